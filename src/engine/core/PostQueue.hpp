@@ -1,0 +1,36 @@
+#pragma once
+// Completions that other threads (audio, network) hand to the event thread.
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace engine::core {
+
+class PostQueue {
+public:
+    /// Queues work to run on the event thread at the next drain; any thread.
+    void post(std::function<void()> work) {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(work));
+    }
+    /// Runs what was queued before this call, in order; event thread, once a frame.
+    /// Work posted while draining waits for the next frame, so a drain always ends.
+    void drain() {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mutex_);
+            batch.swap(items_);
+        }
+        for (auto& work : batch) work();
+    }
+    bool empty() const {
+        std::lock_guard lock(mutex_);
+        return items_.empty();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::function<void()>> items_;
+};
+
+}  // namespace engine::core
