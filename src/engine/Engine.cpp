@@ -1,0 +1,53 @@
+#include "engine/Engine.hpp"
+
+#include <cassert>
+
+namespace engine {
+namespace {
+Engine* currentEngine = nullptr;
+}
+
+Engine::Engine(const core::Clock& clock, system::DeviceProfile device) : clock_(clock) {
+    system.device = std::move(device);
+    display = system::displayConfig(system.device.pixelWidth, system.device.pixelHeight);
+    stage.contentWidth = display.contentWidth;
+    stage.contentHeight = display.contentHeight;
+    timers.setNow(clock.nowMs());
+    tweens.setNow(clock.nowMs());
+    currentEngine = this;
+}
+
+Engine::~Engine() {
+    scenes.shutdown();
+    timers.cancelAll();
+    tweens.cancelAll();
+    stage.clear();
+    overlay.clear();
+    if (currentEngine == this) currentEngine = nullptr;
+}
+
+Engine& Engine::current() {
+    assert(currentEngine && "no engine is running");
+    return *currentEngine;
+}
+
+bool Engine::exists() { return currentEngine != nullptr; }
+
+anim::FrameHandle Engine::addStep(Phase phase, std::function<void(double)> step) {
+    return (phase == Phase::physics ? physicsSteps_ : serviceSteps_).add(std::move(step));
+}
+
+void Engine::frame() {
+    double t = clock_.nowMs();
+    timers.setNow(t);
+    tweens.setNow(t);
+    input.process(t);
+    timers.update(t);
+    tweens.update(t);
+    frames.update(t);
+    physicsSteps_.update(t);
+    queue.drain();
+    serviceSteps_.update(t);
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+// One running app's platform: the modules every screen uses, stepped once a frame by a host.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/anim/Anim.hpp"
+#include "engine/core/Clock.hpp"
+#include "engine/core/PostQueue.hpp"
+#include "engine/display/Display.hpp"
+#include "engine/input/Input.hpp"
+#include "engine/native/Alerts.hpp"
+#include "engine/scene/Scene.hpp"
+#include "engine/system/System.hpp"
+
+namespace engine {
+
+class Engine {
+public:
+    /// Builds the platform for a device; it becomes `current()` until destroyed.
+    Engine(const core::Clock& clock, system::DeviceProfile device);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The running platform; event thread.
+    static Engine& current();
+    static bool exists();
+
+    /// One frame, in this order: touches, timers, tweens, per-frame listeners, the physics step,
+    /// completions from other threads, then the services' own steps (notifications). The host
+    /// draws after it.
+    void frame();
+    /// The loop's time in ms.
+    double now() const { return clock_.nowMs(); }
+
+    /// A step that runs in a fixed place of every frame; returns a handle that removes it.
+    enum class Phase { physics, services };
+    anim::FrameHandle addStep(Phase phase, std::function<void(double)> step);
+
+    const core::Clock& clock_;
+    core::PostQueue queue;
+    display::Stage stage;
+    /// What draws above the app's screens: native inputs, and alerts in the desktop host.
+    display::Group overlay;
+    input::Input input{stage, &overlay};
+    anim::Timers timers;
+    anim::Tweens tweens;
+    anim::FrameListeners frames;
+    system::System system;
+    system::DisplayConfig display;
+    native::Alerts alerts;
+    scene::Manager scenes{stage, tweens, timers, frames, input};
+
+private:
+    anim::FrameListeners physicsSteps_, serviceSteps_;
+};
+
+}  // namespace engine

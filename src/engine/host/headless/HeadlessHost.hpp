@@ -1,0 +1,80 @@
+#pragma once
+// The headless host: the app on a virtual clock, with scripted touches and everything the
+// outside world would see (URLs, badge, alerts) recorded. Tests and the driver run on it.
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.hpp"
+#include "engine/core/Clock.hpp"
+
+namespace engine::host::headless {
+
+/// One shown object as the driver and tests see it.
+struct Found {
+    display::Object* object = nullptr;
+    display::Bounds bounds;
+    float centerX() const { return (bounds.xMin + bounds.xMax) / 2; }
+    float centerY() const { return (bounds.yMin + bounds.yMax) / 2; }
+};
+
+class HeadlessHost {
+public:
+    /// `startEpoch` is the local wall-clock time at which the virtual clock starts.
+    HeadlessHost(system::DeviceProfile device, std::time_t startEpoch, uint32_t seed);
+    ~HeadlessHost();
+
+    Engine& engine() { return *engine_; }
+    /// Runs every frame that falls within the next `ms` of virtual time.
+    void advance(double ms);
+    /// Runs exactly one frame.
+    void step();
+    /// Virtual time in ms since start.
+    double now() const { return virtualNow_; }
+
+    // One finger, in content units; each call runs one frame.
+    void press(float x, float y);
+    void move(float x, float y);
+    void release(float x, float y);
+    void tap(float x, float y);
+    /// Press, move by (dx, dy) over `ms` one frame at a time, release.
+    void drag(float x, float y, float dx, float dy, double ms = 200);
+
+    /// Shown objects in draw order (back to front).
+    std::vector<Found> shown() const;
+    std::vector<Found> findText(const std::string& text) const;
+    std::vector<Found> findId(const std::string& id) const;
+    std::vector<Found> findImage(const std::string& path) const;
+    /// The visible display tree in the driver's `dump` format.
+    std::string dump() const;
+
+    /// What was handed to the operating system.
+    std::vector<std::string> openedUrls;
+    /// Called before each frame with the frame's time (services that follow the clock).
+    std::vector<std::function<void(double)>> beforeFrame;
+    /// Extra lines for `dump` (native inputs), appended after the display tree.
+    std::function<std::vector<std::string>()> dumpNatives;
+    /// Set by the services as they are wired in: the driver's `fill`, `type`, `notify` and `shot`.
+    std::function<bool(const std::string& placeholder, const std::string& text)> fillInput;
+    std::function<bool(const std::string& text)> typeInput;
+    std::function<void(const std::string& alert, const std::optional<std::string>& sound, bool active)>
+        deliverNotification;
+    std::function<bool(const std::string& path)> writeShot;
+
+private:
+    core::VirtualClock clock_;
+    std::unique_ptr<Engine> engine_;
+    std::time_t startEpoch_;
+    long frameIndex_ = 0;
+    double virtualNow_ = 0;
+};
+
+/// Texts as the driver writes them: line breaks as \n, and with `quoted` double quotes as \".
+std::string escapeText(const std::string& text, bool quoted);
+/// A number as the driver writes it: at most two decimals, no trailing zeros.
+std::string formatNumber(float v);
+
+}  // namespace engine::host::headless

@@ -1,0 +1,223 @@
+#include "engine/input/Input.hpp"
+
+#include <cmath>
+
+namespace engine::display {
+struct Object::ListenerSlot {
+    bool isTap = false;
+    input::TouchFn touch;
+    input::TapFn tap;
+    core::Liveness live;
+};
+}  // namespace engine::display
+
+namespace engine::input {
+namespace {
+using Slot = display::Object::ListenerSlot;
+
+// A release this close to where the touch began counts as a tap.
+constexpr float tapSlop = 10;
+
+void prune(display::Object& object) {
+    auto& ls = object.listeners();
+    std::erase_if(ls, [](const std::shared_ptr<Slot>& s) { return !s->live.alive(); });
+}
+
+bool eligible(const display::Object& object) {
+    for (const display::Object* p = object.parent(); p; p = p->parent())
+        if (!p->isVisible) return false;
+    if (object.isRemoved()) return false;
+    if (object.isHitTestable) return true;
+    return object.isVisible && object.worldAlpha() > 0;
+}
+
+void collect(display::Object& object, float x, float y, bool taps,
+             std::vector<display::Object*>& out) {
+    if (object.isRemoved()) return;
+    if (auto* group = dynamic_cast<display::Group*>(&object)) {
+        if (!group->isVisible && !group->isHitTestable) return;
+        if (group->kind() == display::Kind::container && !group->contentBounds().contains(x, y))
+            return;
+        auto kids = group->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(**it, x, y, taps, out);
+    }
+    bool has = false;
+    for (auto& s : object.listeners())
+        if (s->live.alive() && s->isTap == taps) has = true;
+    if (has && eligible(object) && object.contentBounds().contains(x, y)) out.push_back(&object);
+}
+}  // namespace
+
+ListenerHandle::ListenerHandle(std::shared_ptr<Slot> slot)
+    : core::Handle(slot->live.flag()), slot_(slot) {}
+
+void ListenerHandle::remove() {
+    if (auto s = slot_.lock()) {
+        s->live.kill();
+        s->touch = nullptr;
+        s->tap = nullptr;
+    }
+}
+
+ListenerHandle addTouchListener(display::Object& object, TouchFn fn) {
+    prune(object);
+    auto slot = std::make_shared<Slot>();
+    slot->touch = std::move(fn);
+    object.listeners().push_back(slot);
+    return ListenerHandle(slot);
+}
+
+ListenerHandle addTapListener(display::Object& object, TapFn fn) {
+    prune(object);
+    auto slot = std::make_shared<Slot>();
+    slot->isTap = true;
+    slot->tap = std::move(fn);
+    object.listeners().push_back(slot);
+    return ListenerHandle(slot);
+}
+
+bool hasTouchListeners(const display::Object& object) {
+    for (auto& s : const_cast<display::Object&>(object).listeners())
+        if (s->live.alive()) return true;
+    return false;
+}
+
+void Input::push(Phase phase, float x, float y, int id) { pending_.push_back({phase, x, y, id}); }
+
+void Input::process(double nowMs) {
+    // Touches queued by a listener wait for the next frame.
+    std::deque<Raw> batch;
+    batch.swap(pending_);
+    for (auto& raw : batch) dispatch(raw, nowMs);
+}
+
+std::vector<display::Object*> Input::hitTest(float x, float y, bool taps) const {
+    std::vector<display::Object*> out;
+    // Native inputs and alerts sit above the app's screens and take touches first.
+    if (overlay_) collect(*overlay_, x, y, taps, out);
+    collect(stage_, x, y, taps, out);
+    return out;
+}
+
+bool Input::deliver(display::Object& object, const TouchEvent& event) {
+    // Copy: a listener may add or remove listeners.
+    auto slots = object.listeners();
+    for (auto& s : slots) {
+        if (s->isTap || !s->live.alive() || !s->touch) continue;
+        auto fn = s->touch;
+        if (fn(event)) return true;
+        if (object.isRemoved()) return true;
+    }
+    return false;
+}
+
+void Input::setFocus(display::Object* object, int id) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) {
+        if (!object) return;
+        it = touches_.emplace(id, Touch{}).first;
+    }
+    if (object) {
+        it->second.focus = object->weak_from_this();
+        it->second.hadFocus = true;
+    } else {
+        it->second.focus.reset();
+    }
+}
+
+display::Object* Input::focus(int id) const {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return nullptr;
+    auto f = it->second.focus.lock();
+    return f && !f->isRemoved() ? f.get() : nullptr;
+}
+
+void Input::takeTouch(display::Object* newFocus, int id) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    it->second.noTap = true;
+    if (auto old = it->second.focus.lock(); old && !old->isRemoved() && old.get() != newFocus) {
+        TouchEvent e;
+        e.phase = Phase::cancelled;
+        e.xStart = e.x = it->second.xStart;
+        e.yStart = e.y = it->second.yStart;
+        e.id = id;
+        e.target = old.get();
+        it->second.focus.reset();
+        deliver(*old, e);
+    }
+    setFocus(newFocus, id);
+}
+
+ListenerHandle Input::addScreenListener(TouchFn fn) { return addTouchListener(screenHolder_, std::move(fn)); }
+
+void Input::dispatch(const Raw& raw, double nowMs) {
+    if (raw.phase == Phase::began) {
+        touches_[raw.id] = Touch{raw.x, raw.y, nowMs, {}, false, false};
+    }
+    auto it = touches_.find(raw.id);
+    if (it == touches_.end()) return;  // a move or release without a press
+    Touch& touch = it->second;
+    TouchEvent event;
+    event.phase = raw.phase;
+    event.x = raw.x;
+    event.y = raw.y;
+    event.xStart = touch.xStart;
+    event.yStart = touch.yStart;
+    event.id = raw.id;
+    event.time = nowMs;
+
+    bool consumed = false;
+    if (touch.hadFocus) {
+        // A focused touch belongs to its object, wherever the finger goes; if that object is
+        // gone, the rest of the touch goes nowhere.
+        if (auto f = touch.focus.lock(); f && !f->isRemoved()) {
+            event.target = f.get();
+            deliver(*f, event);
+        }
+        consumed = true;
+    } else {
+        for (display::Object* object : hitTest(raw.x, raw.y)) {
+            event.target = object;
+            if (deliver(*object, event)) {
+                consumed = true;
+                break;
+            }
+            // A listener may have taken the focus for the rest of this touch.
+            if (touches_.count(raw.id) && touches_[raw.id].hadFocus) {
+                consumed = true;
+                break;
+            }
+        }
+    }
+    if (!consumed) {
+        event.target = nullptr;
+        deliver(screenHolder_, event);
+    }
+
+    if (raw.phase == Phase::ended || raw.phase == Phase::cancelled) {
+        auto found = touches_.find(raw.id);
+        bool tap = found != touches_.end() && !found->second.noTap && raw.phase == Phase::ended &&
+                   std::hypot(raw.x - found->second.xStart, raw.y - found->second.yStart) <= tapSlop;
+        touches_.erase(raw.id);
+        if (tap) {
+            TapEvent t{raw.x, raw.y, 1, nullptr};
+            for (display::Object* object : hitTest(raw.x, raw.y, true)) {
+                t.target = object;
+                bool used = false;
+                auto slots = object->listeners();
+                for (auto& s : slots) {
+                    if (!s->isTap || !s->live.alive() || !s->tap) continue;
+                    auto fn = s->tap;
+                    if (fn(t)) {
+                        used = true;
+                        break;
+                    }
+                }
+                if (used) break;
+            }
+        }
+    }
+}
+
+}  // namespace engine::input
