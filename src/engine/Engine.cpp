@@ -37,6 +37,13 @@ anim::FrameHandle Engine::addStep(Phase phase, std::function<void(double)> step)
     return (phase == Phase::physics ? physicsSteps_ : serviceSteps_).add(std::move(step));
 }
 
+bool Engine::offerHostEvent(const input::HostEvent& event) {
+    auto handlers = hostEventHandlers;
+    for (auto& h : handlers)
+        if (h && h(event)) return true;
+    return false;
+}
+
 void Engine::frame() {
     double t = clock_.nowMs();
     timers.setNow(t);

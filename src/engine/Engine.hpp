@@ -8,6 +8,7 @@
 #include "engine/core/Clock.hpp"
 #include "engine/core/PostQueue.hpp"
 #include "engine/display/Display.hpp"
+#include "engine/input/HostEvents.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/native/Alerts.hpp"
 #include "engine/scene/Scene.hpp"
@@ -51,6 +52,12 @@ public:
     system::DisplayConfig display;
     native::Alerts alerts;
     scene::Manager scenes{stage, tweens, timers, frames, input};
+
+    /// Keyboard, text and focus events from the host, offered to each handler in turn until one
+    /// returns true (native text inputs, alerts on screen); event thread.
+    std::vector<std::function<bool(const input::HostEvent&)>> hostEventHandlers;
+    /// Offers an event to the handlers above; true when one took it.
+    bool offerHostEvent(const input::HostEvent& event);
 
 private:
     anim::FrameListeners physicsSteps_, serviceSteps_;
