@@ -1,0 +1,77 @@
+#pragma once
+// Asynchronous HTTP GET for the app. Requests run on one worker thread (libcurl's multi
+// interface); each completion is posted to the loop's queue and runs on the event thread at the
+// frame's completion step, so the app never sees a network thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Handle.hpp"
+#include "engine/core/PostQueue.hpp"
+
+namespace engine::net {
+
+class CurlWorker;
+
+/// How a request ended. isError means no HTTP answer came (no connection, time-out, bad
+/// address, TLS failure); an answer with any status, 404 or 500 included, is not an error.
+struct Response {
+    bool isError = false;
+    long status = 0;
+    std::string body;
+    std::string errorMessage;
+};
+
+struct HttpOptions {
+    long connectTimeoutMs = 10'000;
+    long totalTimeoutMs = 30'000;
+    long maxRedirects = 5;
+};
+
+namespace detail {
+struct HttpShared;
+}
+
+/// A request in flight: valid until its completion ran or it was cancelled.
+class Request : public core::Handle {
+  public:
+    Request() = default;
+    /// Drops the request so its completion never runs, even one already queued; event thread.
+    void cancel();
+
+  private:
+    friend class Http;
+    Request(std::shared_ptr<bool> alive, std::weak_ptr<detail::HttpShared> shared, std::uint64_t id)
+        : core::Handle(std::move(alive)), shared_(std::move(shared)), id_(id) {}
+    std::weak_ptr<detail::HttpShared> shared_;
+    std::uint64_t id_ = 0;
+};
+
+class Http {
+  public:
+    using Completion = std::function<void(const Response&)>;
+
+    /// Completions go to QUEUE, which must outlive this client; event thread.
+    explicit Http(core::PostQueue& queue, HttpOptions options = {});
+    /// Joins the worker; requests still in flight are dropped and never call back.
+    ~Http();
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
+    /// Issues a GET of URL (already percent-encoded where needed); DONE runs on the event
+    /// thread at a later drain of the queue, never inside this call.
+    Request get(const std::string& url, Completion done);
+
+    /// Hears every address as it is requested (the headless driver prints "http: GET URL").
+    void setRequestObserver(std::function<void(const std::string& url)> observer);
+
+  private:
+    core::PostQueue& queue_;
+    HttpOptions options_;
+    std::function<void(const std::string&)> observer_;
+    std::shared_ptr<detail::HttpShared> shared_;
+    std::unique_ptr<CurlWorker> worker_;
+};
+
+}  // namespace engine::net
