@@ -1,0 +1,48 @@
+#include "engine/host/headless/HeadlessAudio.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::host::headless {
+namespace {
+constexpr int blockFrames = 1024;
+}
+
+HeadlessAudio::HeadlessAudio(audio::Mixer& mixer, int keepFrames, double originMs)
+    : mixer_(mixer),
+      originMs_(originMs),
+      block_(static_cast<std::size_t>(blockFrames) * audio::Mixer::outputChannels),
+      ring_(static_cast<std::size_t>(std::max(keepFrames, 0)) * audio::Mixer::outputChannels) {}
+
+void HeadlessAudio::advanceTo(double nowMs) {
+    // The small allowance keeps a frame time such as 180 * (1000.0 / 60) that lands a hair
+    // under 3000 ms from losing the last frame to rounding.
+    const double exact = (nowMs - originMs_) * mixer_.sampleRate() / 1000.0;
+    const auto target = static_cast<std::int64_t>(std::floor(exact + 1e-6));
+    lastPeak_ = 0;
+    while (mixed_ < target) {
+        const int n = static_cast<int>(std::min<std::int64_t>(target - mixed_, blockFrames));
+        const std::size_t samples = static_cast<std::size_t>(n) * audio::Mixer::outputChannels;
+        mixer_.mix(block_.data(), n);
+        for (std::size_t i = 0; i < samples; ++i) {
+            lastPeak_ = std::max(lastPeak_, std::abs(block_[i]));
+            if (!ring_.empty()) {
+                ring_[ringAt_] = block_[i];
+                ringAt_ = (ringAt_ + 1) % ring_.size();
+            }
+        }
+        ringFilled_ = std::min(ring_.size(), ringFilled_ + samples);
+        mixed_ += n;
+    }
+}
+
+std::vector<float> HeadlessAudio::recent() const {
+    std::vector<float> out;
+    out.reserve(ringFilled_);
+    const std::size_t start =
+        (ringAt_ + ring_.size() - ringFilled_) % std::max<std::size_t>(ring_.size(), 1);
+    for (std::size_t i = 0; i < ringFilled_; ++i) out.push_back(ring_[(start + i) % ring_.size()]);
+    return out;
+}
+
+}  // namespace engine::host::headless
