@@ -69,10 +69,10 @@ TEST_F(DesktopNotificationsTest, ScheduleSurvivesARestartAndDropsWhatFellDueWhil
         notifications.schedule(3600, awkward);
         notifications.schedule(7200,
                                {.alert = "", .badge = std::nullopt, .sound = "", .custom = {}});
-        notifications.update();  // the frame saves the change
-        EXPECT_TRUE(fs::exists(file()));
-        EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
+        notifications.update();  // the frame hands the change to the writer
     }
+    EXPECT_TRUE(fs::exists(file()));
+    EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
 
     clock.set(kStart + 120'000);  // closed for two minutes: "soon" was shown by the system
     std::vector<NotificationEvent> arrived;
@@ -92,7 +92,6 @@ TEST_F(DesktopNotificationsTest, ScheduleSurvivesARestartAndDropsWhatFellDueWhil
         EXPECT_EQ(pending[1].content.sound, "");
         notifications.update();
         EXPECT_TRUE(arrived.empty());
-        EXPECT_EQ(fileText().find("soon"), std::string::npos);
 
         clock.set(kStart + 3'600'000);
         notifications.update();
@@ -101,6 +100,7 @@ TEST_F(DesktopNotificationsTest, ScheduleSurvivesARestartAndDropsWhatFellDueWhil
         EXPECT_EQ(arrived[0].custom, awkward.custom);
     }
 
+    EXPECT_EQ(fileText().find("soon"), std::string::npos);
     auto store = backend();
     Notifications third(clock, store);
     ASSERT_EQ(third.pending().size(), 1u);

@@ -8,10 +8,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "engine/core/Log.hpp"
 
@@ -242,6 +245,52 @@ void showWithLibnotify(const system::NotificationEvent& event) {
 
 }  // namespace
 
+// Writes the newest schedule it was handed; a newer one replaces one not yet written, since
+// only the last state matters.
+class DesktopNotifications::Writer {
+  public:
+    explicit Writer(std::filesystem::path file)
+        : file_(std::move(file)), thread_([this] { run(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void write(std::string text) {
+        {
+            std::lock_guard lock(mutex_);
+            next_ = std::move(text);
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return next_.has_value() || stop_; });
+            if (!next_) return;  // stopping with nothing left to write
+            std::string text = std::move(*next_);
+            next_.reset();
+            lock.unlock();
+            if (!replaceFile(file_, text))
+                core::log("notifications: could not save the schedule: " +
+                          std::string(std::strerror(errno)));
+            lock.lock();
+        }
+    }
+
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<std::string> next_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 double WallClock::nowMs() const {
     return std::chrono::duration<double, std::milli>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -252,6 +301,8 @@ DesktopNotifications::DesktopNotifications(std::filesystem::path documents, Pres
     : file_(std::move(documents) / fileName), presenter_(std::move(presenter)) {
     if (!presenter_) presenter_ = showWithLibnotify;
 }
+
+DesktopNotifications::~DesktopNotifications() = default;
 
 std::vector<system::PendingNotification> DesktopNotifications::load() {
     std::vector<system::PendingNotification> schedule;
@@ -280,9 +331,9 @@ void DesktopNotifications::save(const std::vector<system::PendingNotification>& 
     std::string text(kHeader);
     text += '\n';
     for (const auto& entry : schedule) text += formatLine(entry) + '\n';
-    if (!replaceFile(file_, text))
-        core::log("notifications: could not save the schedule: " +
-                  std::string(std::strerror(errno)));
+    // Started on the first save, after load() has read the file.
+    if (!writer_) writer_ = std::make_unique<Writer>(file_);
+    writer_->write(std::move(text));
 }
 
 void DesktopNotifications::present(const system::NotificationEvent& event) {

@@ -2,10 +2,12 @@
 // Local notifications in the desktop host. The schedule is kept in a file in the documents
 // folder, with wall-clock due times, so reminders still arrive after the app was restarted;
 // every change replaces the file whole (written beside it, then renamed over it), so a crash
-// never leaves half a schedule. What falls due while the window is not focused is also shown
-// as a desktop notification.
+// never leaves half a schedule. The writing, with its wait for the disk, happens on a thread of
+// its own so that a save never stalls a frame. What falls due while the window is not focused
+// is also shown as a desktop notification.
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "engine/core/Clock.hpp"
 #include "engine/system/Notifications.hpp"
@@ -28,14 +30,20 @@ class DesktopNotifications final : public system::NotificationBackend {
     /// Keeps the schedule in DOCUMENTS/scheduledNotifications.txt. PRESENTER shows a
     /// notification outside the app; without one, libnotify does.
     explicit DesktopNotifications(std::filesystem::path documents, Presenter presenter = {});
+    /// Finishes writing the last schedule it was given.
+    ~DesktopNotifications() override;
+    DesktopNotifications(const DesktopNotifications&) = delete;
+    DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
     std::vector<system::PendingNotification> load() override;
     void save(const std::vector<system::PendingNotification>& schedule) override;
     void present(const system::NotificationEvent& event) override;
 
   private:
+    class Writer;
     std::filesystem::path file_;
     Presenter presenter_;
+    std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace engine::host::desktop
