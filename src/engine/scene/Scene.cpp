@@ -89,12 +89,13 @@ bool Manager::gotoScene(const std::string& key, GotoOptions options) {
     if (!next) return false;
     next->key_ = key;
     next->view_ = display::newGroup(&stage_);
+    // Told first, so what the new screen logs while it builds follows the change.
+    if (onSceneChange) onSceneChange(key);
     next->create(options.params);
 
     std::unique_ptr<Scene> leaving = std::move(current_);
     if (leaving) leaving->exit();
     current_ = std::move(next);
-    if (onSceneChange) onSceneChange(key);
 
     float w = stage_.contentWidth;
     auto& newView = current_->view_;

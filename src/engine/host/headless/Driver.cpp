@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "engine/render/Renderer.hpp"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +36,10 @@ std::vector<std::string> tokenize(const std::string& line, std::vector<bool>& qu
     while (i < line.size()) {
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
         if (i >= line.size()) break;
-        if (line[i] == '#') break;
+        // "#" opens a comment at the start of a line or as a word of its own; "#ID" is a target.
+        if (line[i] == '#' && (words.empty() || i + 1 >= line.size() ||
+                               std::isspace(static_cast<unsigned char>(line[i + 1]))))
+            break;
         std::string w;
         if (line[i] == '"') {
             ++i;
@@ -329,6 +333,7 @@ int runDriver(int argc, char** argv, const AppStart& start) {
     {
         HeadlessHost host(device, startEpoch ? *startEpoch : std::time(nullptr), *seed);
         auto& e = host.engine();
+        host.writeShot = render::shotWriter(e);
         auto oldSink = core::setLogSink([](const std::string& line) { out("log: " + escapeText(line, false)); });
         e.scenes.onSceneChange = [](const std::string& key) { out("scene: " + key); };
         e.alerts.onShow = printAlert;

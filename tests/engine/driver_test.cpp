@@ -1,0 +1,110 @@
+// The headless driver end to end: a script against a small screen, read back from what the
+// driver printed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.hpp"
+#include "engine/host/headless/Driver.hpp"
+
+using namespace engine;
+
+namespace {
+
+class Board : public scene::Scene {
+public:
+    void create(const scene::Params& p) override {
+        core::log("index " + p.get("sceneInfoIndex"));
+        auto button = display::newRect(&view(), 160, 100, 120, 40);
+        button->id = "go";
+        display::newText(&view(), "Say \"hi\"", 160, 100, "HelveticaNeueLTStd-Roman.otf", 14);
+        input::addTouchListener(*button, [](const input::TouchEvent& e) {
+            if (e.phase == input::Phase::ended) core::log("tapped");
+            return true;
+        });
+        auto strip = display::newRect(&view(), 160, 300, 300, 50);
+        strip->id = "strip";
+        input::addTouchListener(*strip, [](const input::TouchEvent& e) {
+            if (e.phase == input::Phase::ended)
+                core::log("dragged " + std::to_string(static_cast<int>(e.x - e.xStart)));
+            return true;
+        });
+        timer(500, [] {
+            Engine::current().alerts.show("Title", "Line one\nline two", {"OK", "Cancel"},
+                                          [](int i) { core::log("button " + std::to_string(i)); });
+        });
+    }
+};
+
+struct DriverRun {
+    int status = 0;
+    std::string out;
+};
+
+DriverRun runScript(const std::string& script, std::vector<std::string> extra = {}) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("driver-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << script;
+    std::vector<std::string> args = {"brivolen", "--headless", "--device", "phone", "--seed", "7",
+                                     "--script", (dir / "script.txt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+
+    std::fflush(stdout);
+    int saved = dup(1);
+    FILE* capture = std::tmpfile();
+    dup2(fileno(capture), 1);
+    DriverRun r;
+    r.status = host::headless::runDriver(static_cast<int>(argv.size()), argv.data(),
+                                         [](Engine& e, const host::Settings&) {
+                                             e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
+                                         });
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::rewind(capture);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) r.out.append(buf, n);
+    std::fclose(capture);
+    fs::remove_all(dir);
+    return r;
+}
+
+}  // namespace
+
+TEST(Driver, RunsAScriptAndPrintsEventsAsTheyHappen) {
+    DriverRun r = runScript(
+        "# a comment\n"
+        "goto board 3\n"
+        "scene\n"
+        "tap #go\n"
+        "drag #strip 50 0 100\n"
+        "wait 600\n"
+        "alert \"Cancel\"\n"
+        "dump\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("scene: board\nlog: index 3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scene: board\nlog: tapped\nlog: dragged 50\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("alert: Title | Line one\\nline two | OK | Cancel\nlog: button 2\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("screen: 320 570\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  rect #go x=100 y=80 w=120 h=40 alpha=1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  text \"Say \\\"hi\\\"\""), std::string::npos) << r.out;
+}
+
+TEST(Driver, UnknownCommandsAndMissingTargetsStopWithStatusTwo) {
+    for (const char* script : {"goto board\nfly away\n", "goto board\ntap \"Nothing here\"\n",
+                               "goto board\ntap #go [2]\n"}) {
+        DriverRun r = runScript(std::string(script) + "scene\n");
+        EXPECT_EQ(r.status, 2) << script;
+        EXPECT_EQ(r.out.find("scene: board\nscene: board"), std::string::npos) << script;
+    }
+}
