@@ -1,0 +1,461 @@
+#include "engine/render/Renderer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/display/Fonts.hpp"
+#include "engine/system/Assets.hpp"
+
+namespace engine::render {
+namespace {
+
+using display::Affine;
+using display::Color;
+
+Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
+SDL_Color toSdl(const Color& c, float alpha) {
+    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha)};
+}
+
+/// The four corners of a local box, transformed to pixels: top left, top right, bottom right,
+/// bottom left.
+void corners(const Affine& m, float x0, float y0, float x1, float y1, float (&out)[8]) {
+    auto p = m.apply(x0, y0);
+    out[0] = p[0], out[1] = p[1];
+    p = m.apply(x1, y0);
+    out[2] = p[0], out[3] = p[1];
+    p = m.apply(x1, y1);
+    out[4] = p[0], out[5] = p[1];
+    p = m.apply(x0, y1);
+    out[6] = p[0], out[7] = p[1];
+}
+
+/// True when the quad is an upright rectangle with its first corner at the top left, so it can
+/// be drawn as a plain rectangle with edges on whole pixels.
+bool upright(const float (&px)[8]) {
+    constexpr float eps = 1e-3f;
+    return std::fabs(px[1] - px[3]) < eps && std::fabs(px[5] - px[7]) < eps &&
+           std::fabs(px[0] - px[6]) < eps && std::fabs(px[2] - px[4]) < eps && px[2] > px[0] &&
+           px[5] > px[1];
+}
+
+/// Edges rounded to whole pixels, so neighbouring rectangles tile without gaps or seams.
+SDL_FRect snapped(const float (&px)[8]) {
+    float x0 = std::round(px[0]), y0 = std::round(px[1]);
+    float x1 = std::round(px[4]), y1 = std::round(px[5]);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+/// Device pixels per local unit along the transform (its uniform part).
+float pixelScale(const Affine& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
+
+}  // namespace
+
+struct Renderer::TextEntry {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    double lastUsed = 0;
+};
+
+struct Renderer::Frame {
+    double now = 0;
+    float viewScale = 1;
+    bool clipped = false;
+    SDL_Rect clip{};
+};
+
+system::DisplayConfig fitTo(const system::DisplayConfig& device, int width, int height) {
+    system::DisplayConfig v = device;
+    float k = std::min(static_cast<float>(width) / static_cast<float>(device.pixelWidth),
+                       static_cast<float>(height) / static_cast<float>(device.pixelHeight));
+    v.scale = device.scale * k;
+    v.offsetX = (static_cast<float>(width) - device.contentWidth * v.scale) / 2;
+    v.offsetY = (static_cast<float>(height) - device.contentHeight * v.scale) / 2;
+    v.pixelWidth = width;
+    v.pixelHeight = height;
+    return v;
+}
+
+Renderer::Renderer(SDL_Renderer* target) : sdl_(target) {}
+
+Renderer::~Renderer() { clearCaches(); }
+
+void Renderer::clearCaches() {
+    for (auto& [file, tex] : images_)
+        if (tex) SDL_DestroyTexture(tex);
+    images_.clear();
+    variants_.clear();
+    for (auto& [key, entry] : texts_)
+        if (entry->texture) SDL_DestroyTexture(entry->texture);
+    texts_.clear();
+    stats_.textTextures = 0;
+}
+
+void Renderer::draw(Engine& engine) {
+    draw(engine.stage, &engine.overlay, engine.display, engine.now());
+}
+
+void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
+                    const system::DisplayConfig& view, double nowMs) {
+    Frame f;
+    f.now = nowMs;
+    f.viewScale = view.scale;
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_Color bg = toSdl(stage.background, 1);
+    SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, bg.a);
+    SDL_RenderClear(sdl_);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+
+    Affine device{view.scale, 0, 0, view.scale, view.offsetX, view.offsetY};
+    // The stage and the overlay are roots: their own placement applies to what they hold.
+    if (stage.isVisible && stage.alpha > 0)
+        drawChildren(stage, device * stage.localTransform(), stage.alpha, f);
+    if (overlay && overlay->isVisible && overlay->alpha > 0)
+        drawChildren(*overlay, device * overlay->localTransform(), overlay->alpha, f);
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    evictTexts(nowMs);
+}
+
+void Renderer::drawChildren(const display::Group& g, const Affine& m, float alpha, Frame& f) {
+    for (auto& child : g.children()) drawObject(*child, m, alpha, f);
+}
+
+void Renderer::drawObject(const display::Object& o, const Affine& parent, float parentAlpha,
+                          Frame& f) {
+    if (!o.isVisible || o.alpha <= 0) return;
+    Affine m = parent * o.localTransform();
+    float alpha = parentAlpha * o.alpha;
+    switch (o.kind()) {
+        case display::Kind::group:
+            drawChildren(static_cast<const display::Group&>(o), m, alpha, f);
+            break;
+        case display::Kind::container: {
+            // A rotated container clips to its upright bounds on screen.
+            auto box = o.localBox();
+            float px[8];
+            corners(m, box.xMin, box.yMin, box.xMax, box.yMax, px);
+            float x0 = std::min({px[0], px[2], px[4], px[6]}), x1 = std::max({px[0], px[2], px[4], px[6]});
+            float y0 = std::min({px[1], px[3], px[5], px[7]}), y1 = std::max({px[1], px[3], px[5], px[7]});
+            int ix0 = static_cast<int>(std::lround(x0)), iy0 = static_cast<int>(std::lround(y0));
+            int ix1 = static_cast<int>(std::lround(x1)), iy1 = static_cast<int>(std::lround(y1));
+            if (f.clipped) {
+                ix0 = std::max(ix0, f.clip.x);
+                iy0 = std::max(iy0, f.clip.y);
+                ix1 = std::min(ix1, f.clip.x + f.clip.w);
+                iy1 = std::min(iy1, f.clip.y + f.clip.h);
+            }
+            if (ix1 <= ix0 || iy1 <= iy0) break;
+            Frame inner = f;
+            inner.clipped = true;
+            inner.clip = {ix0, iy0, ix1 - ix0, iy1 - iy0};
+            SDL_RenderSetClipRect(sdl_, &inner.clip);
+            drawChildren(static_cast<const display::Group&>(o), m, alpha, inner);
+            if (f.clipped) SDL_RenderSetClipRect(sdl_, &f.clip);
+            else SDL_RenderSetClipRect(sdl_, nullptr);
+            break;
+        }
+        case display::Kind::rect:
+            drawRect(o, m, alpha);
+            break;
+        case display::Kind::line:
+            drawLine(static_cast<const display::Line&>(o), m, alpha);
+            break;
+        case display::Kind::image:
+            drawImage(static_cast<const display::Image&>(o), m, alpha, f);
+            break;
+        case display::Kind::text:
+            drawText(static_cast<const display::Text&>(o), m, alpha, f);
+            break;
+    }
+}
+
+void Renderer::fillQuad(const float (&px)[8], const Color& color, float alpha) {
+    SDL_Color c = toSdl(color, alpha);
+    if (c.a == 0) return;
+    if (upright(px)) {
+        SDL_FRect r = snapped(px);
+        if (r.w <= 0 || r.h <= 0) return;
+        SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(sdl_, &r);
+        return;
+    }
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {{px[2 * i], px[2 * i + 1]}, c, {0, 0}};
+    static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(sdl_, nullptr, v, 4, indices, 6);
+}
+
+void Renderer::drawQuad(SDL_Texture* tex, const float (&px)[8], const Color& tint, float alpha,
+                        int exactW, int exactH) {
+    SDL_Color c = toSdl(tint, alpha);
+    if (c.a == 0) return;
+    if (upright(px)) {
+        SDL_FRect r = snapped(px);
+        if (exactW > 0) {
+            r.w = static_cast<float>(exactW);
+            r.h = static_cast<float>(exactH);
+        }
+        if (r.w <= 0 || r.h <= 0) return;
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        SDL_RenderCopyF(sdl_, tex, nullptr, &r);
+        return;
+    }
+    // Rotated, skewed or mirrored: two textured triangles, the tint carried by the vertices.
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    static const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {{px[2 * i], px[2 * i + 1]}, c, uv[i]};
+    static const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(sdl_, tex, v, 4, indices, 6);
+}
+
+void Renderer::drawRect(const display::Object& o, const Affine& m, float alpha) {
+    auto b = o.localBox();
+    float px[8];
+    if (o.fill.a > 0) {
+        corners(m, b.xMin, b.yMin, b.xMax, b.yMax, px);
+        fillQuad(px, o.fill, alpha);
+    }
+    float sw = o.strokeWidth;
+    if (sw <= 0 || o.stroke.a <= 0) return;
+    // The stroke straddles the edge: half inside the box, half outside.
+    float h = sw / 2;
+    float ox0 = b.xMin - h, oy0 = b.yMin - h, ox1 = b.xMax + h, oy1 = b.yMax + h;
+    float ix0 = b.xMin + h, iy0 = b.yMin + h, ix1 = b.xMax - h, iy1 = b.yMax - h;
+    if (ix1 <= ix0 || iy1 <= iy0) {
+        corners(m, ox0, oy0, ox1, oy1, px);
+        fillQuad(px, o.stroke, alpha);
+        return;
+    }
+    const float bands[4][4] = {{ox0, oy0, ox1, iy0},
+                               {ox0, iy1, ox1, oy1},
+                               {ox0, iy0, ix0, iy1},
+                               {ix1, iy0, ox1, iy1}};
+    for (auto& band : bands) {
+        corners(m, band[0], band[1], band[2], band[3], px);
+        fillQuad(px, o.stroke, alpha);
+    }
+}
+
+void Renderer::drawLine(const display::Line& l, const Affine& m, float alpha) {
+    if (l.points.size() < 2 || l.strokeWidth <= 0) return;
+    SDL_Color c = toSdl(l.stroke, alpha);
+    if (c.a == 0) return;
+    // Never thinner than one device pixel, so a hairline stays visible in a small window.
+    float k = pixelScale(m);
+    float half = std::max(l.strokeWidth, k > 0 ? 1.0f / k : 0.0f) / 2;
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> idx;
+    auto vertex = [&](float x, float y) {
+        auto p = m.apply(x, y);
+        verts.push_back({{p[0], p[1]}, c, {0, 0}});
+        return static_cast<int>(verts.size()) - 1;
+    };
+    float prevNx = 0, prevNy = 0;
+    bool havePrev = false;
+    for (size_t i = 0; i + 1 < l.points.size(); ++i) {
+        auto [x0, y0] = l.points[i];
+        auto [x1, y1] = l.points[i + 1];
+        float dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+        if (len <= 0) continue;
+        float nx = -dy / len * half, ny = dx / len * half;
+        int a = vertex(x0 + nx, y0 + ny), b = vertex(x1 + nx, y1 + ny);
+        int cc = vertex(x1 - nx, y1 - ny), d = vertex(x0 - nx, y0 - ny);
+        idx.insert(idx.end(), {a, b, cc, a, cc, d});
+        if (havePrev) {
+            // A bevel fills the notch between two segments on either side of the joint.
+            int centre = vertex(x0, y0);
+            int p1 = vertex(x0 + prevNx, y0 + prevNy), p2 = vertex(x0 - prevNx, y0 - prevNy);
+            idx.insert(idx.end(), {centre, p1, a, centre, p2, d});
+        }
+        prevNx = nx, prevNy = ny;
+        havePrev = true;
+    }
+    if (!idx.empty())
+        SDL_RenderGeometry(sdl_, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                           static_cast<int>(idx.size()));
+}
+
+SDL_Texture* Renderer::imageTexture(const std::string& path, float scale) {
+    int step = scale >= 4 ? 4 : scale >= 1.5f ? 2 : 1;
+    auto key = std::make_pair(path, step);
+    auto v = variants_.find(key);
+    if (v == variants_.end())
+        v = variants_.emplace(key, system::imageVariant(path, static_cast<float>(step))).first;
+    const std::string& file = v->second;
+    if (auto it = images_.find(file); it != images_.end()) return it->second;
+    SDL_Texture* tex = nullptr;
+    SDL_Surface* surface = IMG_Load(file.c_str());
+    if (!surface) {
+        ++stats_.missingImages;
+        core::log("render: cannot load image " + path + " (" + file + "): " + IMG_GetError());
+    } else {
+        tex = SDL_CreateTextureFromSurface(sdl_, surface);
+        SDL_FreeSurface(surface);
+        if (!tex) {
+            ++stats_.missingImages;
+            core::log("render: cannot make a texture of " + path + ": " + SDL_GetError());
+        } else {
+            ++stats_.imageLoads;
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        }
+    }
+    images_[file] = tex;
+    return tex;
+}
+
+void Renderer::drawImage(const display::Image& img, const Affine& m, float alpha, Frame& f) {
+    auto b = img.localBox();
+    if (b.width() == 0 || b.height() == 0) return;
+    SDL_Texture* tex = imageTexture(img.path(), f.viewScale);
+    if (!tex) return;
+    float px[8];
+    corners(m, b.xMin, b.yMin, b.xMax, b.yMax, px);
+    drawQuad(tex, px, img.fill, alpha);
+}
+
+void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Frame& f) {
+    if (t.fill.a * alpha <= 0) return;
+    // Rasterised at the size it has on screen, so it is as sharp as the device allows.
+    float k = pixelScale(m);
+    int pixelSize = static_cast<int>(std::lround(t.size() * k));
+    if (pixelSize < 1) return;
+    TTF_Font* face = nullptr;
+    auto b = t.localBox();
+    float boxW = t.width();
+    bool straight = std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f && m.a > 0 && m.d > 0;
+    const auto& lines = t.lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = lines[i].text;
+        if (text.empty()) continue;
+        std::string key = t.font();
+        key += '\x1f';
+        key += std::to_string(pixelSize);
+        key += '\x1f';
+        key += text;
+        auto it = texts_.find(key);
+        if (it == texts_.end()) {
+            if (!face) face = display::fontFace(t.font(), pixelSize);
+            if (!face) return;
+            auto entry = std::make_unique<TextEntry>();
+            // Drawn white and tinted at draw time, so a colour change needs no new raster.
+            SDL_Surface* s = TTF_RenderUTF8_Blended(face, text.c_str(), {255, 255, 255, 255});
+            if (s) {
+                entry->texture = SDL_CreateTextureFromSurface(sdl_, s);
+                entry->w = s->w;
+                entry->h = s->h;
+                SDL_FreeSurface(s);
+                if (entry->texture) {
+                    SDL_SetTextureBlendMode(entry->texture, SDL_BLENDMODE_BLEND);
+                    SDL_SetTextureScaleMode(entry->texture, SDL_ScaleModeLinear);
+                }
+            }
+            ++stats_.textRenders;
+            it = texts_.emplace(std::move(key), std::move(entry)).first;
+            stats_.textTextures = texts_.size();
+        }
+        TextEntry& e = *it->second;
+        e.lastUsed = f.now;
+        if (!e.texture) continue;
+        float lw = static_cast<float>(e.w) / k, lh = static_cast<float>(e.h) / k;
+        float x0 = b.xMin;
+        if (t.align() == display::Align::center) x0 += (boxW - lw) / 2;
+        else if (t.align() == display::Align::right) x0 += boxW - lw;
+        float y0 = b.yMin + static_cast<float>(i) * t.lineHeight();
+        float px[8];
+        corners(m, x0, y0, x0 + lw, y0 + lh, px);
+        if (straight) drawQuad(e.texture, px, t.fill, alpha, e.w, e.h);
+        else drawQuad(e.texture, px, t.fill, alpha);
+    }
+}
+
+void Renderer::evictTexts(double nowMs) {
+    if (nowMs < lastEvictMs_) lastEvictMs_ = nowMs;
+    if (nowMs - lastEvictMs_ < 1000) return;
+    lastEvictMs_ = nowMs;
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        double idle = nowMs - it->second->lastUsed;
+        if (idle > textKeepMs || idle < 0) {
+            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    stats_.textTextures = texts_.size();
+}
+
+Offscreen::Offscreen(int width, int height) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) {
+        core::log(std::string("render: cannot make an offscreen surface: ") + SDL_GetError());
+        return;
+    }
+    sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!sdl_) {
+        core::log(std::string("render: cannot make a software renderer: ") + SDL_GetError());
+        return;
+    }
+    renderer_ = std::make_unique<Renderer>(sdl_);
+}
+
+Offscreen::~Offscreen() {
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+int Offscreen::width() const { return surface_ ? surface_->w : 0; }
+int Offscreen::height() const { return surface_ ? surface_->h : 0; }
+
+void Offscreen::draw(Engine& engine) {
+    if (!renderer_) return;
+    renderer_->draw(engine.stage, &engine.overlay, fitTo(engine.display, width(), height()),
+                    engine.now());
+    SDL_RenderFlush(sdl_);
+}
+
+std::uint32_t Offscreen::pixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
+    SDL_LockSurface(surface_);
+    auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch;
+    std::uint32_t value = reinterpret_cast<const std::uint32_t*>(row)[x];
+    SDL_UnlockSurface(surface_);
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(value, surface_->format, &r, &g, &b, &a);
+    return (std::uint32_t{r} << 24) | (std::uint32_t{g} << 16) | (std::uint32_t{b} << 8) | a;
+}
+
+bool Offscreen::savePng(const std::string& path) const {
+    if (!surface_) return false;
+    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
+        core::log("render: cannot write " + path + ": " + IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+std::function<bool(const std::string&)> shotWriter(Engine& engine) {
+    auto target = std::make_shared<std::unique_ptr<Offscreen>>();
+    return [&engine, target](const std::string& path) {
+        int w = engine.display.pixelWidth, h = engine.display.pixelHeight;
+        auto& off = *target;
+        if (!off || off->width() != w || off->height() != h) off = std::make_unique<Offscreen>(w, h);
+        if (!off->isValid()) return false;
+        off->draw(engine);
+        return off->savePng(path);
+    };
+}
+
+}  // namespace engine::render

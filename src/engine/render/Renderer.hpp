@@ -1,0 +1,119 @@
+#pragma once
+// Draws a display tree with an SDL_Renderer, in a window or offscreen: the stage background,
+// rectangles, lines, images, texts and clipping containers, at the target's own pixel size.
+// Textures are cached by file and rasterised texts by font, pixel size and text, so a frame
+// that shows nothing new loads nothing again.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/display/Display.hpp"
+#include "engine/system/System.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::render {
+
+/// The display configuration for a target of `width` x `height` pixels showing the device of
+/// `device`: the device's letterbox, scaled uniformly to fit and centred.
+system::DisplayConfig fitTo(const system::DisplayConfig& device, int width, int height);
+
+/// What the caches did, for tests and benchmarks.
+struct Stats {
+    long imageLoads = 0;   ///< image files read and turned into textures
+    long textRenders = 0;  ///< text lines rasterised
+    long missingImages = 0;
+    std::size_t textTextures = 0;  ///< rasterised lines held now
+};
+
+/// Event thread; the SDL_Renderer must outlive it.
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* target);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Draws the stage, then `overlay` above it, through `view` (content units to target
+    /// pixels). `nowMs` is the loop's clock: text lines unused for a few seconds are let go.
+    void draw(const display::Stage& stage, const display::Group* overlay,
+              const system::DisplayConfig& view, double nowMs);
+    /// The engine's stage and overlay at its own display configuration.
+    void draw(Engine& engine);
+
+    const Stats& stats() const { return stats_; }
+    /// Lets go of every texture (the asset folder changed).
+    void clearCaches();
+
+    /// How long a rasterised text line is kept without being drawn, in ms.
+    static constexpr double textKeepMs = 5000;
+
+private:
+    struct Frame;
+    struct TextEntry;
+    void drawObject(const display::Object& o, const display::Affine& parent, float parentAlpha,
+                    Frame& f);
+    void drawChildren(const display::Group& g, const display::Affine& m, float alpha, Frame& f);
+    void drawRect(const display::Object& o, const display::Affine& m, float alpha);
+    void drawLine(const display::Line& l, const display::Affine& m, float alpha);
+    void drawImage(const display::Image& img, const display::Affine& m, float alpha, Frame& f);
+    void drawText(const display::Text& t, const display::Affine& m, float alpha, Frame& f);
+    /// Draws `tex` on the quad p0 (top left), p1 (top right), p2 (bottom right), p3, in pixels.
+    /// `exactW`/`exactH` keep a texture at its own pixel size (texts stay crisp).
+    void drawQuad(SDL_Texture* tex, const float (&px)[8], const display::Color& tint, float alpha,
+                  int exactW = 0, int exactH = 0);
+    void fillQuad(const float (&px)[8], const display::Color& color, float alpha);
+    SDL_Texture* imageTexture(const std::string& path, float scale);
+    void evictTexts(double nowMs);
+
+    SDL_Renderer* sdl_;
+    Stats stats_;
+    /// Resolved variant file by (path as the app names it, variant step 1/2/4).
+    std::map<std::pair<std::string, int>, std::string> variants_;
+    /// Textures by resolved file; a null texture remembers a file that would not load.
+    std::unordered_map<std::string, SDL_Texture*> images_;
+    std::unordered_map<std::string, std::unique_ptr<TextEntry>> texts_;
+    double lastEvictMs_ = 0;
+};
+
+/// A software-rendered surface of its own, no display server needed: `shot` and the tests.
+class Offscreen {
+public:
+    Offscreen(int width, int height);
+    ~Offscreen();
+    Offscreen(const Offscreen&) = delete;
+    Offscreen& operator=(const Offscreen&) = delete;
+
+    bool isValid() const { return renderer_ != nullptr; }
+    int width() const;
+    int height() const;
+    Renderer& renderer() { return *renderer_; }
+    SDL_Surface* surface() const { return surface_; }
+
+    /// Draws the engine's current frame into the surface.
+    void draw(Engine& engine);
+    /// The pixel at (x, y) as 0xRRGGBBAA.
+    std::uint32_t pixel(int x, int y) const;
+    /// Writes the surface as a PNG; false (and a log line) when it cannot.
+    bool savePng(const std::string& path) const;
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+/// The driver's `shot FILE`: renders the engine's current frame offscreen at the device's
+/// pixel size and writes it as a PNG. The surface and caches are kept between shots.
+std::function<bool(const std::string&)> shotWriter(Engine& engine);
+
+}  // namespace engine::render
