@@ -37,8 +37,8 @@ std::shared_ptr<display::Rect> pressable(display::Group& parent, Recorder& rec, 
 }  // namespace
 
 TEST(Touch, FocusKeepsTouchOnObjectAndReleaseOutsideIsTold) {
-    auto host = makeHost();
     Recorder rec;
+    auto host = makeHost();
     auto& stage = host.engine().stage;
     auto a = pressable(stage, rec, "a");
     auto b = display::newRect(&stage, 200, 100, 50, 50);
@@ -194,8 +194,8 @@ private:
 }  // namespace
 
 TEST(Scenes, LifeEventsInOrderAndHiddenScreensAreDestroyed) {
+    LifeLog log;  // outlives the host: the last screen logs as the host shuts down
     auto host = makeHost();
-    LifeLog log;
     auto& scenes = host.engine().scenes;
     for (std::string key : {"one", "two", "three"})
         scenes.registerScene(key, [&log, key] { return std::make_unique<Logged>(log, key); });
