@@ -1,0 +1,320 @@
+// The renderer, read back pixel by pixel from offscreen frames at phone and tablet sizes.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/display/Fonts.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/system/Assets.hpp"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb rgb(std::uint32_t p) {
+    return {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff)};
+}
+
+::testing::AssertionResult near(std::uint32_t pixel, Rgb want, int tol = 10) {
+    Rgb got = rgb(pixel);
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel is (" << got.r << "," << got.g << "," << got.b
+                                         << "), expected (" << want.r << "," << want.g << "," << want.b << ")";
+}
+
+/// Writes a PNG of w x h pixels: the left `split` columns in `left`, the rest in `right`.
+void writePng(const fs::path& file, int w, int h, Rgb left, Rgb right, int split) {
+    fs::create_directories(file.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect l{0, 0, split, h}, r{split, 0, w - split, h};
+    SDL_FillRect(s, &l, SDL_MapRGBA(s->format, left.r, left.g, left.b, 255));
+    SDL_FillRect(s, &r, SDL_MapRGBA(s->format, right.r, right.g, right.b, 255));
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    SDL_FreeSurface(s);
+}
+
+constexpr Rgb black{0, 0, 0}, white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0};
+
+class RenderTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        savedRoot_ = system::assetRoot();
+        dir_ = fs::temp_directory_path() / ("brivolen-render-" + std::to_string(getpid()));
+        writePng(dir_ / "images/white.png", 8, 8, white, white, 8);
+        writePng(dir_ / "images/halves.png", 16, 8, red, blue, 8);
+        system::setAssetRoot(dir_.string());
+        display::closeFonts();
+        makeEngine(*system::presetProfile(GetParam()));
+    }
+    void TearDown() override {
+        off_.reset();
+        engine_.reset();
+        display::closeFonts();
+        system::setAssetRoot(savedRoot_);
+        fs::remove_all(dir_);
+    }
+    void makeEngine(system::DeviceProfile device) {
+        off_.reset();
+        engine_.reset();
+        engine_ = std::make_unique<Engine>(clock_, std::move(device));
+        engine_->stage.background = {0, 0, 0, 1};
+        off_ = std::make_unique<render::Offscreen>(engine_->display.pixelWidth, engine_->display.pixelHeight);
+        ASSERT_TRUE(off_->isValid());
+    }
+    /// Draws the frame and reads the pixel under a point given in content units.
+    std::uint32_t at(float x, float y) {
+        if (!drawn_) off_->draw(*engine_);
+        drawn_ = true;
+        auto& d = engine_->display;
+        return off_->pixel(static_cast<int>(std::floor(x * d.scale + d.offsetX)),
+                           static_cast<int>(std::floor(y * d.scale + d.offsetY)));
+    }
+    void redraw() { drawn_ = false; }
+
+    display::Stage& stage() { return engine_->stage; }
+
+    core::VirtualClock clock_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<render::Offscreen> off_;
+    fs::path dir_;
+    std::string savedRoot_;
+    bool drawn_ = false;
+};
+
+TEST_P(RenderTest, FrameIsTheDevicesPixelSizeAndTheBackgroundFillsIt) {
+    auto device = *system::presetProfile(GetParam());
+    EXPECT_EQ(off_->width(), device.pixelWidth);
+    EXPECT_EQ(off_->height(), device.pixelHeight);
+    stage().background = {0, 0, 1, 1};
+    EXPECT_TRUE(near(off_->pixel(0, 0), black));  // nothing drawn yet
+    off_->draw(*engine_);
+    EXPECT_TRUE(near(off_->pixel(0, 0), blue));
+    EXPECT_TRUE(near(off_->pixel(device.pixelWidth - 1, device.pixelHeight - 1), blue));
+}
+
+TEST_P(RenderTest, TintedTranslucentImageCoversItsBoxOnly) {
+    auto img = display::newImageRect(&stage(), "images/white.png", 100, 50);
+    img->x = 120;
+    img->y = 200;
+    img->fill = {1, 0, 0, 1};
+    img->alpha = 0.5f;
+    EXPECT_TRUE(near(at(120, 200), {128, 0, 0}));
+    EXPECT_TRUE(near(at(72, 178), {128, 0, 0}));  // just inside the top-left corner
+    EXPECT_TRUE(near(at(67, 200), black));
+    EXPECT_TRUE(near(at(120, 228), black));
+    // The tint follows the object without reloading the file.
+    img->fill = {0, 1, 0, 1};
+    img->alpha = 1;
+    redraw();
+    EXPECT_TRUE(near(at(120, 200), green));
+    EXPECT_EQ(off_->renderer().stats().imageLoads, 1);
+}
+
+TEST_P(RenderTest, RotatedImageTurnsAboutItsAnchor) {
+    // Red on the left, blue on the right; a quarter turn clockwise puts red on top.
+    auto img = display::newImageRect(&stage(), "images/halves.png", 80, 40);
+    img->x = 160;
+    img->y = 240;
+    img->rotation = 90;
+    EXPECT_TRUE(near(at(160, 220), red, 40));
+    EXPECT_TRUE(near(at(160, 260), blue, 40));
+    EXPECT_TRUE(near(at(190, 240), black));  // was inside before the turn
+    EXPECT_TRUE(near(at(160, 285), black));
+
+    // About a corner anchor: the top-left corner stays at (x, y), the image swings to the left.
+    img->anchorX = 0;
+    img->anchorY = 0;
+    redraw();
+    EXPECT_TRUE(near(at(150, 245), red, 40));
+    EXPECT_TRUE(near(at(150, 300), blue, 40));
+    EXPECT_TRUE(near(at(170, 260), black));
+}
+
+TEST_P(RenderTest, ContainersClipAndNestedClipsIntersect) {
+    auto outer = display::newContainer(&stage(), 100, 100);
+    outer->x = 160;
+    outer->y = 200;  // spans x 110..210
+    auto inner = display::newContainer(outer.get(), 100, 100);
+    inner->x = 40;  // spans x 150..250 on screen
+    auto bar = display::newRect(inner.get(), 0, 0, 400, 20);
+    bar->fill = {1, 0, 0, 1};
+    auto free = display::newRect(outer.get(), 0, 40, 400, 10);
+    free->fill = {0, 0, 1, 1};
+
+    EXPECT_TRUE(near(at(130, 200), black));  // outside the inner container
+    EXPECT_TRUE(near(at(180, 200), red));
+    EXPECT_TRUE(near(at(230, 200), black));  // outside the outer container
+    EXPECT_TRUE(near(at(115, 240), blue));   // the outer clip alone
+    EXPECT_TRUE(near(at(215, 240), black));
+    EXPECT_TRUE(near(at(160, 260), black));  // below the outer box
+}
+
+TEST_P(RenderTest, GroupTransformsComposeDownTheTree) {
+    auto group = display::newGroup(&stage());
+    group->x = 100;
+    group->y = 100;
+    group->xScale = 2;
+    group->rotation = 90;
+    group->alpha = 0.5f;
+    auto r = display::newRect(group.get(), 10, 0, 10, 4);
+    r->fill = {1, 1, 1, 1};
+    // (10, 0) scaled to (20, 0) and turned to (0, 20): a bar 4 wide and 20 tall about (100, 120).
+    EXPECT_TRUE(near(at(100, 125), {128, 128, 128}));
+    EXPECT_TRUE(near(at(100, 105), black));
+    EXPECT_TRUE(near(at(106, 120), black));
+    group->isVisible = false;
+    redraw();
+    EXPECT_TRUE(near(at(100, 125), black));
+}
+
+TEST_P(RenderTest, LinesAndStrokesHaveTheirWidth) {
+    auto line = display::newLine(&stage(), 40, 300, 280, 300);
+    line->strokeWidth = 6;
+    line->stroke = {1, 1, 1, 1};
+    line->points.push_back({240, 60});  // a corner, down to (280, 360)
+    auto box = display::newRect(&stage(), 160, 150, 100, 60);
+    box->fill = {0, 0, 1, 1};
+    box->stroke = {1, 0, 0, 1};
+    box->strokeWidth = 4;
+
+    EXPECT_TRUE(near(at(160, 301), white));
+    EXPECT_TRUE(near(at(160, 305), black));
+    EXPECT_TRUE(near(at(279, 340), white));
+    EXPECT_TRUE(near(at(160, 150), blue));
+    EXPECT_TRUE(near(at(111, 150), red));  // the left edge, straddled by the stroke
+    EXPECT_TRUE(near(at(160, 121), red));
+    EXPECT_TRUE(near(at(160, 124), blue));
+}
+
+TEST_P(RenderTest, TextLandsInItsBoundsWithItsAlignment) {
+    stage().background = {1, 1, 1, 1};
+    auto t = display::newText(&stage(), "Wellbeing\nis here", 160, 240, "Text.ttf", 24, 200,
+                              display::Align::right);
+    t->fill = {0, 0, 0, 1};
+    off_->draw(*engine_);
+    auto& d = engine_->display;
+    auto b = t->contentBounds();
+    int bx0 = static_cast<int>(b.xMin * d.scale + d.offsetX), bx1 = static_cast<int>(b.xMax * d.scale + d.offsetX);
+    int by0 = static_cast<int>(b.yMin * d.scale + d.offsetY), by1 = static_cast<int>(b.yMax * d.scale + d.offsetY);
+    int inside = 0, outside = 0, minX = 1 << 30, maxX = 0, grey = 0, dark = 0;
+    for (int y = 0; y < off_->height(); y += 1)
+        for (int x = 0; x < off_->width(); x += 1) {
+            int v = rgb(off_->pixel(x, y)).r;
+            if (v < 60) ++dark;
+            else if (v < 196) ++grey;
+            if (v > 128) continue;
+            bool in = x >= bx0 - 1 && x <= bx1 + 1 && y >= by0 - 1 && y <= by1 + 1;
+            (in ? inside : outside)++;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+        }
+    EXPECT_EQ(outside, 0);
+    // Rasterised at device pixels, glyph edges stay about one pixel wide, so half-covered pixels
+    // are few beside solid ones; a small bitmap scaled up would blur its edges over several.
+    EXPECT_LT(grey, dark * 0.4) << "grey " << grey << ", dark " << dark;
+    // Ink in proportion to the device scale.
+    EXPECT_GT(inside, static_cast<int>(300 * d.scale * d.scale));
+    // Right-aligned in a 200-unit box: the ink ends at the right edge and starts well inside.
+    EXPECT_NEAR(maxX, bx1, 3 * d.scale);
+    EXPECT_GT(minX, bx0 + static_cast<int>(40 * d.scale));
+    // Both lines are drawn, the second below the first.
+    int secondLineY = static_cast<int>((b.yMin + t->lineHeight() * 1.5f) * d.scale + d.offsetY);
+    bool inkOnSecond = false;
+    for (int x = bx0; x <= bx1 && !inkOnSecond; ++x) inkOnSecond = rgb(off_->pixel(x, secondLineY)).r < 128;
+    EXPECT_TRUE(inkOnSecond);
+}
+
+TEST_P(RenderTest, OverlayDrawsAboveTheStage) {
+    display::newRect(&stage(), 160, 240, 100, 100)->fill = {1, 0, 0, 1};
+    display::newRect(&engine_->overlay, 160, 240, 50, 50)->fill = {0, 0, 1, 1};
+    EXPECT_TRUE(near(at(160, 240), blue));
+    EXPECT_TRUE(near(at(200, 240), red));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RenderTest, ::testing::Values("phone", "tablet"));
+
+using RenderCacheTest = RenderTest;
+
+TEST_P(RenderCacheTest, UnchangedFrameLoadsNothingAndIdleTextsAreLetGo) {
+    display::newImageRect(&stage(), "images/white.png", 50, 50);
+    auto t = display::newText(&stage(), "Calm", 160, 100, "Text.ttf", 18);
+    off_->draw(*engine_);
+    auto first = off_->renderer().stats();
+    EXPECT_EQ(first.imageLoads, 1);
+    EXPECT_EQ(first.textRenders, 1);
+    for (int i = 0; i < 3; ++i) off_->draw(*engine_);
+    EXPECT_EQ(off_->renderer().stats().imageLoads, 1);
+    EXPECT_EQ(off_->renderer().stats().textRenders, 1);
+
+    // A text that is no longer drawn is released after a few seconds.
+    t->isVisible = false;
+    clock_.set(render::Renderer::textKeepMs + 2000);
+    off_->draw(*engine_);
+    EXPECT_EQ(off_->renderer().stats().textTextures, 0u);
+    t->isVisible = true;
+    off_->draw(*engine_);
+    EXPECT_EQ(off_->renderer().stats().textRenders, 2);
+}
+
+TEST_P(RenderCacheTest, MissingImageLogsOnceAndDrawsNothing) {
+    std::vector<std::string> lines;
+    auto old = core::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    auto img = display::newImageRect(&stage(), "images/nowhere.png", 50, 50);
+    img->x = img->y = 100;
+    off_->draw(*engine_);
+    off_->draw(*engine_);
+    core::setLogSink(std::move(old));
+    int mentions = 0;
+    for (auto& l : lines) mentions += l.find("images/nowhere.png") != std::string::npos;
+    EXPECT_EQ(mentions, 1);
+    EXPECT_TRUE(near(at(100, 100), black));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RenderCacheTest, ::testing::Values("phone"));
+
+TEST(RenderVariants, ScaleFactorPicksTheFile) {
+    std::string savedRoot = system::assetRoot();
+    fs::path dir = fs::temp_directory_path() / ("brivolen-variants-" + std::to_string(getpid()));
+    writePng(dir / "images/dot.png", 4, 4, green, green, 4);
+    writePng(dir / "images/dot@2x.png", 8, 8, blue, blue, 8);
+    writePng(dir / "images/dot@4x.png", 16, 16, red, red, 16);
+    writePng(dir / "images/only.png", 4, 4, green, green, 4);
+    system::setAssetRoot(dir.string());
+    struct Case {
+        int w, h;
+        const char* file;
+        Rgb want;
+    };
+    // 320x480 is scale 1, 640x960 scale 2, 1280x1920 scale 4; a file without variants is used
+    // as it is at every scale.
+    for (Case c : {Case{320, 480, "images/dot.png", green}, Case{640, 960, "images/dot.png", blue},
+                   Case{1280, 1920, "images/dot.png", red}, Case{1280, 1920, "images/only.png", green}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.file);
+        core::VirtualClock clock;
+        auto device = *system::presetProfile("phone");
+        device.pixelWidth = c.w;
+        device.pixelHeight = c.h;
+        Engine e(clock, device);
+        display::newImageRect(&e.stage, c.file, 40, 40)->x = 100;
+        render::Offscreen off(c.w, c.h);
+        off.draw(e);
+        auto p = off.pixel(static_cast<int>(100 * e.display.scale), static_cast<int>(e.display.scale));
+        EXPECT_TRUE(near(p, c.want));
+    }
+    system::setAssetRoot(savedRoot);
+    fs::remove_all(dir);
+}
+
+}  // namespace
