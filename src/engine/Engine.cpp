@@ -2,6 +2,11 @@
 
 #include <cassert>
 
+#include "engine/audio/Audio.hpp"
+#include "engine/net/Http.hpp"
+#include "engine/net/Reachability.hpp"
+#include "engine/system/Notifications.hpp"
+
 namespace engine {
 namespace {
 Engine* currentEngine = nullptr;
@@ -12,6 +17,8 @@ Engine::Engine(const core::Clock& clock, system::DeviceProfile device) : clock_(
     display = system::displayConfig(system.device.pixelWidth, system.device.pixelHeight);
     stage.contentWidth = display.contentWidth;
     stage.contentHeight = display.contentHeight;
+    audio = std::make_unique<audio::Audio>(queue);
+    http = std::make_unique<net::Http>(queue);
     timers.setNow(clock.nowMs());
     tweens.setNow(clock.nowMs());
     currentEngine = this;
@@ -23,6 +30,13 @@ Engine::~Engine() {
     tweens.cancelAll();
     stage.clear();
     overlay.clear();
+    // Services end before the queue their threads post into.
+    notifications.reset();
+    notificationBackend.reset();
+    reachability.reset();
+    http.reset();
+    audio.reset();
+    queue.drain();
     if (currentEngine == this) currentEngine = nullptr;
 }
 
@@ -50,6 +64,7 @@ void Engine::frame() {
     tweens.setNow(t);
     input.process(t);
     timers.update(t);
+    if (notifications) notifications->update();
     tweens.update(t);
     frames.update(t);
     physicsSteps_.update(t);

@@ -14,6 +14,18 @@
 #include "engine/scene/Scene.hpp"
 #include "engine/system/System.hpp"
 
+namespace engine::audio {
+class Audio;
+}
+namespace engine::net {
+class Http;
+class Reachability;
+}
+namespace engine::system {
+class Notifications;
+class NotificationBackend;
+}
+
 namespace engine {
 
 class Engine {
@@ -52,6 +64,14 @@ public:
     system::DisplayConfig display;
     native::Alerts alerts;
     scene::Manager scenes{stage, tweens, timers, frames, input};
+
+    // Services. The engine makes audio and HTTP; the host supplies the ones whose backends
+    // differ (notifications with where they are kept, reachability with how it is probed).
+    std::unique_ptr<audio::Audio> audio;
+    std::unique_ptr<net::Http> http;
+    std::unique_ptr<net::Reachability> reachability;
+    std::unique_ptr<system::NotificationBackend> notificationBackend;
+    std::unique_ptr<system::Notifications> notifications;
 
     /// Keyboard, text and focus events from the host, offered to each handler in turn until one
     /// returns true (native text inputs, alerts on screen); event thread.

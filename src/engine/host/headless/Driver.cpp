@@ -12,6 +12,8 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "engine/net/Http.hpp"
+#include "engine/system/Notifications.hpp"
 #include "engine/render/Renderer.hpp"
 
 namespace fs = std::filesystem;
@@ -343,6 +345,13 @@ int runDriver(int argc, char** argv, const AppStart& start) {
             return true;
         };
         e.system.badgeObserver = [](int n) { out("badge: " + std::to_string(n)); };
+        e.notifications->setScheduledObserver([](double seconds, const system::NotificationContent& c) {
+            out("notify: +" + formatNumber(seconds) + " | " +
+                escapeText(c.alert.value_or(""), false) + " | " + escapeText(c.sound.value_or(""), false) +
+                " | " + (c.badge ? std::to_string(*c.badge) : std::string()));
+        });
+        e.notifications->setCancelAllObserver([] { out("notify: cancel all"); });
+        e.http->setRequestObserver([](const std::string& url) { out("http: GET " + url); });
         if (start) start(e, settings);
 
         if (monkey) {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/audio/Audio.hpp"
+#include "engine/system/Notifications.hpp"
+
 namespace engine::host::headless {
 namespace {
 constexpr double frameMs = 1000.0 / 60.0;
@@ -19,10 +22,10 @@ std::string escapeText(const std::string& text, bool quoted) {
     return out;
 }
 
-std::string formatNumber(float v) {
-    if (std::fabs(v) < 0.005f) v = 0;
+std::string formatNumber(double v) {
+    if (std::fabs(v) < 0.005) v = 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+    std::snprintf(buf, sizeof buf, "%.2f", v);
     std::string s = buf;
     if (s.find('.') != std::string::npos) {
         while (!s.empty() && s.back() == '0') s.pop_back();
@@ -43,9 +46,35 @@ HeadlessHost::HeadlessHost(system::DeviceProfile device, std::time_t startEpoch,
         openedUrls.push_back(url);
         return true;
     };
+    engine_->notificationBackend = std::make_unique<HeadlessNotifications>();
+    engine_->notifications =
+        std::make_unique<system::Notifications>(clock_, *engine_->notificationBackend);
+    engine_->reachability = std::make_unique<HeadlessReachability>();
+    audio_ = std::make_unique<HeadlessAudio>(engine_->audio->mixer());
+    beforeFrame.push_back([this](double t) { audio_->advanceTo(t); });
+    deliverNotification = [this](const std::string& alert, const std::optional<std::string>& sound,
+                                 bool active) {
+        system::NotificationEvent event;
+        event.applicationState = active ? "active" : "inactive";
+        event.alert = alert;
+        event.sound = sound;
+        engine_->notifications->deliver(event);
+    };
 }
 
-HeadlessHost::~HeadlessHost() { engine_.reset(); }
+HeadlessHost::~HeadlessHost() {
+    beforeFrame.clear();
+    audio_.reset();
+    engine_.reset();
+}
+
+HeadlessNotifications& HeadlessHost::notificationStore() {
+    return static_cast<HeadlessNotifications&>(*engine_->notificationBackend);
+}
+
+HeadlessReachability& HeadlessHost::reachability() {
+    return static_cast<HeadlessReachability&>(*engine_->reachability);
+}
 
 void HeadlessHost::step() {
     ++frameIndex_;

@@ -10,6 +10,9 @@
 
 #include "engine/Engine.hpp"
 #include "engine/core/Clock.hpp"
+#include "engine/host/headless/HeadlessAudio.hpp"
+#include "engine/host/headless/HeadlessNotifications.hpp"
+#include "engine/host/headless/HeadlessReachability.hpp"
 
 namespace engine::host::headless {
 
@@ -64,9 +67,17 @@ public:
         deliverNotification;
     std::function<bool(const std::string& path)> writeShot;
 
+    /// The silent sound sink, pulled in step with the virtual clock.
+    HeadlessAudio& audio() { return *audio_; }
+    /// Notifications the system showed outside the app (delivered while inactive).
+    HeadlessNotifications& notificationStore();
+    /// The reachability a test drives.
+    HeadlessReachability& reachability();
+
 private:
     core::VirtualClock clock_;
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<HeadlessAudio> audio_;
     std::time_t startEpoch_;
     long frameIndex_ = 0;
     double virtualNow_ = 0;
@@ -75,6 +86,6 @@ private:
 /// Texts as the driver writes them: line breaks as \n, and with `quoted` double quotes as \".
 std::string escapeText(const std::string& text, bool quoted);
 /// A number as the driver writes it: at most two decimals, no trailing zeros.
-std::string formatNumber(float v);
+std::string formatNumber(double v);
 
 }  // namespace engine::host::headless
