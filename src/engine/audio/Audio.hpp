@@ -33,7 +33,7 @@ struct PlayOptions {
     int loops = 0;    ///< plays after the first; -1 loops until stopped
     /// Runs on the event thread at the drain after the end: true when it played to its end,
     /// false when it was stopped, replaced on its channel or its handle disposed. Exactly once.
-    std::function<void(bool completed)> onComplete;
+    std::function<void(bool completed)> onComplete = nullptr;
 };
 
 class Audio {

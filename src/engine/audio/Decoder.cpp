@@ -97,7 +97,6 @@ std::shared_ptr<const SoundData> decodeSound(const std::string& path, int rate,
         std::size_t at = decoded.size();
         decoded.resize(at + static_cast<std::size_t>(got) * work);
         toWork(block.data(), fileChannels, decoded.data() + at, work, static_cast<long>(got));
-        if (got < blockFrames) break;
     }
     const std::int64_t inFrames = static_cast<std::int64_t>(decoded.size()) / work;
     if (inFrames == 0) {
@@ -211,7 +210,6 @@ int Stream::read(float* out, int frames) {
         if (got <= 0) break;
         toStereo(work, m.f.workChannels, out + static_cast<std::ptrdiff_t>(done) * 2, got);
         done += static_cast<int>(got);
-        if (got < ask) break;
     }
     if (done < wanted && outFrames_ - (outPos_ + done) <= padLimit) {
         std::fill(out + static_cast<std::ptrdiff_t>(done) * 2,
