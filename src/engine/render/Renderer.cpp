@@ -83,6 +83,66 @@ system::DisplayConfig fitTo(const system::DisplayConfig& device, int width, int 
     return v;
 }
 
+namespace {
+
+struct Digest {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, std::size_t n) {
+        auto* c = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void add(const Color& c) {
+        add(c.r), add(c.g), add(c.b), add(c.a);
+    }
+};
+
+void digestTree(const display::Object& o, Digest& d) {
+    d.add(&o);
+    d.add(o.isVisible);
+    if (!o.isVisible) return;
+    d.add(o.x), d.add(o.y), d.add(o.anchorX), d.add(o.anchorY), d.add(o.xScale), d.add(o.yScale);
+    d.add(o.rotation), d.add(o.alpha), d.add(o.strokeWidth);
+    d.add(o.fill), d.add(o.stroke);
+    switch (o.kind()) {
+        case display::Kind::group:
+        case display::Kind::container: {
+            auto& g = static_cast<const display::Group&>(o);
+            if (o.kind() == display::Kind::container) d.add(o.width()), d.add(o.height());
+            d.add(g.numChildren());
+            for (auto& child : g.children()) digestTree(*child, d);
+            break;
+        }
+        case display::Kind::line:
+            for (auto& p : static_cast<const display::Line&>(o).points) d.add(p);
+            break;
+        case display::Kind::text: {
+            // A text's content, font and size change only through setters that re-lay it out
+            // and mark the frame dirty; its lines' address and count stand for them here.
+            auto& t = static_cast<const display::Text&>(o);
+            d.add(t.lines().data()), d.add(t.lines().size()), d.add(t.size()), d.add(t.align());
+            d.add(t.width());
+            break;
+        }
+        default:
+            d.add(o.width()), d.add(o.height());
+            break;
+    }
+}
+
+}  // namespace
+
+std::uint64_t frameSignature(const display::Stage& stage, const display::Group* overlay) {
+    Digest d;
+    d.add(stage.background);
+    digestTree(stage, d);
+    if (overlay) digestTree(*overlay, d);
+    return d.h;
+}
+
 Renderer::Renderer(SDL_Renderer* target) : sdl_(target) {}
 
 Renderer::~Renderer() { clearCaches(); }

@@ -27,6 +27,11 @@ namespace engine::render {
 /// `device`: the device's letterbox, scaled uniformly to fit and centred.
 system::DisplayConfig fitTo(const system::DisplayConfig& device, int width, int height);
 
+/// A digest of everything that decides how the tree looks (placement, colours, sizes, texts,
+/// order); a host redraws when it differs from the last drawn frame's, which also catches
+/// changes made by plain assignment to an object's fields.
+std::uint64_t frameSignature(const display::Stage& stage, const display::Group* overlay);
+
 /// What the caches did, for tests and benchmarks.
 struct Stats {
     long imageLoads = 0;   ///< image files read and turned into textures

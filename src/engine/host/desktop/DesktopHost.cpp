@@ -1,12 +1,456 @@
 #include "engine/host/desktop/DesktopHost.hpp"
 
+#include <SDL.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "engine/core/Log.hpp"
+#include "engine/render/Renderer.hpp"
+
+namespace fs = std::filesystem;
 
 namespace engine::host::desktop {
+namespace {
 
-int runDesktop(int, char**, const AppStart&) {
-    std::fprintf(stderr, "brivolen: the desktop window is not built yet; use --headless --script FILE\n");
-    return 1;
+constexpr double frameMs = 1000.0 / 60.0;
+
+const char* env(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+fs::path defaultDocuments() {
+    if (const char* xdg = env("XDG_DATA_HOME"); xdg && xdg[0] == '/') return fs::path(xdg) / "brivolen";
+    const char* home = env("HOME");
+    if (!home) {
+        if (passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+    }
+    return fs::path(home ? home : ".") / ".local" / "share" / "brivolen";
+}
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    size_t n = std::strlen(prefix);
+    return s.size() >= n && strncasecmp(s.c_str(), prefix, n) == 0;
+}
+
+/// Starts `argv` detached (it outlives the app and leaves no zombie); true when it started.
+bool spawnDetached(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The pipe closes on a successful exec; a failed exec writes its errno into it.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        pid_t grandchild = fork();
+        if (grandchild == 0) {
+            close(fds[0]);
+            execvp(argv[0], argv.data());
+            int err = errno;
+            ssize_t ignored = write(fds[1], &err, sizeof err);
+            (void)ignored;
+            _exit(127);
+        }
+        _exit(grandchild < 0 ? 1 : 0);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    int err = 0;
+    ssize_t n;
+    do n = read(fds[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    close(fds[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    if (n > 0) {
+        core::log("cannot start " + args[0] + ": " + std::strerror(err));
+        return false;
+    }
+    return true;
+}
+
+std::optional<input::Key> keyOf(const SDL_Keysym& k) {
+    using input::Key;
+    bool command = (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    if (command) {
+        switch (k.sym) {
+            case SDLK_c: return Key::copy;
+            case SDLK_v: return Key::paste;
+            case SDLK_x: return Key::cut;
+            case SDLK_a: return Key::selectAll;
+            default: break;
+        }
+    }
+    switch (k.sym) {
+        case SDLK_BACKSPACE: return Key::backspace;
+        case SDLK_DELETE: return Key::del;
+        case SDLK_LEFT: return Key::left;
+        case SDLK_RIGHT: return Key::right;
+        case SDLK_UP: return Key::up;
+        case SDLK_DOWN: return Key::down;
+        case SDLK_HOME: return Key::home;
+        case SDLK_END: return Key::end;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::enter;
+        case SDLK_ESCAPE: return Key::escape;
+        case SDLK_TAB: return Key::tab;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: brivolen [options]            the app in a window\n"
+           "       brivolen --headless ...         the scripted headless run (see --headless --help)\n"
+           "\n"
+           "  --device NAME       phone (default), notch, tablet or android\n"
+           "  --model M           the device's model name\n"
+           "  --hardware H        the device's hardware identifier\n"
+           "  --pixels WxH        the device's pixel size, e.g. 750x1334\n"
+           "  --insets T,L,B,R    the safe-area insets in content units, e.g. 44,0,34,0\n"
+           "  --scale S           window pixels per device pixel (default: fit the screen)\n"
+           "  --preview           report the desktop preview environment (opens on home)\n"
+           "  --docs DIR          the documents folder (default $XDG_DATA_HOME/brivolen,\n"
+           "                      else ~/.local/share/brivolen)\n"
+           "  --set KEY=VALUE     a setting, such as backendBaseUrl=http://127.0.0.1:8080/tovik/\n"
+           "  --help              this list\n";
+}
+
+CommandLine parseCommandLine(int argc, char** argv) {
+    CommandLine cl;
+    auto& o = cl.options;
+    std::vector<std::pair<std::string, std::string>> overrides;
+    std::string docs;
+    bool preview = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                cl.error = a + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            cl.help = true;
+            return cl;
+        } else if (a == "--preview") {
+            preview = true;
+        } else if (a == "--device") {
+            if (!value(v)) return cl;
+            cl.error = applyProfileOption(a, v, o.device);
+            if (!cl.error.empty()) return cl;
+        } else if (a == "--model" || a == "--hardware" || a == "--pixels" || a == "--insets") {
+            if (!value(v)) return cl;
+            overrides.emplace_back(a, v);
+        } else if (a == "--scale") {
+            if (!value(v)) return cl;
+            char* end = nullptr;
+            float s = std::strtof(v.c_str(), &end);
+            if (end == v.c_str() || *end || !(s > 0) || s > 8) {
+                cl.error = "--scale takes a number above 0, e.g. 0.5";
+                return cl;
+            }
+            o.windowScale = s;
+        } else if (a == "--docs") {
+            if (!value(docs)) return cl;
+        } else if (a == "--set") {
+            if (!value(v)) return cl;
+            auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                cl.error = "--set takes KEY=VALUE";
+                return cl;
+            }
+            o.settings[v.substr(0, eq)] = v.substr(eq + 1);
+        } else if (a == "--now" || a == "--seed" || a == "--script" || a == "--monkey") {
+            cl.error = a + " is for --headless runs only";
+            return cl;
+        } else {
+            cl.error = "unknown option " + a + " (see --help)";
+            return cl;
+        }
+    }
+    for (auto& [opt, val] : overrides) {
+        cl.error = applyProfileOption(opt, val, o.device);
+        if (!cl.error.empty()) return cl;
+    }
+    o.device.preview = preview;
+    fs::path dir = docs.empty() ? defaultDocuments() : fs::path(docs);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir)) {
+        cl.error = "cannot make the documents folder " + dir.string() + ": " + ec.message();
+        return cl;
+    }
+    o.device.documentsDir = dir.string();
+    return cl;
+}
+
+std::string noDisplayReason() {
+    const char* driver = env("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
+        return "";
+    if (env("DISPLAY") || env("WAYLAND_DISPLAY")) return "";
+    return "brivolen: there is no display to open a window on; run `brivolen --headless --script "
+           "FILE` instead, or `xvfb-run brivolen` for a virtual display";
+}
+
+bool openUrl(const std::string& url) {
+    if (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"))
+        return spawnDetached({"xdg-open", url});
+    if (startsWithNoCase(url, "tel:")) {
+        core::log("no telephone on this device: " + url);
+        return false;
+    }
+    core::log("nothing on this device opens " + url);
+    return false;
+}
+
+std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, std::string& error) {
+    error = noDisplayReason();
+    if (!error.empty()) return nullptr;
+    std::unique_ptr<DesktopHost> host(new DesktopHost());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("brivolen: cannot open a window (") + SDL_GetError() +
+                "); run `brivolen --headless --script FILE` instead, or `xvfb-run brivolen`";
+        return nullptr;
+    }
+    host->videoStarted_ = true;
+
+    const auto& device = options.device;
+    float k = options.windowScale;
+    if (k <= 0) {
+        // Fit the whole device into the usable part of the screen, leaving room for the title
+        // bar, and never larger than the device itself.
+        SDL_Rect usable{0, 0, 1280, 1024};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        k = std::min({1.0f, static_cast<float>(usable.w) * 0.95f / static_cast<float>(device.pixelWidth),
+                      static_cast<float>(usable.h - 48) / static_cast<float>(device.pixelHeight)});
+        k = std::max(k, 0.1f);
+    }
+    int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(device.pixelWidth) * k)));
+    int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(device.pixelHeight) * k)));
+    host->window_ = SDL_CreateWindow("Brivolen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!host->window_) {
+        error = std::string("brivolen: cannot open a window (") + SDL_GetError() +
+                "); run `brivolen --headless --script FILE` instead, or `xvfb-run brivolen`";
+        return nullptr;
+    }
+    host->sdl_ = SDL_CreateRenderer(host->window_, -1, 0);
+    if (!host->sdl_) host->sdl_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!host->sdl_) {
+        error = std::string("brivolen: cannot draw in the window (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    host->renderer_ = std::make_unique<render::Renderer>(host->sdl_);
+
+    host->engine_ = std::make_unique<Engine>(host->clock_, device);
+    auto& e = *host->engine_;
+    e.system.seed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    e.system.urlOpener = openUrl;
+    DesktopHost* self = host.get();
+    e.system.badgeObserver = [self](int) { self->updateTitle(); };
+    host->settings_ = options.settings;
+    return host;
+}
+
+DesktopHost::~DesktopHost() {
+    // The screens go first (they may still hold textures' owners and handlers), then what
+    // draws, then the window.
+    engine_.reset();
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void DesktopHost::start(const AppStart& start) {
+    if (start) start(*engine_, settings_);
+}
+
+system::DisplayConfig DesktopHost::view() const {
+    int ow = 1, oh = 1;
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    return render::fitTo(engine_->display, ow, oh);
+}
+
+std::array<float, 2> DesktopHost::windowToContent(float x, float y) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    auto v = view();
+    float px = x * static_cast<float>(ow) / static_cast<float>(ww);
+    float py = y * static_cast<float>(oh) / static_cast<float>(wh);
+    return {(px - v.offsetX) / v.scale, (py - v.offsetY) / v.scale};
+}
+
+std::array<float, 2> DesktopHost::contentToWindow(float x, float y) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    auto v = view();
+    return {(x * v.scale + v.offsetX) * static_cast<float>(ww) / static_cast<float>(ow),
+            (y * v.scale + v.offsetY) * static_cast<float>(wh) / static_cast<float>(oh)};
+}
+
+void DesktopHost::updateTitle() {
+    int n = engine_->system.badge();
+    std::string title = n > 0 ? "Brivolen (" + std::to_string(n) + ")" : "Brivolen";
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void DesktopHost::setFocused(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    engine_->offerHostEvent(input::FocusChange{focused});
+    auto observers = focusObservers;
+    for (auto& fn : observers)
+        if (fn) fn(focused);
+}
+
+void DesktopHost::handle(const SDL_Event& ev) {
+    auto& e = *engine_;
+    Uint32 id = SDL_GetWindowID(window_);
+    switch (ev.type) {
+        case SDL_QUIT:
+            e.offerHostEvent(input::Quit{});
+            running_ = false;
+            break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.windowID != id) break;
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED: setFocused(true); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: setFocused(false); break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    e.offerHostEvent(input::Quit{});
+                    running_ = false;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED: exposed_ = true; break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.windowID != id || ev.button.button != SDL_BUTTON_LEFT) break;
+            if (!mouseDown_) {
+                mouseDown_ = true;
+                auto p = windowToContent(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                e.input.push(input::Phase::began, p[0], p[1]);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.windowID != id || !mouseDown_) break;
+            {
+                auto p = windowToContent(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                e.input.push(input::Phase::moved, p[0], p[1]);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.windowID != id || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+            mouseDown_ = false;
+            {
+                auto p = windowToContent(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                e.input.push(input::Phase::ended, p[0], p[1]);
+            }
+            break;
+        case SDL_TEXTINPUT:
+            e.offerHostEvent(input::TextInput{ev.text.text});
+            break;
+        case SDL_TEXTEDITING:
+            e.offerHostEvent(input::TextEditing{ev.edit.text, ev.edit.start});
+            break;
+        case SDL_KEYDOWN:
+            if (auto key = keyOf(ev.key.keysym))
+                e.offerHostEvent(input::KeyInput{*key, (ev.key.keysym.mod & KMOD_SHIFT) != 0});
+            break;
+        default:
+            break;
+    }
+}
+
+bool DesktopHost::runFrame() {
+    SDL_Event ev;
+    while (running_ && SDL_PollEvent(&ev)) handle(ev);
+    if (!running_) return false;
+    double now = clock_.nowMs();
+    auto before = beforeFrame;
+    for (auto& fn : before)
+        if (fn) fn(now);
+    engine_->frame();
+    // Only a changed picture is drawn: an idle screen costs a digest of the tree, not a frame.
+    std::uint64_t signature = render::frameSignature(engine_->stage, &engine_->overlay);
+    if (display::isDirty() || exposed_ || signature != drawnSignature_) {
+        renderer_->draw(engine_->stage, &engine_->overlay, view(), clock_.nowMs());
+        SDL_RenderPresent(sdl_);
+        display::clearDirty();
+        drawnSignature_ = signature;
+        exposed_ = false;
+        ++framesDrawn_;
+    }
+    return running_;
+}
+
+int DesktopHost::runFrames(int n) {
+    int ran = 0;
+    while (ran < n && runFrame()) ++ran;
+    return ran;
+}
+
+void DesktopHost::run() {
+    double next = clock_.nowMs();
+    while (runFrame()) {
+        next += frameMs;
+        double now = clock_.nowMs();
+        if (next > now) SDL_Delay(static_cast<Uint32>(next - now));
+        else if (now - next > 250) next = now;  // fell far behind (a stall): do not race to catch up
+    }
+}
+
+int runDesktop(int argc, char** argv, const AppStart& start) {
+    CommandLine cl = parseCommandLine(argc, argv);
+    if (cl.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (!cl.error.empty()) {
+        std::fprintf(stderr, "brivolen: %s\n", cl.error.c_str());
+        return 2;
+    }
+    std::string error;
+    auto host = DesktopHost::open(cl.options, error);
+    if (!host) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    host->start(start);
+    host->run();
+    host.reset();
+    return 0;
 }
 
 }  // namespace engine::host::desktop

@@ -1,0 +1,356 @@
+// The desktop host: its command line, the no-display message, opening addresses, and the real
+// window loop under a virtual X display, driven by injected SDL events.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "engine/core/Log.hpp"
+#include "engine/host/desktop/DesktopHost.hpp"
+
+namespace fs = std::filesystem;
+using namespace engine;
+using namespace engine::host::desktop;
+
+namespace {
+
+/// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+struct TempDir {
+    fs::path path;
+    explicit TempDir(const std::string& name)
+        : path(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+CommandLine parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "brivolen");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(DesktopCommandLine, ProfileScaleAndSettings) {
+    TempDir docs("brivolen-desk-docs");
+    auto cl = parse({"--device", "tablet", "--pixels", "1000x1500", "--scale", "0.5", "--preview",
+                     "--set", "backendBaseUrl=http://127.0.0.1:9/x=y", "--docs", (docs.path / "d").string()});
+    ASSERT_EQ(cl.error, "");
+    EXPECT_EQ(cl.options.device.model, "iPad");
+    EXPECT_EQ(cl.options.device.pixelWidth, 1000);
+    EXPECT_EQ(cl.options.device.pixelHeight, 1500);
+    EXPECT_TRUE(cl.options.device.preview);
+    EXPECT_FLOAT_EQ(cl.options.windowScale, 0.5f);
+    EXPECT_EQ(cl.options.settings.at("backendBaseUrl"), "http://127.0.0.1:9/x=y");
+    EXPECT_TRUE(fs::is_directory(docs.path / "d"));
+    EXPECT_EQ(cl.options.device.documentsDir, (docs.path / "d").string());
+    EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_NE(usage().find("--scale"), std::string::npos);
+}
+
+TEST(DesktopCommandLine, DocumentsFolderDefaultsToTheUsersDataFolder) {
+    TempDir home("brivolen-desk-home");
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", (home.path / "xdg").c_str());
+        auto cl = parse({});
+        ASSERT_EQ(cl.error, "");
+        EXPECT_EQ(cl.options.device.documentsDir, (home.path / "xdg" / "brivolen").string());
+        EXPECT_TRUE(fs::is_directory(home.path / "xdg" / "brivolen"));
+        EXPECT_EQ(cl.options.device.hardware, "iPhone8,1");  // the phone by default
+        EXPECT_FALSE(cl.options.device.preview);
+    }
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv h("HOME", home.path.c_str());
+    auto cl = parse({});
+    ASSERT_EQ(cl.error, "");
+    EXPECT_TRUE(fs::is_directory(home.path / ".local" / "share" / "brivolen"));
+}
+
+TEST(DesktopCommandLine, RejectsWhatItCannotUse) {
+    TempDir docs("brivolen-desk-bad");
+    for (std::vector<std::string> args : {std::vector<std::string>{"--now", "2024-01-01 10:00"},
+                                          {"--scale", "0"},
+                                          {"--scale", "big"},
+                                          {"--device", "watch"},
+                                          {"--pixels", "wide"},
+                                          {"--set", "novalue"},
+                                          {"--docs"},
+                                          {"--fullscreen"}}) {
+        SCOPED_TRACE(args[0]);
+        args.insert(args.begin(), {"--docs", docs.path.string()});
+        EXPECT_NE(parse(args).error, "");
+    }
+}
+
+TEST(DesktopHostStart, WithoutADisplayItSaysSoInOneLine) {
+    TempDir docs("brivolen-desk-nodisplay");
+    ScopedEnv d("DISPLAY", nullptr), w("WAYLAND_DISPLAY", nullptr), v("SDL_VIDEODRIVER", "x11");
+    std::string reason = noDisplayReason();
+    EXPECT_NE(reason.find("brivolen --headless --script FILE"), std::string::npos);
+    EXPECT_NE(reason.find("xvfb-run brivolen"), std::string::npos);
+    std::string docsArg = docs.path.string();
+    char a0[] = "brivolen", a1[] = "--docs";
+    char* argv[] = {a0, a1, docsArg.data(), nullptr};
+    testing::internal::CaptureStderr();
+    int status = runDesktop(3, argv, {});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, reason + "\n");
+}
+
+TEST(DesktopUrls, WebAddressesGoToXdgOpenAsOneArgumentAndTelephoneIsRefused) {
+    TempDir bin("brivolen-desk-bin");
+    fs::path record = bin.path / "opened.txt";
+    {
+        std::ofstream script(bin.path / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << record.string() << ".part'\nmv '"
+               << record.string() << ".part' '" << record.string() << "'\n";
+    }
+    fs::permissions(bin.path / "xdg-open", fs::perms::owner_all);
+    ScopedEnv path("PATH", (bin.path.string() + ":/usr/bin:/bin").c_str());
+
+    std::vector<std::string> lines;
+    auto old = core::setLogSink([&](const std::string& l) { lines.push_back(l); });
+    EXPECT_FALSE(openUrl("tel:+441234567890"));
+    EXPECT_FALSE(openUrl("javascript:alert(1)"));
+    // Shell characters in the address stay in the one argument.
+    std::string url = "https://example.org/a b;touch '" + (bin.path / "pwned").string() + "'";
+    EXPECT_TRUE(openUrl(url));
+    core::setLogSink(std::move(old));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "no telephone on this device: tel:+441234567890");
+
+    // The opener runs detached; wait for the file it writes.
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "1|" + url);
+    EXPECT_FALSE(fs::exists(bin.path / "pwned"));
+}
+
+/// A private X server for the window tests; the tests skip where none can be had.
+class DesktopWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string xvfb;
+        for (const char* dir : {"/usr/bin", "/usr/local/bin"})
+            if (access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0) xvfb = std::string(dir) + "/Xvfb";
+        if (xvfb.empty()) return;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (pid > 0 && !number.empty()) {
+            xvfbPid = pid;
+            display = ":" + number;
+        } else if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    static void TearDownTestSuite() {
+        if (xvfbPid > 0) {
+            kill(xvfbPid, SIGTERM);
+            waitpid(xvfbPid, nullptr, 0);
+        }
+        xvfbPid = 0;
+    }
+    void SetUp() override {
+        if (display.empty()) GTEST_SKIP() << "no Xvfb to open a window on";
+        displayEnv_.emplace("DISPLAY", display.c_str());
+        driverEnv_.emplace("SDL_VIDEODRIVER", "x11");
+        DesktopOptions o;
+        o.windowScale = 0.5f;
+        o.device.documentsDir = docs_.path.string();
+        std::string error;
+        host_ = DesktopHost::open(o, error);
+        ASSERT_TRUE(host_) << error;
+    }
+    void TearDown() override { host_.reset(); }
+
+    void push(SDL_Event ev) { ASSERT_EQ(SDL_PushEvent(&ev), 1); }
+    void mouse(Uint32 type, float contentX, float contentY) {
+        auto p = host_->contentToWindow(contentX, contentY);
+        SDL_Event ev{};
+        ev.type = type;
+        ev.button.windowID = SDL_GetWindowID(host_->window());
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.button.clicks = 1;
+        ev.button.x = static_cast<Sint32>(std::lround(p[0]));
+        ev.button.y = static_cast<Sint32>(std::lround(p[1]));
+        push(ev);
+    }
+    void click(float x, float y) {
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        host_->runFrames(1);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+        host_->runFrames(1);
+    }
+    void windowEvent(Uint8 what) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.windowID = SDL_GetWindowID(host_->window());
+        ev.window.event = what;
+        push(ev);
+    }
+
+    static inline pid_t xvfbPid = 0;
+    static inline std::string display;
+    TempDir docs_{"brivolen-desk-window"};
+    std::optional<ScopedEnv> displayEnv_, driverEnv_;
+    std::unique_ptr<DesktopHost> host_;
+};
+
+/// A screen with one button that counts its presses, and notes when it is destroyed.
+class ButtonScreen : public scene::Scene {
+public:
+    ButtonScreen(int& presses, bool& destroyed) : presses_(presses), destroyed_(destroyed) {}
+    void create(const scene::Params&) override {
+        auto button = display::newRect(&view(), 160, 200, 200, 44);
+        button->id = "button";
+        button->fill = {0.1f, 0.6f, 0.6f, 1};
+        input::addTouchListener(*button, [this, b = button.get()](const input::TouchEvent& e) {
+            if (e.phase == input::Phase::ended && b->contentBounds().contains(e.x, e.y)) ++presses_;
+            return true;
+        });
+    }
+    void destroy() override { destroyed_ = true; }
+
+private:
+    int& presses_;
+    bool& destroyed_;
+};
+
+TEST_F(DesktopWindow, MouseClickPressesAButtonAndClosingEndsCleanly) {
+    int presses = 0;
+    bool destroyed = false;
+    auto& e = host_->engine();
+    e.scenes.registerScene("button", [&] { return std::make_unique<ButtonScreen>(presses, destroyed); });
+    host_->start([](Engine& eng, const host::Settings&) { eng.scenes.gotoScene("button"); });
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host_->window(), &w, &h);
+    EXPECT_EQ(w, 375);  // half the phone's 750x1334
+    EXPECT_EQ(h, 667);
+    host_->runFrames(5);
+    EXPECT_GT(host_->framesDrawn(), 0);
+
+    click(160, 200);
+    EXPECT_EQ(presses, 1);
+    click(160, 400);  // beside the button
+    EXPECT_EQ(presses, 1);
+    click(250, 210);  // near its right end
+    EXPECT_EQ(presses, 2);
+
+    // An idle screen draws nothing; a field changed by plain assignment is drawn.
+    host_->runFrames(3);
+    long drawn = host_->framesDrawn();
+    host_->runFrames(10);
+    EXPECT_EQ(host_->framesDrawn(), drawn);
+    e.stage.children().front()->x += 1;
+    host_->runFrames(1);
+    EXPECT_EQ(host_->framesDrawn(), drawn + 1);
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    EXPECT_FALSE(host_->runFrame());
+    EXPECT_FALSE(host_->isRunning());
+    host_.reset();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST_F(DesktopWindow, FocusTextKeysAndBadgeReachTheApp) {
+    auto& e = host_->engine();
+    host_->runFrames(5);  // whatever the X server says on mapping
+    std::vector<input::HostEvent> seen;
+    e.hostEventHandlers.push_back([&](const input::HostEvent& ev) {
+        seen.push_back(ev);
+        return true;
+    });
+    std::vector<bool> observed;
+    host_->focusObservers.push_back([&](bool f) { observed.push_back(f); });
+
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    host_->runFrames(1);
+    EXPECT_FALSE(host_->isFocused());
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    host_->runFrames(1);
+    EXPECT_TRUE(host_->isFocused());
+    EXPECT_EQ(observed, (std::vector<bool>{false, true}));
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = SDL_GetWindowID(host_->window());
+    std::strcpy(text.text.text, "é");
+    push(text);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    key.key.keysym.mod = KMOD_LSHIFT;
+    push(key);
+    key.key.keysym.sym = SDLK_v;
+    key.key.keysym.mod = KMOD_LCTRL;
+    push(key);
+    key.key.keysym.sym = SDLK_F7;  // nothing the app takes
+    key.key.keysym.mod = 0;
+    push(key);
+    host_->runFrames(1);
+
+    std::vector<input::HostEvent> focusAndKeys;
+    for (auto& ev : seen)
+        if (!std::holds_alternative<input::TextEditing>(ev)) focusAndKeys.push_back(ev);
+    ASSERT_EQ(focusAndKeys.size(), 5u);
+    EXPECT_FALSE(std::get<input::FocusChange>(focusAndKeys[0]).focused);
+    EXPECT_TRUE(std::get<input::FocusChange>(focusAndKeys[1]).focused);
+    EXPECT_EQ(std::get<input::TextInput>(focusAndKeys[2]).utf8, "é");
+    EXPECT_EQ(std::get<input::KeyInput>(focusAndKeys[3]).key, input::Key::backspace);
+    EXPECT_TRUE(std::get<input::KeyInput>(focusAndKeys[3]).shift);
+    EXPECT_EQ(std::get<input::KeyInput>(focusAndKeys[4]).key, input::Key::paste);
+
+    e.system.setBadge(3);
+    EXPECT_STREQ(SDL_GetWindowTitle(host_->window()), "Brivolen (3)");
+    e.system.setBadge(0);
+    EXPECT_STREQ(SDL_GetWindowTitle(host_->window()), "Brivolen");
+}
+
+}  // namespace
