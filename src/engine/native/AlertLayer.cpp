@@ -1,0 +1,158 @@
+#include "engine/native/AlertLayer.hpp"
+
+#include <algorithm>
+
+#include "engine/Engine.hpp"
+#include "engine/display/Fonts.hpp"
+#include "engine/native/Natives.hpp"
+
+namespace engine::native {
+namespace {
+const char* boldFont = "HelveticaNeueLTStd-Bd.otf";
+const char* romanFont = "HelveticaNeueLTStd-Roman.otf";
+constexpr float cardWidth = 270, padding = 16, buttonHeight = 44, stackOffset = 10;
+const display::Color buttonBlue{0.0f, 0.48f, 1.0f, 1};
+const display::Color ruleGrey{0.80f, 0.80f, 0.82f, 1};
+}  // namespace
+
+AlertLayer::AlertLayer(Engine& engine) : engine_(engine), alive_(std::make_shared<bool>(true)) {
+    layer_ = display::newGroup(&alertLayerGroup(engine));
+    std::weak_ptr<bool> alive = alive_;
+    // Offered keys before the text inputs: a standing alert is modal.
+    engine.hostEventHandlers.insert(engine.hostEventHandlers.begin(), [this, alive](const input::HostEvent& e) {
+        if (alive.expired() || engine_.alerts.standing().empty()) return false;
+        if (auto* k = std::get_if<input::KeyInput>(&e)) {
+            const auto& front = *engine_.alerts.standing().back();
+            if (k->key == input::Key::enter) engine_.alerts.pressIndex(static_cast<int>(front.buttons.size()));
+            else if (k->key == input::Key::escape) engine_.alerts.pressIndex(1);
+            refresh();
+            return true;
+        }
+        return std::holds_alternative<input::TextInput>(e) || std::holds_alternative<input::TextEditing>(e);
+    });
+    step_ = engine.addStep(Engine::Phase::services, [this, alive](double) {
+        if (!alive.expired()) refresh();
+    });
+    refresh();
+}
+
+AlertLayer::~AlertLayer() {
+    alive_.reset();
+    step_.remove();
+    layer_->removeSelf();
+}
+
+display::Group* AlertLayer::card(const Alert& alert) const {
+    for (auto& c : cards_)
+        if (c.alert.lock().get() == &alert) return c.group.get();
+    return nullptr;
+}
+
+void AlertLayer::refresh() {
+    const auto& standing = engine_.alerts.standing();
+    bool same = standing.size() == cards_.size();
+    for (size_t i = 0; same && i < standing.size(); ++i)
+        if (cards_[i].alert.lock() != standing[i]) same = false;
+    if (same) return;
+    // Keep the cards of alerts that still stand, in the list's order; make the new ones.
+    std::vector<Card> next;
+    for (size_t i = 0; i < standing.size(); ++i) {
+        auto it = std::find_if(cards_.begin(), cards_.end(), [&](const Card& c) { return c.alert.lock() == standing[i]; });
+        if (it != cards_.end()) next.push_back(std::move(*it));
+        else next.push_back({standing[i], buildCard(standing[i], i)});
+    }
+    for (auto& c : cards_)
+        if (c.group && std::none_of(next.begin(), next.end(), [&](const Card& n) { return n.group == c.group; }))
+            c.group->removeSelf();
+    cards_ = std::move(next);
+    for (auto& c : cards_) c.group->toFront();
+    display::markDirty();
+}
+
+std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Alert>& alert, size_t depth) {
+    float sw = engine_.stage.contentWidth, sh = engine_.stage.contentHeight;
+    auto group = display::newGroup(layer_.get());
+    // The dimmed screen swallows every touch, so only the front-most card answers.
+    auto dim = display::newRect(group.get(), 0, 0, sw, sh);
+    dim->anchorX = dim->anchorY = 0;
+    dim->fill = {0, 0, 0, depth == 0 ? 0.4f : 0.15f};
+    input::addTouchListener(*dim, [](const input::TouchEvent&) { return true; });
+
+    float w = std::min(cardWidth, sw - 40);
+    float inner = w - 2 * padding;
+    auto title = std::make_shared<display::Text>(alert->title, boldFont, 17, inner, display::Align::center);
+    auto message = std::make_shared<display::Text>(alert->message, romanFont, 13, inner, display::Align::center);
+    bool stacked = alert->buttons.size() > 2;
+    float buttonsH = buttonHeight * static_cast<float>(stacked ? alert->buttons.size() : 1);
+    float textH = title->height() + (alert->message.empty() ? 0 : 6 + message->height());
+    float h = padding + textH + padding + buttonsH;
+    float left = (sw - w) / 2 + stackOffset * static_cast<float>(depth);
+    float top = (sh - h) / 2 + stackOffset * static_cast<float>(depth);
+
+    auto face = display::newRect(group.get(), left, top, w, h);
+    face->anchorX = face->anchorY = 0;
+    face->fill = {0.97f, 0.97f, 0.97f, 1};
+    face->stroke = ruleGrey;
+    face->strokeWidth = 1;
+    title->anchorX = 0.5f;
+    title->anchorY = 0;
+    title->x = left + w / 2;
+    title->y = top + padding;
+    title->fill = {0, 0, 0, 1};
+    group->insert(title);
+    if (!alert->message.empty()) {
+        message->anchorX = 0.5f;
+        message->anchorY = 0;
+        message->x = left + w / 2;
+        message->y = title->y + title->height() + 6;
+        message->fill = {0.1f, 0.1f, 0.1f, 1};
+        group->insert(message);
+    }
+    float buttonsTop = top + h - buttonsH;
+    auto rule = display::newRect(group.get(), left, buttonsTop, w, 1);
+    rule->anchorX = rule->anchorY = 0;
+    rule->fill = ruleGrey;
+    size_t n = alert->buttons.size();
+    float bw = stacked ? w : w / static_cast<float>(n);
+    std::weak_ptr<Alert> weak = alert;
+    for (size_t i = 0; i < n; ++i) {
+        float bx = stacked ? left : left + bw * static_cast<float>(i);
+        float by = stacked ? buttonsTop + buttonHeight * static_cast<float>(i) : buttonsTop;
+        auto hit = display::newRect(group.get(), bx, by, bw, buttonHeight);
+        hit->anchorX = hit->anchorY = 0;
+        hit->fill = {0.97f, 0.97f, 0.97f, 1};
+        hit->id = "alertButton" + std::to_string(i + 1);
+        if (i > 0) {
+            auto sep = stacked ? display::newRect(group.get(), bx, by, bw, 1) : display::newRect(group.get(), bx, by, 1, buttonHeight);
+            sep->anchorX = sep->anchorY = 0;
+            sep->fill = ruleGrey;
+        }
+        // The last button is the default one, in bold, as Enter presses it.
+        bool isDefault = i + 1 == n && n > 1;
+        auto label = display::newText(group.get(), alert->buttons[i], bx + bw / 2, by + buttonHeight / 2,
+                                      isDefault ? boldFont : romanFont, 16, 0, display::Align::center);
+        label->fill = buttonBlue;
+        int index = static_cast<int>(i) + 1;
+        Engine* engine = &engine_;
+        input::addTouchListener(*hit, [engine, weak, index, hit = hit.get()](const input::TouchEvent& e) {
+            if (e.phase == input::Phase::began) {
+                engine->input.setFocus(hit, e.id);
+                hit->fill = {0.88f, 0.88f, 0.88f, 1};
+                display::markDirty();
+            } else if (e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) {
+                engine->input.setFocus(nullptr, e.id);
+                hit->fill = {0.97f, 0.97f, 0.97f, 1};
+                display::markDirty();
+                auto a = weak.lock();
+                // Only the front-most alert's buttons press, and only on a release inside.
+                if (e.phase == input::Phase::ended && a && !engine->alerts.standing().empty() &&
+                    engine->alerts.standing().back() == a && hit->contentBounds().contains(e.x, e.y))
+                    engine->alerts.pressIndex(index);
+            }
+            return true;
+        });
+    }
+    return group;
+}
+
+}  // namespace engine::native

@@ -1,0 +1,97 @@
+#pragma once
+// What native views share (text fields, text boxes, the web view): a place on screen, visibility
+// and removal. They draw above the app's screens, in the engine's overlay, and take touches before
+// them. Each is made by a factory that returns a shared handle; dropping the last handle removes it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/Display.hpp"
+#include "engine/input/HostEvents.hpp"
+
+namespace engine {
+class Engine;
+}
+
+namespace engine::native {
+
+enum class NativeKind { field, box, web };
+
+class Natives;
+class TextInput;
+
+class NativeObject : public std::enable_shared_from_this<NativeObject> {
+public:
+    virtual ~NativeObject();
+    NativeObject(const NativeObject&) = delete;
+    NativeObject& operator=(const NativeObject&) = delete;
+
+    NativeKind kind() const { return kind_; }
+
+    /// The centre, in content units (in the followed group's coordinates when it follows one).
+    float x() const { return x_; }
+    float y() const { return y_; }
+    float width() const { return width_; }
+    float height() const { return height_; }
+    void setPosition(float x, float y);
+    void setSize(float w, float h);
+
+    void setVisible(bool visible);
+    bool isVisible() const { return visible_; }
+    /// On screen: not removed, visible, and the followed group (if any) is shown.
+    bool isShown() const;
+
+    /// Moves with `group` from now on: the position is read in its coordinates, the view hides
+    /// while the group is hidden and is removed when the group is removed (a screen's view).
+    void follow(const std::shared_ptr<display::Group>& group);
+
+    /// Takes the view off the screen for good; safe to call twice.
+    void removeSelf();
+    bool isRemoved() const { return removed_; }
+
+    /// Bounds on screen, in content units.
+    display::Bounds bounds() const;
+    /// The overlay group that draws the view.
+    display::Group& view() { return *view_; }
+
+protected:
+    NativeObject(NativeKind kind, float x, float y, float w, float h);
+    /// Puts the view into the engine's overlay; called once by the factory.
+    void attach();
+    /// The view's size changed: lay out what it draws.
+    virtual void layout() = 0;
+    virtual void onRemove() {}
+    /// Follows the followed group's place; event thread, once a frame and after each change.
+    void sync();
+    std::shared_ptr<Natives> natives() const { return natives_.lock(); }
+
+    std::shared_ptr<display::Group> view_;
+
+private:
+    friend class Natives;
+    NativeKind kind_;
+    float x_, y_, width_, height_;
+    bool visible_ = true, removed_ = false;
+    std::weak_ptr<display::Group> followed_;
+    bool following_ = false;
+    std::weak_ptr<Natives> natives_;
+};
+
+/// Gives the keyboard to `input` (nullptr takes it away from whichever input has it). The
+/// input that loses it gets "ended", the one that gains it "began"; event thread.
+void setKeyboardFocus(TextInput* input);
+/// The input that has the keyboard, if any.
+TextInput* keyboardFocus();
+
+/// The native views of the running engine, in the order they were made.
+std::vector<std::shared_ptr<NativeObject>> nativeObjects(Engine& engine);
+
+/// The overlay layer that on-screen alerts draw into: above every native view.
+display::Group& alertLayerGroup(Engine& engine);
+
+/// The system clipboard (SDL's when a video system runs, else one kept in the process).
+void setClipboardText(const std::string& text);
+std::string clipboardText();
+
+}  // namespace engine::native

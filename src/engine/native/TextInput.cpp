@@ -1,0 +1,536 @@
+#include "engine/native/TextInput.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine.hpp"
+#include "engine/display/Fonts.hpp"
+#include "engine/native/NativesRegistry.hpp"
+
+namespace engine::native {
+namespace {
+
+// Space between the input's edge and its text, in content units.
+constexpr float padX = 4, padY = 4;
+constexpr double blinkMs = 530;
+const display::Color placeholderGrey{0.7f, 0.7f, 0.72f, 1};
+const display::Color selectionBlue{0.70f, 0.82f, 1.0f, 1};
+
+// Greedy word wrap that keeps byte offsets: each line is a range of `text`; the spaces after a
+// word stay on its line, a line break ends a line without being part of it, and a word wider
+// than the box is broken between code points.
+std::vector<TextInput::Line> wrapLines(const std::string& font, float size, const std::string& text,
+                                       float width) {
+    std::vector<TextInput::Line> out;
+    auto fits = [&](size_t a, size_t b) {
+        return display::measureText(font, size, text.substr(a, b - a)) <= width;
+    };
+    size_t ps = 0;
+    while (true) {
+        size_t pe = text.find('\n', ps);
+        if (pe == std::string::npos) pe = text.size();
+        size_t ls = ps, i = ps;
+        while (i < pe) {
+            size_t k = i;
+            while (k < pe && text[k] != ' ') ++k;
+            size_t j = k;
+            while (j < pe && text[j] == ' ') ++j;
+            if (width <= 0 || fits(ls, k)) {
+                i = j;
+                continue;
+            }
+            if (i > ls) {
+                out.push_back({ls, i});
+                ls = i;
+                continue;
+            }
+            size_t p = nextBoundary(text, ls);
+            while (p < k && fits(ls, nextBoundary(text, p))) p = nextBoundary(text, p);
+            out.push_back({ls, p});
+            ls = i = p;
+        }
+        out.push_back({ls, pe});
+        if (pe >= text.size()) break;
+        ps = pe + 1;
+    }
+    return out;
+}
+
+std::string singleLine(std::string s) {
+    for (auto& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+}  // namespace
+
+TextInput::TextInput(NativeKind kind, float x, float y, float w, float h)
+    : NativeObject(kind, x, y, w, h) {}
+
+TextInput::~TextInput() { blink_.cancel(); }
+
+void TextInput::build() {
+    view_->anchorX = view_->anchorY = 0;
+    background_ = display::newRect(view_.get(), 0, 0, width(), height());
+    background_->anchorX = background_->anchorY = 0;
+    background_->fill = {1, 1, 1, 1};
+    background_->stroke = {0.75f, 0.75f, 0.78f, 1};
+    background_->strokeWidth = 1;
+    clip_ = display::newContainer(view_.get(), 1, 1);
+    clip_->anchorX = clip_->anchorY = 0;
+    content_ = display::newGroup(clip_.get());
+    marks_ = display::newGroup(content_.get());
+    placeholderText_ = display::newText(content_.get(), "", 0, 0, font_, fontSize_);
+    placeholderText_->anchorX = placeholderText_->anchorY = 0;
+    placeholderText_->fill = placeholderGrey;
+    text_ = display::newText(content_.get(), "", 0, 0, font_, fontSize_);
+    text_->anchorX = text_->anchorY = 0;
+    caret_ = display::newRect(content_.get(), 0, 0, 1.5f, fontSize_);
+    caret_->anchorX = caret_->anchorY = 0;
+    caret_->fill = {0.1f, 0.35f, 0.95f, 1};
+    // Touches land on an invisible area over the whole input, above what it draws.
+    hitArea_ = display::newRect(view_.get(), 0, 0, width(), height());
+    hitArea_->anchorX = hitArea_->anchorY = 0;
+    hitArea_->isVisible = false;
+    hitArea_->isHitTestable = true;
+    std::weak_ptr<NativeObject> weak = weak_from_this();
+    input::addTouchListener(*hitArea_, [weak](const input::TouchEvent& e) {
+        auto self = weak.lock();
+        if (!self || self->isRemoved()) return false;
+        return static_cast<TextInput*>(self.get())->onTouch(e);
+    });
+    layout();
+}
+
+void TextInput::onRemove() {
+    blink_.cancel();
+    listener_ = nullptr;
+}
+
+void TextInput::setText(std::string text) {
+    buffer_.setText(std::move(text));
+    composition_.clear();
+    layout();
+}
+
+void TextInput::setPlaceholder(std::string placeholder) {
+    placeholder_ = std::move(placeholder);
+    layout();
+}
+
+void TextInput::setFont(std::string font, float size) {
+    font_ = std::move(font);
+    fontSize_ = size;
+    text_->setFont(font_);
+    text_->setFontSize(size);
+    placeholderText_->setFont(font_);
+    placeholderText_->setFontSize(size);
+    layout();
+}
+
+void TextInput::setTextColor(display::Color color) {
+    textColor_ = color;
+    layout();
+}
+
+void TextInput::setHasBackground(bool has) {
+    hasBackground_ = has;
+    layout();
+}
+
+void TextInput::setEditable(bool editable) {
+    editable_ = editable;
+    layout();
+}
+
+void TextInput::setListener(std::function<void(const InputEvent&)> listener) {
+    listener_ = std::move(listener);
+}
+
+bool TextInput::hasKeyboardFocus() const {
+    auto n = natives();
+    return n && n->focus() == this;
+}
+
+std::string TextInput::shownText() const {
+    if (composition_.empty()) return buffer_.text();
+    std::string s = buffer_.text();
+    s.insert(buffer_.selectionStart(), composition_);
+    return s;
+}
+
+size_t TextInput::lineOf(size_t pos) const {
+    size_t line = 0;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].start <= pos) line = i;
+    return line;
+}
+
+float TextInput::xOf(size_t pos) const {
+    if (lines_.empty()) return 0;
+    return xIn(lineOf(pos), pos);
+}
+
+float TextInput::xIn(size_t line, size_t pos) const {
+    const Line& l = lines_[line];
+    pos = std::clamp(pos, l.start, l.end);
+    std::string shown = shownText();
+    return display::measureText(font_, fontSize_, shown.substr(l.start, pos - l.start));
+}
+
+void TextInput::layout() {
+    if (!text_) return;
+    float w = width(), h = height();
+    background_->setSize(w, h);
+    background_->isVisible = hasBackground_;
+    hitArea_->setSize(w, h);
+    float clipW = std::max(1.0f, w - 2 * padX);
+    float clipH = std::max(1.0f, isMultiline() ? h - 2 * padY : h);
+    clip_->setSize(clipW, clipH);
+    clip_->x = padX;
+    clip_->y = isMultiline() ? padY : 0;
+
+    std::string shown = shownText();
+    auto metrics = display::fontMetrics(font_, fontSize_);
+    float lh = metrics.lineHeight;
+    if (isMultiline()) {
+        lines_ = wrapLines(font_, fontSize_, shown, clipW - 2);
+    } else {
+        lines_ = {{0, shown.size()}};
+    }
+    std::string joined;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i) joined += '\n';
+        joined += shown.substr(lines_[i].start, lines_[i].end - lines_[i].start);
+    }
+    float top = isMultiline() ? 0 : (clipH - lh) / 2;
+    // A field is one line: a line break the app put into its text shows as a space.
+    text_->setText(isMultiline() ? joined : singleLine(joined));
+    text_->fill = textColor_;
+    text_->y = top;
+    placeholderText_->setText(placeholder_);
+    placeholderText_->y = top;
+    placeholderText_->isVisible = shown.empty();
+    if (isMultiline()) placeholderText_->setWrapWidth(clipW - 2);
+
+    // Caret and the marks behind the text: the selection, or the composition's underline.
+    size_t caretPos = buffer_.caret();
+    if (!composition_.empty()) {
+        size_t cut = 0;
+        for (int i = 0; i < compositionCursor_ && cut < composition_.size(); ++i)
+            cut = nextBoundary(composition_, cut);
+        caretPos = buffer_.selectionStart() + cut;
+    }
+    size_t caretLine = lineOf(caretPos);
+    float caretX = xOf(caretPos);
+    marks_->clear();
+    auto markRange = [&](size_t a, size_t b, bool underline) {
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const Line& l = lines_[i];
+            size_t s = std::max(a, l.start), e = std::min(b, l.end);
+            bool spansBreak = b > l.end && i + 1 < lines_.size();
+            if (s > e || (s == e && !spansBreak)) continue;
+            float x0 = xIn(i, s), x1 = xIn(i, e) + (e == l.end && spansBreak ? 3 : 0);
+            float y = top + lh * static_cast<float>(i);
+            auto r = underline ? display::newRect(marks_.get(), x0, y + metrics.ascent + 1, x1 - x0, 1)
+                               : display::newRect(marks_.get(), x0, y, x1 - x0, lh);
+            r->anchorX = r->anchorY = 0;
+            r->fill = underline ? textColor_ : selectionBlue;
+        }
+    };
+    if (!composition_.empty()) {
+        markRange(buffer_.selectionStart(), buffer_.selectionStart() + composition_.size(), true);
+    } else if (buffer_.hasSelection() && hasKeyboardFocus()) {
+        markRange(buffer_.selectionStart(), buffer_.selectionEnd(), false);
+    }
+
+    // Keep the caret in sight: across a field, down a box.
+    if (isMultiline()) {
+        float total = lh * static_cast<float>(lines_.size());
+        float caretTop = lh * static_cast<float>(caretLine);
+        if (hasKeyboardFocus()) {
+            if (caretTop < scrollY_) scrollY_ = caretTop;
+            if (caretTop + lh > scrollY_ + clipH) scrollY_ = caretTop + lh - clipH;
+        }
+        scrollY_ = std::clamp(scrollY_, 0.0f, std::max(0.0f, total - clipH));
+        scrollX_ = 0;
+    } else {
+        float textW = display::measureText(font_, fontSize_, shown);
+        if (hasKeyboardFocus()) {
+            if (caretX - scrollX_ > clipW - 2) scrollX_ = caretX - clipW + 2;
+            if (caretX < scrollX_) scrollX_ = caretX;
+        }
+        scrollX_ = std::clamp(scrollX_, 0.0f, std::max(0.0f, textW - clipW + 2));
+        scrollY_ = 0;
+    }
+    content_->x = -scrollX_;
+    content_->y = -scrollY_;
+
+    caret_->setSize(1.5f, lh);
+    caret_->x = caretX;
+    caret_->y = top + lh * static_cast<float>(caretLine);
+    caret_->isVisible = hasKeyboardFocus() && editable_ && caretOn_;
+    display::markDirty();
+}
+
+void TextInput::emit(InputPhase phase, const Change* change, const std::string& oldText) {
+    if (!listener_ || isRemoved()) return;
+    InputEvent e;
+    e.phase = phase;
+    e.target = this;
+    e.text = buffer_.text();
+    if (change) {
+        e.oldText = oldText;
+        e.newCharacters = change->inserted;
+        e.startPosition = static_cast<int>(codePointCount(std::string_view(oldText).substr(0, change->start)));
+        e.numDeleted = static_cast<int>(codePointCount(change->deleted));
+    }
+    auto keep = shared_from_this();
+    auto fn = listener_;
+    fn(e);
+}
+
+void TextInput::edited(const std::optional<Change>& change, const std::string& oldText) {
+    restartBlink();
+    layout();
+    if (change) emit(InputPhase::editing, &*change, oldText);
+}
+
+void TextInput::fill(std::string text) {
+    std::string old = buffer_.text();
+    composition_.clear();
+    buffer_.selectAll();
+    auto change = buffer_.insert(text);
+    edited(change, old);
+}
+
+void TextInput::restartBlink() {
+    caretOn_ = true;
+    blink_.cancel();
+    auto n = natives();
+    if (!n || !hasKeyboardFocus()) return;
+    std::weak_ptr<NativeObject> weak = weak_from_this();
+    blink_ = n->engine().timers.after(
+        blinkMs,
+        [weak](const anim::TimerEvent&) {
+            auto self = weak.lock();
+            if (!self || self->isRemoved()) return;
+            auto* in = static_cast<TextInput*>(self.get());
+            in->caretOn_ = !in->caretOn_;
+            in->caret_->isVisible = in->hasKeyboardFocus() && in->editable_ && in->caretOn_;
+            display::markDirty();
+        },
+        0);
+}
+
+void TextInput::focusChanged(bool focused) {
+    composition_.clear();
+    if (focused) {
+        restartBlink();
+    } else {
+        blink_.cancel();
+    }
+    layout();
+    emit(focused ? InputPhase::began : InputPhase::ended);
+}
+
+size_t TextInput::offsetAt(float localX, float localY) const {
+    if (lines_.empty()) return 0;
+    auto lh = display::fontMetrics(font_, fontSize_).lineHeight;
+    float contentX = localX - padX + scrollX_;
+    float contentY = localY - (isMultiline() ? padY : 0) + scrollY_;
+    size_t line = 0;
+    if (isMultiline() && lh > 0)
+        line = static_cast<size_t>(std::clamp(std::floor(contentY / lh), 0.0f,
+                                              static_cast<float>(lines_.size() - 1)));
+    const Line& l = lines_[line];
+    const std::string& t = buffer_.text();
+    size_t best = l.start;
+    float bestDist = std::fabs(contentX);
+    for (size_t p = l.start; p < l.end;) {
+        p = nextBoundary(t, p);
+        float d = std::fabs(display::measureText(font_, fontSize_, t.substr(l.start, p - l.start)) - contentX);
+        if (d < bestDist) {
+            bestDist = d;
+            best = p;
+        }
+    }
+    // A click past the end of a wrapped line puts the caret before its trailing space, so it
+    // stays on that line.
+    if (best == l.end && line + 1 < lines_.size() && l.end == lines_[line + 1].start && best > l.start)
+        best = previousBoundary(t, best);
+    return best;
+}
+
+bool TextInput::onTouch(const input::TouchEvent& e) {
+    auto n = natives();
+    if (!n) return false;
+    float lx = e.x - view_->x, ly = e.y - view_->y;
+    switch (e.phase) {
+        case input::Phase::began:
+            n->engine().input.setFocus(hitArea_.get(), e.id);
+            dragScrollStart_ = scrollY_;
+            if (!editable_) return true;
+            if (!hasKeyboardFocus()) n->setFocus(this);
+            if (isRemoved()) return true;
+            composition_.clear();
+            layout();
+            buffer_.moveTo(offsetAt(lx, ly));
+            restartBlink();
+            layout();
+            return true;
+        case input::Phase::moved:
+            if (!editable_) {
+                scrollY_ = dragScrollStart_ - (e.y - e.yStart);
+                layout();
+                return true;
+            }
+            if (hasKeyboardFocus()) {
+                buffer_.moveTo(offsetAt(lx, ly), true);
+                layout();
+            }
+            return true;
+        case input::Phase::ended:
+        case input::Phase::cancelled:
+            n->engine().input.setFocus(nullptr, e.id);
+            return true;
+    }
+    return true;
+}
+
+void TextInput::moveVertically(int direction, bool extend) {
+    if (lines_.empty()) return;
+    size_t line = lineOf(buffer_.caret());
+    long target = static_cast<long>(line) + direction;
+    if (target < 0) {
+        buffer_.moveTo(0, extend);
+        return;
+    }
+    if (target >= static_cast<long>(lines_.size())) {
+        buffer_.moveTo(buffer_.text().size(), extend);
+        return;
+    }
+    float x = xOf(buffer_.caret());
+    auto lh = display::fontMetrics(font_, fontSize_).lineHeight;
+    buffer_.moveTo(offsetAt(x + padX - scrollX_, padY + lh * (static_cast<float>(target) + 0.5f) - scrollY_), extend);
+}
+
+void TextInput::typeText(std::string utf8) {
+    if (!isMultiline()) utf8 = singleLine(std::move(utf8));
+    std::string old = buffer_.text();
+    composition_.clear();
+    edited(buffer_.insert(utf8), old);
+}
+
+void TextInput::paste() { typeText(clipboardText()); }
+
+bool TextInput::handleKey(const input::HostEvent& event) {
+    auto keep = shared_from_this();
+    if (auto* t = std::get_if<input::TextInput>(&event)) {
+        if (!editable_) return true;
+        typeText(t->utf8);
+        return true;
+    }
+    if (auto* c = std::get_if<input::TextEditing>(&event)) {
+        if (!editable_) return true;
+        composition_ = c->composition;
+        compositionCursor_ = c->cursor;
+        restartBlink();
+        layout();
+        return true;
+    }
+    auto* k = std::get_if<input::KeyInput>(&event);
+    if (!k) return false;
+    // While an input method composes, it owns the keys.
+    if (!composition_.empty()) return true;
+    std::string old = buffer_.text();
+    const std::string& t = buffer_.text();
+    auto moved = [&] {
+        restartBlink();
+        layout();
+    };
+    using input::Key;
+    switch (k->key) {
+        case Key::backspace:
+            if (editable_) edited(buffer_.backspace(), old);
+            return true;
+        case Key::del:
+            if (editable_) edited(buffer_.deleteForward(), old);
+            return true;
+        case Key::left:
+            buffer_.moveLeft(k->shift);
+            moved();
+            return true;
+        case Key::right:
+            buffer_.moveRight(k->shift);
+            moved();
+            return true;
+        case Key::up:
+        case Key::down:
+            if (isMultiline()) moveVertically(k->key == Key::up ? -1 : 1, k->shift);
+            else buffer_.moveTo(k->key == Key::up ? 0 : t.size(), k->shift);
+            moved();
+            return true;
+        case Key::home: {
+            size_t line = lineOf(buffer_.caret());
+            buffer_.moveTo(lines_.empty() ? 0 : lines_[line].start, k->shift);
+            moved();
+            return true;
+        }
+        case Key::end: {
+            if (lines_.empty()) return true;
+            size_t line = lineOf(buffer_.caret());
+            size_t end = lines_[line].end;
+            bool wrapped = line + 1 < lines_.size() && lines_[line + 1].start == end;
+            buffer_.moveTo(wrapped ? previousBoundary(t, end) : end, k->shift);
+            moved();
+            return true;
+        }
+        case Key::enter:
+            if (isMultiline()) {
+                if (editable_) typeText("\n");
+            } else {
+                emit(InputPhase::submitted);
+            }
+            return true;
+        case Key::selectAll:
+            buffer_.selectAll();
+            moved();
+            return true;
+        case Key::copy:
+            if (buffer_.hasSelection()) setClipboardText(buffer_.selectedText());
+            return true;
+        case Key::cut:
+            if (buffer_.hasSelection()) {
+                setClipboardText(buffer_.selectedText());
+                if (editable_) edited(buffer_.eraseSelection(), old);
+            }
+            return true;
+        case Key::paste:
+            if (editable_) paste();
+            return true;
+        case Key::escape:
+        case Key::tab:
+            return false;
+    }
+    return false;
+}
+
+void TextInput::setUp(TextInput& input) {
+    input.build();
+    input.attach();
+}
+
+std::shared_ptr<TextField> newTextField(float x, float y, float w, float h) {
+    auto f = std::make_shared<TextField>(x, y, w, h);
+    TextInput::setUp(*f);
+    return f;
+}
+
+std::shared_ptr<TextBox> newTextBox(float x, float y, float w, float h) {
+    auto b = std::make_shared<TextBox>(x, y, w, h);
+    TextInput::setUp(*b);
+    return b;
+}
+
+}  // namespace engine::native

@@ -1,0 +1,217 @@
+// Native text fields and boxes in the headless host: text kept byte for byte through typing and
+// through the driver's fill, deletion by whole code points, keyboard focus, and their dump lines.
+#include <gtest/gtest.h>
+
+#include "engine/host/headless/HeadlessHost.hpp"
+#include "engine/native/TextInput.hpp"
+
+using namespace engine;
+using native::InputPhase;
+using input::Key;
+using input::KeyInput;
+
+namespace {
+
+struct Inputs : ::testing::Test {
+    host::headless::HeadlessHost host{*system::presetProfile("phone"), 0, 1};
+    Engine& engine = host.engine();
+
+    bool text(const std::string& s) { return engine.offerHostEvent(input::TextInput{s}); }
+    bool key(Key k, bool shift = false) { return engine.offerHostEvent(KeyInput{k, shift}); }
+
+    // Records an input's events as "phase:text".
+    std::vector<std::string> events;
+    void listen(native::TextInput& in, const std::string& name) {
+        in.setListener([this, name](const native::InputEvent& e) {
+            static const char* phases[] = {"began", "editing", "submitted", "ended"};
+            events.push_back(name + " " + phases[static_cast<int>(e.phase)] + ":" + e.text);
+        });
+    }
+    std::string dumpLine(const std::string& start) {
+        std::string d = host.dump();
+        size_t at = d.find("\n" + start);
+        if (at == std::string::npos) return "";
+        return d.substr(at + 1, d.find('\n', at + 1) - at - 1);
+    }
+};
+
+TEST_F(Inputs, TypingKeepsUtf8EmojiAndLineBreaksExactly) {
+    auto box = native::newTextBox(160, 200, 280, 120);
+    auto field = native::newTextField(160, 60, 280, 30);
+    native::setKeyboardFocus(box.get());
+    for (const char* piece : {"Grüße, ", "😀👍🏽", " \"quoted\""}) EXPECT_TRUE(text(piece));
+    key(Key::enter);
+    text("zweite Zeile — ünd");
+    key(Key::enter);
+    key(Key::enter);
+    EXPECT_EQ(box->text(), "Grüße, 😀👍🏽 \"quoted\"\nzweite Zeile — ünd\n\n");
+
+    // Enter in a field submits instead of breaking the line; pasted line breaks become spaces.
+    listen(*field, "field");
+    native::setKeyboardFocus(field.get());
+    text("née 🌧");
+    native::setClipboardText("two\nlines");
+    key(Key::paste);
+    key(Key::enter);
+    EXPECT_EQ(field->text(), "née 🌧two lines");
+    EXPECT_EQ(events.back(), "field submitted:née 🌧two lines");
+    EXPECT_EQ(box->text(), "Grüße, 😀👍🏽 \"quoted\"\nzweite Zeile — ünd\n\n");
+}
+
+TEST_F(Inputs, FillAndTypeSetTheTextExactlyAndReportEditing) {
+    auto name = native::newTextField(160, 60, 200, 30);
+    name->setPlaceholder("Name");
+    auto comment = native::newTextBox(160, 200, 280, 120);
+    comment->setPlaceholder("Feedback Comment");
+    listen(*comment, "comment");
+    const std::string written = "Line one 😀\n\nLine \"three\" — ßü\n";
+    ASSERT_TRUE(host.fillInput("Feedback Comment", written));
+    EXPECT_EQ(comment->text(), written);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], "comment editing:" + written);
+    EXPECT_FALSE(host.fillInput("Nobody", "x"));
+
+    EXPECT_FALSE(host.typeInput("no focus"));
+    native::setKeyboardFocus(name.get());
+    ASSERT_TRUE(host.typeInput("Zoë 👋"));
+    EXPECT_EQ(name->text(), "Zoë 👋");
+
+    EXPECT_EQ(dumpLine("field"), "field \"Zoë 👋\" x=60 y=45 w=200 h=30 focus");
+    EXPECT_EQ(dumpLine("box"), "box \"Line one 😀\\n\\nLine \\\"three\\\" — ßü\\n\" x=20 y=140 w=280 h=120");
+    name->setText("");
+    EXPECT_EQ(dumpLine("field"), "field placeholder=\"Name\" x=60 y=45 w=200 h=30 focus");
+
+    // A hidden input is neither listed nor fillable.
+    comment->setVisible(false);
+    EXPECT_EQ(dumpLine("box"), "");
+    EXPECT_FALSE(host.fillInput("Feedback Comment", "x"));
+}
+
+TEST_F(Inputs, BackspaceAndDeleteRemoveOneWholeCodePoint) {
+    struct Case {
+        std::string text, afterBackspace, afterDeleteAtStart;
+    };
+    for (const Case& c : {Case{"ab", "a", "b"}, Case{"aé", "a", "é"}, Case{"a€", "a", "€"},
+                          Case{"a😀", "a", "😀"}, Case{"😀😀", "😀", "😀"}, Case{"", "", ""}}) {
+        auto f = native::newTextField(160, 60, 200, 30);
+        native::setKeyboardFocus(f.get());
+        text(c.text);
+        key(Key::backspace);
+        EXPECT_EQ(f->text(), c.afterBackspace) << c.text;
+        f->setText(c.text);
+        key(Key::home);
+        key(Key::del);
+        EXPECT_EQ(f->text(), c.afterDeleteAtStart) << c.text;
+    }
+}
+
+TEST_F(Inputs, CaretKeysSelectionAndClipboard) {
+    auto f = native::newTextField(160, 60, 280, 30);
+    native::setKeyboardFocus(f.get());
+    text("héllo wörld");
+    for (int i = 0; i < 5; ++i) key(Key::left, true);
+    EXPECT_EQ(f->buffer().selectedText(), "wörld");
+    key(Key::cut);
+    EXPECT_EQ(f->text(), "héllo ");
+    key(Key::home);
+    key(Key::paste);
+    EXPECT_EQ(f->text(), "wörldhéllo ");
+    key(Key::right);
+    text("-");
+    EXPECT_EQ(f->text(), "wörldh-éllo ");
+    key(Key::selectAll);
+    text("😀");
+    EXPECT_EQ(f->text(), "😀");
+    key(Key::end);
+    key(Key::left);
+    key(Key::copy);  // nothing selected: the clipboard keeps what it had
+    EXPECT_EQ(native::clipboardText(), "wörld");
+}
+
+TEST_F(Inputs, FocusMovesBetweenInputsAndIsTakenAway) {
+    auto a = native::newTextField(160, 60, 200, 30);
+    auto b = native::newTextField(160, 120, 200, 30);
+    listen(*a, "a");
+    listen(*b, "b");
+    native::setKeyboardFocus(a.get());
+    text("x");
+    // A click on the other field moves the keyboard there.
+    host.tap(160, 120);
+    EXPECT_EQ(native::keyboardFocus(), b.get());
+    text("y");
+    native::setKeyboardFocus(nullptr);
+    EXPECT_EQ(native::keyboardFocus(), nullptr);
+    EXPECT_FALSE(text("z"));
+    EXPECT_EQ(a->text(), "x");
+    EXPECT_EQ(b->text(), "y");
+    EXPECT_EQ(events, (std::vector<std::string>{"a began:", "a editing:x", "a ended:x", "b began:",
+                                                "b editing:y", "b ended:y"}));
+
+    // Removing the focused input takes the keyboard with it; a hidden one takes no keys.
+    native::setKeyboardFocus(a.get());
+    a->removeSelf();
+    EXPECT_EQ(native::keyboardFocus(), nullptr);
+    native::setKeyboardFocus(b.get());
+    b->setVisible(false);
+    EXPECT_FALSE(text("z"));
+    EXPECT_EQ(b->text(), "y");
+}
+
+TEST_F(Inputs, AStandingAlertTakesTheKeysAwayFromTheFocusedInput) {
+    auto f = native::newTextField(160, 60, 200, 30);
+    native::setKeyboardFocus(f.get());
+    engine.alerts.show("Alert", "Message", {"OK"});
+    EXPECT_FALSE(text("x"));
+    EXPECT_EQ(f->text(), "");
+}
+
+TEST_F(Inputs, AnInputFollowsItsGroupAndGoesWithIt) {
+    auto screen = display::newGroup(&engine.stage);
+    auto f = native::newTextField(100, 50, 100, 20);
+    f->follow(screen);
+    screen->x = 40;
+    host.step();
+    EXPECT_FLOAT_EQ(f->bounds().xMin, 90);
+    screen->isVisible = false;
+    host.step();
+    EXPECT_FALSE(f->isShown());
+    screen->removeSelf();
+    host.step();
+    EXPECT_TRUE(f->isRemoved());
+    EXPECT_TRUE(native::nativeObjects(engine).empty());
+}
+
+TEST_F(Inputs, DroppingTheLastHandleRemovesTheInput) {
+    {
+        auto f = native::newTextField(100, 50, 100, 20);
+        native::setKeyboardFocus(f.get());
+        EXPECT_EQ(native::nativeObjects(engine).size(), 1u);
+    }
+    EXPECT_TRUE(native::nativeObjects(engine).empty());
+    EXPECT_EQ(native::keyboardFocus(), nullptr);
+    EXPECT_EQ(engine.overlay.numChildren(), 2u);  // the two empty layers
+    for (auto& layer : engine.overlay.children())
+        EXPECT_EQ(static_cast<display::Group&>(*layer).numChildren(), 0u);
+}
+
+TEST_F(Inputs, ABoxWrapsLongTextAndKeepsTheCaretInSight) {
+    auto box = native::newTextBox(160, 100, 120, 60);
+    native::setKeyboardFocus(box.get());
+    std::string words;
+    for (int i = 0; i < 30; ++i) words += "word" + std::to_string(i) + " ";
+    text(words);
+    EXPECT_GT(box->lines().size(), 5u);
+    EXPECT_GT(box->scrollOffset(), 0);
+    // Each laid-out line is a piece of the text, in order, with nothing lost.
+    std::string joined;
+    for (auto& l : box->lines()) joined += box->text().substr(l.start, l.end - l.start);
+    EXPECT_EQ(joined, words);
+    key(Key::up);
+    key(Key::up);
+    key(Key::home);
+    text("|");
+    EXPECT_EQ(box->text().size(), words.size() + 1);
+    EXPECT_NE(box->text().find("|word"), std::string::npos);
+}
+
+}  // namespace
