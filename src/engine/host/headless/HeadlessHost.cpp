@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/audio/Audio.hpp"
+#include "engine/native/HeadlessHooks.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace engine::host::headless {
@@ -60,6 +61,7 @@ HeadlessHost::HeadlessHost(system::DeviceProfile device, std::time_t startEpoch,
         event.sound = sound;
         engine_->notifications->deliver(event);
     };
+    native::wireHeadless(*this);
 }
 
 HeadlessHost::~HeadlessHost() {
