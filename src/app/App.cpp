@@ -1,56 +1,63 @@
 #include "app/App.hpp"
 
+#include "app/config.hpp"
+#include "app/helpers/stores.hpp"
+#include "app/helpers/utilities.hpp"
+#include "app/scenes/Screens.hpp"
+#include "engine/audio/Audio.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/system/Assets.hpp"
+#include "engine/system/Notifications.hpp"
 
 namespace app {
 namespace {
 
-// A stand-in screen until the app's own screens arrive: a button that logs its taps and a
-// strip that logs how far it was dragged.
-class Demo : public engine::scene::Scene {
-public:
-    void create(const engine::scene::Params&) override {
-        using namespace engine;
-        auto bg = display::newRect(&view(), 160, 240, 320, 480);
-        bg->fill = {0.91f, 0.96f, 0.96f, 1};
-        auto title = display::newText(&view(), "Brivolen", 160, 60, "HelveticaNeueLTStd-Roman.otf", 20);
-        title->fill = {0.09f, 0.63f, 0.6f, 1};
-        auto button = display::newRect(&view(), 160, 200, 200, 44);
-        button->fill = {0.09f, 0.63f, 0.6f, 1};
-        button->id = "button";
-        display::newText(&view(), "Press me", 160, 200, "HelveticaNeueLTStd-Roman.otf", 16)->fill = {1, 1, 1, 1};
-        input::addTouchListener(*button, [this, b = button.get()](const input::TouchEvent& e) {
-            auto& in = Engine::current().input;
-            if (e.phase == input::Phase::began) {
-                in.setFocus(b, e.id);
-                b->alpha = 0.6f;
-            } else if (e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) {
-                in.setFocus(nullptr, e.id);
-                b->alpha = 1;
-                if (e.phase == input::Phase::ended && b->contentBounds().contains(e.x, e.y))
-                    core::log("pressed " + std::to_string(++presses_));
-            }
-            return true;
-        });
-        auto strip = display::newRect(&view(), 160, 320, 300, 60);
-        strip->fill = {0.8f, 0.9f, 0.9f, 1};
-        strip->id = "strip";
-        input::addTouchListener(*strip, [](const input::TouchEvent& e) {
-            if (e.phase == input::Phase::ended)
-                core::log("dragged " + std::to_string(static_cast<int>(e.x - e.xStart)));
-            return true;
-        });
-    }
-
-private:
-    int presses_ = 0;
-};
+// The reminder sound the handler loaded last; released before the next one loads.
+engine::audio::AudioHandle& lastReminderSound() {
+    static engine::audio::AudioHandle handle;
+    return handle;
+}
 
 }  // namespace
 
-void start(engine::Engine& engine, const engine::host::Settings&) {
-    engine.scenes.registerScene("demo", [] { return std::make_unique<Demo>(); });
-    engine.scenes.gotoScene("demo");
+void onLocalNotification(const engine::system::NotificationEvent& event) {
+    if (event.type != "local") return;
+    auto& e = engine::Engine::current();
+    e.system.setBadge(0);
+    if (event.applicationState != "active" || !event.alert) return;
+    if (event.sound && e.audio) {
+        // Channel 10 carries only reminder sounds, so stopping it never cuts the music.
+        e.audio->stop(10);
+        if (lastReminderSound().isValid()) e.audio->dispose(lastReminderSound());
+        lastReminderSound() = e.audio->loadSound(engine::system::assetPath(*event.sound));
+        e.audio->play(lastReminderSound(), {.channel = 10});
+    }
+    utilities::showAlert("Reminder", *event.alert, "OK");
+}
+
+void start(engine::Engine& engine, const engine::host::Settings& given) {
+    settings = readSettings(given);
+    // A new run starts from a fresh shared module and handler state.
+    utilities::unload();
+    lastReminderSound() = {};
+
+    applyStatusBar(engine);
+    engine.stage.background = {1, 1, 1, 1};
+    engine.scenes.purgeOnSceneChange = true;
+    readDeviceProfile(engine);
+    // Channels 1 and 2 stay out of the automatic choice; the music plays on 2.
+    if (engine.audio) engine.audio->reserveChannels(2);
+
+    // The tables exist before the first screen, which loads `utilities`, which reads them.
+    stores::createAll();
+
+    scenes::registerAll(engine.scenes);
+    engine.scenes.gotoScene(platform == "simulator" ? "home" : "splash");
+
+    if (engine.notifications) engine.notifications->setListener(onLocalNotification);
+    engine.system.setBadge(0);
+    if (engine.notifications)
+        if (const auto& launch = engine.notifications->launchNotification()) onLocalNotification(*launch);
 }
 
 }  // namespace app

@@ -1,0 +1,78 @@
+#include "app/config.hpp"
+
+#include "engine/core/Log.hpp"
+
+namespace app {
+
+Settings readSettings(const engine::host::Settings& given) {
+    Settings s;
+    std::pair<const char*, std::string*> known[] = {
+        {"backendBaseUrl", &s.backendBaseUrl},     {"reachabilityHost", &s.reachabilityHost},
+        {"trustWebsite", &s.trustWebsite},         {"trustSocialPage", &s.trustSocialPage},
+        {"membershipFormUrl", &s.membershipFormUrl}, {"membershipPageUrl", &s.membershipPageUrl},
+        {"designerDomain", &s.designerDomain},
+    };
+    for (const auto& [key, value] : given) {
+        bool found = false;
+        for (auto& [name, field] : known) {
+            if (key == name) {
+                *field = value;
+                found = true;
+            }
+        }
+        if (!found) engine::core::log("settings: unknown setting \"" + key + "\" ignored");
+    }
+    return s;
+}
+
+void applyStatusBar(engine::Engine& engine) {
+    const std::string& hw = engine.system.device.hardware;
+    bool notched = hw.find("iPhone10,3") != std::string::npos || hw.find("iPhone10,6") != std::string::npos;
+    engine.system.setStatusBar(notched ? engine::system::StatusBar::darkTranslucent
+                                       : engine::system::StatusBar::hidden);
+}
+
+void readDeviceProfile(engine::Engine& engine) {
+    const auto& profile = engine.system.device;
+    sceneTransSpeed = 350;
+    appVersion = "1.0.2";
+    isTablet = false;
+
+    device = profile.model;
+    platform = profile.platformName;
+
+    yTopSafe = profile.insetTop.value_or(0.0f);
+    xLeftSafe = profile.insetLeft;
+    yBotSafe = profile.insetBottom.value_or(0.0f);
+    xRightSafe = profile.insetRight;
+
+    // The bars keep the reported insets even where the tablet rule below zeroes them.
+    headerHeight = 44;
+    headerHeightSafe = 44 + yTopSafe;
+    navBarHeight = 44;
+    navBarHeightSafe = 44 + yBotSafe;
+    contactFontSize = 14;
+
+    if (device.rfind("iP", 0) == 0) {
+        platform = "iOS";
+        if (device.rfind("iPad", 0) == 0 || device.rfind("ipad", 0) == 0) {
+            isTablet = true;
+            yTopSafe = 0;
+            yBotSafe = 0;
+        }
+    } else {
+        platform = "Android";
+    }
+    if (profile.preview) platform = "simulator";
+
+    bold = "HelveticaNeueLTStd-Bd.otf";
+    roman = "HelveticaNeueLTStd-Roman.otf";
+    thin = "HelveticaNeueLight.ttf";
+    italic = "HelveticaNeueLightItalic.ttf";
+    playSound = [](const std::string&) {};
+
+    contentWidth = engine.stage.contentWidth;
+    contentHeight = engine.stage.contentHeight;
+}
+
+}  // namespace app

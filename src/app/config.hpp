@@ -1,0 +1,62 @@
+#pragma once
+// The device profile every screen reads, and the app's settings (addresses). Start-up fills
+// them once per run; screens only read them.
+#include <functional>
+#include <string>
+
+#include "engine/Engine.hpp"
+#include "engine/host/AppStart.hpp"
+
+namespace app {
+
+/// Duration of every screen transition, ms.
+inline int sceneTransSpeed = 350;
+inline std::string appVersion = "1.0.2";
+/// True only on devices whose model name begins "iPad" or "ipad".
+inline bool isTablet = false;
+/// The device model name as the platform reports it.
+inline std::string device;
+/// "iOS", "Android" or "simulator" (the desktop preview environment).
+inline std::string platform;
+/// Safe-area insets in content units; on tablets top and bottom are 0.
+inline float yTopSafe = 0, xLeftSafe = 0, yBotSafe = 0, xRightSafe = 0;
+/// Bar heights; the "Safe" ones include the insets as the platform reported them.
+inline float headerHeight = 44, headerHeightSafe = 44, navBarHeight = 44, navBarHeightSafe = 44;
+/// Font size of the native text fields of the trust's forms.
+inline float contactFontSize = 14;
+/// The four font files every text uses.
+inline std::string bold = "HelveticaNeueLTStd-Bd.otf";
+inline std::string roman = "HelveticaNeueLTStd-Roman.otf";
+inline std::string thin = "HelveticaNeueLight.ttf";
+inline std::string italic = "HelveticaNeueLightItalic.ttf";
+/// The game's sound hook ("select", "bite"); does nothing.
+inline std::function<void(const std::string&)> playSound = [](const std::string&) {};
+
+/// The logical content size of the display (320 wide on phones).
+inline float contentWidth = 320, contentHeight = 480;
+
+/// Addresses the app talks to; each can be given as `--set KEY=VALUE`.
+struct Settings {
+    // Placeholders under the reserved ".example" domain until the trust's own addresses are
+    // given: nothing real is reached by mistake.
+    std::string backendBaseUrl = "https://backend.ferrowdale.example/brivolen/";
+    std::string reachabilityHost = "backend.ferrowdale.example";
+    std::string trustWebsite = "https://www.ferrowdale.example/";
+    std::string trustSocialPage = "https://social.example/ferrowdalemh";
+    std::string membershipFormUrl = "https://www.ferrowdale.example/membership/apply";
+    std::string membershipPageUrl = "https://www.ferrowdale.example/membership";
+    std::string designerDomain = "www.quillmere.example";
+};
+inline Settings settings;
+
+/// Takes the known keys of `given` over the defaults; logs unknown keys.
+Settings readSettings(const engine::host::Settings& given);
+
+/// Fills the device profile from the platform: model, platform name, insets, bar heights,
+/// the platform and tablet rules, fonts and the content size.
+void readDeviceProfile(engine::Engine& engine);
+
+/// The status bar rule: shown dark and translucent only on the two notched hardware ids.
+void applyStatusBar(engine::Engine& engine);
+
+}  // namespace app

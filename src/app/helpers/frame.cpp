@@ -1,0 +1,166 @@
+#include "app/helpers/frame.hpp"
+
+#include "app/config.hpp"
+#include "engine/core/Log.hpp"
+
+namespace app {
+
+using namespace engine;
+
+Color rgb255(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1}; }
+
+ColorPair shellColors() { return {rgb255(232, 246, 245), rgb255(24, 161, 154)}; }
+
+ColorPair trustColors() { return {rgb255(236, 234, 242), rgb255(60, 46, 122)}; }
+
+ColorPair topicColors(int index) {
+    const content::Topic* t = utilities::topic(index);
+    if (!t) return shellColors();
+    auto c = [](const content::Rgb& v) { return Color{v.r, v.g, v.b, 1}; };
+    return {c(t->sceneBackgroundColor), c(t->sceneForegroundColor)};
+}
+
+std::string screenKey(const std::string& name) {
+    static const std::string prefix = "scenes.";
+    return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
+}
+
+bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex, scene::Params extra,
+                double time) {
+    auto& scenes = Engine::current().scenes;
+    std::string k = screenKey(key);
+    if (!scenes.isRegistered(k)) {
+        core::log("navigation: the screen \"" + k + "\" is not in this build yet");
+        return false;
+    }
+    extra.set("sceneName", k).set("sceneInfoIndex", sceneInfoIndex);
+    return scenes.gotoScene(k, {.effect = effect, .time = time < 0 ? sceneTransSpeed : time, .params = extra});
+}
+
+Frame::Frame(scene::Scene& screen, FrameDef def) : screen_(screen), def_(std::move(def)) {
+    auto& view = screen_.view();
+    if (def_.fillBackground) {
+        background_ = display::newRect(&view, contentWidth / 2, contentHeight / 2, contentWidth, contentHeight);
+        background_->fill = def_.whiteBackground ? Color{1, 1, 1, 1} : def_.colors.background;
+    }
+    content_ = display::newGroup(&view);
+    if (def_.header) buildHeader();
+    if (def_.bottomBar) buildBottomBar();
+}
+
+float Frame::contentTop() const { return def_.header ? headerHeightSafe : yTopSafe; }
+
+float Frame::contentBottom() const {
+    if (!def_.bottomBar) return contentHeight - yBotSafe;
+    return contentHeight - (isTablet ? 28.0f : navBarHeightSafe);
+}
+
+void Frame::buildHeader() {
+    header_ = display::newGroup(&screen_.view());
+    const Color& bg = def_.colors.background;
+    const Color& fg = def_.colors.foreground;
+    auto bar = display::newRect(header_.get(), contentWidth / 2, headerHeightSafe / 2, contentWidth, headerHeightSafe);
+    bar->fill = bg;
+    auto divider = display::newLine(header_.get(), 0, headerHeightSafe - 0.5f, contentWidth, headerHeightSafe - 0.5f);
+    divider->stroke = fg;
+    divider->strokeWidth = 1;
+
+    float middle = yTopSafe + headerHeight / 2;
+    title_ = display::newText(header_.get(), def_.title, contentWidth / 2, middle, roman, isTablet ? 12.0f : 20.0f,
+                              0, display::Align::center);
+    title_->fill = fg;
+
+    if (def_.menuButton) {
+        float size = isTablet ? 25.0f : 44.0f;
+        menuButton_ = display::newImageRect(header_.get(), "images/menu.png", size, size);
+        menuButton_->x = isTablet ? 6 + size / 2 : size / 2;
+        menuButton_->y = middle;
+        menuButton_->fill = fg;
+        addPressable(menuButton_, "menu", std::nullopt, "menu");
+    }
+}
+
+void Frame::buildBottomBar() {
+    bar_ = display::newGroup(&screen_.view());
+    const Color& bg = def_.colors.background;
+    const Color& fg = def_.colors.foreground;
+    float height = isTablet ? 28.0f : navBarHeightSafe;
+    float top = contentHeight - height;
+    auto bar = display::newRect(bar_.get(), contentWidth / 2, top + height / 2, contentWidth, height);
+    bar->fill = bg;
+    auto divider = display::newLine(bar_.get(), 0, top + 0.5f, contentWidth, top + 0.5f);
+    divider->stroke = fg;
+    divider->strokeWidth = 1;
+    if (!def_.backButton) return;
+
+    float middle = contentHeight - yBotSafe - (isTablet ? 14.0f : navBarHeight / 2);
+    // Arrow, word and an invisible touch area in one group, so the whole button dims while
+    // held and its bounds are the touch area's.
+    backArea_ = display::newGroup(bar_.get());
+    float arrowSize = isTablet ? 18.0f : 44.0f;
+    auto arrow = display::newImageRect(backArea_.get(), "images/back.png", arrowSize, arrowSize);
+    arrow->x = isTablet ? 4 + arrowSize / 2 : arrowSize / 2;
+    arrow->y = middle;
+    arrow->fill = fg;
+    auto word = display::newText(backArea_.get(), "Back", arrow->x + arrowSize / 2, middle, thin,
+                                 isTablet ? 12.0f : 22.0f);
+    word->anchorX = 0;
+    word->fill = fg;
+
+    float w = isTablet ? word->contentBounds().xMax : 100.0f;
+    float h = isTablet ? 28.0f : 44.0f;
+    auto area = display::newRect(backArea_.get(), w / 2, middle, w, h);
+    area->isVisible = false;
+    area->isHitTestable = true;
+    addPressable(backArea_, "back", def_.backIndex, "back");
+}
+
+void Frame::addPressable(const display::ObjectPtr& object, std::string targetScene,
+                         std::optional<int> targetSceneInfoIndex, std::string id) {
+    if (!id.empty() && object->id.empty()) object->id = id;
+    auto focused = std::make_shared<bool>(false);
+    Press press{std::move(targetScene), targetSceneInfoIndex, std::move(id), object.get()};
+    display::Object* o = object.get();
+    input::addTouchListener(*object, [this, o, focused, press](const input::TouchEvent& e) {
+        auto& in = Engine::current().input;
+        switch (e.phase) {
+            case input::Phase::began:
+                if (ignorePresses) break;
+                in.setFocus(o, e.id);
+                *focused = true;
+                o->alpha = 0.6f;
+                display::markDirty();
+                break;
+            case input::Phase::moved:
+                break;
+            case input::Phase::ended:
+            case input::Phase::cancelled: {
+                if (!*focused) break;
+                in.setFocus(nullptr, e.id);
+                *focused = false;
+                o->alpha = 1;
+                display::markDirty();
+                if (e.phase == input::Phase::cancelled || ignorePresses) break;
+                if (!o->contentBounds().contains(e.x, e.y)) break;
+                // The handlers may leave the screen; the press is a copy, so nothing it needs dies.
+                Press p = press;
+                if (onPress && onPress(p)) break;
+                act(p);
+                break;
+            }
+        }
+        return true;
+    });
+}
+
+void Frame::act(const Press& press) {
+    if (press.targetScene == "back") {
+        openScreen(def_.backTarget, scene::Effect::slideRight, def_.backIndex);
+    } else if (press.targetScene == "menu") {
+        utilities::showMenu(screen_.view(), natives);
+    } else if (!press.targetScene.empty()) {
+        openScreen(press.targetScene, forwardEffect, press.targetSceneInfoIndex.value_or(0));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,126 @@
+#pragma once
+// The frame nearly every screen is built on: background, a header with the title and the menu
+// button, a bottom bar with Back, a colour pair, and one press handling for every button; and
+// the navigation between screens that goes with it. Event thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/helpers/utilities.hpp"
+#include "engine/Engine.hpp"
+
+namespace app {
+
+using engine::display::Color;
+
+/// A colour from red, green and blue out of 255.
+Color rgb255(int r, int g, int b);
+
+/// A screen's background and foreground colour.
+struct ColorPair {
+    Color background;
+    Color foreground;
+};
+/// home, about and the game's screens.
+ColorPair shellColors();
+/// The trust's screens.
+ColorPair trustColors();
+/// The pair of topic `index` (1-based) of `menuInfo`; the shell pair when out of range.
+ColorPair topicColors(int index);
+
+/// "scenes.help_menu" -> "help_menu"; a key without the prefix is returned as it is.
+std::string screenKey(const std::string& name);
+
+/// Opens a screen by key (with or without "scenes."), passing `sceneName` (the key without the
+/// prefix) and `sceneInfoIndex` besides `extra`. A screen not registered yet opens nothing and
+/// logs a line; false then, or when the scene manager refused (a transition runs, or it is
+/// the current screen).
+bool openScreen(const std::string& key, engine::scene::Effect effect, int sceneInfoIndex = 0,
+                engine::scene::Params extra = {}, double time = -1 /* sceneTransSpeed */);
+
+/// What a pressable object carries and what a press reports.
+struct Press {
+    /// A screen key, "back", "menu", or a screen's own target.
+    std::string targetScene;
+    /// The topic index to pass; none means 0.
+    std::optional<int> targetSceneInfoIndex;
+    std::string id;
+    engine::display::Object* object = nullptr;
+};
+
+/// The frame values of a screen.
+struct FrameDef {
+    std::string title;
+    ColorPair colors = shellColors();
+    /// Fill the whole screen white instead of the background colour (the bars keep it).
+    bool whiteBackground = false;
+    /// Fill the whole screen at all (off for screens that draw their own background).
+    bool fillBackground = true;
+    bool header = true;
+    bool menuButton = true;
+    bool bottomBar = true;
+    /// Back arrow, word and touch area in the bottom bar.
+    bool backButton = true;
+    std::string backTarget = "home";
+    int backIndex = 0;
+};
+
+/// Builds the frame into a screen's view at create; a member of the screen, so it ends with
+/// it. Layers, back to front: background, `content()`, header, bottom bar; a screen's own
+/// objects go into `content()` (or above, into the view).
+class Frame {
+public:
+    Frame(engine::scene::Scene& screen, FrameDef def);
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    const FrameDef& def() const { return def_; }
+    engine::display::Group& content() { return *content_; }
+    /// The header group (add header buttons here), and the bottom bar group (null without one).
+    engine::display::Group* header() { return header_.get(); }
+    engine::display::Group* bottomBar() { return bar_.get(); }
+    engine::display::Text* title() { return title_.get(); }
+    engine::display::Object* menuButton() { return menuButton_.get(); }
+    engine::display::Object* backButton() { return backArea_.get(); }
+    engine::display::Rect* background() { return background_.get(); }
+
+    /// Where the screen's own content lies between the bars, in content units.
+    float contentTop() const;
+    float contentBottom() const;
+
+    /// Gives `object` the frame's press handling: dims to 0.6 while held, acts when released
+    /// inside its bounds (edges included). `targetScene` is a screen key, "back", "menu" or a
+    /// screen's own target.
+    void addPressable(const engine::display::ObjectPtr& object, std::string targetScene,
+                      std::optional<int> targetSceneInfoIndex = std::nullopt, std::string id = "");
+
+    /// Asked first on each press that is to act; true means the screen handled it (its own
+    /// targets, or Back closing an editor first).
+    std::function<bool(const Press&)> onPress;
+    /// While true every press is taken and nothing happens (an overlay covers the frame).
+    bool ignorePresses = false;
+    /// Native objects the side menu hides while it is open.
+    std::vector<utilities::Native> natives;
+    /// Effect of targets other than "back" and "menu" (slide left unless a screen says so).
+    engine::scene::Effect forwardEffect = engine::scene::Effect::slideLeft;
+
+    /// What a press does after `onPress` declined it: "back" goes to the back target sliding
+    /// right; "menu" opens the side menu; any other target opens that screen sliding left.
+    void act(const Press& press);
+
+private:
+    void buildHeader();
+    void buildBottomBar();
+
+    engine::scene::Scene& screen_;
+    FrameDef def_;
+    std::shared_ptr<engine::display::Rect> background_;
+    std::shared_ptr<engine::display::Group> content_, header_, bar_;
+    std::shared_ptr<engine::display::Text> title_;
+    std::shared_ptr<engine::display::Image> menuButton_;
+    std::shared_ptr<engine::display::Group> backArea_;
+};
+
+}  // namespace app

@@ -1,0 +1,330 @@
+#include "app/helpers/stores.hpp"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+
+namespace app::stores {
+
+Connection::Connection(const std::string& name) : name_(name) {
+    std::string path = engine::Engine::current().system.documentsPath(name);
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        logError("open");
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+Connection::~Connection() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+std::string Connection::errorMessage() const {
+    return db_ ? sqlite3_errmsg(db_) : "the file could not be opened";
+}
+
+void Connection::logError(const std::string& what) const {
+    engine::core::log("stores: " + name_ + ": " + what + ": " + errorMessage());
+}
+
+Statement Connection::prepare(const std::string& sql) {
+    if (!db_) return {};
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        if (!quiet) logError(sql);
+        sqlite3_finalize(stmt);
+        return {};
+    }
+    return Statement(this, stmt, sql);
+}
+
+bool Connection::exec(const std::string& sql) {
+    Statement s = prepare(sql);
+    return s.isValid() && s.run();
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection_(other.connection_), stmt_(other.stmt_), sql_(std::move(other.sql_)), ok_(other.ok_) {
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        connection_ = other.connection_;
+        stmt_ = other.stmt_;
+        sql_ = std::move(other.sql_);
+        ok_ = other.ok_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+void Statement::fail(const char* what) {
+    ok_ = false;
+    if (connection_ && !connection_->quiet) connection_->logError(std::string(what) + " " + sql_);
+}
+
+Statement& Statement::bind(int index, const std::string& text) {
+    if (!stmt_) {
+        ok_ = false;
+        return *this;
+    }
+    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail("bind");
+    return *this;
+}
+
+Statement& Statement::bindAll(const std::vector<std::string>& texts) {
+    for (size_t i = 0; i < texts.size(); ++i) bind(static_cast<int>(i + 1), texts[i]);
+    return *this;
+}
+
+bool Statement::step() {
+    if (!stmt_ || !ok_) {
+        ok_ = false;
+        return false;
+    }
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail("step");
+    return false;
+}
+
+bool Statement::run() {
+    while (step()) {
+    }
+    return ok_ && stmt_;
+}
+
+void Statement::reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    ok_ = true;
+}
+
+std::optional<std::string> Statement::column(const std::string& name) const {
+    if (!stmt_) return std::nullopt;
+    int n = sqlite3_column_count(stmt_);
+    for (int i = 0; i < n; ++i) {
+        if (name != sqlite3_column_name(stmt_, i)) continue;
+        if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) return std::nullopt;
+        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+    }
+    return std::nullopt;
+}
+
+std::int64_t Statement::id() const {
+    auto v = column("id");
+    return v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
+}
+
+std::string numberText(double value) {
+    if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<long long>(value));
+    char buf[32];
+    // The shortest text that reads back as the same float: 0.5f -> "0.5", 0.3f -> "0.3".
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(value));
+    return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+std::optional<double> toNumber(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t\n\r");
+    if (b == std::string::npos) return std::nullopt;
+    size_t e = text.find_last_not_of(" \t\n\r");
+    std::string t = text.substr(b, e - b + 1);
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+namespace {
+
+// Runs one database's creation batch: the table, then (appInfo) the seed row. The batch
+// stops at its first failure; "already exists" is every later start and stays silent.
+void createTable(const char* file, const std::string& create, const std::string& seed = "",
+                 const std::vector<std::string>& seedValues = {}) {
+    Connection db(file);
+    if (!db.isOpen()) return;
+    // Table and seed row go in together or not at all, so a settings table never lacks its row.
+    if (!db.begin()) return;
+    db.quiet = true;
+    Statement s = db.prepare(create);
+    bool created = s.isValid() && s.run();
+    db.quiet = false;
+    if (!created) {
+        std::string msg = db.errorMessage();
+        if (msg.find("already exists") == std::string::npos) db.logError("create");
+        db.rollback();
+        return;
+    }
+    if (!seed.empty()) {
+        Statement insert = db.prepare(seed);
+        insert.bindAll(seedValues);
+        if (!insert.run()) {
+            db.rollback();
+            return;
+        }
+    }
+    db.commit();
+}
+
+const char* const calendarColumns =
+    "id, year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId";
+
+CalendarRow calendarRow(const Statement& s) {
+    CalendarRow r;
+    r.id = s.id();
+    r.year = s.text("year");
+    r.month = s.text("month");
+    r.day = s.text("day");
+    r.time = s.text("time");
+    r.type = s.text("type");
+    r.mood = s.text("mood");
+    r.text1 = s.text("text1");
+    r.text2 = s.text("text2");
+    r.text3 = s.text("text3");
+    r.sound = s.text("sound");
+    r.curRepeat = s.text("curRepeat");
+    r.repeatId = s.text("repeatId");
+    r.notificationId = s.text("notificationId");
+    return r;
+}
+
+std::vector<CalendarRow> readCalendarWhere(const std::string& where, const std::vector<std::string>& values) {
+    std::vector<CalendarRow> rows;
+    Connection db(calendarFile);
+    Statement s = db.prepare(std::string("SELECT ") + calendarColumns + " FROM info" + where + " ORDER BY id");
+    s.bindAll(values);
+    while (s.step()) rows.push_back(calendarRow(s));
+    return rows;
+}
+
+bool runOne(const char* file, const std::string& sql, const std::vector<std::string>& values) {
+    Connection db(file);
+    Statement s = db.prepare(sql);
+    s.bindAll(values);
+    return s.run();
+}
+
+}  // namespace
+
+void createAll() {
+    createTable(highScoreFile, "CREATE TABLE Score (id INTEGER PRIMARY KEY AUTOINCREMENT, score, date, run)");
+    createTable(appInfoFile,
+                "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, tutorial, rate, info, volume, song)",
+                "INSERT INTO info (id, tutorial, rate, info, volume, song) VALUES (?, ?, ?, ?, ?, ?)",
+                {"1", "false", "0", "0", "1", "1"});
+    createTable(calendarFile,
+                "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
+                "mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId)");
+}
+
+std::optional<AppInfoRow> readAppInfo() {
+    Connection db(appInfoFile);
+    Statement s = db.prepare("SELECT id, tutorial, rate, info, volume, song FROM info WHERE id = ?");
+    s.bind(1, "1");
+    if (!s.step()) return std::nullopt;
+    AppInfoRow r;
+    r.id = s.id();
+    r.tutorial = s.column("tutorial");
+    r.rate = s.column("rate");
+    r.info = s.column("info");
+    r.volume = s.column("volume");
+    r.song = s.column("song");
+    return r;
+}
+
+bool setTutorialShown() {
+    return runOne(appInfoFile, "UPDATE info SET tutorial = ? WHERE id = ?", {"true", "1"});
+}
+
+bool setVolume(double volume) {
+    return runOne(appInfoFile, "UPDATE info SET volume = ? WHERE id = ?", {numberText(volume), "1"});
+}
+
+bool insertScore(int score) {
+    return runOne(highScoreFile, "INSERT INTO Score (score, date, run) VALUES (?, ?, ?)",
+                  {std::to_string(score), "2014-01-01", "1"});
+}
+
+std::vector<ScoreRow> readScores() {
+    std::vector<ScoreRow> rows;
+    Connection db(highScoreFile);
+    Statement s = db.prepare("SELECT id, score, date, run FROM Score ORDER BY id");
+    while (s.step()) rows.push_back({s.id(), s.text("score"), s.text("date"), s.text("run")});
+    return rows;
+}
+
+std::vector<CalendarRow> readCalendar() { return readCalendarWhere("", {}); }
+
+std::vector<CalendarRow> readCalendarMonth(int month) {
+    return readCalendarWhere(" WHERE month = ?", {std::to_string(month)});
+}
+
+bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
+                     const std::string& text2, const std::string& text3) {
+    return runOne(calendarFile,
+                  "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
+                  "curRepeat, repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {std::to_string(year), std::to_string(month), std::to_string(day), "0", "mood",
+                   std::to_string(mood), text1, text2, text3, "", "", "1", "1"});
+}
+
+bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
+                     const std::string& text3) {
+    return runOne(calendarFile, "UPDATE info SET mood = ?, text1 = ?, text2 = ?, text3 = ? WHERE id = ?",
+                  {std::to_string(mood), text1, text2, text3, std::to_string(id)});
+}
+
+bool insertReminders(const std::vector<ReminderOccurrence>& occurrences) {
+    Connection db(calendarFile);
+    Statement s = db.prepare(
+        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, "
+        "repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!s.isValid()) return false;
+    bool all = true;
+    for (const auto& o : occurrences) {
+        s.reset();
+        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time, "reminder",
+                   "1", o.text, "", "", std::to_string(o.sound), std::to_string(o.curRepeat),
+                   std::to_string(o.repeatId), "1"});
+        if (!s.run()) all = false;
+    }
+    return all;
+}
+
+bool deleteReminderGroup(int repeatId) {
+    return runOne(calendarFile, "DELETE FROM info WHERE type = ? AND repeatId = ?",
+                  {"reminder", std::to_string(repeatId)});
+}
+
+int nextReminderGroup(const std::vector<CalendarRow>& rows) {
+    std::optional<double> largest;
+    for (const auto& r : rows)
+        if (auto n = toNumber(r.repeatId); n && (!largest || *n > *largest)) largest = n;
+    return largest ? static_cast<int>(std::floor(*largest)) + 1 : 1;
+}
+
+std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year, int day) {
+    std::optional<CalendarRow> found;
+    for (const auto& r : monthRows) {
+        auto y = toNumber(r.year), d = toNumber(r.day), t = toNumber(r.time);
+        if (y && d && t && *y == year && *d == day && *t == 0) found = r;
+    }
+    return found;
+}
+
+}  // namespace app::stores

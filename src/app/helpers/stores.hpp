@@ -1,0 +1,166 @@
+#pragma once
+// The three on-device databases in the documents folder and every statement the app runs on
+// them. Each function opens its file, runs its statements and closes it again; every value goes
+// in as a bound text parameter, in the forms below (numbers as decimal text without leading
+// zeros, flags as "true"/"false"). A failing statement writes one log line with SQLite's
+// message; the write functions also return whether they succeeded. Event thread only.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace app::stores {
+
+inline constexpr const char* appInfoFile = "appInfo.db3";
+inline constexpr const char* highScoreFile = "highScore.db3";
+inline constexpr const char* calendarFile = "calendarInfo.db3";
+
+class Statement;
+
+/// One opening of a database file (created when missing); closed when this ends. A transaction
+/// left open is rolled back by the close.
+class Connection {
+public:
+    /// `name` is the file in the documents folder ("appInfo.db3").
+    explicit Connection(const std::string& name);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool isOpen() const { return db_ != nullptr; }
+    const std::string& name() const { return name_; }
+    /// Prepares one statement; an invalid Statement (logged) on failure.
+    Statement prepare(const std::string& sql);
+    /// Runs a statement without values; false (logged) on failure.
+    bool exec(const std::string& sql);
+    bool begin() { return exec("BEGIN"); }
+    bool commit() { return exec("COMMIT"); }
+    bool rollback() { return exec("ROLLBACK"); }
+    /// SQLite's message for the last failure on this connection.
+    std::string errorMessage() const;
+    /// Writes "stores: FILE: WHAT: SQLite's message" to the log.
+    void logError(const std::string& what) const;
+    /// Whether failures of `prepare`/`exec` are logged (the creation batch expects one).
+    bool quiet = false;
+
+private:
+    friend class Statement;
+    std::string name_;
+    sqlite3* db_ = nullptr;
+};
+
+/// A prepared statement of a Connection, finalised when this ends.
+class Statement {
+public:
+    Statement() = default;
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const { return stmt_ != nullptr; }
+    /// Binds the 1-based parameter `index` to a text.
+    Statement& bind(int index, const std::string& text);
+    /// Binds parameters 1, 2, ... in order.
+    Statement& bindAll(const std::vector<std::string>& texts);
+    /// Advances to the next row: true while one is ready; false when done or failed (logged).
+    bool step();
+    /// Runs a statement that returns no rows; true when it completed.
+    bool run();
+    /// False once a bind or step failed.
+    bool ok() const { return ok_; }
+    /// Clears the bindings and rewinds, to run again with new values.
+    void reset();
+    /// A column of the current row by name: its text, nothing when NULL or absent.
+    std::optional<std::string> column(const std::string& name) const;
+    /// As `column`, with "" for NULL or absent.
+    std::string text(const std::string& name) const { return column(name).value_or(""); }
+    /// The row id of the current row's `id` column.
+    std::int64_t id() const;
+
+private:
+    friend class Connection;
+    Statement(Connection* connection, sqlite3_stmt* stmt, std::string sql)
+        : connection_(connection), stmt_(stmt), sql_(std::move(sql)) {}
+    void fail(const char* what);
+    Connection* connection_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    std::string sql_;
+    bool ok_ = true;
+};
+
+/// Decimal text of a number in the stored forms: 7 -> "7", 0.5 -> "0.5", 1.0 -> "1".
+std::string numberText(double value);
+/// A stored text read as a number the way readers compare and count ("06:30" is none).
+std::optional<double> toNumber(const std::string& text);
+
+/// Creates the three tables in the order highScore, appInfo, calendarInfo, with the settings
+/// seed row in the same batch; on later starts the tables exist and nothing changes.
+void createAll();
+
+/// The settings row of appInfo.db3; columns are absent when NULL.
+struct AppInfoRow {
+    std::int64_t id = 0;
+    std::optional<std::string> tutorial, rate, info, volume, song;
+};
+/// Reads row 1 of appInfo.db3; nothing when the row or the file cannot be read.
+std::optional<AppInfoRow> readAppInfo();
+/// Sets `tutorial` of row 1 to "true".
+bool setTutorialShown();
+/// Sets `volume` of row 1 to the fraction as decimal text.
+bool setVolume(double volume);
+
+/// A finished game of highScore.db3.
+struct ScoreRow {
+    std::int64_t id = 0;
+    std::string score, date, run;
+};
+/// Inserts a finished game: `score` as decimal text, date "2014-01-01", run "1".
+bool insertScore(int score);
+/// Every game in stored order.
+std::vector<ScoreRow> readScores();
+
+/// One row of calendarInfo.db3: a mood entry (`type` "mood") or a reminder occurrence.
+struct CalendarRow {
+    std::int64_t id = 0;
+    std::string year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat,
+        repeatId, notificationId;
+    bool isMood() const { return type == "mood"; }
+};
+/// Every row, in stored order.
+std::vector<CalendarRow> readCalendar();
+/// The rows whose `month` is the given month's text ("3").
+std::vector<CalendarRow> readCalendarMonth(int month);
+/// Inserts a mood entry for a date: time "0", type "mood", sound and curRepeat "",
+/// repeatId and notificationId "1". `mood` is 1 sad, 2 so-so, 3 happy.
+bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
+                     const std::string& text2, const std::string& text3);
+/// Sets mood and texts of the row `id`; its date, time and type stay.
+bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
+                     const std::string& text3);
+
+/// One occurrence of a reminder as it is stored.
+struct ReminderOccurrence {
+    int year = 0, month = 0, day = 0;
+    std::string time;  ///< "06:30"
+    std::string text;
+    int sound = 1;      ///< 1-based index into the reminder sounds
+    int curRepeat = 1;  ///< 1 Never, 2 Daily, 3 Weekly, 4 Monthly
+    int repeatId = 1;   ///< the reminder group
+};
+/// Inserts the occurrences on one opening of the file, one statement each; true when all went in.
+bool insertReminders(const std::vector<ReminderOccurrence>& occurrences);
+/// Deletes the reminder rows of a group (mood entries stay whatever their repeatId).
+bool deleteReminderGroup(int repeatId);
+
+/// The next reminder group: one more than the largest numeric repeatId, 1 when none is numeric.
+int nextReminderGroup(const std::vector<CalendarRow>& rows);
+/// Today's mood entry among a month's rows: year and day equal as numbers, time numerically 0;
+/// the last such row. Nothing when there is none.
+std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year, int day);
+
+}  // namespace app::stores

@@ -1,0 +1,13 @@
+#include "app/scenes/Screens.hpp"
+
+namespace app::scenes {
+
+void registerAll(engine::scene::Manager& scenes) {
+    // One line per screen key; a key that is missing here leaves its tiles and menu items inert.
+    scenes.registerScene("splash", makeSplash);
+    scenes.registerScene("home", makeHome);
+    scenes.registerScene("about", makeAbout);
+    scenes.registerScene("loading", makeLoading);
+}
+
+}  // namespace app::scenes

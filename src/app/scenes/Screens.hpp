@@ -1,0 +1,19 @@
+#pragma once
+// The app's screens, one factory per screen key; start-up registers each with the scene
+// manager under its key ("home", "help_menu", "help.body", ...).
+#include <memory>
+
+#include "engine/scene/Scene.hpp"
+
+namespace app::scenes {
+
+std::unique_ptr<engine::scene::Scene> makeSplash();
+std::unique_ptr<engine::scene::Scene> makeHome();
+std::unique_ptr<engine::scene::Scene> makeAbout();
+/// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
+std::unique_ptr<engine::scene::Scene> makeLoading();
+
+/// Registers every screen of this build.
+void registerAll(engine::scene::Manager& scenes);
+
+}  // namespace app::scenes

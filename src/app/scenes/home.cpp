@@ -1,0 +1,81 @@
+// "home": one tile per topic, the About button in the header, and the game and Relax buttons
+// at the bottom. Adding a topic to the content adds a tile.
+#include "app/config.hpp"
+#include "app/helpers/frame.hpp"
+#include "app/scenes/Screens.hpp"
+
+namespace app::scenes {
+namespace {
+
+using namespace engine;
+
+class Home : public scene::Scene {
+public:
+    void create(const scene::Params&) override {
+        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Home", .colors = shellColors(), .bottomBar = false});
+        const float w = contentWidth, h = contentHeight;
+        const Color fg = frame_->def().colors.foreground;
+
+        // The About button: a light face with the word on it, at the right of the header.
+        auto about = display::newGroup(frame_->header());
+        float aw = isTablet ? 44.0f : 64.0f, ah = isTablet ? 22.0f : 32.0f;
+        auto face = display::newImageRect(about.get(), "images/about.png", aw, ah);
+        face->x = w - (isTablet ? 6 : 8) - aw / 2;
+        face->y = yTopSafe + headerHeight / 2;
+        auto word = display::newText(about.get(), "About", face->x, face->y, roman, isTablet ? 10.0f : 14.0f, 0,
+                                     display::Align::center);
+        word->fill = fg;
+        frame_->addPressable(about, "about", 0, "about");
+
+        const auto& topics = utilities::menuInfo();
+        for (int i = 1; i <= static_cast<int>(topics.size()); ++i) {
+            const content::Topic& t = topics[static_cast<size_t>(i - 1)];
+            float x, y, size, captionGap;
+            if (isTablet) {
+                int column = i % 3 == 1 ? 1 : i % 3 == 2 ? 2 : 3;
+                x = w * column / 4;
+                y = yTopSafe + h * 0.3f + 150.0f * ((i - 1) / 3);
+                size = 55;
+                captionGap = 35;
+            } else {
+                x = i % 2 == 1 ? w / 4 : w * 3 / 4;
+                y = yTopSafe + h * 0.2f + 120.0f * ((i - 1) / 2);
+                size = 70;
+                captionGap = 45;
+            }
+            auto icon = display::newImageRect(&frame_->content(), "images/home/" + t.image, size, size);
+            icon->x = x;
+            icon->y = y;
+            frame_->addPressable(icon, t.sceneName, i);
+            auto caption = display::newText(&frame_->content(), t.text, x, y + captionGap, roman,
+                                            isTablet ? 12.0f : 15.0f, 0, display::Align::center);
+            caption->fill = {t.sceneForegroundColor.r, t.sceneForegroundColor.g, t.sceneForegroundColor.b, 1};
+        }
+
+        float by = h - yBotSafe - 40;
+        button("Play the Game", "images/home/playgame.png", w / 2 - 68, by, "gameMenu");
+        button("Relax", "images/home/playTracks.png", w / 2 + 68, by, "wellbeingMusic");
+    }
+
+    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+
+private:
+    // A 124 x 40 face with its icon in the left 40 units and the label, in white, to its right.
+    void button(const std::string& label, const std::string& image, float x, float y, const std::string& target) {
+        auto g = display::newGroup(&frame_->content());
+        auto face = display::newImageRect(g.get(), image, 124, 40);
+        face->x = x;
+        face->y = y;
+        auto text = display::newText(g.get(), label, x + 20, y, roman, 11, 82, display::Align::center);
+        text->fill = {1, 1, 1, 1};
+        frame_->addPressable(g, target);
+    }
+
+    std::unique_ptr<Frame> frame_;
+};
+
+}  // namespace
+
+std::unique_ptr<scene::Scene> makeHome() { return std::make_unique<Home>(); }
+
+}  // namespace app::scenes

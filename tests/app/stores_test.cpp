@@ -1,0 +1,175 @@
+// The three databases: created with their tables and seed row on a fresh documents folder,
+// kept on later starts, and every statement storing and reading texts unchanged.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "app/helpers/stores.hpp"
+#include "app/helpers/utilities.hpp"
+#include "shell_fixture.hpp"
+
+using namespace shelltest;
+namespace stores = app::stores;
+
+namespace {
+
+// Answers a query straight from a file, bypassing the app: rows of "|"-joined texts.
+std::vector<std::string> plain(const fs::path& file, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                if (i) row += "|";
+                auto* t = sqlite3_column_text(st, i);
+                row += t ? reinterpret_cast<const char*>(t) : "NULL";
+            }
+            rows.push_back(row);
+        }
+    } else {
+        rows.push_back(std::string("error: ") + sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+}  // namespace
+
+TEST(Stores, FirstStartCreatesTablesAndOneSeedRowLaterStartsKeepThem) {
+    TempDir docs;
+    {
+        AppRun run(docs.path, "phone", true);
+        EXPECT_EQ(plain(docs.path / "highScore.db3", "SELECT name FROM sqlite_master WHERE type='table' AND name='Score'"),
+                  std::vector<std::string>{"Score"});
+        EXPECT_EQ(plain(docs.path / "calendarInfo.db3",
+                        "SELECT group_concat(name, ',') FROM pragma_table_info('info')"),
+                  std::vector<std::string>{
+                      "id,year,month,day,time,type,mood,text1,text2,text3,sound,curRepeat,repeatId,notificationId"});
+        EXPECT_EQ(plain(docs.path / "appInfo.db3", "SELECT id, tutorial, rate, info, volume, song, typeof(volume) FROM info"),
+                  std::vector<std::string>{"1|false|0|0|1|1|text"});
+        EXPECT_TRUE(run.logged("VOLUME IS: 1"));
+        // A first start is silent: no failure of the creation batches reaches the log.
+        for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
+        EXPECT_TRUE(stores::setVolume(0.5));
+        EXPECT_TRUE(stores::setTutorialShown());
+    }
+    {
+        AppRun run(docs.path, "phone", true);
+        EXPECT_EQ(plain(docs.path / "appInfo.db3", "SELECT id, tutorial, volume FROM info"),
+                  std::vector<std::string>{"1|true|0.5"});
+        EXPECT_TRUE(run.logged("VOLUME IS: 0.5"));
+        EXPECT_FLOAT_EQ(app::utilities::state().volume, 0.5f);
+        for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
+    }
+}
+
+TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    const std::string tricky = "It's \"fine\"\nreally; DROP TABLE info; --";
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 4, 2, tricky, "Today I have achieved...", ""));
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 11, 4, 3, "a", "b", "c"));
+    EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT year, month, day, time, type, mood, sound, curRepeat, "
+                                                    "repeatId, notificationId FROM info WHERE id = 1"),
+              std::vector<std::string>{"2026|3|4|0|mood|2|||1|1"});
+    auto march = stores::readCalendarMonth(3);
+    ASSERT_EQ(march.size(), 1u);
+    EXPECT_EQ(march[0].text1, tricky);
+    EXPECT_EQ(march[0].text2, "Today I have achieved...");
+    EXPECT_TRUE(march[0].isMood());
+    ASSERT_TRUE(stores::updateMoodEntry(march[0].id, 1, "x'y", "", "z\n"));
+    auto all = stores::readCalendar();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].mood, "1");
+    EXPECT_EQ(all[0].text1, "x'y");
+    EXPECT_EQ(all[0].text3, "z\n");
+    EXPECT_EQ(all[0].day, "4");
+    EXPECT_EQ(all[1].month, "11");
+    EXPECT_TRUE(stores::readCalendarMonth(1).empty());
+
+    EXPECT_TRUE(stores::insertScore(120));
+    EXPECT_TRUE(stores::insertScore(0));
+    auto scores = stores::readScores();
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_EQ(scores[0].id, 1);
+    EXPECT_EQ(scores[0].score, "120");
+    EXPECT_EQ(scores[1].date, "2014-01-01");
+    EXPECT_EQ(scores[1].run, "1");
+}
+
+TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    EXPECT_EQ(stores::nextReminderGroup(stores::readCalendar()), 1);
+    // The first group of an empty diary is 1, the same number the mood entries carry.
+    ASSERT_TRUE(stores::insertReminders({{2026, 3, 14, "06:30", "Walk", 2, 2, 1}, {2026, 3, 15, "06:30", "Walk", 2, 2, 1}}));
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c"));
+    auto rows = stores::readCalendar();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].time, "06:30");
+    EXPECT_EQ(rows[0].type, "reminder");
+    EXPECT_EQ(rows[0].mood, "1");
+    EXPECT_EQ(rows[0].sound, "2");
+    EXPECT_EQ(rows[0].curRepeat, "2");
+    EXPECT_EQ(rows[0].text2, "");
+    // Reminder times are not numbers, so only the mood entry is today's.
+    auto today = stores::findMoodEntry(stores::readCalendarMonth(3), 2026, 14);
+    ASSERT_TRUE(today);
+    EXPECT_EQ(today->id, 3);
+    EXPECT_TRUE(stores::deleteReminderGroup(1));
+    rows = stores::readCalendar();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].isMood());
+
+    struct Case {
+        std::vector<std::string> repeatIds;
+        int next;
+    };
+    const Case cases[] = {{{}, 1}, {{"1", "1"}, 2}, {{"2", "5", "1"}, 6}, {{"x", ""}, 1}, {{"10", "9"}, 11}};
+    for (const auto& c : cases) {
+        std::vector<stores::CalendarRow> r;
+        for (auto& id : c.repeatIds) r.push_back({.repeatId = id});
+        EXPECT_EQ(stores::nextReminderGroup(r), c.next);
+    }
+}
+
+TEST(Stores, FindMoodEntryTakesTheLastMatchAsNumbers) {
+    std::vector<stores::CalendarRow> rows{
+        {.id = 1, .year = "2026", .day = "4", .time = "0", .type = "mood"},
+        {.id = 2, .year = "2026", .day = "04", .time = "0.0", .type = "mood"},
+        {.id = 3, .year = "2025", .day = "4", .time = "0", .type = "mood"},
+        {.id = 4, .year = "2026", .day = "4", .time = "00:00", .type = "reminder"},
+    };
+    auto found = stores::findMoodEntry(rows, 2026, 4);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, 2);
+    EXPECT_FALSE(stores::findMoodEntry(rows, 2026, 5));
+}
+
+TEST(Stores, NumberTextsAndFailuresAreLogged) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    for (auto c : {Case{1, "1"}, Case{0, "0"}, Case{0.5, "0.5"}, Case{0.3f, "0.3"}, Case{7, "7"}})
+        EXPECT_EQ(stores::numberText(c.value), c.text);
+    EXPECT_EQ(stores::toNumber(" 0.25 "), 0.25);
+    EXPECT_FALSE(stores::toNumber("06:30"));
+    EXPECT_FALSE(stores::toNumber(""));
+
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    stores::Connection db(stores::appInfoFile);
+    EXPECT_FALSE(db.exec("UPDATE nosuch SET x = 1"));
+    EXPECT_TRUE(run.logged("stores: appInfo.db3: UPDATE nosuch SET x = 1: no such table: nosuch"));
+    // A transaction rolled back leaves the row as it was.
+    ASSERT_TRUE(db.begin());
+    auto s = db.prepare("UPDATE info SET volume = ? WHERE id = ?");
+    s.bindAll({"0.1", "1"});
+    ASSERT_TRUE(s.run());
+    ASSERT_TRUE(db.rollback());
+    EXPECT_EQ(stores::readAppInfo()->volume, "1");
+}
