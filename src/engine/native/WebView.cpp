@@ -161,14 +161,19 @@ void WebView::show(const HtmlPage& page) {
             float segX = x;
             auto flush = [&] {
                 std::string t = rtrim(segment);
+                // Spaces that open a stretch move it along rather than being drawn.
+                size_t lead = 0;
+                while (lead < t.size() && t[lead] == ' ') ++lead;
+                float textX = segX + display::measureText(font, size, t.substr(0, lead));
+                t.erase(0, lead);
                 if (!t.empty()) {
-                    auto text = display::newText(nullptr, t, left + segX, lineTop, font, size);
+                    auto text = display::newText(nullptr, t, left + textX, lineTop, font, size);
                     text->anchorX = text->anchorY = 0;
                     text->fill = run.href.empty() ? bodyColour : linkColour;
                     scroll_->insert(text);
                     if (!run.href.empty()) {
-                        auto line = display::newLine(nullptr, left + segX, lineTop + metrics.ascent + 1.5f,
-                                                     left + segX + text->width(), lineTop + metrics.ascent + 1.5f);
+                        auto line = display::newLine(nullptr, left + textX, lineTop + metrics.ascent + 1.5f,
+                                                     left + textX + text->width(), lineTop + metrics.ascent + 1.5f);
                         line->stroke = linkColour;
                         line->strokeWidth = 0.75f;
                         scroll_->insert(line);

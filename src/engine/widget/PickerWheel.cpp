@@ -11,6 +11,8 @@ constexpr double snapMs = 200;
 constexpr double sampleWindowMs = 100;
 // A fling carries the wheel on by its speed over this long before it snaps.
 constexpr double flingMs = 120;
+// Slower than this (units per ms) the finger was placing the row, not flinging it.
+constexpr float flingSpeed = 0.25f;
 const display::Color selectedColour{0, 0, 0, 1};
 const display::Color otherColour{0.6f, 0.6f, 0.6f, 1};
 }  // namespace
@@ -173,7 +175,7 @@ bool PickerWheel::onTouch(size_t ci, const input::TouchEvent& e) {
             std::erase_if(c.samples, [&](auto& s) { return s.t < e.time - sampleWindowMs; });
             if (!c.samples.empty() && e.time > c.samples.front().t)
                 speed = static_cast<float>((offset - c.samples.front().offset) / (e.time - c.samples.front().t));
-            float resting = offset + speed * static_cast<float>(flingMs);
+            float resting = std::fabs(speed) < flingSpeed ? offset : offset + speed * static_cast<float>(flingMs);
             int index = 1 + static_cast<int>(std::lround(-resting / rowHeight_));
             snapTo(ci, index, true);
             return true;
