@@ -311,6 +311,29 @@ bool deleteReminderGroup(int repeatId) {
                   {"reminder", std::to_string(repeatId)});
 }
 
+bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences, std::optional<int> replacedGroup) {
+    Connection db(calendarFile);
+    if (!db.isOpen() || !db.begin()) return false;
+    // Any failure returns before the commit; the connection's close rolls the transaction back.
+    if (replacedGroup) {
+        Statement del = db.prepare("DELETE FROM info WHERE type = ? AND repeatId = ?");
+        del.bindAll({"reminder", std::to_string(*replacedGroup)});
+        if (!del.run()) return false;
+    }
+    Statement s = db.prepare(
+        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, "
+        "repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!s.isValid()) return false;
+    for (const auto& o : occurrences) {
+        s.reset();
+        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time, "reminder",
+                   "1", o.text, "", "", std::to_string(o.sound), std::to_string(o.curRepeat),
+                   std::to_string(o.repeatId), "1"});
+        if (!s.run()) return false;
+    }
+    return db.commit();
+}
+
 int nextReminderGroup(const std::vector<CalendarRow>& rows) {
     std::optional<double> largest;
     for (const auto& r : rows)

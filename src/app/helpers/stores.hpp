@@ -157,6 +157,10 @@ bool insertReminders(const std::vector<ReminderOccurrence>& occurrences);
 /// Deletes the reminder rows of a group (mood entries stay whatever their repeatId).
 bool deleteReminderGroup(int repeatId);
 
+/// Writes a reminder as one transaction: the rows of `replacedGroup` (an edited reminder) go
+/// and the occurrences come in together, or nothing changes; true when it committed.
+bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences, std::optional<int> replacedGroup);
+
 /// The next reminder group: one more than the largest numeric repeatId, 1 when none is numeric.
 int nextReminderGroup(const std::vector<CalendarRow>& rows);
 /// Today's mood entry among a month's rows: year and day equal as numbers, time numerically 0;
