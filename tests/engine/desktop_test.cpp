@@ -123,6 +123,18 @@ TEST(DesktopHostStart, WithoutADisplayItSaysSoInOneLine) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err, reason + "\n");
+
+    // A display that does not answer is no display either (SDL would fall back to drawing
+    // nowhere).
+    ScopedEnv gone("DISPLAY", ":9876"), any("SDL_VIDEODRIVER", nullptr);
+    std::string error;
+    DesktopOptions o;
+    o.device.documentsDir = docs.path.string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DesktopHost::open(o, error), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(error.find("xvfb-run brivolen"), std::string::npos);
+    EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
 TEST(DesktopUrls, WebAddressesGoToXdgOpenAsOneArgumentAndTelephoneIsRefused) {

@@ -25,6 +25,8 @@ namespace engine::host::desktop {
 namespace {
 
 constexpr double frameMs = 1000.0 / 60.0;
+constexpr const char* insteadHint =
+    "; run `brivolen --headless --script FILE` instead, or `xvfb-run brivolen` for a virtual display";
 
 const char* env(const char* name) {
     const char* v = std::getenv(name);
@@ -212,8 +214,7 @@ std::string noDisplayReason() {
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
         return "";
     if (env("DISPLAY") || env("WAYLAND_DISPLAY")) return "";
-    return "brivolen: there is no display to open a window on; run `brivolen --headless --script "
-           "FILE` instead, or `xvfb-run brivolen` for a virtual display";
+    return std::string("brivolen: there is no display to open a window on") + insteadHint;
 }
 
 bool openUrl(const std::string& url) {
@@ -231,12 +232,28 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     error = noDisplayReason();
     if (!error.empty()) return nullptr;
     std::unique_ptr<DesktopHost> host(new DesktopHost());
+    // Only the kind of display that is there is tried, so a missing one prints no noise of its own.
+    if (!env("SDL_VIDEODRIVER")) {
+        if (env("DISPLAY") && !env("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else if (env("WAYLAND_DISPLAY") && !env("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("brivolen: cannot open a window (") + SDL_GetError() +
-                "); run `brivolen --headless --script FILE` instead, or `xvfb-run brivolen`";
+        error = std::string("brivolen: cannot open a window (") + SDL_GetError() + ")" + insteadHint;
         return nullptr;
     }
     host->videoStarted_ = true;
+    // Where no display server answers, SDL quietly falls back to a driver without a screen;
+    // a window nobody can see is no use, so that counts as no display too.
+    const char* asked = env("SDL_VIDEODRIVER");
+    const char* got = SDL_GetCurrentVideoDriver();
+    if (got && (std::strcmp(got, "offscreen") == 0 || std::strcmp(got, "dummy") == 0) &&
+        !(asked && std::strcmp(asked, got) == 0)) {
+        error = std::string("brivolen: no display answers at ") +
+                (env("DISPLAY") ? env("DISPLAY") : "WAYLAND_DISPLAY") + insteadHint;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        host->videoStarted_ = false;
+        return nullptr;
+    }
 
     const auto& device = options.device;
     float k = options.windowScale;
@@ -254,8 +271,7 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     host->window_ = SDL_CreateWindow("Brivolen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!host->window_) {
-        error = std::string("brivolen: cannot open a window (") + SDL_GetError() +
-                "); run `brivolen --headless --script FILE` instead, or `xvfb-run brivolen`";
+        error = std::string("brivolen: cannot open a window (") + SDL_GetError() + ")" + insteadHint;
         return nullptr;
     }
     host->sdl_ = SDL_CreateRenderer(host->window_, -1, 0);
