@@ -172,6 +172,18 @@ TEST_F(Web, RemovingTheViewWhileItLoadsDropsTheLoad) {
     EXPECT_EQ(textsDumped(), "");
 }
 
+TEST(WebViewHandle, AViewHeldPastItsEngineGoesInert) {
+    PageServer server({}, 0);
+    std::shared_ptr<native::WebView> kept;
+    {
+        host::headless::HeadlessHost host{*system::presetProfile("phone"), 0, 1};
+        kept = native::newWebView(160, 240, 320, 480);
+        kept->request(server.url("/"));
+    }
+    EXPECT_TRUE(kept->isRemoved());
+    EXPECT_FALSE(kept->isLoading());
+}
+
 TEST(HtmlPage, ReadsBlocksRunsAndResolvedLinks) {
     auto page = native::parseHtml(
         "<html><head><base href='http://example.org/a/'></head><body>"

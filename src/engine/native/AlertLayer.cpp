@@ -54,18 +54,12 @@ void AlertLayer::refresh() {
     for (size_t i = 0; same && i < standing.size(); ++i)
         if (cards_[i].alert.lock() != standing[i]) same = false;
     if (same) return;
-    // Keep the cards of alerts that still stand, in the list's order; make the new ones.
-    std::vector<Card> next;
-    for (size_t i = 0; i < standing.size(); ++i) {
-        auto it = std::find_if(cards_.begin(), cards_.end(), [&](const Card& c) { return c.alert.lock() == standing[i]; });
-        if (it != cards_.end()) next.push_back(std::move(*it));
-        else next.push_back({standing[i], buildCard(standing[i], i)});
-    }
-    for (auto& c : cards_)
-        if (c.group && std::none_of(next.begin(), next.end(), [&](const Card& n) { return n.group == c.group; }))
-            c.group->removeSelf();
-    cards_ = std::move(next);
-    for (auto& c : cards_) c.group->toFront();
+    // Cards are laid out afresh: the front-most stands centred, each older one peeks out a
+    // little above and to the left of the one in front of it.
+    for (auto& c : cards_) c.group->removeSelf();
+    cards_.clear();
+    for (size_t i = 0; i < standing.size(); ++i)
+        cards_.push_back({standing[i], buildCard(standing[i], standing.size() - 1 - i)});
     display::markDirty();
 }
 
@@ -75,7 +69,7 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
     // The dimmed screen swallows every touch, so only the front-most card answers.
     auto dim = display::newRect(group.get(), 0, 0, sw, sh);
     dim->anchorX = dim->anchorY = 0;
-    dim->fill = {0, 0, 0, depth == 0 ? 0.4f : 0.15f};
+    dim->fill = {0, 0, 0, depth == 0 ? 0.3f : 0.15f};
     input::addTouchListener(*dim, [](const input::TouchEvent&) { return true; });
 
     float w = std::min(cardWidth, sw - 40);
@@ -86,8 +80,8 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
     float buttonsH = buttonHeight * static_cast<float>(stacked ? alert->buttons.size() : 1);
     float textH = title->height() + (alert->message.empty() ? 0 : 6 + message->height());
     float h = padding + textH + padding + buttonsH;
-    float left = (sw - w) / 2 + stackOffset * static_cast<float>(depth);
-    float top = (sh - h) / 2 + stackOffset * static_cast<float>(depth);
+    float left = (sw - w) / 2 - stackOffset * static_cast<float>(depth);
+    float top = (sh - h) / 2 - stackOffset * static_cast<float>(depth);
 
     auto face = display::newRect(group.get(), left, top, w, h);
     face->anchorX = face->anchorY = 0;
@@ -120,7 +114,9 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
         float by = stacked ? buttonsTop + buttonHeight * static_cast<float>(i) : buttonsTop;
         auto hit = display::newRect(group.get(), bx, by, bw, buttonHeight);
         hit->anchorX = hit->anchorY = 0;
-        hit->fill = {0.97f, 0.97f, 0.97f, 1};
+        // Clear until pressed, so the card's border shows around the buttons.
+        hit->fill = {0.88f, 0.88f, 0.88f, 0};
+        hit->isHitTestable = true;
         hit->id = "alertButton" + std::to_string(i + 1);
         if (i > 0) {
             auto sep = stacked ? display::newRect(group.get(), bx, by, bw, 1) : display::newRect(group.get(), bx, by, 1, buttonHeight);
@@ -137,11 +133,11 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
         input::addTouchListener(*hit, [engine, weak, index, hit = hit.get()](const input::TouchEvent& e) {
             if (e.phase == input::Phase::began) {
                 engine->input.setFocus(hit, e.id);
-                hit->fill = {0.88f, 0.88f, 0.88f, 1};
+                hit->fill.a = 1;
                 display::markDirty();
             } else if (e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) {
                 engine->input.setFocus(nullptr, e.id);
-                hit->fill = {0.97f, 0.97f, 0.97f, 1};
+                hit->fill.a = 0;
                 display::markDirty();
                 auto a = weak.lock();
                 // Only the front-most alert's buttons press, and only on a release inside.

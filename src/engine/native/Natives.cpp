@@ -39,7 +39,13 @@ Natives::Natives(Engine& engine) : engine_(engine) {
     alerts_ = display::newGroup(&engine.overlay);
 }
 
-Natives::~Natives() { step_.remove(); }
+Natives::~Natives() {
+    step_.remove();
+    // The engine is going: views the app still holds go inert, and a web view's network
+    // thread stops before the queue it posts into is gone.
+    for (auto& w : objects_)
+        if (auto o = w.lock()) o->removeSelf();
+}
 
 std::shared_ptr<Natives> Natives::of(Engine& engine) {
     auto& r = record();
