@@ -5,6 +5,7 @@
 
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
+#include "engine/audio/Audio.hpp"
 #include "shell_fixture.hpp"
 
 using namespace shelltest;
@@ -62,6 +63,8 @@ TEST(Stores, FirstStartCreatesTablesAndOneSeedRowLaterStartsKeepThem) {
                   std::vector<std::string>{"1|true|0.5"});
         EXPECT_TRUE(run.logged("VOLUME IS: 0.5"));
         EXPECT_FLOAT_EQ(app::utilities::state().volume, 0.5f);
+        EXPECT_FLOAT_EQ(run.engine().audio->getVolume(2), 0.5f);
+        EXPECT_EQ(run.engine().audio->reservedChannels(), 3);
         for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
     }
 }

@@ -29,7 +29,11 @@ TEST(Utilities, CheckEmailFindsAnAddressAnywhereAndLogsOneLine) {
         {"a@.com", false},
         {"a@..com", true},  // "." belongs to the set, so one dot can sit before the last
         {"a@b.c0m", true},
-        {"a@b.toolong", true},  // unanchored: the first four letters after the dot are enough
+        {"a@b.toolong", true},
+        {"a@b.c d", false},
+        {"x@y z@w.uk", true},  // a later at sign can carry the match
+        {"a@b.co@", true},
+        {"a@b-.c1", true},  // unanchored: the first four letters after the dot are enough
     };
     TempDir docs;
     AppRun run(docs.path, "phone", true, false);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 #include "app/config.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/stores.hpp"
+#include "engine/audio/Audio.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/system/Assets.hpp"
 
@@ -32,6 +32,10 @@ Menu& openMenu() {
 }
 
 void load(State& s) {
+    auto& e = Engine::current();
+    // Channels 1 to 3 stay out of the automatic choice: music on 2, the reminder editor's
+    // preview on 3.
+    if (e.audio) e.audio->reserveChannels(3);
     // The track player's state: the stored volume and track, defaults when absent.
     if (auto row = stores::readAppInfo()) {
         engine::core::log("VOLUME IS: " + row->volume.value_or(""));
@@ -40,6 +44,7 @@ void load(State& s) {
         if (row->song)
             if (auto n = stores::toNumber(*row->song); n && *n >= 1) s.songIndex = static_cast<int>(*n);
     }
+    if (e.audio) e.audio->setVolume(s.volume, 2);
 
     s.content = content::loadContent(system::assetPath("content"),
                                      [](const std::string& line) { engine::core::log(line); });
@@ -93,9 +98,28 @@ void showPrompt(const std::string& title, const std::string& message, const std:
     });
 }
 
+namespace {
+bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool inAddressSet(char c) { return isAlnum(c) || c == '.' || c == '%' || c == '+' || c == '-'; }
+
+// Somewhere in the text: set characters, "@", set characters, ".", then two to four letters or
+// digits. An at sign qualifies when a set character stands before it and, in the run of set
+// characters after it, some dot has at least one set character before it and two letters or
+// digits after it.
+bool holdsAddress(const std::string& t) {
+    for (size_t at = 1; at < t.size(); ++at) {
+        if (t[at] != '@' || !inAddressSet(t[at - 1])) continue;
+        size_t end = at + 1;
+        while (end < t.size() && inAddressSet(t[end])) ++end;
+        for (size_t dot = at + 2; dot + 2 < end; ++dot)
+            if (t[dot] == '.' && isAlnum(t[dot + 1]) && isAlnum(t[dot + 2])) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool checkEmail(const std::string& text) {
-    static const std::regex pattern("[A-Za-z0-9.%+-]+@[A-Za-z0-9.%+-]+\\.[A-Za-z0-9]{2,4}");
-    bool ok = std::regex_search(text, pattern);
+    bool ok = holdsAddress(text);
     engine::core::log(text + (ok ? " IS formatted properly." : " is NOT formatted properly."));
     return ok;
 }
