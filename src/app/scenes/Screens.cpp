@@ -1,5 +1,7 @@
 #include "app/scenes/Screens.hpp"
 
+#include "app/scenes/calendar.hpp"
+
 namespace app::scenes {
 
 void registerAll(engine::scene::Manager& scenes) {
@@ -8,6 +10,7 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("home", makeHome);
     scenes.registerScene("about", makeAbout);
     scenes.registerScene("loading", makeLoading);
+    scenes.registerScene("calendar", makeCalendar);
 }
 
 }  // namespace app::scenes
