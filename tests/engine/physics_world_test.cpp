@@ -20,7 +20,7 @@ namespace {
 constexpr float farAway = -200;
 
 class Physics : public ::testing::Test {
-protected:
+  protected:
     HeadlessHost host{*system::presetProfile("phone"), 1700000000, 1};
     display::Stage& stage = host.engine().stage;
     std::unique_ptr<physics::World> world = std::make_unique<physics::World>();
@@ -33,7 +33,8 @@ protected:
             // The pair's order is the solver's; record it sorted so tests can name it.
             auto a = c.object1->id, b = c.object2->id;
             if (b < a) std::swap(a, b);
-            events.push_back((c.phase == CollisionPhase::began ? "began " : "ended ") + a + " " + b);
+            events.push_back((c.phase == CollisionPhase::began ? "began " : "ended ") + a + " " +
+                             b);
             if (react) react(c);
         });
     }
@@ -71,16 +72,27 @@ TEST_F(Physics, SensorTouchesFoodExactlyWhenCentresAreCloserThan12OnBothAxes) {
         bool touches;
     };
     const Case cases[] = {
-        {0, 0, 0, true},          {11.9f, 0, 0, true},       {12.1f, 0, 0, false},
-        {-11.9f, 0, 0, true},     {-12.1f, 0, 0, false},     {0, 11.9f, 0, true},
-        {0, -12.1f, 0, false},    {12, 0, 0, false},         {11.9f, 11.9f, 0, true},
-        {-11.99f, 11.99f, 0, true}, {12.1f, 11.9f, 0, false}, {11.9f, -12.1f, 0, false},
-        {10, 10, 0, true},        {20, 10, 0, false},
+        {0, 0, 0, true},
+        {11.9f, 0, 0, true},
+        {12.1f, 0, 0, false},
+        {-11.9f, 0, 0, true},
+        {-12.1f, 0, 0, false},
+        {0, 11.9f, 0, true},
+        {0, -12.1f, 0, false},
+        {12, 0, 0, false},
+        {11.9f, 11.9f, 0, true},
+        {-11.99f, 11.99f, 0, true},
+        {12.1f, 11.9f, 0, false},
+        {11.9f, -12.1f, 0, false},
+        {10, 10, 0, true},
+        {20, 10, 0, false},
         // Turned by 45 degrees the head reaches 5 * sqrt(2) = 7.07 from its centre.
-        {14, 0, 45, true},        {14.2f, 0, 45, false},
+        {14, 0, 45, true},
+        {14.2f, 0, 45, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "dx=" << c.dx << " dy=" << c.dy << " rot=" << c.rotation);
+        SCOPED_TRACE(testing::Message()
+                     << "dx=" << c.dx << " dy=" << c.dy << " rot=" << c.rotation);
         head->x = 160 + c.dx;
         head->y = 240 + c.dy;
         head->rotation = c.rotation;
@@ -232,9 +244,8 @@ TEST_F(Physics, GravityMovesDynamicObjectsTheSameOnEveryRunAndCodeMovesThemBack)
         HeadlessHost h{*system::presetProfile("phone"), 1700000000, 1};
         auto& s = h.engine().stage;
         auto world = std::make_unique<physics::World>(physics::WorldDef{.gravityY = 98});
-        world->setCollisionListener([&](const physics::Collision& c) {
-            seen->push_back(c.object1->id + c.object2->id);
-        });
+        world->setCollisionListener(
+            [&](const physics::Collision& c) { seen->push_back(c.object1->id + c.object2->id); });
         // The falling box sits in a shifted group: its body works in content units all the same.
         auto group = display::newGroup(&s);
         group->x = 30;

@@ -43,14 +43,14 @@ struct BodyRecord;
 
 /// A body; invalid once it was removed, its object left the display tree, or its world ended.
 class BodyHandle {
-public:
+  public:
     BodyHandle() = default;
     explicit BodyHandle(std::weak_ptr<BodyRecord> r) : record_(std::move(r)) {}
     bool isValid() const;
     /// False while the body sleeps.
     bool isAwake() const;
 
-private:
+  private:
     friend class World;
     std::weak_ptr<BodyRecord> record_;
 };
@@ -64,7 +64,7 @@ struct WorldDef {
 /// Owned by a screen; registers its step with `Engine::current()` and removes the step and every
 /// body when destroyed. Event thread only.
 class World {
-public:
+  public:
     explicit World(WorldDef def = {});
     ~World();
     World(const World&) = delete;
@@ -86,7 +86,7 @@ public:
     /// an empty function removes the listener.
     void setCollisionListener(std::function<void(const Collision&)> listener);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
