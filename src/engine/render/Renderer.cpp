@@ -243,8 +243,12 @@ void Renderer::fillQuad(const float (&px)[8], const Color& color, float alpha) {
     if (upright(px)) {
         SDL_FRect r = snapped(px);
         if (r.w <= 0 || r.h <= 0) return;
+        // An opaque fill replaces what is beneath: no blending, the software renderer's
+        // fastest path for the large backgrounds most screens have.
+        SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(sdl_, &r);
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
         return;
     }
     SDL_Vertex v[4];
