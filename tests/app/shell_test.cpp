@@ -8,6 +8,7 @@
 #include "app/helpers/frame.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/audio/Audio.hpp"
+#include "engine/native/TextInput.hpp"
 #include "engine/system/Notifications.hpp"
 #include "shell_fixture.hpp"
 
@@ -293,32 +294,33 @@ TEST(SideMenu, ItemsOpenTheirScreensOrDoNothingUntilTheyExist) {
 TEST(SideMenu, NativesHideWhileOpenAndStayHiddenWhenLeaving) {
     TempDir docs;
     AppRun run(docs.path, "phone", true);
-    auto visible = std::make_shared<std::vector<bool>>(2, true);
-    auto natives = [visible] {
+    std::vector<std::shared_ptr<engine::native::TextField>> fields{engine::native::newTextField(160, 200, 200, 30),
+                                                                   engine::native::newTextField(160, 250, 200, 30)};
+    auto natives = [&] {
         std::vector<app::utilities::Native> n;
-        for (size_t i = 0; i < 2; ++i)
-            n.push_back({[] { return true; }, [visible, i](bool v) { (*visible)[i] = v; }});
+        for (auto& f : fields) n.push_back(app::utilities::nativeOf(f));
         return n;
     };
+    auto shown = [&] { return std::vector<bool>{fields[0]->isVisible(), fields[1]->isVisible()}; };
     auto& view = run.engine().scenes.current()->view();
     app::utilities::showMenu(view, natives());
     run.host->advance(400);
-    EXPECT_EQ(*visible, (std::vector<bool>{false, false}));
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false}));
+    // One goes while the menu is open; closing shows the other and leaves the gone one alone.
+    fields[1]->removeSelf();
     run.host->tap(300, 300);
     run.host->advance(300);
-    EXPECT_EQ(*visible, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(fields[0]->isVisible());
+    EXPECT_TRUE(fields[1]->isRemoved());
 
-    app::utilities::showMenu(view, natives());
-    run.host->advance(400);
-    ASSERT_TRUE(run.tapMenuItem("Home"));  // closes only
-    run.host->advance(300);
     app::utilities::showMenu(view, natives());
     run.host->advance(400);
     run.engine().scenes.registerScene("gameMenu", [] { return std::make_unique<HelpMenuStandIn>(); });
     ASSERT_TRUE(run.tapMenuItem("Play the Game"));
     run.host->advance(600);
     EXPECT_EQ(run.current(), "gameMenu");
-    EXPECT_EQ(*visible, (std::vector<bool>{false, false}));
+    EXPECT_FALSE(fields[0]->isVisible());
+    fields[0]->removeSelf();
 }
 
 TEST(SideMenu, HelpTopicOnAHelpMenuPassesThroughLoading) {

@@ -210,6 +210,17 @@ std::vector<std::string> print_r(const DumpValue& value) {
     return out;
 }
 
+Native nativeOf(const std::shared_ptr<native::NativeObject>& object) {
+    std::weak_ptr<native::NativeObject> weak = object;
+    return {[weak] {
+                auto o = weak.lock();
+                return o && !o->isRemoved();
+            },
+            [weak](bool visible) {
+                if (auto o = weak.lock(); o && !o->isRemoved()) o->setVisible(visible);
+            }};
+}
+
 display::Group* menuGroup() {
     auto& m = openMenu();
     return m.group && !m.group->isRemoved() ? m.group.get() : nullptr;

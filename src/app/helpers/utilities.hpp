@@ -16,6 +16,7 @@
 
 #include "app/content/Content.hpp"
 #include "engine/Engine.hpp"
+#include "engine/native/Natives.hpp"
 
 namespace app::utilities {
 
@@ -130,14 +131,8 @@ struct Native {
     std::function<bool()> exists;
     std::function<void(bool visible)> setVisible;
 };
-/// Wraps a native handle that has `isValid()` and `setVisible(bool)`.
-template <class H>
-Native nativeOf(H handle) {
-    return {[handle] { return handle.isValid(); },
-            [handle](bool visible) mutable {
-                if (handle.isValid()) handle.setVisible(visible);
-            }};
-}
+/// The side menu's view of a native object: hidden and shown again while it still exists.
+Native nativeOf(const std::shared_ptr<engine::native::NativeObject>& object);
 
 /// The side menu: slides `view` (the current screen's whole group) aside and lists "Home", the
 /// topics and "Play the Game"; the natives are hidden while it is open.
