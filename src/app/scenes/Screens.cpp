@@ -1,6 +1,7 @@
 #include "app/scenes/Screens.hpp"
 
 #include "app/scenes/calendar.hpp"
+#include "app/scenes/wellbeing.hpp"
 
 namespace app::scenes {
 
@@ -11,6 +12,7 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("about", makeAbout);
     scenes.registerScene("loading", makeLoading);
     scenes.registerScene("calendar", makeCalendar);
+    scenes.registerScene("wellbeing", makeWellbeing);
 }
 
 }  // namespace app::scenes

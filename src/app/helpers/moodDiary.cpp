@@ -1,0 +1,101 @@
+#include "app/helpers/moodDiary.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app::moodDiary {
+
+float stripOffset(int mood) {
+    if (mood == sad) return -faceSpacing;
+    if (mood == happy) return faceSpacing;
+    return 0;
+}
+
+float facePosition(int mood) { return -stripOffset(mood); }
+
+int moodAfterSwipe(int mood, float d) {
+    if (d <= -swipeThreshold) return std::max(sad, mood - 1);
+    if (d >= swipeThreshold) return std::min(happy, mood + 1);
+    return mood;
+}
+
+std::string faceImage(int mood) {
+    if (mood == sad) return "images/wellbeing/sSad.png";
+    if (mood == happy) return "images/wellbeing/sHappy.png";
+    return "images/wellbeing/sSo.png";
+}
+
+std::string faceId(int mood) {
+    if (mood == sad) return "sad";
+    if (mood == happy) return "happy";
+    return "soso";
+}
+
+const std::vector<std::string>& promptTexts() {
+    static const std::vector<std::string> prompts = {
+        "I am looking forward to...", "Today I have achieved...", "Today I am grateful for..."};
+    return prompts;
+}
+
+std::string previewText(const std::string& full, float fitWidth,
+                        const std::function<float(const std::string&)>& measure) {
+    std::string line;
+    line.reserve(full.size());
+    for (char c : full) {
+        if (c == '\n') line += " - ";
+        else line += c;
+    }
+    if (measure(line) <= fitWidth) return line;
+
+    // The byte offsets where a code point begins, and the end: the places the text may be cut.
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i < line.size(); ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    cuts.push_back(line.size());
+
+    // Taking characters off one at a time until it fits keeps the longest prefix that fits; a
+    // prefix is never narrower than a shorter one, so halving finds the same prefix without
+    // measuring a long answer once per character.
+    size_t lo = 0, hi = cuts.size() - 1;  // prefix of cuts[lo] bytes fits (or is empty); cuts[hi] does not
+    while (hi - lo > 1) {
+        size_t mid = (lo + hi) / 2;
+        if (measure(line.substr(0, cuts[mid])) <= fitWidth) lo = mid;
+        else hi = mid;
+    }
+    return line.substr(0, cuts[lo]) + "...";
+}
+
+MonthLook lookAtMonth(const std::vector<stores::CalendarRow>& monthRows, int year, int day) {
+    MonthLook look;
+    if (auto today = stores::findMoodEntry(monthRows, year, day)) look.todayId = today->id;
+    for (const auto& row : monthRows) {
+        auto y = stores::toNumber(row.year);
+        if (!row.isMood() || !y || *y != year) continue;
+        look.window.push_back(row.mood);
+        if (look.window.size() > 5) look.window.erase(look.window.begin());
+    }
+    return look;
+}
+
+Nudge nudgeFor(const std::vector<std::string>& window) {
+    if (window.size() != 5) return Nudge::saved;
+    auto all = [&](int mood) {
+        return std::all_of(window.begin(), window.end(), [mood](const std::string& m) {
+            auto n = stores::toNumber(m);
+            return n && *n == mood;
+        });
+    };
+    if (all(soso)) return Nudge::somethingsUp;
+    if (all(sad)) return Nudge::feelingLow;
+    return Nudge::saved;
+}
+
+int pageAfterSwipe(int page, float dist) {
+    if (dist > pageThreshold) return std::min(tourPages, page + 1);
+    if (dist < -pageThreshold) return std::max(1, page - 1);
+    return page;
+}
+
+bool closesTour(int pageAfter, float dist) { return std::fabs(dist) <= pageThreshold && pageAfter == tourPages; }
+
+}  // namespace app::moodDiary

@@ -1,0 +1,707 @@
+// "wellbeing": the day's mood on a strip of three faces, three prompts to answer, and Save into
+// the diary; with the four-page how-to tour that fades the screen back and brings forward one
+// group of controls per page.
+#include "app/scenes/wellbeing.hpp"
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "app/config.hpp"
+#include "app/helpers/frame.hpp"
+#include "app/helpers/moodDiary.hpp"
+#include "app/helpers/stores.hpp"
+#include "app/helpers/utilities.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/display/Fonts.hpp"
+#include "engine/native/TextInput.hpp"
+
+namespace app::scenes {
+namespace {
+
+using namespace engine;
+namespace md = app::moodDiary;
+
+constexpr float fadedAlpha = 0.06f;
+
+// Sizes that differ between phones and tablets, in content units.
+struct Metrics {
+    float questionSize, hintSize, fieldWidth, fieldHeight, previewSize, previewInset, buttonWidth,
+        buttonHeight, labelSize, helpWidth, helpHeight, helpSize, tourSize, fitWidth;
+};
+Metrics metrics() {
+    if (isTablet) return {15, 11, 200, 72, 9, 14, 63, 30, 8, 44, 22, 7, 11, 164};
+    return {20, 14, 270, 96, 12, 18, 84, 40, 11, 64, 32, 10, 13, 230};
+}
+
+struct Prompt {
+    std::string prompt;
+    /// What Save writes: the prompt itself until it is answered.
+    std::string full;
+    std::shared_ptr<display::Text> preview;
+};
+
+class Wellbeing : public scene::Scene {
+public:
+    void create(const scene::Params& params) override {
+        m_ = metrics();
+        frame_ = std::make_unique<Frame>(
+            *this, FrameDef{.title = "My Wellbeing", .colors = topicColors(1), .backTarget = "home", .backIndex = 1});
+        frame_->onPress = [this](const Press& p) { return onPress(p); };
+        fg_ = frame_->def().colors.foreground;
+        buildHelpButton();
+        buildLayout();
+
+        auto info = stores::readAppInfo();
+        bool firstVisit = info && info->tutorial && *info->tutorial == "false";
+        if (firstVisit || params.has("showHelp")) openTour();
+    }
+
+    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+
+    void destroy() override {
+        // The keyboard and the native box go with the screen, whatever state the editor is in.
+        if (box_) {
+            if (box_->hasKeyboardFocus()) native::setKeyboardFocus(nullptr);
+            box_->removeSelf();
+            box_.reset();
+        }
+    }
+
+private:
+    // Layout
+
+    void buildHelpButton() {
+        auto help = display::newGroup(frame_->header());
+        auto face = display::newImageRect(help.get(), "images/about.png", m_.helpWidth, m_.helpHeight);
+        face->x = contentWidth - (isTablet ? 6 : 8) - m_.helpWidth / 2;
+        face->y = yTopSafe + headerHeight / 2;
+        auto word = display::newText(help.get(), "How to\nUse", face->x, face->y, roman, m_.helpSize, 0,
+                                     display::Align::center);
+        word->fill = fg_;
+        frame_->addPressable(help, "howto", std::nullopt, "howto");
+    }
+
+    void buildLayout() {
+        auto& g = frame_->content();
+        const float w = contentWidth;
+        const float top = frame_->contentTop(), bottom = frame_->contentBottom();
+        const float questionH = m_.questionSize * 1.2f, hintH = m_.hintSize * 1.2f;
+        const float used = questionH + 96 + hintH + m_.fieldHeight + m_.buttonHeight;
+        // Even gaps between the rows, never so wide that the rows drift apart on tall screens.
+        const float gap = std::clamp((bottom - top - used) / 6, 8.0f, 28.0f);
+
+        float y = top + gap;
+        question_ = display::newText(&g, "How do you feel today?", w / 2, y + questionH / 2, thin, m_.questionSize, 0,
+                                     display::Align::center);
+        question_->fill = fg_;
+        fade(question_.get());
+        y += questionH + gap;
+
+        buildSlider(w / 2, y + 48);
+        y += 96 + gap * 0.6f;
+
+        hint_ = display::newText(&g, "Swipe to your mood", w / 2, y + hintH / 2, thin, m_.hintSize, 0,
+                                 display::Align::center);
+        hint_->fill = fg_;
+        fade(hint_.get());
+        float half = hint_->contentBounds().width() / 2;
+        for (int side : {-1, 1}) {
+            auto arrow = display::newImageRect(&g, "images/wellbeing/arrow.png", 22, 14);
+            arrow->x = w / 2 + side * (half + 8 + 11);
+            arrow->y = hint_->y;
+            // The image points left; the right one is its mirror.
+            if (side > 0) arrow->xScale = -1;
+            fade(arrow.get());
+        }
+        y += hintH + gap * 0.6f;
+
+        buildPrompts(w / 2, y + m_.fieldHeight / 2);
+        y += m_.fieldHeight + gap * 0.5f;
+
+        float right = w / 2 + m_.fieldWidth / 2;
+        float by = y + m_.buttonHeight / 2;
+        save_ = button("Save to\nCalendar", right - m_.buttonWidth / 2, by, 3);
+        frame_->addPressable(save_, "save", std::nullopt, "save");
+        viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
+        frame_->addPressable(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1, "viewCalendar");
+    }
+
+    void buildSlider(float cx, float cy) {
+        auto& g = frame_->content();
+        sliderBack_ = display::newImageRect(&g, "images/wellbeing/sliderBack.png", 288, 96);
+        sliderBack_->x = cx;
+        sliderBack_->y = cy;
+        sliderBack_->id = "sliderBack";
+        fade(sliderBack_.get());
+        input::addTouchListener(*sliderBack_, [this](const input::TouchEvent& e) { return onSliderTouch(e); });
+
+        // The strip is clipped to the slider, so a face slid out of it can be neither seen nor
+        // touched; the covers either side are the screen's background, as the slider's edge.
+        auto clip = display::newContainer(&g, 288, 96);
+        clip->x = cx;
+        clip->y = cy;
+        strip_ = display::newGroup(clip.get());
+        strip_->x = md::stripOffset(mood_);
+        strip_->id = "strip";
+        for (int mood : {md::happy, md::soso, md::sad}) {
+            auto face = display::newImageRect(strip_.get(), md::faceImage(mood), 76, 76);
+            face->x = md::facePosition(mood);
+            face->y = 0;
+            face->id = md::faceId(mood);
+            faces_[mood - 1] = face;
+            fade(face.get());
+            page(1, face.get());
+            display::Object* self = face.get();
+            input::addTouchListener(*face, [this, mood, self](const input::TouchEvent& e) {
+                return onFaceTouch(e, mood, *self);
+            });
+        }
+        for (float x : {-md::faceSpacing / 2, md::faceSpacing / 2}) {
+            auto divider = display::newLine(strip_.get(), x, -30, x, 30);
+            divider->stroke = fg_;
+            divider->stroke.a = 0.35f;
+            divider->strokeWidth = 1;
+            fade(divider.get());
+            page(1, divider.get());
+        }
+        float coverW = cx - 144;
+        for (float x : {coverW / 2, contentWidth - coverW / 2}) {
+            auto cover = display::newRect(&g, x, cy, coverW, 96);
+            cover->fill = frame_->def().colors.background;
+            covers_.push_back(cover);
+        }
+        auto sliderFrame = display::newImageRect(&g, "images/wellbeing/slider.png", 288, 96);
+        sliderFrame->x = cx;
+        sliderFrame->y = cy;
+        fade(sliderFrame.get());
+        page(1, sliderFrame.get());
+        slider_ = {cx - 144, cy - 48, cx + 144, cy + 48};
+    }
+
+    void buildPrompts(float cx, float cy) {
+        auto& g = frame_->content();
+        auto field = display::newImageRect(&g, "images/wellbeing/textField.png", m_.fieldWidth, m_.fieldHeight);
+        field->x = cx;
+        field->y = cy;
+        fade(field.get());
+        page(2, field.get());
+        field_ = field->contentBounds();
+
+        const float rowH = m_.fieldHeight / 3;
+        const auto& texts = md::promptTexts();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            float rowY = field_.yMin + rowH * (static_cast<float>(i) + 0.5f);
+            Prompt& p = prompts_[i];
+            p.prompt = p.full = texts[i];
+            p.preview = display::newText(&g, texts[i], field_.xMin + m_.previewInset, rowY, thin, m_.previewSize);
+            p.preview->anchorX = 0;
+            p.preview->fill = rgb255(80, 80, 80);
+            p.preview->id = "preview" + std::to_string(i + 1);
+            fade(p.preview.get());
+            page(2, p.preview.get());
+
+            auto area = display::newRect(&g, cx, rowY, m_.fieldWidth, rowH);
+            area->isVisible = false;
+            area->isHitTestable = true;
+            frame_->addPressable(area, "prompt", std::nullopt, "prompt" + std::to_string(i + 1));
+        }
+    }
+
+    // A white face with its two-line label; `tourPage` is the tour page that explains it.
+    std::shared_ptr<display::Group> button(const std::string& label, float x, float y, int tourPage) {
+        auto b = display::newGroup(&frame_->content());
+        auto face = display::newImageRect(b.get(), "images/wellbeing/button.png", m_.buttonWidth, m_.buttonHeight);
+        face->x = x;
+        face->y = y;
+        auto text = display::newText(b.get(), label, x, y, roman, m_.labelSize, 0, display::Align::center);
+        text->fill = fg_;
+        fade(b.get());
+        page(tourPage, b.get());
+        return b;
+    }
+
+    // Presses
+
+    bool onPress(const Press& p) {
+        if (overlayOpen_) return true;
+        if (p.targetScene == "howto") {
+            openTour();
+        } else if (p.targetScene == "save") {
+            save();
+        } else if (p.targetScene == "prompt") {
+            openEditor(static_cast<size_t>(p.id.back() - '1'));
+        } else if (p.targetScene == "done") {
+            closeEditor();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The face strip
+
+    void snapTo(int mood) {
+        mood_ = mood;
+        busy_ = true;
+        tween(strip_, {.time = md::settleTime,
+                       .x = md::stripOffset(mood_),
+                       .ease = anim::Ease::outQuad,
+                       .onComplete = [this] { busy_ = false; }});
+    }
+
+    // A drag of the strip; also reached from a face once its touch turned into a drag.
+    bool onSliderTouch(const input::TouchEvent& e) {
+        auto& in = Engine::current().input;
+        switch (e.phase) {
+            case input::Phase::began:
+                if (busy_) break;
+                in.setFocus(sliderBack_.get(), e.id);
+                startDrag(e.x);
+                break;
+            case input::Phase::moved:
+                if (dragging_) {
+                    strip_->x = dragOffset_ + (e.x - pressX_);
+                    display::markDirty();
+                }
+                break;
+            case input::Phase::ended:
+            case input::Phase::cancelled:
+                if (!dragging_) break;
+                dragging_ = false;
+                in.setFocus(nullptr, e.id);
+                // A touch the platform took away snaps back to the mood it had.
+                snapTo(e.phase == input::Phase::ended ? md::moodAfterSwipe(mood_, e.x - pressX_) : mood_);
+                break;
+        }
+        return true;
+    }
+
+    void startDrag(float pressX) {
+        dragging_ = true;
+        pressX_ = pressX;
+        dragOffset_ = strip_->x;
+    }
+
+    bool onFaceTouch(const input::TouchEvent& e, int mood, display::Object& face) {
+        auto& in = Engine::current().input;
+        switch (e.phase) {
+            case input::Phase::began:
+                if (busy_) break;
+                in.setFocus(&face, e.id);
+                faceHeld_ = true;
+                pressX_ = e.x;
+                break;
+            case input::Phase::moved:
+                if (!faceHeld_ || busy_ || std::fabs(e.x - pressX_) <= md::dragStart) break;
+                // The touch becomes a drag of the strip, measured from where it began on the face.
+                faceHeld_ = false;
+                in.setFocus(sliderBack_.get(), e.id);
+                startDrag(pressX_);
+                strip_->x = dragOffset_ + (e.x - pressX_);
+                display::markDirty();
+                break;
+            case input::Phase::ended:
+            case input::Phase::cancelled:
+                if (!faceHeld_) break;
+                faceHeld_ = false;
+                in.setFocus(nullptr, e.id);
+                if (e.phase == input::Phase::ended && !busy_ && face.contentBounds().contains(e.x, e.y) &&
+                    mood != mood_)
+                    snapTo(mood);
+                break;
+        }
+        return true;
+    }
+
+    // The prompt editor
+
+    void openEditor(size_t index) {
+        if (editorOpen_ || index >= prompts_.size()) return;
+        editorOpen_ = true;
+        editing_ = index;
+        const float w = contentWidth, h = contentHeight;
+
+        panel_ = display::newGroup(&view());
+        auto layer = display::newRect(panel_.get(), w / 2, h / 2, w, h);
+        layer->fill = {1, 1, 1, 1};
+        layer->alpha = 0.96f;
+        layer->id = "editorPanel";
+        // The panel swallows every touch, so nothing beneath it acts while the editor is open.
+        input::addTouchListener(*layer, [](const input::TouchEvent&) { return true; });
+
+        float boxH = h / 2 - 38;
+        box_ = native::newTextBox(w / 2, yTopSafe + 58 + boxH / 2, w - 48, boxH);
+        box_->setHasBackground(false);
+        box_->setTextColor(rgb255(80, 80, 80));
+        box_->setFont(thin, 12);
+        box_->setEditable(true);
+        box_->setText(prompts_[index].full);
+        box_->setVisible(false);
+        box_->follow(viewPtr());
+
+        panel_->y = h;
+        tween(panel_, {.time = md::settleTime, .y = 0.0f, .ease = anim::Ease::outQuad, .onComplete = [this] {
+                           editorArrived();
+                       }});
+    }
+
+    void editorArrived() {
+        if (!box_) return;
+        box_->setVisible(true);
+        native::setKeyboardFocus(box_.get());
+
+        auto done = display::newGroup(panel_.get());
+        float x = contentWidth - 30, y = yTopSafe + 24;
+        auto word = display::newText(done.get(), "Done", x, y, roman, 14, 0, display::Align::center);
+        word->fill = fg_;
+        if (!isTablet) {
+            // A finger-sized area around the word closes too.
+            auto area = display::newRect(done.get(), x, y, 80, 40);
+            area->isVisible = false;
+            area->isHitTestable = true;
+        }
+        frame_->addPressable(done, "done", std::nullopt, "done");
+    }
+
+    void closeEditor() {
+        if (!editorOpen_ || !box_) return;
+        if (box_->hasKeyboardFocus()) native::setKeyboardFocus(nullptr);
+        Prompt& p = prompts_[editing_];
+        p.full = box_->text();
+        setPreview(p, md::previewText(p.full, m_.fitWidth, [this](const std::string& text) {
+                       return display::measureText(thin, m_.previewSize, text);
+                   }));
+        box_->removeSelf();
+        box_.reset();
+        panel_->removeSelf();
+        panel_.reset();
+        editorOpen_ = false;
+    }
+
+    static void setPreview(Prompt& p, const std::string& text) {
+        if (p.preview->text() == text) return;
+        p.preview->setText(text);
+        display::markDirty();
+    }
+
+    // Save
+
+    void save() {
+        auto today = Engine::current().system.date();
+        auto look = md::lookAtMonth(stores::readCalendarMonth(today.month), today.year, today.day);
+        const auto& t = prompts_;
+        bool written = look.todayId
+                           ? stores::updateMoodEntry(*look.todayId, mood_, t[0].full, t[1].full, t[2].full)
+                           : stores::insertMoodEntry(today.year, today.month, today.day, mood_, t[0].full,
+                                                     t[1].full, t[2].full);
+        if (!written) {
+            // The store has logged SQLite's own message; the user must not think the entry is kept.
+            core::log("wellbeing: the mood entry was not saved");
+            utilities::showAlert("Not Saved", "Your mood could not be saved. Please try again.", "OK");
+            return;
+        }
+        switch (md::nudgeFor(look.window)) {
+            case md::Nudge::somethingsUp:
+                utilities::showAlert("Something's Up",
+                                     "We have noticed you've been so-so for a while now, do something which "
+                                     "makes you happy!",
+                                     "OK");
+                break;
+            case md::Nudge::feelingLow:
+                utilities::showAlert("Feeling Low?",
+                                     "We've noticed you've been feeling low for several days now. It may be a good "
+                                     "idea to speak with your GP, who can provide you with support if necessary.",
+                                     "OK");
+                break;
+            case md::Nudge::saved:
+                utilities::showAlert("Saved", "Your mood today has been saved to the calendar!", "OK");
+                break;
+        }
+    }
+
+    // The how-to tour
+
+    void fade(display::Object* object) { faded_.push_back(object); }
+    void page(int p, display::Object* object) { pageControls_[static_cast<size_t>(p - 1)].push_back(object); }
+
+    void setBackground(const Color& c) {
+        if (auto* bg = frame_->background()) bg->fill = c;
+        for (auto& cover : covers_) cover->fill = c;
+        display::markDirty();
+    }
+
+    void fadeAll(float alpha) {
+        frame_->header()->alpha = alpha;
+        frame_->bottomBar()->alpha = alpha;
+        for (auto* o : faded_) o->alpha = alpha;
+        display::markDirty();
+    }
+
+    void openTour() {
+        if (overlayOpen_) return;
+        stores::setTutorialShown();
+        overlayOpen_ = true;
+        frame_->ignorePresses = true;
+        for (auto& aside : setAside_) aside.reset();
+        setBackground(rgb255(245, 252, 248));
+        buildTour();
+        page_ = 1;
+        showPage(1);
+    }
+
+    void buildTour() {
+        const float w = contentWidth, h = contentHeight;
+        tour_ = display::newGroup(&view());
+
+        auto layer = display::newRect(tour_.get(), w / 2, h / 2, w, h);
+        layer->fill = {1, 1, 1, 1};
+        layer->alpha = 0.2f;
+        layer->id = "howtoLayer";
+        input::addTouchListener(*layer, [this, l = layer.get()](const input::TouchEvent& e) {
+            return onTourTouch(e, *l);
+        });
+
+        pages_ = display::newGroup(tour_.get());
+        for (int p = 1; p <= md::tourPages; ++p) buildPage(p);
+
+        float titleY = yTopSafe + headerHeight / 2;
+        auto title = display::newText(tour_.get(), "How to use", w / 2, titleY, thin, isTablet ? 16.0f : 22.0f, 0,
+                                      display::Align::center);
+        title->fill = {0, 0, 0, 1};
+
+        float closeSize = isTablet ? 24.0f : 32.0f;
+        auto close = display::newImageRect(tour_.get(), "images/howto/closeBtn.png", closeSize, closeSize);
+        close->x = w - 8 - closeSize / 2;
+        close->y = titleY;
+        close->id = "howtoClose";
+        addTourButton(close);
+    }
+
+    // The close button's own press handling: the frame's buttons are all held still while the
+    // tour is open.
+    void addTourButton(const std::shared_ptr<display::Image>& button) {
+        input::addTouchListener(*button, [this, b = button.get()](const input::TouchEvent& e) {
+            auto& in = Engine::current().input;
+            if (e.phase == input::Phase::began) {
+                in.setFocus(b, e.id);
+                closeHeld_ = true;
+                b->alpha = 0.6f;
+                display::markDirty();
+            } else if ((e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) && closeHeld_) {
+                closeHeld_ = false;
+                in.setFocus(nullptr, e.id);
+                b->alpha = 1;
+                display::markDirty();
+                if (e.phase == input::Phase::ended && b->contentBounds().contains(e.x, e.y)) closeTour();
+            }
+            return true;
+        });
+    }
+
+    std::shared_ptr<display::Text> tourText(display::Group& page, const std::string& text, float x, float y,
+                                            float size) {
+        auto t = display::newText(&page, text, x, y, thin, size, 0, display::Align::center);
+        t->fill = {0, 0, 0, 1};
+        return t;
+    }
+
+    std::shared_ptr<display::Image> tourArrow(display::Group& page, int n, float x, float y) {
+        float size = isTablet ? 40.0f : 50.0f;
+        auto a = display::newImageRect(&page, "images/howto/arrow" + std::to_string(n) + ".png", size, size);
+        a->x = x;
+        a->y = y;
+        return a;
+    }
+
+    void buildPage(int p) {
+        const float w = contentWidth;
+        auto pg = display::newGroup(pages_.get());
+        pg->x = static_cast<float>(p - 1) * w;
+        pg->id = "howtoPage" + std::to_string(p);
+        const float s = m_.tourSize;
+        const float line = s * 1.25f;
+        const float arrow = isTablet ? 40.0f : 50.0f;
+        auto saveB = save_->contentBounds(), calB = viewCalendar_->contentBounds();
+        switch (p) {
+            case 1: {
+                float top = yTopSafe + headerHeight + 4;
+                tourText(*pg, "This area of the app allows you to\nrecord and monitor your feelings.", w / 2,
+                         top + line, s);
+                tourArrow(*pg, 2, slider_.xMin + 40, slider_.yMax + arrow / 2 + 2);
+                tourText(*pg, "Simply scroll across and\nchoose the face that best\ndescribes your mood.",
+                         w / 2 + 30, slider_.yMax + 10 + line * 1.5f, s);
+                break;
+            }
+            case 2: {
+                tourArrow(*pg, 1, field_.xMax - arrow / 2 - 20, field_.yMin - arrow / 2 - 2);
+                tourText(*pg,
+                         "Use the prompts to describe what\nyou are looking forward to, what\nyou've achieved or "
+                         "what you are\ngrateful for.",
+                         w / 2 - 20, field_.yMin - arrow - line * 2, s);
+                break;
+            }
+            case 3: {
+                tourArrow(*pg, 4, saveB.xMin - arrow / 2 + 6, saveB.yMax + arrow / 2 + 2);
+                tourText(*pg, "When you are finished then\nclick on Save to Calendar.", w / 2,
+                         saveB.yMax + arrow + line, s);
+                break;
+            }
+            case 4: {
+                tourArrow(*pg, 3, calB.xMax + arrow / 2 - 6, calB.yMax + arrow / 2 + 2);
+                float small = s - 1;
+                float y1 = calB.yMax + arrow + 4;
+                auto first = tourText(*pg,
+                                      "View Calendar allows you to see your\nentries and track your mood through\nthe "
+                                      "coloured icons.",
+                                      w / 2, 0, small);
+                first->anchorY = 0;
+                first->y = y1;
+                auto second = tourText(*pg,
+                                       "You can also add reminders to your\ncalendar using the       button. Try\n"
+                                       "scheduling in some activities to boost\nyour wellbeing, or events that you're\n"
+                                       "looking forward to.",
+                                       w / 2, 0, small);
+                second->anchorY = 0;
+                second->y = first->contentBounds().yMax + line * 0.6f;
+                placeCog(*pg, *second, small);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    // The cog sits in the blank run of the second text's second line.
+    void placeCog(display::Group& page, const display::Text& text, float size) {
+        const auto& lines = text.lines();
+        if (lines.size() < 2) return;
+        const std::string before = "calendar using the ";
+        const std::string blank = "      ";
+        auto box = text.contentBounds();
+        float lineLeft = box.xMin + (box.width() - lines[1].width) / 2;
+        float x = lineLeft + display::measureText(thin, size, before) + display::measureText(thin, size, blank) / 2;
+        float y = box.yMin + text.lineHeight() * 1.5f;
+        float cog = isTablet ? 12.0f : 14.0f;
+        auto image = display::newImageRect(&page, "images/wellbeing/smallCog.png", cog, cog);
+        image->x = x;
+        image->y = y;
+    }
+
+    void showPage(int p) {
+        if (indicator_) indicator_->removeSelf();
+        indicator_ = display::newImageRect(tour_.get(), "images/howto/bulls" + std::to_string(p) + ".png", 60, 12);
+        indicator_->x = contentWidth / 2;
+        indicator_->y = contentHeight - yBotSafe - (isTablet ? 14.0f : 22.0f);
+        indicator_->id = "howtoBulls";
+
+        fadeAll(fadedAlpha);
+        for (auto* o : pageControls_[static_cast<size_t>(p - 1)]) o->alpha = 1;
+        if (p == 2) {
+            // The page explains the prompts themselves, so answers step aside until the tour ends.
+            for (size_t i = 0; i < prompts_.size(); ++i) {
+                Prompt& pr = prompts_[i];
+                if (pr.preview->text() != pr.prompt) {
+                    setAside_[i] = pr.preview->text();
+                    setPreview(pr, pr.prompt);
+                }
+            }
+        }
+    }
+
+    bool onTourTouch(const input::TouchEvent& e, display::Object& layer) {
+        auto& in = Engine::current().input;
+        switch (e.phase) {
+            case input::Phase::began:
+                if (pagesMoving_) break;
+                in.setFocus(&layer, e.id);
+                swiping_ = true;
+                tourPressX_ = e.x;
+                pagesStart_ = pages_->x;
+                fadeAll(fadedAlpha);
+                break;
+            case input::Phase::moved:
+                if (!swiping_) break;
+                pages_->x = pagesStart_ + (e.x - tourPressX_);
+                display::markDirty();
+                break;
+            case input::Phase::ended:
+            case input::Phase::cancelled: {
+                if (!swiping_) break;
+                swiping_ = false;
+                in.setFocus(nullptr, e.id);
+                float dist = e.phase == input::Phase::ended ? tourPressX_ - e.x : 0;
+                page_ = md::pageAfterSwipe(page_, dist);
+                bool closing = e.phase == input::Phase::ended && md::closesTour(page_, dist);
+                pagesMoving_ = true;
+                pageTween_ = tween(pages_, {.time = md::settleTime,
+                                            .x = -static_cast<float>(page_ - 1) * contentWidth,
+                                            .ease = anim::Ease::outQuad,
+                                            .onComplete = [this, closing] {
+                                                pagesMoving_ = false;
+                                                showPage(page_);
+                                                if (closing) closeTour();
+                                            }});
+                break;
+            }
+        }
+        return true;
+    }
+
+    void closeTour() {
+        if (!overlayOpen_) return;
+        pageTween_.cancel();
+        pagesMoving_ = swiping_ = closeHeld_ = false;
+        // The layer or the close button may still hold the finger; it goes nowhere now.
+        tour_->removeSelf();
+        tour_.reset();
+        pages_.reset();
+        indicator_.reset();
+        overlayOpen_ = false;
+        frame_->ignorePresses = false;
+        fadeAll(1);
+        setBackground(frame_->def().colors.background);
+        for (size_t i = 0; i < prompts_.size(); ++i) {
+            if (setAside_[i]) setPreview(prompts_[i], *setAside_[i]);
+            setAside_[i].reset();
+        }
+    }
+
+    Metrics m_{};
+    std::unique_ptr<Frame> frame_;
+    Color fg_;
+
+    std::shared_ptr<display::Text> question_, hint_;
+    std::shared_ptr<display::Image> sliderBack_;
+    std::shared_ptr<display::Group> strip_, save_, viewCalendar_;
+    std::array<std::shared_ptr<display::Image>, 3> faces_;
+    std::vector<std::shared_ptr<display::Rect>> covers_;
+    display::Bounds slider_, field_;
+
+    int mood_ = md::soso;
+    bool busy_ = false, dragging_ = false, faceHeld_ = false;
+    float pressX_ = 0, dragOffset_ = 0;
+
+    std::array<Prompt, 3> prompts_;
+    bool editorOpen_ = false;
+    size_t editing_ = 0;
+    std::shared_ptr<display::Group> panel_;
+    std::shared_ptr<native::TextBox> box_;
+
+    // Everything the tour fades back, and what each page brings forward again.
+    std::vector<display::Object*> faded_;
+    std::array<std::vector<display::Object*>, md::tourPages> pageControls_;
+    bool overlayOpen_ = false, pagesMoving_ = false, swiping_ = false, closeHeld_ = false;
+    int page_ = 1;
+    float tourPressX_ = 0, pagesStart_ = 0;
+    std::shared_ptr<display::Group> tour_, pages_;
+    std::shared_ptr<display::Image> indicator_;
+    anim::TweenHandle pageTween_;
+    std::array<std::optional<std::string>, 3> setAside_;
+};
+
+}  // namespace
+
+std::unique_ptr<scene::Scene> makeWellbeing() { return std::make_unique<Wellbeing>(); }
+
+}  // namespace app::scenes
