@@ -37,6 +37,8 @@ struct BodyRecord {
     bool isSensor = false;
     bool isDynamic = false;
     bool dead = false;
+    /// Order of creation in its world; a pair names the older body first.
+    std::uint64_t serial = 0;
     /// The exact half size in content units; the simulated box is smaller by the skin.
     float halfWidth = 0, halfHeight = 0;
     /// The object's pose when it and the body last agreed, and the body's own numbers then.
@@ -113,6 +115,7 @@ struct World::Impl {
     /// Cleared when the world ends, so a step that a listener ended stops at once.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     bool delivering = false;
+    std::uint64_t nextSerial = 0;
 
     static BodyRecord& recordOf(b2Fixture* f) {
         return *reinterpret_cast<BodyRecord*>(f->GetBody()->GetUserData().pointer);
@@ -175,7 +178,9 @@ struct World::Impl {
             BodyRecord& a = recordOf(c->GetFixtureA());
             BodyRecord& b = recordOf(c->GetFixtureB());
             bool sensor = a.isSensor || b.isSensor;
-            if (sensor ? boxesOverlap(a, b) : c->IsTouching()) now.push_back({&a, &b});
+            if (!(sensor ? boxesOverlap(a, b) : c->IsTouching())) continue;
+            // The solver may list a pair either way round; one fixed order keeps it one pair.
+            now.push_back(a.serial < b.serial ? Pair{&a, &b} : Pair{&b, &a});
         }
         std::vector<Pending> out;
         for (auto& p : touching)
@@ -250,6 +255,7 @@ BodyHandle World::addBody(const display::ObjectPtr& object, BodyDef def) {
     // the sanitizer sees any use of a destroyed body.
     auto r = std::shared_ptr<BodyRecord>(new BodyRecord);
     r->object = object;
+    r->serial = impl_->nextSerial++;
     r->isSensor = def.isSensor;
     r->isDynamic = def.type == BodyType::dynamicBody;
     display::Affine t = object->worldTransform();

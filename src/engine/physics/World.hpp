@@ -32,8 +32,9 @@ struct BodyDef {
 
 enum class CollisionPhase { began, ended };
 
-/// Two bodies started or stopped touching; the objects are those the bodies belong to, held
-/// for the length of the call so that a listener may remove them.
+/// Two bodies started or stopped touching; the objects are those the bodies belong to (the one
+/// whose body was added first is `object1`), held for the call so that a listener may remove
+/// them.
 struct Collision {
     CollisionPhase phase = CollisionPhase::began;
     display::ObjectPtr object1, object2;
