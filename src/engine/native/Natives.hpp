@@ -49,6 +49,8 @@ public:
     /// Takes the view off the screen for good; safe to call twice.
     void removeSelf();
     bool isRemoved() const { return removed_; }
+    /// A handle names a live view until it is removed.
+    bool isValid() const { return !removed_; }
 
     /// Bounds on screen, in content units.
     display::Bounds bounds() const;

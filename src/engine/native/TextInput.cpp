@@ -16,43 +16,41 @@ constexpr double blinkMs = 530;
 const display::Color placeholderGrey{0.7f, 0.7f, 0.72f, 1};
 const display::Color selectionBlue{0.70f, 0.82f, 1.0f, 1};
 
-// Greedy word wrap that keeps byte offsets: each line is a range of `text`; the spaces after a
-// word stay on its line, a line break ends a line without being part of it, and a word wider
-// than the box is broken between code points.
-std::vector<TextInput::Line> wrapLines(const std::string& font, float size, const std::string& text,
-                                       float width) {
+// Greedy word wrap of one paragraph (no line breaks in it) that keeps byte offsets: each line is a
+// range of `para`; the spaces after a word stay on its line, and a word wider than the box is
+// broken between code points. A line's width is the sum of its words' widths, each measured once
+// (`wordWidth`), so wrapping stays cheap however long the paragraph grows.
+std::vector<TextInput::Line> wrapParagraph(const std::string& font, float size, const std::string& para,
+                                           float width, const std::function<float(const std::string&)>& wordWidth) {
     std::vector<TextInput::Line> out;
-    auto fits = [&](size_t a, size_t b) {
-        return display::measureText(font, size, text.substr(a, b - a)) <= width;
-    };
-    size_t ps = 0;
-    while (true) {
-        size_t pe = text.find('\n', ps);
-        if (pe == std::string::npos) pe = text.size();
-        size_t ls = ps, i = ps;
-        while (i < pe) {
-            size_t k = i;
-            while (k < pe && text[k] != ' ') ++k;
-            size_t j = k;
-            while (j < pe && text[j] == ' ') ++j;
-            if (width <= 0 || fits(ls, k)) {
-                i = j;
-                continue;
-            }
-            if (i > ls) {
-                out.push_back({ls, i});
-                ls = i;
-                continue;
-            }
-            size_t p = nextBoundary(text, ls);
-            while (p < k && fits(ls, nextBoundary(text, p))) p = nextBoundary(text, p);
-            out.push_back({ls, p});
-            ls = i = p;
+    float spaceW = wordWidth(" ");
+    size_t pe = para.size(), ls = 0, i = 0;
+    float lineW = 0;
+    while (i < pe) {
+        size_t k = i;
+        while (k < pe && para[k] != ' ') ++k;
+        size_t j = k;
+        while (j < pe && para[j] == ' ') ++j;
+        float ww = k > i ? wordWidth(para.substr(i, k - i)) : 0;
+        if (width <= 0 || lineW + ww <= width) {
+            lineW += ww + spaceW * static_cast<float>(j - k);
+            i = j;
+            continue;
         }
-        out.push_back({ls, pe});
-        if (pe >= text.size()) break;
-        ps = pe + 1;
+        if (i > ls) {
+            out.push_back({ls, i});
+            ls = i;
+            lineW = 0;
+            continue;
+        }
+        auto fits = [&](size_t b) { return display::measureText(font, size, para.substr(ls, b - ls)) <= width; };
+        size_t p = nextBoundary(para, ls);
+        while (p < k && fits(nextBoundary(para, p))) p = nextBoundary(para, p);
+        out.push_back({ls, p});
+        ls = i = p;
+        lineW = 0;
     }
+    out.push_back({ls, pe});
     return out;
 }
 
@@ -194,7 +192,33 @@ void TextInput::layout() {
     auto metrics = display::fontMetrics(font_, fontSize_);
     float lh = metrics.lineHeight;
     if (isMultiline()) {
-        lines_ = wrapLines(font_, fontSize_, shown, clipW - 2);
+        // Paragraphs are wrapped once and remembered, so a keystroke wraps only its own one.
+        float wrapW = clipW - 2;
+        if (wrapFont_ != font_ || wrapSize_ != fontSize_ || wrapWidth_ != wrapW) {
+            wrapCache_.clear();
+            wordWidths_.clear();
+            wrapFont_ = font_;
+            wrapSize_ = fontSize_;
+            wrapWidth_ = wrapW;
+        }
+        if (wrapCache_.size() > 512) wrapCache_.clear();
+        if (wordWidths_.size() > 4096) wordWidths_.clear();
+        auto wordWidth = [this](const std::string& w) {
+            auto it = wordWidths_.find(w);
+            if (it == wordWidths_.end()) it = wordWidths_.emplace(w, display::measureText(font_, fontSize_, w)).first;
+            return it->second;
+        };
+        lines_.clear();
+        for (size_t ps = 0;;) {
+            size_t pe = shown.find('\n', ps);
+            if (pe == std::string::npos) pe = shown.size();
+            std::string para = shown.substr(ps, pe - ps);
+            auto it = wrapCache_.find(para);
+            if (it == wrapCache_.end()) it = wrapCache_.emplace(para, wrapParagraph(font_, fontSize_, para, wrapW, wordWidth)).first;
+            for (const Line& l : it->second) lines_.push_back({ps + l.start, ps + l.end});
+            if (pe >= shown.size()) break;
+            ps = pe + 1;
+        }
     } else {
         lines_ = {{0, shown.size()}};
     }

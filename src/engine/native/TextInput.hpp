@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/anim/Anim.hpp"
@@ -103,6 +104,10 @@ private:
     bool hasBackground_ = true, editable_ = true, caretOn_ = true;
     float scrollX_ = 0, scrollY_ = 0, dragScrollStart_ = 0;
     std::vector<Line> lines_;
+    std::unordered_map<std::string, std::vector<Line>> wrapCache_;
+    std::unordered_map<std::string, float> wordWidths_;
+    std::string wrapFont_;
+    float wrapSize_ = 0, wrapWidth_ = 0;
     std::function<void(const InputEvent&)> listener_;
 
     std::shared_ptr<display::Rect> background_, hitArea_, caret_;
