@@ -140,8 +140,10 @@ private:
         const float w = contentWidth;
         yearCaption_ = display::newText(&g, "", w / 2, top() + 62, thin, 16, 0, display::Align::center);
         yearCaption_->fill = colors_.foreground;
+        yearCaption_->id = "yearCaption";
         monthCaption_ = display::newText(&g, "", w / 2, top() + 90, roman, 20, 0, display::Align::center);
         monthCaption_->fill = colors_.foreground;
+        monthCaption_->id = "monthCaption";
 
         for (int side = -1; side <= 1; side += 2) {
             auto arrow = display::newGroup(&g);

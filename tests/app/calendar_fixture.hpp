@@ -1,0 +1,137 @@
+#pragma once
+// The app on the headless phone at a chosen local time with a fresh documents folder, a diary
+// seeded through the stores, and every scheduling and cancel-all recorded, for the calendar's
+// and the reminder editor's tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/helpers/stores.hpp"
+#include "engine/system/Notifications.hpp"
+#include "engine/widget/PickerWheel.hpp"
+#include "shell_fixture.hpp"
+
+namespace calendartest {
+
+using shelltest::TempDir;
+
+inline std::time_t localTime(int year, int month, int day, int hour, int minute) {
+    engine::system::DateTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.hour = hour;
+    t.min = minute;
+    return engine::system::System::timeOf(t);
+}
+
+struct Scheduled {
+    double seconds;
+    engine::system::NotificationContent content;
+};
+
+struct CalendarRun {
+    TempDir docs;
+    std::unique_ptr<engine::host::headless::HeadlessHost> host;
+    std::vector<std::string> log;
+    /// Schedulings and cancel-alls in order; a cancel-all is an entry with seconds -1.
+    std::vector<Scheduled> events;
+    engine::core::LogSink oldSink;
+
+    /// Starts the app at a local time; `open` false stays on the first screen.
+    CalendarRun(int year, int month, int day, int hour, int minute) {
+        auto profile = *engine::system::presetProfile("phone");
+        profile.documentsDir = docs.path.string();
+        oldSink = engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
+        host = std::make_unique<engine::host::headless::HeadlessHost>(profile, localTime(year, month, day, hour, minute), 7);
+        app::start(engine(), {});
+        engine().notifications->setScheduledObserver(
+            [this](double s, const engine::system::NotificationContent& c) { events.push_back({s, c}); });
+        engine().notifications->setCancelAllObserver([this] { events.push_back({-1, {}}); });
+    }
+    ~CalendarRun() {
+        host.reset();
+        engine::core::setLogSink(std::move(oldSink));
+    }
+
+    engine::Engine& engine() { return host->engine(); }
+
+    void openCalendar() {
+        engine::scene::GotoOptions o;
+        o.params.set("sceneName", "calendar").set("sceneInfoIndex", 1);
+        engine().scenes.gotoScene("calendar", o);
+        host->advance(100);
+    }
+
+    bool shows(const std::string& text) const { return !host->findText(text).empty(); }
+    /// Taps the top-most shown text; false when none is shown.
+    bool tap(const std::string& text, size_t nth = 0) {
+        auto found = host->findText(text);
+        if (found.size() <= nth) return false;
+        auto& f = nth ? found[nth] : found.back();
+        host->tap(f.centerX(), f.centerY());
+        host->advance(50);
+        return true;
+    }
+    bool tapId(const std::string& id) {
+        auto found = host->findId(id);
+        if (found.empty()) return false;
+        host->tap(found.back().centerX(), found.back().centerY());
+        host->advance(50);
+        return true;
+    }
+    /// The day number `day` of the shown grid.
+    bool tapDay(int day) { return tap(std::to_string(day)); }
+    std::string textOf(const std::string& id) const {
+        auto found = host->findId(id);
+        auto* t = found.empty() ? nullptr : dynamic_cast<engine::display::Text*>(found.front().object);
+        return t ? t->text() : "";
+    }
+    std::string monthCaption() const { return textOf("monthCaption"); }
+    std::string yearCaption() const { return textOf("yearCaption"); }
+    /// Turns the editor's time picker to H:M.
+    void pickTime(int hour, int minute) {
+        auto found = host->findId("timePicker");
+        ASSERT_FALSE(found.empty());
+        auto* wheel = dynamic_cast<engine::widget::PickerWheel*>(found.front().object);
+        ASSERT_NE(wheel, nullptr);
+        wheel->selectRow(1, hour + 1);
+        wheel->selectRow(2, minute + 1);
+    }
+    /// The last alert shown as "TITLE | MESSAGE".
+    std::string frontAlert() const {
+        const auto& standing = host->engine().alerts.standing();
+        if (standing.empty()) return "";
+        return standing.back()->title + " | " + standing.back()->message;
+    }
+    void pressAlert(const std::string& label) {
+        engine().alerts.press(label);
+        host->advance(50);
+    }
+    int logged(const std::string& line) const {
+        int n = 0;
+        for (auto& l : log) n += l == line;
+        return n;
+    }
+    int cancels() const {
+        int n = 0;
+        for (auto& e : events) n += e.seconds < 0;
+        return n;
+    }
+    std::vector<Scheduled> scheduledOnly() const {
+        std::vector<Scheduled> out;
+        for (auto& e : events)
+            if (e.seconds >= 0) out.push_back(e);
+        return out;
+    }
+};
+
+/// A reminder occurrence row for seeding.
+inline app::stores::ReminderOccurrence occurrence(int year, int month, int day, const std::string& time,
+                                                  const std::string& text, int group, int repeat = 1) {
+    return {.year = year, .month = month, .day = day, .time = time, .text = text, .sound = 1, .curRepeat = repeat,
+            .repeatId = group};
+}
+
+}  // namespace calendartest

@@ -1,0 +1,188 @@
+// The "calendar" screen on the headless phone: marks, today's emphasis, month navigation across
+// years, selection and its caption, the day view's blocks, and the editor's opening rules.
+#include <gtest/gtest.h>
+
+#include "app/config.hpp"
+#include "app/helpers/calendarModel.hpp"
+#include "engine/audio/Audio.hpp"
+#include "calendar_fixture.hpp"
+
+using namespace calendartest;
+namespace stores = app::stores;
+
+namespace {
+
+float alphaOf(CalendarRun& run, const std::string& text) {
+    auto found = run.host->findText(text);
+    return found.empty() ? -1 : found.back().object->worldAlpha();
+}
+
+size_t marks(CalendarRun& run, int mark) {
+    return run.host->findImage("images/wellbeing/dot" + std::to_string(mark) + ".png").size();
+}
+
+}  // namespace
+
+TEST(CalendarScreen, MarksTodayAndMonthsAcrossYears) {
+    CalendarRun run(2025, 1, 14, 10, 0);
+    stores::insertMoodEntry(2025, 1, 14, 3, "a", "b", "c");
+    stores::insertMoodEntry(2025, 1, 15, 1, "a", "b", "c");
+    stores::insertMoodEntry(2025, 1, 15, 2, "a", "b", "c");  // two moods: two marks in one place
+    stores::insertReminders({occurrence(2025, 1, 14, "09:00", "Pills", 2), occurrence(2025, 1, 20, "09:00", "Walk", 3),
+                             occurrence(2025, 1, 20, "18:00", "Call", 4), occurrence(2026, 1, 9, "09:00", "Later", 5)});
+    run.openCalendar();
+    ASSERT_EQ(run.engine().scenes.currentKey(), "calendar");
+    EXPECT_EQ(run.monthCaption(), "January");
+    EXPECT_EQ(run.yearCaption(), "2025");
+    EXPECT_EQ(marks(run, 1), 1u);  // the 14th: its mood, no reminder mark
+    EXPECT_EQ(marks(run, 2), 1u);
+    EXPECT_EQ(marks(run, 3), 1u);
+    EXPECT_EQ(marks(run, 5), 1u);  // the 20th: one mark for two reminders
+
+    auto today = run.host->findText("14");
+    ASSERT_EQ(today.size(), 1u);
+    auto* number = dynamic_cast<engine::display::Text*>(today[0].object);
+    EXPECT_EQ(number->size(), 16);
+    EXPECT_EQ(number->font(), app::roman);
+    // 18 January 2025 is a Saturday.
+    auto* saturday = dynamic_cast<engine::display::Text*>(run.host->findText("18")[0].object);
+    EXPECT_NEAR(saturday->fill.r, 0.39, 1e-6);
+    EXPECT_EQ(dynamic_cast<engine::display::Text*>(run.host->findText("17")[0].object)->fill.r, 0);
+
+    ASSERT_TRUE(run.tapId("previousMonth"));
+    EXPECT_EQ(run.monthCaption(), "December");
+    EXPECT_EQ(run.yearCaption(), "2024");
+    EXPECT_EQ(marks(run, 5), 0u);
+    for (int i = 0; i < 13; ++i) ASSERT_TRUE(run.tapId("nextMonth"));
+    EXPECT_EQ(run.monthCaption(), "January");
+    EXPECT_EQ(run.yearCaption(), "2026");
+    EXPECT_EQ(marks(run, 5), 1u);  // the 9th
+    EXPECT_EQ(marks(run, 1), 0u);
+    // The same day a year on is not today.
+    number = dynamic_cast<engine::display::Text*>(run.host->findText("14")[0].object);
+    EXPECT_EQ(number->size(), 14);
+    EXPECT_EQ(number->font(), app::thin);
+}
+
+TEST(CalendarScreen, SelectionCaptionToggleAndDeselection) {
+    CalendarRun run(2025, 3, 14, 10, 0);
+    run.openCalendar();
+    EXPECT_NEAR(alphaOf(run, "View Day"), 0.4, 1e-6);
+    run.tapId("toggleDay");  // dimmed: nothing opens
+    EXPECT_FALSE(run.shows(app::calendar::emptyDayText));
+
+    const std::pair<int, const char*> days[] = {{1, "1st March"}, {22, "22nd March"}, {23, "23rd March"}, {11, "11th March"}};
+    for (const auto& [day, caption] : days) {
+        ASSERT_TRUE(run.tapDay(day));
+        EXPECT_EQ(run.monthCaption(), caption);
+        EXPECT_NEAR(alphaOf(run, "View Day"), 1, 1e-6);
+        EXPECT_EQ(run.host->findImage("images/wellbeing/dot4.png").size(), 1u);
+        auto* n = dynamic_cast<engine::display::Text*>(run.host->findText(std::to_string(day))[0].object);
+        EXPECT_EQ(n->fill.r, 1);  // white over the ring
+    }
+    // A release on the background deselects, and the number gets its colour back.
+    run.host->tap(160, 470);
+    run.host->advance(50);
+    EXPECT_EQ(run.monthCaption(), "March");
+    EXPECT_NEAR(alphaOf(run, "View Day"), 0.4, 1e-6);
+    EXPECT_TRUE(run.host->findImage("images/wellbeing/dot4.png").empty());
+    EXPECT_EQ(dynamic_cast<engine::display::Text*>(run.host->findText("11")[0].object)->fill.r, 0);
+
+    // Touching the selected day again with its day view open closes the view, the day stays.
+    run.tapDay(3);
+    ASSERT_TRUE(run.tap("View Day"));
+    EXPECT_TRUE(run.shows(app::calendar::emptyDayText));
+    EXPECT_TRUE(run.shows("View Month"));
+    run.tapDay(3);
+    EXPECT_FALSE(run.shows(app::calendar::emptyDayText));
+    EXPECT_EQ(run.monthCaption(), "3rd March");
+    EXPECT_TRUE(run.shows("View Day"));
+    // "View Month" closes the view and the selection; navigating clears a selection too.
+    run.tap("View Day");
+    run.tap("View Month");
+    EXPECT_EQ(run.monthCaption(), "March");
+    run.tapDay(4);
+    run.tapId("nextMonth");
+    EXPECT_EQ(run.monthCaption(), "April");
+    EXPECT_NEAR(alphaOf(run, "View Day"), 0.4, 1e-6);
+}
+
+TEST(CalendarScreen, DayViewBlocksInStoredOrder) {
+    CalendarRun run(2025, 3, 14, 10, 5);
+    stores::insertReminders({occurrence(2025, 3, 14, "18:00", "Call Mum", 2)});
+    stores::insertMoodEntry(2025, 3, 14, 2, "seeing Sam's new flat", "Today I have achieved...", "sunshine");
+    stores::insertReminders({occurrence(2025, 3, 14, "07:30", "Take Jo's \"blue\" tablets", 3)});
+    stores::insertMoodEntry(2025, 3, 14, 3, "I am looking forward to...", "Today I have achieved...",
+                            "Today I am grateful for...");
+    run.openCalendar();
+    run.tapDay(14);
+    run.tap("View Day");
+    // Headings in stored order, not by time; moods show the time the view opened.
+    std::vector<std::string> headings;
+    for (auto& f : run.host->shown())
+        if (auto* t = dynamic_cast<engine::display::Text*>(f.object); t && t->text().find(" - ") != std::string::npos)
+            headings.push_back(t->text());
+    EXPECT_EQ(headings, (std::vector<std::string>{"18:00 - Reminder", "10:05 - ", "07:30 - Reminder", "10:05 - "}));
+    EXPECT_TRUE(run.shows("Call Mum"));
+    EXPECT_TRUE(run.shows("seeing Sam's new flat\n\nsunshine"));
+    EXPECT_TRUE(run.shows("Take Jo's \"blue\" tablets"));
+    auto* body = dynamic_cast<engine::display::Text*>(run.host->findText("Call Mum")[0].object);
+    EXPECT_NEAR(body->fill.g, 0.573, 1e-6);
+    EXPECT_EQ(run.host->findText("Edit").size(), 2u);
+    EXPECT_EQ(run.host->findImage("images/wellbeing/dot2.png").size(), 2u);  // grid and heading
+}
+
+TEST(CalendarScreen, EditorOpensOnlyForASelectedDay) {
+    CalendarRun run(2025, 3, 14, 10, 0);
+    run.openCalendar();
+    run.tapId("reminder");
+    EXPECT_EQ(run.frontAlert(), "Alert | Please select a day before trying to add a reminder");
+    EXPECT_FALSE(run.shows("Reminders"));
+    run.pressAlert("OK");
+
+    run.tapDay(20);
+    run.tapId("reminder");
+    run.host->advance(200);
+    ASSERT_TRUE(run.shows("Reminders"));
+    EXPECT_TRUE(run.shows("Remind me to..."));
+    EXPECT_TRUE(run.shows("Birthday"));
+    EXPECT_TRUE(run.shows("Never"));
+    EXPECT_FALSE(run.shows("Delete"));
+    // Under the cover the grid takes no touch; the reminder control closes the editor again.
+    run.tapDay(21);
+    EXPECT_EQ(run.monthCaption(), "20th March");
+    run.tapId("reminder");
+    EXPECT_FALSE(run.shows("Reminders"));
+    EXPECT_EQ(run.monthCaption(), "20th March");
+    // Back closes an open editor first and leaves the screen only after.
+    run.tapId("reminder");
+    run.tapId("back");
+    EXPECT_FALSE(run.shows("Reminders"));
+    EXPECT_EQ(run.engine().scenes.currentKey(), "calendar");
+}
+
+TEST(CalendarScreen, SoundAndRepeatFieldsCycleAndPreviewOnChannelThree) {
+    CalendarRun run(2025, 3, 14, 10, 0);
+    run.openCalendar();
+    run.tapDay(20);
+    run.tapId("reminder");
+    const char* sounds[] = {"Boing", "Ring", "Trumpet", "Woo Hoo!", "Birthday"};
+    for (const char* s : sounds) {
+        run.tapId("soundField");
+        EXPECT_TRUE(run.shows(s)) << s;
+        EXPECT_TRUE(run.engine().audio->isChannelActive(3)) << s;
+    }
+    const char* repeats[] = {"Daily", "Weekly", "Monthly", "Never"};
+    for (const char* r : repeats) {
+        run.tapId("repeatField");
+        EXPECT_TRUE(run.shows(r)) << r;
+    }
+    // Leaving the screen stops the preview, the editor open or not.
+    run.tapId("soundField");
+    run.tapId("reminder");
+    EXPECT_TRUE(run.engine().audio->isChannelActive(3));
+    run.engine().scenes.gotoScene("home");
+    run.host->advance(500);
+    EXPECT_EQ(run.engine().scenes.currentKey(), "home");
+    EXPECT_FALSE(run.engine().audio->isChannelActive(3));
+}
