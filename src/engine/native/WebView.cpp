@@ -91,9 +91,15 @@ void WebView::request(const std::string& url) {
         emit(WebPhase::loaded, url, webErrorBadAddress, "The address " + url + " cannot be shown here");
         return;
     }
-    if (!http_) http_ = std::make_unique<net::Http>(n->engine().queue);
+    // The engine's client when it has one (one network thread, and the driver hears the
+    // request); else a client of the view's own.
+    net::Http* http = n->engine().http.get();
+    if (!http) {
+        if (!http_) http_ = std::make_unique<net::Http>(n->engine().queue);
+        http = http_.get();
+    }
     std::weak_ptr<NativeObject> weak = weak_from_this();
-    request_ = http_->get(url, [weak, url](const net::Response& r) {
+    request_ = http->get(url, [weak, url](const net::Response& r) {
         auto self = weak.lock();
         if (!self || self->isRemoved()) return;
         static_cast<WebView*>(self.get())->loaded(url, r);

@@ -1,0 +1,88 @@
+// The driver's fill, type and dump against a screen with a text field and a text box.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/host/headless/Driver.hpp"
+#include "engine/native/TextInput.hpp"
+
+using namespace engine;
+
+namespace {
+
+class Form : public scene::Scene {
+public:
+    void create(const scene::Params&) override {
+        name = native::newTextField(160, 100, 200, 30);
+        name->setPlaceholder("Name");
+        name->follow(viewPtr());
+        comment = native::newTextBox(160, 200, 280, 100);
+        comment->setPlaceholder("Feedback Comment");
+        comment->follow(viewPtr());
+    }
+    void exit() override {
+        name->removeSelf();
+        comment->removeSelf();
+    }
+    std::shared_ptr<native::TextField> name;
+    std::shared_ptr<native::TextBox> comment;
+};
+
+std::pair<int, std::string> runScript(const std::string& script) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("native-driver-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt") << script;
+    std::vector<std::string> args = {"brivolen", "--headless", "--seed", "1", "--script", (dir / "script.txt").string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    std::fflush(stdout);
+    int saved = dup(1);
+    FILE* capture = std::tmpfile();
+    dup2(fileno(capture), 1);
+    int status = host::headless::runDriver(static_cast<int>(argv.size()), argv.data(), [](Engine& e, const host::Settings&) {
+        e.scenes.registerScene("form", [] { return std::make_unique<Form>(); });
+    });
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::rewind(capture);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) out.append(buf, n);
+    std::fclose(capture);
+    fs::remove_all(dir);
+    return {status, out};
+}
+
+TEST(NativeDriver, FillTypeAndDumpKeepTheTextExactly) {
+    auto [status, out] = runScript(
+        "goto form\n"
+        "dump\n"
+        "fill \"Name\" \"Zoë \\\"Z\\\" 😀\"\n"
+        "tap @160,200\n"
+        "type \"line one\\nline two\"\n"
+        "dump\n");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("field placeholder=\"Name\" x=60 y=85 w=200 h=30\n"
+                       "box placeholder=\"Feedback Comment\" x=20 y=150 w=280 h=100\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("field \"Zoë \\\"Z\\\" 😀\" x=60 y=85 w=200 h=30\n"
+                       "box \"line one\\nline two\" x=20 y=150 w=280 h=100 focus\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(NativeDriver, FillAndTypeWithoutATargetStopTheScript) {
+    for (const char* script : {"goto form\nfill \"Email address\" \"x\"\n", "goto form\ntype \"x\"\n"}) {
+        auto [status, out] = runScript(script);
+        EXPECT_EQ(status, 2) << script;
+    }
+}
+
+}  // namespace
