@@ -212,6 +212,16 @@ TEST_F(Inputs, ABoxWrapsLongTextAndKeepsTheCaretInSight) {
     text("|");
     EXPECT_EQ(box->text().size(), words.size() + 1);
     EXPECT_NE(box->text().find("|word"), std::string::npos);
+
+    // A box that is not editable takes no typing, and a drag scrolls it.
+    auto shown = native::newTextBox(160, 300, 120, 60);
+    shown->setEditable(false);
+    shown->setText(words);
+    native::setKeyboardFocus(shown.get());
+    text("x");
+    EXPECT_EQ(shown->text(), words);
+    host.drag(160, 320, 0, -40, 200);
+    EXPECT_GT(shown->scrollOffset(), 20);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ const char* const homePage = R"(<!DOCTYPE html>
 </body></html>)";
 
 TEST_F(Web, ShowsTheHeadingOfAPageFromAServerAndFollowsALink) {
-    PageServer server({{"/", homePage}, {"/next.html", "<title>Next</title><h2>Second page</h2><p>More.</p>"}}, 2);
+    PageServer server({{"/", homePage}, {"/next.html", "<title>Next</title><h2>Second page — Über uns</h2><p>More.</p>"}}, 2);
     web->request(server.url("/"));
     ASSERT_TRUE(web->isLoading());
     ASSERT_TRUE(waitForLoad());
@@ -136,7 +136,7 @@ TEST_F(Web, ShowsTheHeadingOfAPageFromAServerAndFollowsALink) {
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(web->url(), server.url("/next.html"));
     EXPECT_EQ(web->title(), "Next");
-    EXPECT_NE(textsDumped().find("  text \"Second page\""), std::string::npos);
+    EXPECT_NE(textsDumped().find("  text \"Second page — Über uns\""), std::string::npos);
 }
 
 TEST_F(Web, AClosedPortReportsAnErrorWithAMessage) {
