@@ -2,6 +2,22 @@
 // The frame nearly every screen is built on: background, a header with the title and the menu
 // button, a bottom bar with Back, a colour pair, and one press handling for every button; and
 // the navigation between screens that goes with it. Event thread only.
+//
+// A screen builds it at create and keeps it as a member:
+//
+//     frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Calendar",
+//                                                      .colors = topicColors(1),
+//                                                      .whiteBackground = true,
+//                                                      .backTarget = "wellbeing",
+//                                                      .backIndex = 1});
+//     frame_->addPressable(button, "calendar", 1);           // opens "calendar" with index 1
+//     frame_->addPressable(save, "save", std::nullopt, "save");  // a target of its own
+//     frame_->onPress = [this](const Press& p) {                 // true: handled here
+//         if (p.targetScene != "save") return false;
+//         save();
+//         return true;
+//     };
+//     frame_->natives = {utilities::nativeOf(field)};        // hidden by the side menu
 #include <functional>
 #include <memory>
 #include <optional>

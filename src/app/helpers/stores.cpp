@@ -13,7 +13,9 @@ namespace app::stores {
 
 Connection::Connection(const std::string& name) : name_(name) {
     std::string path = engine::Engine::current().system.documentsPath(name);
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // Only the event thread touches the databases, so SQLite's own locking is not needed.
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         logError("open");
         sqlite3_close(db_);
         db_ = nullptr;
@@ -40,7 +42,9 @@ Statement Connection::prepare(const std::string& sql) {
         sqlite3_finalize(stmt);
         return {};
     }
-    return Statement(this, stmt, sql);
+    Statement result(this, stmt, sql);
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) result.columns_.emplace_back(sqlite3_column_name(stmt, i));
+    return result;
 }
 
 bool Connection::exec(const std::string& sql) {
@@ -53,7 +57,11 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : connection_(other.connection_), stmt_(other.stmt_), sql_(std::move(other.sql_)), ok_(other.ok_) {
+    : connection_(other.connection_),
+      stmt_(other.stmt_),
+      sql_(std::move(other.sql_)),
+      columns_(std::move(other.columns_)),
+      ok_(other.ok_) {
     other.stmt_ = nullptr;
 }
 
@@ -63,6 +71,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         connection_ = other.connection_;
         stmt_ = other.stmt_;
         sql_ = std::move(other.sql_);
+        columns_ = std::move(other.columns_);
         ok_ = other.ok_;
         other.stmt_ = nullptr;
     }
@@ -115,9 +124,8 @@ void Statement::reset() {
 
 std::optional<std::string> Statement::column(const std::string& name) const {
     if (!stmt_) return std::nullopt;
-    int n = sqlite3_column_count(stmt_);
-    for (int i = 0; i < n; ++i) {
-        if (name != sqlite3_column_name(stmt_, i)) continue;
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
+        if (name != columns_[static_cast<size_t>(i)]) continue;
         if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) return std::nullopt;
         auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
         return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));

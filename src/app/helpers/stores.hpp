@@ -90,6 +90,7 @@ private:
     Connection* connection_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     std::string sql_;
+    std::vector<std::string> columns_;
     bool ok_ = true;
 };
 

@@ -1,0 +1,82 @@
+// What one access to the on-device databases costs, each opening the file, running its
+// statements and closing it again: reading a diary of a year and more of rows (what the
+// calendar screens do on every build and after every reminder save), the month lookup of a
+// mood save, one mood insert, and a reminder of 31 occurrences saved on one opening.
+//   build/bin/stores_access --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/helpers/stores.hpp"
+#include "engine/Engine.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace app;
+
+struct Diary {
+    fs::path docs;
+    engine::core::VirtualClock clock;
+    std::unique_ptr<engine::Engine> engine;
+
+    explicit Diary(int rows) {
+        std::string tmpl = (fs::temp_directory_path() / "brivolen-bench-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) docs = tmpl;
+        auto profile = *engine::system::presetProfile("phone");
+        profile.documentsDir = docs.string();
+        engine = std::make_unique<engine::Engine>(clock, profile);
+        stores::createAll();
+        std::vector<stores::ReminderOccurrence> batch;
+        for (int i = 0; i < rows; ++i) {
+            if (i % 2 == 0) {
+                stores::insertMoodEntry(2026, 1 + (i / 31) % 12, 1 + i % 28, 1 + i % 3,
+                                        "I am looking forward to seeing friends this weekend.",
+                                        "Today I have achieved...", "Today I am grateful for...");
+            } else {
+                batch.push_back({2026, 1 + (i / 31) % 12, 1 + i % 28, "06:30", "Take a walk", 1, 2, 2 + i / 100});
+            }
+        }
+        stores::insertReminders(batch);
+    }
+    ~Diary() {
+        engine.reset();
+        std::error_code ec;
+        fs::remove_all(docs, ec);
+    }
+};
+
+void readWholeDiary(benchmark::State& state) {
+    Diary diary(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(stores::readCalendar());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(readWholeDiary)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void readOneMonth(benchmark::State& state) {
+    Diary diary(1000);
+    for (auto _ : state) benchmark::DoNotOptimize(stores::readCalendarMonth(3));
+}
+BENCHMARK(readOneMonth)->Unit(benchmark::kMicrosecond);
+
+void insertMood(benchmark::State& state) {
+    Diary diary(0);
+    for (auto _ : state) stores::insertMoodEntry(2026, 3, 14, 2, "a", "b", "c");
+}
+BENCHMARK(insertMood)->Unit(benchmark::kMicrosecond);
+
+void saveMonthlyReminder(benchmark::State& state) {
+    Diary diary(0);
+    std::vector<stores::ReminderOccurrence> days;
+    for (int d = 1; d <= 31; ++d) days.push_back({2026, 3, d, "06:30", "Take a walk", 1, 2, 1});
+    for (auto _ : state) {
+        stores::insertReminders(days);
+        stores::deleteReminderGroup(1);
+    }
+}
+BENCHMARK(saveMonthlyReminder)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
