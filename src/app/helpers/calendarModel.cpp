@@ -1,5 +1,6 @@
 #include "app/helpers/calendarModel.hpp"
 
+#include <charconv>
 #include <cmath>
 
 namespace app::calendar {
@@ -30,6 +31,13 @@ std::int64_t dateKey(std::int64_t year, std::int64_t month, std::int64_t day) {
 
 // A column read as a whole number, as the calendar compares dates; none for "", "7.5" or text.
 std::optional<std::int64_t> wholeNumber(const std::string& text) {
+    // The stored form ("2025", "3") is read directly: indexing a long diary reads three of
+    // these per row. Anything else ("03", " 7", "7.0") takes the general reading.
+    if (!text.empty() && text.size() <= 9 && text[0] != '0') {
+        std::int64_t v = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec == std::errc() && end == text.data() + text.size()) return v;
+    }
     auto n = stores::toNumber(text);
     if (!n || *n != std::floor(*n) || std::fabs(*n) > 1e9) return std::nullopt;
     return static_cast<std::int64_t>(*n);
@@ -38,6 +46,7 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
 }  // namespace
 
 DayIndex::DayIndex(const EntryList& entries) {
+    byDate_.reserve(entries.size() / 4 + 16);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
         auto y = wholeNumber(e.year), m = wholeNumber(e.month), d = wholeNumber(e.day);
