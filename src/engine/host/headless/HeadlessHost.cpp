@@ -122,11 +122,14 @@ void HeadlessHost::drag(float x, float y, float dx, float dy, double ms) {
 
 std::vector<Found> HeadlessHost::shown() const {
     std::vector<Found> out;
-    auto& stage = engine_->stage;
-    for (auto& child : stage.children()) {
-        display::walk(*child, [&](display::Object& o, int) {
-            if (o.isShown()) out.push_back({&o, o.contentBounds()});
-        });
+    // The screens first, then what draws above them (native inputs, web pages, alert cards),
+    // so that the top-most match is the last one.
+    for (display::Group* layer : {static_cast<display::Group*>(&engine_->stage), &engine_->overlay}) {
+        for (auto& child : layer->children()) {
+            display::walk(*child, [&](display::Object& o, int) {
+                if (o.isShown()) out.push_back({&o, o.contentBounds()});
+            });
+        }
     }
     return out;
 }
