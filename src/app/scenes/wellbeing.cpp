@@ -541,30 +541,18 @@ private:
                          w / 2 - 20, field_.yMin - arrow - line * 2, s);
                 break;
             }
-            case 3: {
-                tourArrow(*pg, 4, saveB.xMin - arrow / 2 + 6, saveB.yMax + arrow / 2 + 2);
-                tourText(*pg, "When you are finished then\nclick on Save to Calendar.", w / 2,
-                         saveB.yMax + arrow + line, s);
+            case 3:
+                pointAt(*pg, 4, saveB, -1, {"When you are finished then\nclick on Save to Calendar."}, s);
                 break;
-            }
             case 4: {
-                tourArrow(*pg, 3, calB.xMax + arrow / 2 - 6, calB.yMax + arrow / 2 + 2);
-                float small = s - 1;
-                float y1 = calB.yMax + arrow + 4;
-                auto first = tourText(*pg,
-                                      "View Calendar allows you to see your\nentries and track your mood through\nthe "
+                auto texts = pointAt(*pg, 3, calB, +1,
+                                     {"View Calendar allows you to see your\nentries and track your mood through\nthe "
                                       "coloured icons.",
-                                      w / 2, 0, small);
-                first->anchorY = 0;
-                first->y = y1;
-                auto second = tourText(*pg,
-                                       "You can also add reminders to your\ncalendar using the       button. Try\n"
-                                       "scheduling in some activities to boost\nyour wellbeing, or events that you're\n"
-                                       "looking forward to.",
-                                       w / 2, 0, small);
-                second->anchorY = 0;
-                second->y = first->contentBounds().yMax + line * 0.6f;
-                placeCog(*pg, *second, small);
+                                      "You can also add reminders to your\ncalendar using the       button. Try\n"
+                                      "scheduling in some activities to boost\nyour wellbeing, or events that you're\n"
+                                      "looking forward to."},
+                                     s - 1);
+                placeCog(*pg, *texts[1]);
                 break;
             }
             default:
@@ -572,20 +560,46 @@ private:
         }
     }
 
-    // The cog sits in the blank run of the second text's second line.
-    void placeCog(display::Group& page, const display::Text& text, float size) {
+    // An arrow at one corner of `target` (-1 left, +1 right) pointing at it, and the texts
+    // stacked beside the arrow: below the target where they fit above the bottom bar, otherwise
+    // above it with the arrow turned to point down.
+    std::vector<std::shared_ptr<display::Text>> pointAt(display::Group& pg, int arrowImage, const display::Bounds& target,
+                                                        int side, const std::vector<std::string>& texts, float size) {
+        const float arrow = isTablet ? 40.0f : 50.0f;
+        const float spacing = size * 0.8f;
+        std::vector<std::shared_ptr<display::Text>> made;
+        float height = 0;
+        for (const auto& t : texts) {
+            made.push_back(tourText(pg, t, contentWidth / 2, 0, size));
+            made.back()->anchorY = 0;
+            height += made.back()->height() + (made.size() > 1 ? spacing : 0);
+        }
+        float x = side < 0 ? target.xMin - arrow / 2 + 6 : target.xMax + arrow / 2 - 6;
+        bool below = target.yMax + arrow + 4 + height <= frame_->contentBottom() - 4;
+        auto a = tourArrow(pg, arrowImage, x, below ? target.yMax + arrow / 2 + 2 : target.yMin - arrow / 2 - 2);
+        if (!below) a->yScale = -1;
+        float y = below ? target.yMax + arrow + 4 : target.yMin - arrow - 4 - height;
+        for (auto& t : made) {
+            t->y = y;
+            y += t->height() + spacing;
+        }
+        return made;
+    }
+
+    // The cog sits in the blank run of the second line, between "the" and "button".
+    void placeCog(display::Group& page, const display::Text& text) {
         const auto& lines = text.lines();
         if (lines.size() < 2) return;
-        const std::string before = "calendar using the ";
-        const std::string blank = "      ";
-        auto box = text.contentBounds();
-        float lineLeft = box.xMin + (box.width() - lines[1].width) / 2;
-        float x = lineLeft + display::measureText(thin, size, before) + display::measureText(thin, size, blank) / 2;
-        float y = box.yMin + text.lineHeight() * 1.5f;
+        const float size = text.size();
+        // In the page's own coordinates: the text is centred on its x, its top at its y.
+        float left = text.x - text.width() / 2;
+        float lineLeft = left + (text.width() - lines[1].width) / 2;
+        float gapStart = lineLeft + display::measureText(thin, size, "calendar using the");
+        float gapWidth = display::measureText(thin, size, "       ");
         float cog = isTablet ? 12.0f : 14.0f;
         auto image = display::newImageRect(&page, "images/wellbeing/smallCog.png", cog, cog);
-        image->x = x;
-        image->y = y;
+        image->x = gapStart + gapWidth / 2;
+        image->y = text.y + text.lineHeight() * 1.5f;
     }
 
     void showPage(int p) {

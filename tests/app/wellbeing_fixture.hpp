@@ -1,0 +1,178 @@
+#pragma once
+// The mood entry screen on the headless host: a fresh documents folder, a fixed local date, the
+// log and the alerts captured, and the few touches the screen's tests need.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/App.hpp"
+#include "app/config.hpp"
+#include "app/helpers/frame.hpp"
+#include "app/helpers/stores.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/host/headless/HeadlessHost.hpp"
+
+namespace wellbeingtest {
+
+namespace fs = std::filesystem;
+using engine::host::headless::Found;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "brivolen-wellbeing-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path / app::stores::calendarFile, fs::perms::owner_all, ec);
+        fs::remove_all(path, ec);
+    }
+};
+
+/// 2026-03-14 10:00 local time unless a test says otherwise.
+inline engine::system::DateTime march14() {
+    engine::system::DateTime t;
+    t.year = 2026;
+    t.month = 3;
+    t.day = 14;
+    t.hour = 10;
+    return t;
+}
+
+struct MoodRun {
+    std::unique_ptr<engine::host::headless::HeadlessHost> host;
+    std::vector<std::string> log;
+    engine::core::LogSink oldSink;
+
+    /// Starts the app on `docs`; the tour counts as seen unless `tutorialSeen` is false.
+    MoodRun(const fs::path& docs, const std::string& device = "phone", bool tutorialSeen = true,
+        engine::system::DateTime now = march14()) {
+        auto profile = *engine::system::presetProfile(device);
+        profile.documentsDir = docs.string();
+        oldSink = engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
+        host = std::make_unique<engine::host::headless::HeadlessHost>(profile, engine::system::System::timeOf(now), 7);
+        app::start(engine(), {});
+        if (tutorialSeen) app::stores::setTutorialShown();
+    }
+    ~MoodRun() {
+        host.reset();
+        engine::core::setLogSink(std::move(oldSink));
+    }
+
+    engine::Engine& engine() { return host->engine(); }
+    std::string current() { return engine().scenes.currentKey(); }
+
+    /// Opens the screen as home does (index 1), with no transition, and lets it settle.
+    void open(engine::scene::Params extra = {}) {
+        app::openScreen("wellbeing", engine::scene::Effect::none, 1, extra, 0);
+        host->advance(50);
+    }
+
+    Found one(const std::string& id) {
+        auto f = host->findId(id);
+        EXPECT_FALSE(f.empty()) << "no shown #" << id;
+        return f.empty() ? Found{} : f.back();
+    }
+    bool shown(const std::string& id) { return !host->findId(id).empty(); }
+    void tapId(const std::string& id) {
+        auto f = one(id);
+        host->tap(f.centerX(), f.centerY());
+    }
+    float alphaOf(const std::string& id) {
+        auto f = one(id);
+        return f.object ? f.object->worldAlpha() : -1;
+    }
+
+    /// The strip's offset from the middle of the slider.
+    float strip() {
+        auto f = one("strip");
+        return f.object ? f.object->x : 1e9f;
+    }
+    /// A point on the slider's background above the faces, where a drag of the strip starts.
+    std::pair<float, float> sliderPoint() {
+        auto b = one("sliderBack").bounds;
+        return {(b.xMin + b.xMax) / 2, b.yMin + 4};
+    }
+    /// Drags the strip by `dx` and waits for the snap.
+    void swipe(float dx) {
+        auto [x, y] = sliderPoint();
+        host->drag(x, y, dx, 0, 100);
+        host->advance(250);
+    }
+
+    /// Titles of the alerts shown so far, oldest first; pressing "OK" on each.
+    std::vector<std::string> alertTitles;
+    std::vector<std::string> alertMessages;
+    void collectAlerts() {
+        while (!engine().alerts.standing().empty()) {
+            auto a = engine().alerts.standing().back();
+            alertTitles.push_back(a->title);
+            alertMessages.push_back(a->message);
+            ASSERT_EQ(a->buttons, std::vector<std::string>{"OK"});
+            engine().alerts.press("OK");
+        }
+    }
+    /// Presses Save and returns the title of the alert it showed ("" for none).
+    std::string save() {
+        tapId("save");
+        host->advance(20);
+        size_t before = alertTitles.size();
+        collectAlerts();
+        return alertTitles.size() == before ? "" : alertTitles.back();
+    }
+
+    /// Opens prompt `n`'s editor (its invisible area lies over the preview), types `text` into
+    /// it (unless null) and presses Done.
+    void answer(int n, const char* text) {
+        tapId("preview" + std::to_string(n));
+        host->advance(250);
+        if (text) {
+            ASSERT_TRUE(host->typeInput(text));
+        }
+        tapId("done");
+        host->advance(20);
+    }
+    std::string preview(int n) {
+        auto f = one("preview" + std::to_string(n));
+        auto* t = dynamic_cast<engine::display::Text*>(f.object);
+        return t ? t->text() : "?";
+    }
+
+    bool logged(const std::string& part) const {
+        for (auto& l : log)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+/// Rows of a query straight from a file, bypassing the app: "|"-joined texts.
+inline std::vector<std::string> plain(const fs::path& file, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                if (i) row += "|";
+                auto* t = sqlite3_column_text(st, i);
+                row += t ? reinterpret_cast<const char*>(t) : "NULL";
+            }
+            rows.push_back(row);
+        }
+    } else {
+        rows.push_back(std::string("error: ") + sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+}  // namespace wellbeingtest
