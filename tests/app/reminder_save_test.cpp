@@ -296,36 +296,53 @@ TEST(ReminderSave, DailyAtHalfPastSixStaysThereWhenTheClocksGoForward) {
 }
 
 TEST(ReminderSave, AFailedSaveShowsNotSavedAndChangesNothing) {
-    CalendarRun run(2025, 3, 14, 10, 0);
-    stores::insertReminders({occurrence(2025, 3, 20, "09:00", "Yoga", 2), occurrence(2025, 3, 21, "09:00", "Yoga", 2)});
-    run.openCalendar();
-    editFirstReminderOf(run, 20);
-    run.pickTime(11, 0);
+    // Either the file is locked by another connection, so nothing can be written, or the
+    // third new occurrence fails after the old group's rows were already deleted.
+    for (bool partWay : {false, true}) {
+        SCOPED_TRACE(partWay ? "an insert failing part-way" : "a locked file");
+        CalendarRun run(2025, 3, 14, 10, 0);
+        stores::insertReminders(
+            {occurrence(2025, 3, 20, "09:00", "Yoga", 2), occurrence(2025, 3, 21, "09:00", "Yoga", 2)});
+        std::string file = (run.docs.path / "calendarInfo.db3").string();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        if (partWay) {
+            ASSERT_EQ(sqlite3_exec(db,
+                                   "CREATE TRIGGER full BEFORE INSERT ON info WHEN NEW.day = '22' "
+                                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        run.openCalendar();
+        editFirstReminderOf(run, 20);
+        run.pickTime(11, 0);
+        run.tapId("repeatField");  // Daily: 20, 21, 22, ...
+        if (!partWay) {
+            ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        run.tapId("save");
+        if (!partWay) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 
-    // Another connection holds the file locked, so the transaction cannot write.
-    sqlite3* lock = nullptr;
-    ASSERT_EQ(sqlite3_open((run.docs.path / "calendarInfo.db3").c_str(), &lock), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    run.tapId("save");
-    sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(lock);
+        EXPECT_EQ(run.frontAlert(), "Not Saved | Your reminder could not be saved. Please try again.");
+        EXPECT_EQ(run.engine().alerts.standing().back()->buttons, std::vector<std::string>{"OK"});
+        run.pressAlert("OK");
+        EXPECT_TRUE(run.shows("Reminders"));  // the editor stays open
+        EXPECT_TRUE(run.events.empty());      // nothing cancelled, nothing new scheduled
+        auto rows = reminders();
+        ASSERT_EQ(rows.size(), 2u);
+        for (auto& r : rows) {
+            EXPECT_EQ(r.repeatId, "2");
+            EXPECT_EQ(r.time, "09:00");
+        }
 
-    EXPECT_EQ(run.frontAlert(), "Not Saved | Your reminder could not be saved. Please try again.");
-    EXPECT_EQ(run.engine().alerts.standing().back()->buttons, std::vector<std::string>{"OK"});
-    run.pressAlert("OK");
-    EXPECT_TRUE(run.shows("Reminders"));  // the editor stays open
-    EXPECT_TRUE(run.events.empty());      // nothing cancelled, nothing new scheduled
-    auto rows = reminders();
-    ASSERT_EQ(rows.size(), 2u);
-    for (auto& r : rows) {
-        EXPECT_EQ(r.repeatId, "2");
-        EXPECT_EQ(r.time, "09:00");
+        // With the fault gone the same save goes through.
+        sqlite3_exec(db, "DROP TRIGGER IF EXISTS full", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        run.tapId("save");
+        rows = reminders();
+        ASSERT_EQ(rows.size(), 30u);
+        EXPECT_EQ(rows[0].time, "11:00");
+        EXPECT_EQ(rows[0].repeatId, "1");  // taken with the old group gone
+        EXPECT_EQ(run.scheduledOnly().size(), 30u);
     }
-
-    // With the lock gone the same save goes through.
-    run.tapId("save");
-    rows = reminders();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].time, "11:00");
-    EXPECT_EQ(rows[0].repeatId, "1");  // taken with the old group gone
 }
