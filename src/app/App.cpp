@@ -44,6 +44,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     applyStatusBar(engine);
     engine.stage.background = {1, 1, 1, 1};
     engine.scenes.purgeOnSceneChange = true;
+    notifications = engine.notifications.get();
     readDeviceProfile(engine);
     // Channels 1 and 2 stay out of the automatic choice; the music plays on 2.
     if (engine.audio) engine.audio->reserveChannels(2);

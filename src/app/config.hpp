@@ -6,6 +6,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/host/AppStart.hpp"
+#include "engine/system/Notifications.hpp"
 
 namespace app {
 
@@ -31,6 +32,9 @@ inline std::string thin = "HelveticaNeueLight.ttf";
 inline std::string italic = "HelveticaNeueLightItalic.ttf";
 /// The game's sound hook ("select", "bite"); does nothing.
 inline std::function<void(const std::string&)> playSound = [](const std::string&) {};
+
+/// The platform's local-notification service (the engine's), for scheduling reminders.
+inline engine::system::Notifications* notifications = nullptr;
 
 /// The logical content size of the display (320 wide on phones).
 inline float contentWidth = 320, contentHeight = 480;

@@ -270,14 +270,19 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
     shield->isVisible = false;
     shield->isHitTestable = true;
     shield->id = "menuShield";
+    // A hairline along the screen's left edge, so the sliding screen reads as a sheet over the menu.
+    auto edge = display::newLine(&view, -view.x, 0, -view.x, h);
+    edge->stroke = {0.8f, 0.8f, 0.8f, 1};
+    edge->strokeWidth = 1;
 
     e.tweens.to(viewPtr, {.time = 160, .x = isTablet ? 120.0f : 200.0f});
 
-    auto close = [viewPtr, group, closing, shield, natives]() {
+    auto close = [viewPtr, group, closing, shield, edge, natives]() {
         if (*closing) return;
         *closing = true;
-        Engine::current().tweens.to(viewPtr, {.time = 200, .x = 0.0f, .onComplete = [group, shield, natives] {
+        Engine::current().tweens.to(viewPtr, {.time = 200, .x = 0.0f, .onComplete = [group, shield, edge, natives] {
                                                   shield->removeSelf();
+                                                  edge->removeSelf();
                                                   removeMenuGroup(group);
                                                   for (auto& n : natives)
                                                       if (n.exists && n.exists() && n.setVisible) n.setVisible(true);
