@@ -151,6 +151,45 @@ TEST(StartUp, EveryShellScreenOpensAndLeavesNothingBehindOnEveryProfile) {
     }
 }
 
+TEST(Home, TilesFollowTheTopicsInRowsAndOpenTheirScreenWithTheirIndex) {
+    for (const char* device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device, true);
+        const auto& topics = app::utilities::menuInfo();
+        ASSERT_EQ(topics.size(), 6u);
+        const size_t columns = app::isTablet ? 3 : 2;
+        std::vector<float> rows, xs;
+        for (size_t i = 0; i < topics.size(); ++i) {
+            auto icon = run.host->findImage("images/home/" + topics[i].image);
+            ASSERT_EQ(icon.size(), 1u) << topics[i].image;
+            EXPECT_FLOAT_EQ(icon[0].bounds.width(), app::isTablet ? 55 : 70);
+            auto caption = run.host->findText(topics[i].text);
+            ASSERT_FALSE(caption.empty());
+            EXPECT_NEAR(caption[0].centerY() - icon[0].centerY(), app::isTablet ? 35 : 45, 1);
+            if (i % columns == 0) rows.push_back(icon[0].centerY());
+            if (i < columns) xs.push_back(icon[0].centerX());
+        }
+        EXPECT_EQ(rows.size(), app::isTablet ? 2u : 3u);
+        EXPECT_NEAR(rows[1] - rows[0], app::isTablet ? 150 : 120, 0.01);
+        EXPECT_NEAR(xs[0], app::contentWidth / 4, 0.01);
+        EXPECT_NEAR(xs.back(), app::contentWidth * 3 / 4, 0.01);
+
+        // Press a tile and slide off it: nothing opens. Release on it: its screen, with its index.
+        HelpMenuStandIn::built.clear();
+        run.engine().scenes.registerScene("help_menu", [] { return std::make_unique<HelpMenuStandIn>(); });
+        auto stress = run.host->findImage("images/home/" + topics[1].image)[0];
+        run.host->press(stress.centerX(), stress.centerY());
+        run.host->release(stress.centerX(), stress.bounds.yMax + 20);
+        run.host->advance(400);
+        EXPECT_EQ(run.current(), "home");
+        run.host->tap(stress.centerX(), stress.centerY());
+        run.host->advance(400);
+        EXPECT_EQ(run.current(), "help_menu");
+        EXPECT_EQ(HelpMenuStandIn::built, std::vector<int>{2});
+    }
+}
+
 TEST(Frame, BackDimsWhileHeldAndActsOnlyOnReleaseInside) {
     TempDir docs;
     AppRun run(docs.path, "phone", true);
