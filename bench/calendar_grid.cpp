@@ -26,7 +26,7 @@ namespace cal = app::calendar;
 
 // The app on a headless phone with the ten-year diary in a documents folder of its own.
 class Diary {
-public:
+  public:
     Diary() {
         // Memory-backed where there is one, so that making the rows measures nothing of the disk.
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
@@ -40,7 +40,8 @@ public:
         now.month = 3;
         now.day = 14;
         now.hour = 10;
-        host_ = std::make_unique<engine::host::headless::HeadlessHost>(profile, engine::system::System::timeOf(now), 1);
+        host_ = std::make_unique<engine::host::headless::HeadlessHost>(
+            profile, engine::system::System::timeOf(now), 1);
         app::start(host_->engine(), {});
 
         cal::Date day{2015, 3, 15};
@@ -50,14 +51,22 @@ public:
             day = cal::occurrenceDates(day, static_cast<int>(cal::Repeat::daily), 1)[1];
         }
         for (size_t i = 0; i < days.size(); ++i)
-            app::stores::insertMoodEntry(days[i].year, days[i].month, days[i].day, static_cast<int>(i % 3) + 1,
-                                         "a walk", "Today I have achieved...", "friends");
+            app::stores::insertMoodEntry(days[i].year, days[i].month, days[i].day,
+                                         static_cast<int>(i % 3) + 1, "a walk",
+                                         "Today I have achieved...", "friends");
         std::vector<app::stores::ReminderOccurrence> rows;
         for (int g = 0; g < 1000; ++g) {
             cal::Date first = days[static_cast<size_t>(g) * 3650 / 1000];
-            for (const cal::Date& d : cal::occurrenceDates(first, static_cast<int>(cal::Repeat::daily), 29))
-                rows.push_back({.year = d.year, .month = d.month, .day = d.day, .time = "08:30", .text = "Pills",
-                                .sound = 1, .curRepeat = 2, .repeatId = g + 2});
+            for (const cal::Date& d :
+                 cal::occurrenceDates(first, static_cast<int>(cal::Repeat::daily), 29))
+                rows.push_back({.year = d.year,
+                                .month = d.month,
+                                .day = d.day,
+                                .time = "08:30",
+                                .text = "Pills",
+                                .sound = 1,
+                                .curRepeat = 2,
+                                .repeatId = g + 2});
         }
         app::stores::saveReminderGroup(rows, std::nullopt);
         entries = app::stores::readCalendar();
@@ -73,7 +82,7 @@ public:
     cal::EntryList entries;
     cal::DayIndex index;
 
-private:
+  private:
     fs::path dir_;
     engine::core::LogSink oldSink_;
     std::unique_ptr<engine::host::headless::HeadlessHost> host_;
@@ -89,7 +98,8 @@ constexpr cal::Date today{2025, 3, 14};
 
 void GridBuild(benchmark::State& state) {
     auto& d = diary();
-    for (auto _ : state) benchmark::DoNotOptimize(cal::buildMonthGrid(shown, d.entries, d.index, today));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cal::buildMonthGrid(shown, d.entries, d.index, today));
     state.counters["rows"] = static_cast<double>(d.entries.size());
 }
 BENCHMARK(GridBuild)->Unit(benchmark::kMicrosecond);
@@ -125,7 +135,8 @@ void GridScanEveryDay(benchmark::State& state) {
             std::vector<int> positions;
             for (size_t i = 0; i < d.entries.size(); ++i) {
                 const auto& e = d.entries[i];
-                if (app::stores::toNumber(e.year) == shown.year && app::stores::toNumber(e.month) == shown.month &&
+                if (app::stores::toNumber(e.year) == shown.year &&
+                    app::stores::toNumber(e.month) == shown.month &&
                     app::stores::toNumber(e.day) == day)
                     positions.push_back(static_cast<int>(i + 1));
             }

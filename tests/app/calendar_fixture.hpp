@@ -43,11 +43,15 @@ struct CalendarRun {
     CalendarRun(int year, int month, int day, int hour, int minute) {
         auto profile = *engine::system::presetProfile("phone");
         profile.documentsDir = docs.path.string();
-        oldSink = engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
-        host = std::make_unique<engine::host::headless::HeadlessHost>(profile, localTime(year, month, day, hour, minute), 7);
+        oldSink =
+            engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
+        host = std::make_unique<engine::host::headless::HeadlessHost>(
+            profile, localTime(year, month, day, hour, minute), 7);
         app::start(engine(), {});
         engine().notifications->setScheduledObserver(
-            [this](double s, const engine::system::NotificationContent& c) { events.push_back({s, c}); });
+            [this](double s, const engine::system::NotificationContent& c) {
+                events.push_back({s, c});
+            });
         engine().notifications->setCancelAllObserver([this] { events.push_back({-1, {}}); });
     }
     ~CalendarRun() {
@@ -85,7 +89,8 @@ struct CalendarRun {
     bool tapDay(int day) { return tap(std::to_string(day)); }
     std::string textOf(const std::string& id) const {
         auto found = host->findId(id);
-        auto* t = found.empty() ? nullptr : dynamic_cast<engine::display::Text*>(found.front().object);
+        auto* t =
+            found.empty() ? nullptr : dynamic_cast<engine::display::Text*>(found.front().object);
         return t ? t->text() : "";
     }
     std::string monthCaption() const { return textOf("monthCaption"); }
@@ -128,9 +133,16 @@ struct CalendarRun {
 };
 
 /// A reminder occurrence row for seeding.
-inline app::stores::ReminderOccurrence occurrence(int year, int month, int day, const std::string& time,
-                                                  const std::string& text, int group, int repeat = 1) {
-    return {.year = year, .month = month, .day = day, .time = time, .text = text, .sound = 1, .curRepeat = repeat,
+inline app::stores::ReminderOccurrence occurrence(int year, int month, int day,
+                                                  const std::string& time, const std::string& text,
+                                                  int group, int repeat = 1) {
+    return {.year = year,
+            .month = month,
+            .day = day,
+            .time = time,
+            .text = text,
+            .sound = 1,
+            .curRepeat = repeat,
             .repeatId = group};
 }
 

@@ -8,8 +8,10 @@ using namespace app::calendar;
 
 namespace {
 
-Entry mood(const char* y, const char* m, const char* d, const char* value, const char* t1 = "I am looking forward to...",
-           const char* t2 = "Today I have achieved...", const char* t3 = "Today I am grateful for...") {
+Entry mood(const char* y, const char* m, const char* d, const char* value,
+           const char* t1 = "I am looking forward to...",
+           const char* t2 = "Today I have achieved...",
+           const char* t3 = "Today I am grateful for...") {
     Entry e;
     e.year = y;
     e.month = m;
@@ -24,7 +26,8 @@ Entry mood(const char* y, const char* m, const char* d, const char* value, const
     return e;
 }
 
-Entry reminder(const char* y, const char* m, const char* d, const char* time, const char* text, const char* group) {
+Entry reminder(const char* y, const char* m, const char* d, const char* time, const char* text,
+               const char* group) {
     Entry e;
     e.year = y;
     e.month = m;
@@ -54,10 +57,7 @@ TEST(CalendarGrid, ShapesFollowTheFirstWeekdayAndMonthLength) {
         {2024, 11, 4, 5, 30},  // Friday
         {2025, 11, 5, 5, 30},  // Saturday, 30 days: exactly 35 cells
         {2021, 2, 0, 5, 28},   // 28-day February from a Monday still has five rows
-        {2000, 2, 1, 5, 29},
-        {2023, 2, 2, 5, 28},
-        {2024, 2, 3, 5, 29},
-        {2100, 2, 0, 5, 28},
+        {2000, 2, 1, 5, 29},  {2023, 2, 2, 5, 28}, {2024, 2, 3, 5, 29}, {2100, 2, 0, 5, 28},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month));
@@ -94,16 +94,16 @@ TEST(CalendarGrid, TodayOnlyInItsOwnYearAndWeekendsGrey) {
 
 TEST(CalendarGrid, EntriesAndMarksByDayInStoredOrder) {
     EntryList entries = {
-        reminder("2025", "3", "14", "09:00", "Pills", "2"),         // 1
-        mood("2025", "3", "14", "3"),                               // 2
-        reminder("2025", "3", "15", "07:30", "Walk", "3"),          // 3
-        reminder("2025", "3", "15", "08:00", "Call", "4"),          // 4
-        mood("2025", "03", "16", "1"),                              // 5: read as numbers
-        mood("2025", "3", "16", "2"),                               // 6: two moods, two marks
-        mood("2025", "3", "17", "7"),                               // 7: unknown mood value
-        mood("2024", "3", "14", "2"),                               // 8: another year
-        reminder("2025", "4", "14", "09:00", "April", "5"),         // 9: another month
-        mood("x", "3", "18", "2"),                                  // 10: no date
+        reminder("2025", "3", "14", "09:00", "Pills", "2"),  // 1
+        mood("2025", "3", "14", "3"),                        // 2
+        reminder("2025", "3", "15", "07:30", "Walk", "3"),   // 3
+        reminder("2025", "3", "15", "08:00", "Call", "4"),   // 4
+        mood("2025", "03", "16", "1"),                       // 5: read as numbers
+        mood("2025", "3", "16", "2"),                        // 6: two moods, two marks
+        mood("2025", "3", "17", "7"),                        // 7: unknown mood value
+        mood("2024", "3", "14", "2"),                        // 8: another year
+        reminder("2025", "4", "14", "09:00", "April", "5"),  // 9: another month
+        mood("x", "3", "18", "2"),                           // 10: no date
     };
     DayIndex index(entries);
     MonthGrid g = buildMonthGrid({2025, 3}, entries, index, {2025, 3, 14});
@@ -134,7 +134,8 @@ TEST(CalendarDayView, HeadingsAndBodies) {
         mood("2025", "3", "14", "2", "a holiday", "Today I have achieved...", "my friends"),
         reminder("2025", "3", "14", "07:30", "Take Jo's pills", "2"),
         mood("2025", "3", "14", "3"),
-        mood("2025", "3", "14", "1", "I am looking forward to...", "a run", "Today I am grateful for..."),
+        mood("2025", "3", "14", "1", "I am looking forward to...", "a run",
+             "Today I am grateful for..."),
     };
     auto blocks = dayBlocks({1, 2, 3, 4}, entries, "10:05");
     ASSERT_EQ(blocks.size(), 4u);
@@ -179,18 +180,50 @@ TEST(ReminderRules, OccurrenceDates) {
     };
     const Case cases[] = {
         {"never", {2025, 3, 14}, 1, 0, 1, {{0, {2025, 3, 14}}}},
-        {"daily from 31 January, common year", {2025, 1, 31}, 2, 29, 30,
+        {"daily from 31 January, common year",
+         {2025, 1, 31},
+         2,
+         29,
+         30,
          {{1, {2025, 2, 1}}, {28, {2025, 2, 28}}, {29, {2025, 3, 1}}}},
         {"daily from 31 January, leap year", {2024, 1, 31}, 2, 29, 30, {{29, {2024, 2, 29}}}},
-        {"daily from 30 December", {2025, 12, 30}, 2, 29, 30,
+        {"daily from 30 December",
+         {2025, 12, 30},
+         2,
+         29,
+         30,
          {{1, {2025, 12, 31}}, {2, {2026, 1, 1}}, {29, {2026, 1, 28}}}},
-        {"weekly from 29 January", {2025, 1, 29}, 3, 11, 12,
+        {"weekly from 29 January",
+         {2025, 1, 29},
+         3,
+         11,
+         12,
          {{1, {2025, 2, 5}}, {4, {2025, 2, 26}}, {5, {2025, 3, 5}}, {11, {2025, 4, 16}}}},
-        {"monthly from 31 January, common year", {2025, 1, 31}, 4, 11, 12,
-         {{1, {2025, 2, 28}}, {2, {2025, 3, 31}}, {3, {2025, 4, 30}}, {4, {2025, 5, 31}}, {5, {2025, 6, 30}},
-          {6, {2025, 7, 31}}, {7, {2025, 8, 31}}, {8, {2025, 9, 30}}, {11, {2025, 12, 31}}}},
-        {"monthly from 31 January, leap year", {2024, 1, 31}, 4, 11, 12, {{1, {2024, 2, 29}}, {2, {2024, 3, 31}}}},
-        {"monthly from 15 November", {2025, 11, 15}, 4, 11, 12,
+        {"monthly from 31 January, common year",
+         {2025, 1, 31},
+         4,
+         11,
+         12,
+         {{1, {2025, 2, 28}},
+          {2, {2025, 3, 31}},
+          {3, {2025, 4, 30}},
+          {4, {2025, 5, 31}},
+          {5, {2025, 6, 30}},
+          {6, {2025, 7, 31}},
+          {7, {2025, 8, 31}},
+          {8, {2025, 9, 30}},
+          {11, {2025, 12, 31}}}},
+        {"monthly from 31 January, leap year",
+         {2024, 1, 31},
+         4,
+         11,
+         12,
+         {{1, {2024, 2, 29}}, {2, {2024, 3, 31}}}},
+        {"monthly from 15 November",
+         {2025, 11, 15},
+         4,
+         11,
+         12,
          {{1, {2025, 12, 15}}, {2, {2026, 1, 15}}, {11, {2026, 10, 15}}}},
     };
     for (const auto& c : cases) {
@@ -203,7 +236,9 @@ TEST(ReminderRules, OccurrenceDates) {
 }
 
 TEST(ReminderRules, LabelsAreShortenedByWholeCharacters) {
-    auto width = [](const std::string& s) { return static_cast<float>(s.size()) * 10; };  // 10 a byte
+    auto width = [](const std::string& s) {
+        return static_cast<float>(s.size()) * 10;
+    };  // 10 a byte
     EXPECT_EQ(shortenLabel("Remind me to...", 180, width), "Remind me to...");
     EXPECT_EQ(shortenLabel("Take the tablets after lunch", 180, width), "Take the tablets a...");
     // "é" is two bytes: it goes whole, never half.

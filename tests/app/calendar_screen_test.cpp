@@ -4,8 +4,8 @@
 
 #include "app/config.hpp"
 #include "app/helpers/calendarModel.hpp"
-#include "engine/audio/Audio.hpp"
 #include "calendar_fixture.hpp"
+#include "engine/audio/Audio.hpp"
 
 using namespace calendartest;
 namespace stores = app::stores;
@@ -28,8 +28,9 @@ TEST(CalendarScreen, MarksTodayAndMonthsAcrossYears) {
     stores::insertMoodEntry(2025, 1, 14, 3, "a", "b", "c");
     stores::insertMoodEntry(2025, 1, 15, 1, "a", "b", "c");
     stores::insertMoodEntry(2025, 1, 15, 2, "a", "b", "c");  // two moods: two marks in one place
-    stores::insertReminders({occurrence(2025, 1, 14, "09:00", "Pills", 2), occurrence(2025, 1, 20, "09:00", "Walk", 3),
-                             occurrence(2025, 1, 20, "18:00", "Call", 4), occurrence(2026, 1, 9, "09:00", "Later", 5)});
+    stores::insertReminders(
+        {occurrence(2025, 1, 14, "09:00", "Pills", 2), occurrence(2025, 1, 20, "09:00", "Walk", 3),
+         occurrence(2025, 1, 20, "18:00", "Call", 4), occurrence(2026, 1, 9, "09:00", "Later", 5)});
     run.openCalendar();
     ASSERT_EQ(run.engine().scenes.currentKey(), "calendar");
     EXPECT_EQ(run.monthCaption(), "January");
@@ -71,13 +72,15 @@ TEST(CalendarScreen, SelectionCaptionToggleAndDeselection) {
     run.tapId("toggleDay");  // dimmed: nothing opens
     EXPECT_FALSE(run.shows(app::calendar::emptyDayText));
 
-    const std::pair<int, const char*> days[] = {{1, "1st March"}, {22, "22nd March"}, {23, "23rd March"}, {11, "11th March"}};
+    const std::pair<int, const char*> days[] = {
+        {1, "1st March"}, {22, "22nd March"}, {23, "23rd March"}, {11, "11th March"}};
     for (const auto& [day, caption] : days) {
         ASSERT_TRUE(run.tapDay(day));
         EXPECT_EQ(run.monthCaption(), caption);
         EXPECT_NEAR(alphaOf(run, "View Day"), 1, 1e-6);
         EXPECT_EQ(run.host->findImage("images/wellbeing/dot4.png").size(), 1u);
-        auto* n = dynamic_cast<engine::display::Text*>(run.host->findText(std::to_string(day))[0].object);
+        auto* n =
+            dynamic_cast<engine::display::Text*>(run.host->findText(std::to_string(day))[0].object);
         EXPECT_EQ(n->fill.r, 1);  // white over the ring
     }
     // A release on the background deselects, and the number gets its colour back.
@@ -110,19 +113,22 @@ TEST(CalendarScreen, SelectionCaptionToggleAndDeselection) {
 TEST(CalendarScreen, DayViewBlocksInStoredOrder) {
     CalendarRun run(2025, 3, 14, 10, 5);
     stores::insertReminders({occurrence(2025, 3, 14, "18:00", "Call Mum", 2)});
-    stores::insertMoodEntry(2025, 3, 14, 2, "seeing Sam's new flat", "Today I have achieved...", "sunshine");
+    stores::insertMoodEntry(2025, 3, 14, 2, "seeing Sam's new flat", "Today I have achieved...",
+                            "sunshine");
     stores::insertReminders({occurrence(2025, 3, 14, "07:30", "Take Jo's \"blue\" tablets", 3)});
-    stores::insertMoodEntry(2025, 3, 14, 3, "I am looking forward to...", "Today I have achieved...",
-                            "Today I am grateful for...");
+    stores::insertMoodEntry(2025, 3, 14, 3, "I am looking forward to...",
+                            "Today I have achieved...", "Today I am grateful for...");
     run.openCalendar();
     run.tapDay(14);
     run.tap("View Day");
     // Headings in stored order, not by time; moods show the time the view opened.
     std::vector<std::string> headings;
     for (auto& f : run.host->shown())
-        if (auto* t = dynamic_cast<engine::display::Text*>(f.object); t && t->text().find(" - ") != std::string::npos)
+        if (auto* t = dynamic_cast<engine::display::Text*>(f.object);
+            t && t->text().find(" - ") != std::string::npos)
             headings.push_back(t->text());
-    EXPECT_EQ(headings, (std::vector<std::string>{"18:00 - Reminder", "10:05 - ", "07:30 - Reminder", "10:05 - "}));
+    EXPECT_EQ(headings, (std::vector<std::string>{"18:00 - Reminder", "10:05 - ",
+                                                  "07:30 - Reminder", "10:05 - "}));
     EXPECT_TRUE(run.shows("Call Mum"));
     EXPECT_TRUE(run.shows("seeing Sam's new flat\n\nsunshine"));
     EXPECT_TRUE(run.shows("Take Jo's \"blue\" tablets"));

@@ -22,7 +22,9 @@ std::vector<stores::CalendarRow> reminders() {
     return out;
 }
 
-std::string dateOf(const stores::CalendarRow& r) { return r.year + "-" + r.month + "-" + r.day; }
+std::string dateOf(const stores::CalendarRow& r) {
+    return r.year + "-" + r.month + "-" + r.day;
+}
 
 // Opens the editor of the first reminder shown in the day view of `day`.
 void editFirstReminderOf(CalendarRun& run, int day) {
@@ -42,8 +44,10 @@ struct ZoneScope {
         tzset();
     }
     ~ZoneScope() {
-        if (old) setenv("TZ", old->c_str(), 1);
-        else unsetenv("TZ");
+        if (old)
+            setenv("TZ", old->c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
 };
@@ -58,7 +62,8 @@ TEST(ReminderSave, PastTimeCheckThenOneRowAndOneNotification) {
     for (auto [h, m] : {std::pair{9, 59}, std::pair{10, 0}}) {
         run.pickTime(h, m);
         run.tapId("save");
-        EXPECT_EQ(run.frontAlert(), "Alert | You cannot set a reminder for a time in the past") << h << ":" << m;
+        EXPECT_EQ(run.frontAlert(), "Alert | You cannot set a reminder for a time in the past")
+            << h << ":" << m;
         run.pressAlert("OK");
         EXPECT_TRUE(run.shows("Reminders"));
     }
@@ -111,9 +116,11 @@ TEST(ReminderSave, NamesAreStoredWholeAndShownShortened) {
             for (auto& f : run.host->findId("nameField")) {
                 for (auto& child : dynamic_cast<engine::display::Group*>(f.object)->children())
                     if (auto* t = dynamic_cast<engine::display::Text*>(child.get()))
-                        shortened |= t->text().size() > 3 && t->text().rfind("...") == t->text().size() - 3 &&
-                                     longName.rfind(t->text().substr(0, t->text().size() - 3), 0) == 0 &&
-                                     t->width() <= 200;
+                        shortened |=
+                            t->text().size() > 3 &&
+                            t->text().rfind("...") == t->text().size() - 3 &&
+                            longName.rfind(t->text().substr(0, t->text().size() - 3), 0) == 0 &&
+                            t->width() <= 200;
             }
             EXPECT_TRUE(shortened);
         } else {
@@ -145,8 +152,9 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CalendarRun run(2025, 1, 2, 12, 0);
-        auto result = cal::saveReminder({.day = c.first, .hour = 7, .minute = 45, .text = "Stretch", .repeat = c.repeat},
-                                        stores::readCalendar(), std::nullopt);
+        auto result = cal::saveReminder(
+            {.day = c.first, .hour = 7, .minute = 45, .text = "Stretch", .repeat = c.repeat},
+            stores::readCalendar(), std::nullopt);
         EXPECT_EQ(result.outcome, cal::SaveOutcome::saved);
         auto rows = reminders();
         ASSERT_EQ(rows.size(), c.count);
@@ -160,7 +168,9 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
         ASSERT_EQ(scheduled.size(), c.count);
         auto dates = cal::occurrenceDates(c.first, c.repeat, static_cast<int>(c.count) - 1);
         for (size_t i = 0; i < c.count; ++i)
-            EXPECT_EQ(scheduled[i].seconds, cal::secondsUntil(dates[i], 7, 45, run.engine().system.time())) << i;
+            EXPECT_EQ(scheduled[i].seconds,
+                      cal::secondsUntil(dates[i], 7, 45, run.engine().system.time()))
+                << i;
     }
 }
 
@@ -181,7 +191,8 @@ TEST(ReminderSave, GroupNumbers) {
         CalendarRun run(2025, 3, 14, 10, 0);
         for (int g : c.groups) stores::insertReminders({occurrence(2025, 3, 1, "09:00", "Old", g)});
         for (int i = 0; i < c.moods; ++i) stores::insertMoodEntry(2025, 3, 1 + i, 3, "a", "b", "c");
-        auto result = cal::saveReminder({.day = {2025, 3, 20}}, stores::readCalendar(), std::nullopt);
+        auto result =
+            cal::saveReminder({.day = {2025, 3, 20}}, stores::readCalendar(), std::nullopt);
         EXPECT_EQ(result.group, c.expected);
         EXPECT_EQ(reminders().back().repeatId, std::to_string(c.expected));
     }
@@ -192,10 +203,12 @@ TEST(ReminderSave, DeleteRemovesTheWholeGroupAndReschedulesTheRest) {
     stores::insertMoodEntry(2025, 3, 20, 2, "a", "b", "c");  // repeatId "1", like group 1
     stores::insertMoodEntry(2025, 3, 21, 3, "a", "b", "c");
     std::vector<stores::ReminderOccurrence> daily;
-    for (int d = 19; d <= 21; ++d) daily.push_back(occurrence(2025, 3, d, "08:00", "Daily walk", 1, 2));
+    for (int d = 19; d <= 21; ++d)
+        daily.push_back(occurrence(2025, 3, d, "08:00", "Daily walk", 1, 2));
     stores::insertReminders(daily);
     stores::insertReminders({occurrence(2025, 3, 25, "12:00", "Dentist", 2)});
-    stores::insertReminders({occurrence(2025, 3, 2, "12:00", "Gone by", 3), occurrence(2025, 3, 14, "10:00", "Now", 4)});
+    stores::insertReminders({occurrence(2025, 3, 2, "12:00", "Gone by", 3),
+                             occurrence(2025, 3, 14, "10:00", "Now", 4)});
     run.openCalendar();
     editFirstReminderOf(run, 19);
     ASSERT_TRUE(run.shows("Delete"));
@@ -237,7 +250,8 @@ TEST(ReminderSave, EditReplacesTheWholeGroupWithANewNumber) {
     EXPECT_TRUE(run.shows("Pills"));
     EXPECT_TRUE(run.shows("Daily"));
     EXPECT_TRUE(run.shows("Delete"));
-    auto* wheel = dynamic_cast<engine::widget::PickerWheel*>(run.host->findId("timePicker").front().object);
+    auto* wheel =
+        dynamic_cast<engine::widget::PickerWheel*>(run.host->findId("timePicker").front().object);
     auto start = wheel->selectedValues();
     EXPECT_EQ(start[0].value, "09");
     EXPECT_EQ(start[1].value, "00");
@@ -285,7 +299,8 @@ TEST(ReminderSave, TheEditorKeepsItsDayWhenTheToggleClearsTheSelection) {
 TEST(ReminderSave, DailyAtHalfPastSixStaysThereWhenTheClocksGoForward) {
     ZoneScope zone("Europe/London");
     CalendarRun run(2025, 3, 28, 12, 0);
-    cal::saveReminder({.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = 2}, {}, std::nullopt);
+    cal::saveReminder({.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = 2}, {},
+                      std::nullopt);
     auto s = run.scheduledOnly();
     ASSERT_EQ(s.size(), 30u);
     EXPECT_EQ(s[0].seconds, 18 * 3600 + 30 * 60);
@@ -301,8 +316,8 @@ TEST(ReminderSave, AFailedSaveShowsNotSavedAndChangesNothing) {
     for (bool partWay : {false, true}) {
         SCOPED_TRACE(partWay ? "an insert failing part-way" : "a locked file");
         CalendarRun run(2025, 3, 14, 10, 0);
-        stores::insertReminders(
-            {occurrence(2025, 3, 20, "09:00", "Yoga", 2), occurrence(2025, 3, 21, "09:00", "Yoga", 2)});
+        stores::insertReminders({occurrence(2025, 3, 20, "09:00", "Yoga", 2),
+                                 occurrence(2025, 3, 21, "09:00", "Yoga", 2)});
         std::string file = (run.docs.path / "calendarInfo.db3").string();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -323,7 +338,8 @@ TEST(ReminderSave, AFailedSaveShowsNotSavedAndChangesNothing) {
         run.tapId("save");
         if (!partWay) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 
-        EXPECT_EQ(run.frontAlert(), "Not Saved | Your reminder could not be saved. Please try again.");
+        EXPECT_EQ(run.frontAlert(),
+                  "Not Saved | Your reminder could not be saved. Please try again.");
         EXPECT_EQ(run.engine().alerts.standing().back()->buttons, std::vector<std::string>{"OK"});
         run.pressAlert("OK");
         EXPECT_TRUE(run.shows("Reminders"));  // the editor stays open

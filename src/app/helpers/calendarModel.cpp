@@ -5,7 +5,9 @@
 
 namespace app::calendar {
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -13,9 +15,13 @@ int daysInMonth(int year, int month) {
     return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-YearMonth previousMonth(YearMonth m) { return m.month == 1 ? YearMonth{m.year - 1, 12} : YearMonth{m.year, m.month - 1}; }
+YearMonth previousMonth(YearMonth m) {
+    return m.month == 1 ? YearMonth{m.year - 1, 12} : YearMonth{m.year, m.month - 1};
+}
 
-YearMonth nextMonth(YearMonth m) { return m.month == 12 ? YearMonth{m.year + 1, 1} : YearMonth{m.year, m.month + 1}; }
+YearMonth nextMonth(YearMonth m) {
+    return m.month == 12 ? YearMonth{m.year + 1, 1} : YearMonth{m.year, m.month + 1};
+}
 
 int mondayColumn(int year, int month, int day) {
     // The library counts Sunday as 1; Sunday becomes the seventh column.
@@ -62,7 +68,9 @@ const std::vector<int>& DayIndex::positions(Date date) const {
     return it == byDate_.end() ? none : it->second;
 }
 
-std::string markImage(int mark) { return "images/wellbeing/dot" + std::to_string(mark) + ".png"; }
+std::string markImage(int mark) {
+    return "images/wellbeing/dot" + std::to_string(mark) + ".png";
+}
 
 int moodMark(const Entry& entry) {
     auto mood = stores::toNumber(entry.mood);
@@ -81,7 +89,8 @@ std::vector<int> dayMarks(const std::vector<int>& positions, const EntryList& en
     return marks;
 }
 
-MonthGrid buildMonthGrid(YearMonth shown, const EntryList& entries, const DayIndex& index, Date today) {
+MonthGrid buildMonthGrid(YearMonth shown, const EntryList& entries, const DayIndex& index,
+                         Date today) {
     MonthGrid grid;
     grid.month = shown;
     int first = mondayColumn(shown.year, shown.month, 1);
@@ -123,7 +132,8 @@ std::string ordinalSuffix(int day) {
 }
 
 std::string selectedCaption(int day, int month) {
-    return std::to_string(day) + ordinalSuffix(day) + " " + monthNames[static_cast<size_t>((month - 1) % 12)];
+    return std::to_string(day) + ordinalSuffix(day) + " " +
+           monthNames[static_cast<size_t>((month - 1) % 12)];
 }
 
 std::string moodBody(const Entry& entry) {
@@ -161,7 +171,9 @@ std::vector<DayBlock> dayBlocks(const std::vector<int>& positions, const EntryLi
     return blocks;
 }
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string twoDigits(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
 
 std::optional<std::pair<int, int>> entryClock(const std::string& time) {
     if (time.size() < 5) return std::nullopt;

@@ -51,13 +51,13 @@ int mondayColumn(int year, int month, int day);
 /// The diary's entry positions by date, built once per load so that a grid never scans the
 /// whole list for each of its days. Positions are 1-based and in list order.
 class DayIndex {
-public:
+  public:
     DayIndex() = default;
     explicit DayIndex(const EntryList& entries);
     /// The positions of the entries whose year, month and day read as numbers equal `date`.
     const std::vector<int>& positions(Date date) const;
 
-private:
+  private:
     std::unordered_map<std::int64_t, std::vector<int>> byDate_;
 };
 
@@ -88,11 +88,12 @@ struct DayCell {
 
 struct MonthGrid {
     YearMonth month;
-    int leadingBlanks = 0;  ///< 0..6, the column of the 1st less one
-    int rows = 5;           ///< 5, or 6 when blanks and days pass 35 cells
+    int leadingBlanks = 0;      ///< 0..6, the column of the 1st less one
+    int rows = 5;               ///< 5, or 6 when blanks and days pass 35 cells
     std::vector<DayCell> days;  ///< day i is element i - 1
 };
-MonthGrid buildMonthGrid(YearMonth shown, const EntryList& entries, const DayIndex& index, Date today);
+MonthGrid buildMonthGrid(YearMonth shown, const EntryList& entries, const DayIndex& index,
+                         Date today);
 
 /// "st", "nd", "rd" or "th".
 std::string ordinalSuffix(int day);

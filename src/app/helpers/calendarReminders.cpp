@@ -17,7 +17,10 @@ std::string reminderSoundFile(int soundIndex) {
 }
 
 engine::system::NotificationContent reminderContent(const std::string& text, int soundIndex) {
-    return {.alert = text, .badge = 1, .sound = reminderSoundFile(soundIndex), .custom = {{"msg", "Reminder"}}};
+    return {.alert = text,
+            .badge = 1,
+            .sound = reminderSoundFile(soundIndex),
+            .custom = {{"msg", "Reminder"}}};
 }
 
 std::optional<int> groupOf(const Entry& entry) {
@@ -54,10 +57,12 @@ void reschedule(const EntryList& entries, std::time_t now) {
     }
 }
 
-SaveResult saveReminder(const ReminderDraft& draft, const EntryList& entries, std::optional<int> editedGroup) {
+SaveResult saveReminder(const ReminderDraft& draft, const EntryList& entries,
+                        std::optional<int> editedGroup) {
     auto& system = engine::Engine::current().system;
     std::time_t now = system.time();
-    if (!isLater(draft.day, draft.hour, draft.minute, system.date(now))) return {SaveOutcome::inPast};
+    if (!isLater(draft.day, draft.hour, draft.minute, system.date(now)))
+        return {SaveOutcome::inPast};
 
     // The diary as it will be once the edited group is gone: its group number and, after the
     // commit, the reminders to schedule again.
@@ -94,7 +99,8 @@ SaveResult saveReminder(const ReminderDraft& draft, const EntryList& entries, st
     }
     if (n)
         for (const Date& d : dates)
-            n->schedule(secondsUntil(d, draft.hour, draft.minute, now), reminderContent(draft.text, draft.sound));
+            n->schedule(secondsUntil(d, draft.hour, draft.minute, now),
+                        reminderContent(draft.text, draft.sound));
     return {SaveOutcome::saved, group};
 }
 

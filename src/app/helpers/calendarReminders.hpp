@@ -44,7 +44,8 @@ struct SaveResult {
 /// Saves a reminder for the draft's day. With `editedGroup`, the old group's rows are replaced
 /// in the same transaction, and then every notification is cancelled and the other reminders
 /// re-scheduled before the new occurrences are. `entries` is the diary as last loaded.
-SaveResult saveReminder(const ReminderDraft& draft, const EntryList& entries, std::optional<int> editedGroup);
+SaveResult saveReminder(const ReminderDraft& draft, const EntryList& entries,
+                        std::optional<int> editedGroup);
 
 /// Deletes a whole reminder group (mood entries stay), then cancels every notification and
 /// re-schedules the reminders left. Logs "TRYING TO DELETE THIS ITEM." first. False when the

@@ -55,7 +55,8 @@ void onRelease(display::Object& object, std::function<void()> fn) {
 }
 
 // A rectangle that takes touches without being drawn.
-std::shared_ptr<display::Rect> touchArea(display::Group* parent, float x, float y, float w, float h) {
+std::shared_ptr<display::Rect> touchArea(display::Group* parent, float x, float y, float w,
+                                         float h) {
     auto r = display::newRect(parent, x, y, w, h);
     r->isVisible = false;
     r->isHitTestable = true;
@@ -63,8 +64,8 @@ std::shared_ptr<display::Rect> touchArea(display::Group* parent, float x, float 
 }
 
 // A rectangle that draws and swallows every touch on it.
-std::shared_ptr<display::Rect> shield(display::Group* parent, float x, float y, float w, float h, Color fill,
-                                      std::function<void()> onReleased = {}) {
+std::shared_ptr<display::Rect> shield(display::Group* parent, float x, float y, float w, float h,
+                                      Color fill, std::function<void()> onReleased = {}) {
     auto r = display::newRect(parent, x, y, w, h);
     r->fill = fill;
     input::addTouchListener(*r, [fn = std::move(onReleased)](const input::TouchEvent& e) {
@@ -75,7 +76,7 @@ std::shared_ptr<display::Rect> shield(display::Group* parent, float x, float y, 
 }
 
 class Calendar : public scene::Scene {
-public:
+  public:
     void create(const scene::Params&) override {
         auto& system = Engine::current().system;
         auto now = system.date();
@@ -111,7 +112,7 @@ public:
         preview_ = {};
     }
 
-private:
+  private:
     // The editor's state, made afresh at each opening.
     struct Editor {
         bool editMode = false;
@@ -138,16 +139,19 @@ private:
     void buildCaptions() {
         auto& g = frame_->content();
         const float w = contentWidth;
-        yearCaption_ = display::newText(&g, "", w / 2, top() + 62, thin, 16, 0, display::Align::center);
+        yearCaption_ =
+            display::newText(&g, "", w / 2, top() + 62, thin, 16, 0, display::Align::center);
         yearCaption_->fill = colors_.foreground;
         yearCaption_->id = "yearCaption";
-        monthCaption_ = display::newText(&g, "", w / 2, top() + 90, roman, 20, 0, display::Align::center);
+        monthCaption_ =
+            display::newText(&g, "", w / 2, top() + 90, roman, 20, 0, display::Align::center);
         monthCaption_->fill = colors_.foreground;
         monthCaption_->id = "monthCaption";
 
         for (int side = -1; side <= 1; side += 2) {
             auto arrow = display::newGroup(&g);
-            auto image = display::newImageRect(arrow.get(), "images/wellbeing/monthArrow.png", 30, 30);
+            auto image =
+                display::newImageRect(arrow.get(), "images/wellbeing/monthArrow.png", 30, 30);
             image->x = side < 0 ? 36 : w - 36;
             image->y = top() + 90;
             image->fill = colors_.foreground;
@@ -160,8 +164,8 @@ private:
         float cellWidth = (w - 24) / 7;
         for (int c = 0; c < 7; ++c) {
             auto letter = display::newText(&g, weekdayLetters[static_cast<size_t>(c)],
-                                           gridLeft + cellWidth * (static_cast<float>(c) + 0.5f), top() + 122, roman, 13,
-                                           0, display::Align::center);
+                                           gridLeft + cellWidth * (static_cast<float>(c) + 0.5f),
+                                           top() + 122, roman, 13, 0, display::Align::center);
             letter->fill = c >= 5 ? weekendGrey : black;
         }
     }
@@ -174,7 +178,8 @@ private:
         toggle_ = display::newGroup(bar);
         // The dimming sits on an inner group, so the press handling's own opacity leaves it.
         toggleFace_ = display::newGroup(toggle_.get());
-        toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 16, 0, display::Align::center);
+        toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 16, 0,
+                                        display::Align::center);
         toggleLabel_->fill = colors_.foreground;
         touchArea(toggle_.get(), w / 2, middle, 110, 44);
         toggleFace_->alpha = 0.4f;
@@ -185,7 +190,8 @@ private:
         cog->x = w - 30;
         cog->y = middle;
         cog->fill = colors_.foreground;
-        auto bell = display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png", 18, 18);
+        auto bell =
+            display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png", 18, 18);
         bell->x = cog->x;
         bell->y = middle;
         touchArea(control.get(), cog->x, middle, 60, 44);
@@ -203,8 +209,10 @@ private:
             shown_ = t == "nextMonth" ? nextMonth(shown_) : previousMonth(shown_);
             buildGrid();
         } else if (t == "toggleDay") {
-            if (dayViewOpen_) closeDayView();
-            else if (selected_) openDayView();
+            if (dayViewOpen_)
+                closeDayView();
+            else if (selected_)
+                openDayView();
         } else if (t == "reminder") {
             openEditor(false, 0);
         } else if (t == "edit") {
@@ -247,7 +255,8 @@ private:
             int day = cell.day;
             auto area = touchArea(grid_.get(), cx, rowTop + cellHeight / 2, cellWidth, cellHeight);
             onRelease(*area, [this, day] { select(day); });
-            auto number = display::newText(grid_.get(), std::to_string(day), cx, ny, cell.isToday ? roman : thin,
+            auto number = display::newText(grid_.get(), std::to_string(day), cx, ny,
+                                           cell.isToday ? roman : thin,
                                            cell.isToday ? 16.0f : 14.0f, 0, display::Align::center);
             number->fill = cell.isWeekend() ? weekendGrey : black;
             numbers_.push_back(number);
@@ -281,7 +290,8 @@ private:
         monthCaption_->setText(monthNames[static_cast<size_t>(shown_.month - 1)]);
         if (ring_) ring_->removeSelf();
         ring_.reset();
-        numbers_[static_cast<size_t>(*selected_ - 1)]->fill = cell.isWeekend() ? weekendGrey : black;
+        numbers_[static_cast<size_t>(*selected_ - 1)]->fill =
+            cell.isWeekend() ? weekendGrey : black;
         toggleFace_->alpha = 0.4f;
         selected_.reset();
         if (dayViewOpen_) closeDayView();
@@ -297,7 +307,8 @@ private:
         float bottom = frame_->contentBottom();
         dayView_ = display::newGroup(&frame_->content());
         shield(dayView_.get(), w / 2, bottom - dayViewHeight / 2, w, dayViewHeight, white);
-        auto rule = display::newLine(dayView_.get(), 0, bottom - dayViewHeight, w, bottom - dayViewHeight);
+        auto rule =
+            display::newLine(dayView_.get(), 0, bottom - dayViewHeight, w, bottom - dayViewHeight);
         rule->stroke = colors_.foreground;
         rule->strokeWidth = 1;
         auto list = widget::newScrollView(dayView_.get(), {.left = 0,
@@ -344,10 +355,12 @@ private:
                 auto edit = display::newGroup(nullptr);
                 auto face = display::newRect(edit.get(), w - 44, y + 11, 52, 24);
                 face->fill = colors_.foreground;
-                auto label = display::newText(edit.get(), "Edit", face->x, face->y, roman, 13, 0, display::Align::center);
+                auto label = display::newText(edit.get(), "Edit", face->x, face->y, roman, 13, 0,
+                                              display::Align::center);
                 label->fill = white;
                 list->insert(edit);
-                frame_->addPressable(edit, "edit", std::nullopt, "edit-" + std::to_string(b.position));
+                frame_->addPressable(edit, "edit", std::nullopt,
+                                     "edit-" + std::to_string(b.position));
                 bodyHeight = std::max(bodyHeight, 24.0f);
             }
             y += bodyHeight + 12;
@@ -375,7 +388,8 @@ private:
             return;
         }
         if (!selected_) {
-            utilities::showAlert("Alert", "Please select a day before trying to add a reminder", "OK");
+            utilities::showAlert("Alert", "Please select a day before trying to add a reminder",
+                                 "OK");
             return;
         }
         editor_ = std::make_unique<Editor>();
@@ -428,36 +442,42 @@ private:
 
         shield(ed.group.get(), w / 2, bottom / 2, w, bottom, {1, 1, 1, 0.74f},
                [] { native::setKeyboardFocus(nullptr); });
-        shield(ed.group.get(), w / 2, panelTop + panelHeight / 2, w, panelHeight, colors_.background);
+        shield(ed.group.get(), w / 2, panelTop + panelHeight / 2, w, panelHeight,
+               colors_.background);
         auto rule = display::newLine(ed.group.get(), 0, panelTop, w, panelTop);
         rule->stroke = colors_.foreground;
         rule->strokeWidth = 1;
-        auto title = display::newText(ed.group.get(), "Reminders", w / 2, panelTop + 18, roman, 18, 0,
-                                      display::Align::center);
+        auto title = display::newText(ed.group.get(), "Reminders", w / 2, panelTop + 18, roman, 18,
+                                      0, display::Align::center);
         title->fill = colors_.foreground;
 
         std::vector<std::string> hours, minutes;
         for (int i = 0; i < 24; ++i) hours.push_back(twoDigits(i));
         for (int i = 0; i < 60; ++i) minutes.push_back(twoDigits(i));
         ed.picker = widget::newPickerWheel(
-            ed.group.get(), {.left = w / 2 - 90,
-                             .top = panelTop + 36,
-                             .width = 180,
-                             .height = 150,
-                             .rowHeight = 30,
-                             .font = roman,
-                             .fontSize = 20,
-                             .columns = {{.labels = hours, .align = display::Align::right, .startIndex = hour + 1},
-                                         {.labels = minutes, .align = display::Align::left, .startIndex = minute + 1}}});
+            ed.group.get(),
+            {.left = w / 2 - 90,
+             .top = panelTop + 36,
+             .width = 180,
+             .height = 150,
+             .rowHeight = 30,
+             .font = roman,
+             .fontSize = 20,
+             .columns = {
+                 {.labels = hours, .align = display::Align::right, .startIndex = hour + 1},
+                 {.labels = minutes, .align = display::Align::left, .startIndex = minute + 1}}});
         ed.picker->id = "timePicker";
 
         const auto& content = utilities::state().content;
         float fieldTop = panelTop + 204;
         ed.nameLabel = field("Name", labelFor(ed.name), fieldTop, "nameField");
-        ed.soundLabel = field("Sound", content.reminderSounds.empty() ? "" : content.reminderSounds[ed.sound - 1].name,
-                              fieldTop + 32, "soundField");
-        ed.repeatLabel = field("Repeat", content.repeatTimes.empty() ? "" : content.repeatTimes[ed.repeat - 1].name,
-                               fieldTop + 64, "repeatField");
+        ed.soundLabel =
+            field("Sound",
+                  content.reminderSounds.empty() ? "" : content.reminderSounds[ed.sound - 1].name,
+                  fieldTop + 32, "soundField");
+        ed.repeatLabel = field(
+            "Repeat", content.repeatTimes.empty() ? "" : content.repeatTimes[ed.repeat - 1].name,
+            fieldTop + 64, "repeatField");
 
         float by = bottom - 26;
         button("Save", w - 48, by, colors_.foreground, "save");
@@ -533,7 +553,8 @@ private:
         native::setKeyboardFocus(ed.box.get());
 
         auto done = display::newGroup(ed.entry.get());
-        auto label = display::newText(done.get(), "Done", w - 40, top() + 24, roman, 17, 0, display::Align::center);
+        auto label = display::newText(done.get(), "Done", w - 40, top() + 24, roman, 17, 0,
+                                      display::Align::center);
         label->fill = colors_.foreground;
         touchArea(done.get(), w - 50, top() + 24, 100, 44);
         done->isVisible = false;
@@ -609,7 +630,8 @@ private:
             return;
         }
         if (result.outcome == SaveOutcome::notSaved) {
-            utilities::showAlert("Not Saved", "Your reminder could not be saved. Please try again.", "OK");
+            utilities::showAlert("Not Saved", "Your reminder could not be saved. Please try again.",
+                                 "OK");
             return;
         }
         load();
@@ -646,6 +668,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<scene::Scene> makeCalendar() { return std::make_unique<Calendar>(); }
+std::unique_ptr<scene::Scene> makeCalendar() {
+    return std::make_unique<Calendar>();
+}
 
 }  // namespace app::scenes
