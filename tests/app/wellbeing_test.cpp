@@ -438,7 +438,7 @@ TEST(WellbeingNavigation, BackGoesHomeAndViewCalendarOpensTheDevicesCalendar) {
 
 namespace {
 
-// Makes the diary file unwritable in one of several ways; what stays alive until the end.
+// Holds the other connection of a fault until the end of the case.
 struct Fault {
     sqlite3* holder = nullptr;
     ~Fault() {
@@ -446,19 +446,29 @@ struct Fault {
     }
 };
 
+void runSql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
 }  // namespace
 
 TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
-    enum Kind { garbage, directory, locked, readOnly };
+    enum Kind { garbage, directory, locked, readOnly, insertRefused, updateRefused };
     struct Case {
         const char* name;
         Kind kind;
+        const char* reason;  // part of SQLite's message in the log
     };
     const Case cases[] = {
-        {"garbage bytes", garbage},
-        {"a directory", directory},
-        {"locked by another writer", locked},
-        {"read-only file", readOnly},
+        {"garbage bytes", garbage, "file is not a database"},
+        {"a directory", directory, "unable to open database file"},
+        {"locked by another writer", locked, "database is locked"},
+        {"read-only file", readOnly, "readonly database"},
+        {"the insert refused", insertRefused, "diary refuses inserts"},
+        {"the update of today's entry refused", updateRefused, "diary refuses updates"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,10 +479,9 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
         auto file = docs.path / "calendarInfo.db3";
         Fault fault;
         switch (c.kind) {
-            case garbage: {
+            case garbage:
                 std::ofstream(file, std::ios::trunc | std::ios::binary) << std::string(4096, 'x') << "not a database";
                 break;
-            }
             case directory:
                 fs::remove(file);
                 fs::create_directory(file);
@@ -486,6 +495,14 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
             case readOnly:
                 fs::permissions(file, fs::perms::owner_read);
                 break;
+            case insertRefused:
+                runSql(file, "CREATE TRIGGER refuse BEFORE INSERT ON info BEGIN SELECT RAISE(ABORT, 'diary refuses inserts'); END");
+                break;
+            case updateRefused:
+                // Today's entry was saved earlier, so this save is an update.
+                stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c");
+                runSql(file, "CREATE TRIGGER refuse BEFORE UPDATE ON info BEGIN SELECT RAISE(ABORT, 'diary refuses updates'); END");
+                break;
         }
         run.open();
         run.swipe(-30);
@@ -495,11 +512,14 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
         // SQLite's own reason is in the log.
         bool reason = false;
         for (auto& l : run.log)
-            if (l.rfind("stores: calendarInfo.db3:", 0) == 0) reason = true;
+            if (l.rfind("stores: calendarInfo.db3:", 0) == 0 && l.find(c.reason) != std::string::npos) reason = true;
         EXPECT_TRUE(reason);
         run.host->advance(500);
         EXPECT_EQ(run.current(), "wellbeing");
         EXPECT_EQ(run.strip(), -96);
+        if (c.kind == updateRefused) {
+            EXPECT_EQ(plain(file, "SELECT mood FROM info"), std::vector<std::string>{"3"});
+        }
 
         // Once the other writer lets go, the same press saves.
         if (c.kind == locked) {

@@ -89,7 +89,7 @@ private:
         const float questionH = m_.questionSize * 1.2f, hintH = m_.hintSize * 1.2f;
         const float used = questionH + 96 + hintH + m_.fieldHeight + m_.buttonHeight;
         // Even gaps between the rows, never so wide that the rows drift apart on tall screens.
-        const float gap = std::clamp((bottom - top - used) / 6, 8.0f, 28.0f);
+        const float gap = std::clamp((bottom - top - used) / 6, 8.0f, 36.0f);
 
         float y = top + gap;
         question_ = display::newText(&g, "How do you feel today?", w / 2, y + questionH / 2, thin, m_.questionSize, 0,
@@ -466,7 +466,7 @@ private:
         for (int p = 1; p <= md::tourPages; ++p) buildPage(p);
 
         float titleY = yTopSafe + headerHeight / 2;
-        auto title = display::newText(tour_.get(), "How to use", w / 2, titleY, thin, isTablet ? 16.0f : 22.0f, 0,
+        auto title = display::newText(tour_.get(), "How to use", w / 2, titleY, thin, 22, 0,
                                       display::Align::center);
         title->fill = {0, 0, 0, 1};
 
