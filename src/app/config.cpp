@@ -53,15 +53,12 @@ void readDeviceProfile(engine::Engine& engine) {
     navBarHeightSafe = 44 + yBotSafe;
     contactFontSize = 14;
 
-    if (device.rfind("iP", 0) == 0) {
-        platform = "iOS";
-        if (device.rfind("iPad", 0) == 0 || device.rfind("ipad", 0) == 0) {
-            isTablet = true;
-            yTopSafe = 0;
-            yBotSafe = 0;
-        }
-    } else {
-        platform = "Android";
+    platform = device.rfind("iP", 0) == 0 ? "iOS" : "Android";
+    // Either spelling makes a tablet, the lower-case one too (which is not "iP" and so not iOS).
+    if (device.rfind("iPad", 0) == 0 || device.rfind("ipad", 0) == 0) {
+        isTablet = true;
+        yTopSafe = 0;
+        yBotSafe = 0;
     }
     if (profile.preview) platform = "simulator";
 

@@ -76,8 +76,8 @@ TEST(StartUp, ModelNamesAndStatusBar) {
     using SB = engine::system::StatusBar;
     const Case cases[] = {
         {"iPod touch", "iPod9,1", "iOS", false, SB::hidden},
-        // Only a model beginning "iP" is looked at for "iPad", so "ipad" stays a phone.
-        {"ipad", "iPad7,5", "Android", false, SB::hidden},
+        // Either spelling is a tablet; only "iP" makes the platform iOS.
+        {"ipad", "iPad7,5", "Android", true, SB::hidden},
         {"iPad Pro", "iPad8,1", "iOS", true, SB::hidden},
         {"iPhone", "iPhone10,6", "iOS", false, SB::darkTranslucent},
         {"Galaxy Tab S8", "gts8", "Android", false, SB::hidden},
