@@ -40,8 +40,9 @@ struct CalendarRun {
     engine::core::LogSink oldSink;
 
     /// Starts the app at a local time; `open` false stays on the first screen.
-    CalendarRun(int year, int month, int day, int hour, int minute) {
-        auto profile = *engine::system::presetProfile("phone");
+    CalendarRun(int year, int month, int day, int hour, int minute,
+                const std::string& device = "phone") {
+        auto profile = *engine::system::presetProfile(device);
         profile.documentsDir = docs.path.string();
         oldSink =
             engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });

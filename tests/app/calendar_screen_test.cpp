@@ -6,6 +6,7 @@
 #include "app/helpers/calendarModel.hpp"
 #include "calendar_fixture.hpp"
 #include "engine/audio/Audio.hpp"
+#include "engine/native/Natives.hpp"
 
 using namespace calendartest;
 namespace stores = app::stores;
@@ -191,4 +192,24 @@ TEST(CalendarScreen, SoundAndRepeatFieldsCycleAndPreviewOnChannelThree) {
     run.host->advance(500);
     EXPECT_EQ(run.engine().scenes.currentKey(), "home");
     EXPECT_FALSE(run.engine().audio->isChannelActive(3));
+}
+
+TEST(CalendarScreen, LeavingWithTheNameEntryOpenLeavesNothingBehind) {
+    for (const char* device : {"phone", "notch", "android"}) {
+        SCOPED_TRACE(device);
+        CalendarRun run(2025, 3, 14, 10, 0, device);
+        run.openCalendar();
+        run.tapDay(20);
+        run.tapId("reminder");
+        run.tapId("nameField");
+        run.host->advance(250);
+        ASSERT_NE(engine::native::keyboardFocus(), nullptr);
+        EXPECT_TRUE(run.shows("Done"));
+        run.engine().scenes.gotoScene("home");
+        run.host->advance(500);
+        EXPECT_EQ(run.engine().scenes.currentKey(), "home");
+        EXPECT_EQ(engine::native::keyboardFocus(), nullptr);
+        for (auto& n : engine::native::nativeObjects(run.engine())) EXPECT_TRUE(n->isRemoved());
+        EXPECT_EQ(run.engine().scenes.hiddenCount(), 0u);
+    }
 }
