@@ -2,7 +2,9 @@
 // window loop under a virtual X display, driven by injected SDL events.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,6 +182,12 @@ protected:
         if (pipe(fds) != 0) return;
         pid_t pid = fork();
         if (pid == 0) {
+            // The server dies with the test process and keeps none of its output open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",

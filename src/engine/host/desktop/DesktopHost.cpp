@@ -16,8 +16,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/audio/Audio.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/host/desktop/DesktopAudio.hpp"
+#include "engine/host/desktop/DesktopReachability.hpp"
+#include "engine/native/AlertLayer.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/system/Notifications.hpp"
 
 namespace fs = std::filesystem;
 
@@ -289,12 +294,24 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     DesktopHost* self = host.get();
     e.system.badgeObserver = [self](int) { self->updateTitle(); };
     host->settings_ = options.settings;
+
+    // The services whose backends are the desktop's: the sound card, reminders kept in the
+    // documents folder, reachability by probing, alerts drawn as cards in the window.
+    host->audio_ = std::make_unique<DesktopAudio>(e.audio->mixer());
+    e.notificationBackend = std::make_unique<DesktopNotifications>(device.documentsDir);
+    e.notifications = std::make_unique<system::Notifications>(host->wallClock_, *e.notificationBackend);
+    e.notifications->setApplicationState(host->focused_);
+    e.reachability = std::make_unique<DesktopReachability>(e.queue);
+    host->alerts_ = std::make_unique<native::AlertLayer>(e);
     return host;
 }
 
 DesktopHost::~DesktopHost() {
     // The screens go first (they may still hold textures' owners and handlers), then what
     // draws, then the window.
+    // The sound card stops pulling the mixer before the engine lets go of it.
+    audio_.reset();
+    alerts_.reset();
     engine_.reset();
     renderer_.reset();
     if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -340,6 +357,7 @@ void DesktopHost::updateTitle() {
 void DesktopHost::setFocused(bool focused) {
     if (focused == focused_) return;
     focused_ = focused;
+    if (engine_->notifications) engine_->notifications->setApplicationState(focused);
     engine_->offerHostEvent(input::FocusChange{focused});
     auto observers = focusObservers;
     for (auto& fn : observers)
@@ -414,6 +432,7 @@ bool DesktopHost::runFrame() {
     while (running_ && SDL_PollEvent(&ev)) handle(ev);
     if (!running_) return false;
     double now = clock_.nowMs();
+    if (audio_) audio_->update(now);
     auto before = beforeFrame;
     for (auto& fn : before)
         if (fn) fn(now);

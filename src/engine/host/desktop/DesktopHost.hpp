@@ -9,6 +9,7 @@
 
 #include "engine/core/Clock.hpp"
 #include "engine/host/AppStart.hpp"
+#include "engine/host/desktop/DesktopNotifications.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -17,8 +18,13 @@ union SDL_Event;
 namespace engine::render {
 class Renderer;
 }
+namespace engine::native {
+class AlertLayer;
+}
 
 namespace engine::host::desktop {
+
+class DesktopAudio;
 
 struct DesktopOptions {
     system::DeviceProfile device = *system::presetProfile("phone");
@@ -96,7 +102,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<render::Renderer> renderer_;
+    WallClock wallClock_;  ///< notification due times, comparable across runs
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<DesktopAudio> audio_;
+    std::unique_ptr<native::AlertLayer> alerts_;
     Settings settings_;
     bool running_ = true, focused_ = true, mouseDown_ = false, exposed_ = true;
     std::uint64_t drawnSignature_ = 0;
