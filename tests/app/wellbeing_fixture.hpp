@@ -52,11 +52,13 @@ struct MoodRun {
 
     /// Starts the app on `docs`; the tour counts as seen unless `tutorialSeen` is false.
     MoodRun(const fs::path& docs, const std::string& device = "phone", bool tutorialSeen = true,
-        engine::system::DateTime now = march14()) {
+            engine::system::DateTime now = march14()) {
         auto profile = *engine::system::presetProfile(device);
         profile.documentsDir = docs.string();
-        oldSink = engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
-        host = std::make_unique<engine::host::headless::HeadlessHost>(profile, engine::system::System::timeOf(now), 7);
+        oldSink =
+            engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
+        host = std::make_unique<engine::host::headless::HeadlessHost>(
+            profile, engine::system::System::timeOf(now), 7);
         app::start(engine(), {});
         if (tutorialSeen) app::stores::setTutorialShown();
     }

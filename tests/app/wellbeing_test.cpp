@@ -58,7 +58,8 @@ TEST(WellbeingLayout, StartsOnSoSoWithEveryRowInOrderAndOnScreen) {
         EXPECT_EQ(run.host->findText("My Wellbeing").size(), 1u);
         EXPECT_EQ(run.host->findImage("images/wellbeing/slider.png").size(), 1u);
         EXPECT_EQ(run.host->findImage("images/wellbeing/arrow.png").size(), 2u);
-        for (int n = 1; n <= 3; ++n) EXPECT_EQ(run.preview(n), md::promptTexts()[static_cast<size_t>(n - 1)]);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(run.preview(n), md::promptTexts()[static_cast<size_t>(n - 1)]);
     }
 }
 
@@ -68,9 +69,9 @@ TEST(WellbeingStrip, ASwipeMovesAtMostOneStepFromTwentyUnits) {
         float offset;
     };
     const Case cases[] = {
-        {{-19}, 0},        {{-20}, -96},        {{-200}, -96},       {{19}, 0},
-        {{20}, 96},        {{200}, 96},         {{-20, -20}, -96},   {{-20, -200}, -96},  // past sad
-        {{20, 300}, 96},   {{-20, 20}, 0},      {{-20, 40, 40}, 96},
+        {{-19}, 0},      {{-20}, -96},   {{-200}, -96},       {{19}, 0},
+        {{20}, 96},      {{200}, 96},    {{-20, -20}, -96},   {{-20, -200}, -96},  // past sad
+        {{20, 300}, 96}, {{-20, 20}, 0}, {{-20, 40, 40}, 96},
     };
     TempDir docs;
     MoodRun run(docs.path);
@@ -118,7 +119,8 @@ TEST(WellbeingStrip, FollowsTheFingerThenSnapsInTwoHundredMsWithEaseOutAndIgnore
 TEST(WellbeingStrip, TapsChooseAFaceAndAMoveOfMoreThanTwoUnitsTurnsIntoADrag) {
     struct Case {
         const char* name;
-        std::vector<std::pair<const char*, float>> touches;  // face and sideways move before release
+        std::vector<std::pair<const char*, float>>
+            touches;  // face and sideways move before release
         float offset;
     };
     const Case cases[] = {
@@ -173,8 +175,9 @@ TEST(WellbeingSave, WritesTodaysEntryAndASecondSaveTheSameDayUpdatesIt) {
     EXPECT_EQ(run.save(), "Saved");
     EXPECT_EQ(run.alertMessages.back(), "Your mood today has been saved to the calendar!");
     EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT * FROM info"),
-              std::vector<std::string>{"1|2026|3|14|0|mood|3|I am looking forward to...|Today I have achieved...|"
-                                       "Today I am grateful for...|||1|1"});
+              std::vector<std::string>{
+                  "1|2026|3|14|0|mood|3|I am looking forward to...|Today I have achieved...|"
+                  "Today I am grateful for...|||1|1"});
     // Saving keeps the screen as it is: still happy, still on this screen.
     EXPECT_EQ(run.current(), "wellbeing");
     EXPECT_EQ(run.strip(), 96);
@@ -183,18 +186,21 @@ TEST(WellbeingSave, WritesTodaysEntryAndASecondSaveTheSameDayUpdatesIt) {
     run.swipe(-30);
     run.answer(2, "A walk");
     EXPECT_EQ(run.save(), "Saved");
-    EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT id, year, month, day, time, type, mood, text2 FROM info"),
+    EXPECT_EQ(plain(docs.path / "calendarInfo.db3",
+                    "SELECT id, year, month, day, time, type, mood, text2 FROM info"),
               std::vector<std::string>{"1|2026|3|14|0|mood|1|A walk"});
 
     // Another visit the same day still finds the entry, after a reminder of today was saved.
-    stores::insertReminders({{.year = 2026, .month = 3, .day = 14, .time = "18:30", .text = "Call Sam"}});
+    stores::insertReminders(
+        {{.year = 2026, .month = 3, .day = 14, .time = "18:30", .text = "Call Sam"}});
     app::openScreen("home", engine::scene::Effect::none, 0, {}, 0);
     run.host->advance(50);
     run.open();
     EXPECT_EQ(run.save(), "Saved");
-    EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT id, type, mood, text1, text2 FROM info"),
-              (std::vector<std::string>{"1|mood|2|I am looking forward to...|Today I have achieved...",
-                                        "2|reminder|1|Call Sam|"}));
+    EXPECT_EQ(
+        plain(docs.path / "calendarInfo.db3", "SELECT id, type, mood, text1, text2 FROM info"),
+        (std::vector<std::string>{"1|mood|2|I am looking forward to...|Today I have achieved...",
+                                  "2|reminder|1|Call Sam|"}));
 }
 
 TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
@@ -222,14 +228,18 @@ TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
         {"four sad", days(2026, 3, 1, 4), false, -30, "Saved"},
         {"five sad, then reminders", days(2026, 3, 1, 5), true, 0, "Feeling Low?"},
         {"five sad a year earlier", days(2025, 3, 1, 5), false, -30, "Saved"},
-        {"four sad and one a year earlier", join(days(2025, 3, 1, 1), days(2026, 3, 1, 4)), false, -30, "Saved"},
+        {"four sad and one a year earlier", join(days(2025, 3, 1, 1), days(2026, 3, 1, 4)), false,
+         -30, "Saved"},
         {"five sad last month", days(2026, 2, 1, 5), false, -30, "Saved"},
         {"five so-so", days(2026, 3, 2, 5), false, 30, "Something's Up"},
         {"five happy", days(2026, 3, 3, 5), false, 30, "Saved"},
-        {"four sad then one so-so", join(days(2026, 3, 1, 4), {{2026, 3, 9, 2}}), false, -30, "Saved"},
-        {"so-so then the latest five sad", join({{2026, 3, 9, 2}}, days(2026, 3, 1, 5)), false, 0, "Feeling Low?"},
+        {"four sad then one so-so", join(days(2026, 3, 1, 4), {{2026, 3, 9, 2}}), false, -30,
+         "Saved"},
+        {"so-so then the latest five sad", join({{2026, 3, 9, 2}}, days(2026, 3, 1, 5)), false, 0,
+         "Feeling Low?"},
         // Today's own entry, saved earlier today, is the fifth; the save then updates it.
-        {"four sad and today's sad", join(days(2026, 3, 1, 4), {{2026, 3, 14, 1}}), false, 30, "Feeling Low?"},
+        {"four sad and today's sad", join(days(2026, 3, 1, 4), {{2026, 3, 14, 1}}), false, 30,
+         "Feeling Low?"},
         {"nothing yet", {}, false, 0, "Saved"},
     };
     for (const auto& c : cases) {
@@ -240,15 +250,21 @@ TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
             ASSERT_TRUE(stores::insertMoodEntry(e.year, e.month, e.day, e.mood, "a", "b", "c"));
         if (c.remindersAfter) {
             for (int d = 20; d <= 26; ++d)
-                ASSERT_TRUE(stores::insertReminders({{.year = 2026, .month = 3, .day = d, .time = "09:00",
-                                                      .text = "Walk", .curRepeat = 2, .repeatId = 2}}));
+                ASSERT_TRUE(stores::insertReminders({{.year = 2026,
+                                                      .month = 3,
+                                                      .day = d,
+                                                      .time = "09:00",
+                                                      .text = "Walk",
+                                                      .curRepeat = 2,
+                                                      .repeatId = 2}}));
         }
         run.open();
         if (c.swipe != 0) run.swipe(c.swipe);
         EXPECT_EQ(run.save(), c.alert);
         // Whatever the alert, exactly one entry for today holds the mood just saved.
-        auto rows = plain(docs.path / "calendarInfo.db3",
-                          "SELECT mood FROM info WHERE year = '2026' AND month = '3' AND day = '14'");
+        auto rows =
+            plain(docs.path / "calendarInfo.db3",
+                  "SELECT mood FROM info WHERE year = '2026' AND month = '3' AND day = '14'");
         std::string mood = c.swipe < 0 ? "1" : c.swipe > 0 ? "3" : "2";
         EXPECT_EQ(rows, std::vector<std::string>{mood});
     }
@@ -257,12 +273,14 @@ TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
     for (int d = 1; d <= 5; ++d) stores::insertMoodEntry(2026, 3, d, 2, "", "", "");
     run.open();
     run.save();
-    EXPECT_EQ(run.alertMessages.back(),
-              "We have noticed you've been so-so for a while now, do something which makes you happy!");
+    EXPECT_EQ(
+        run.alertMessages.back(),
+        "We have noticed you've been so-so for a while now, do something which makes you happy!");
     for (int d = 1; d <= 5; ++d) stores::insertMoodEntry(2026, 3, d, 1, "", "", "");
     run.save();
     EXPECT_EQ(run.alertMessages.back(),
-              "We've noticed you've been feeling low for several days now. It may be a good idea to speak with "
+              "We've noticed you've been feeling low for several days now. It may be a good idea "
+              "to speak with "
               "your GP, who can provide you with support if necessary.");
 }
 
@@ -320,7 +338,9 @@ TEST(WellbeingPrompts, APreviewIsShortenedWithDotsToTheFittingWidthOfTheDevice) 
         std::string kept = p.substr(0, p.size() - 3);
         ASSERT_EQ(longAnswer.rfind(kept, 0), 0u) << p;
         auto* text = dynamic_cast<engine::display::Text*>(run.one("preview3").object);
-        auto width = [&](const std::string& s) { return engine::display::measureText(text->font(), text->size(), s); };
+        auto width = [&](const std::string& s) {
+            return engine::display::measureText(text->font(), text->size(), s);
+        };
         // The longest start of the answer that fits: one more character would not.
         EXPECT_LE(width(kept), fit);
         EXPECT_GT(width(longAnswer.substr(0, kept.size() + 1)), fit);
@@ -343,11 +363,12 @@ TEST(WellbeingPrompts, PreviewRuleCutsWholeCharactersAndOnlyAddsDotsWhenItCut) {
         std::string preview;
     };
     const Case cases[] = {
-        {"abc", 30, "abc"},        {"abcd", 30, "abc..."},       {"a\nb", 50, "a - b"},
-        {"a\nb", 40, "a - ..."},   {"żółw", 20, "żó..."},         {"", 0, ""},
-        {"abc", 0, "..."},         {"I ❤ tea", 30, "I ❤..."},
+        {"abc", 30, "abc"},      {"abcd", 30, "abc..."},    {"a\nb", 50, "a - b"},
+        {"a\nb", 40, "a - ..."}, {"żółw", 20, "żó..."},     {"", 0, ""},
+        {"abc", 0, "..."},       {"I ❤ tea", 30, "I ❤..."},
     };
-    for (const auto& c : cases) EXPECT_EQ(md::previewText(c.full, c.fit, measure), c.preview) << c.full;
+    for (const auto& c : cases)
+        EXPECT_EQ(md::previewText(c.full, c.fit, measure), c.preview) << c.full;
 }
 
 TEST(WellbeingPrompts, TheEditorSlidesUpThenShowsTheBoxWithTheKeyboardAndDone) {
@@ -420,14 +441,16 @@ TEST(WellbeingPrompts, DoneDimsWhileHeldAndClosesOnlyOnAReleaseOnIt) {
 }
 
 TEST(WellbeingNavigation, BackGoesHomeAndViewCalendarOpensTheDevicesCalendar) {
-    for (auto [device, calendar] : {std::pair{"phone", "calendar"}, std::pair{"tablet", "calendaripad"}}) {
+    for (auto [device, calendar] :
+         {std::pair{"phone", "calendar"}, std::pair{"tablet", "calendaripad"}}) {
         SCOPED_TRACE(device);
         TempDir docs;
         MoodRun run(docs.path, device);
         run.open();
         run.tapId("viewCalendar");
         run.host->advance(400);
-        std::string missing = std::string("navigation: the screen \"") + calendar + "\" is not in this build yet";
+        std::string missing =
+            std::string("navigation: the screen \"") + calendar + "\" is not in this build yet";
         EXPECT_TRUE(run.current() == calendar || run.logged(missing)) << run.current();
         run.open();
         run.tapId("back");
@@ -480,7 +503,8 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
         Fault fault;
         switch (c.kind) {
             case garbage:
-                std::ofstream(file, std::ios::trunc | std::ios::binary) << std::string(4096, 'x') << "not a database";
+                std::ofstream(file, std::ios::trunc | std::ios::binary)
+                    << std::string(4096, 'x') << "not a database";
                 break;
             case directory:
                 fs::remove(file);
@@ -488,20 +512,25 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
                 break;
             case locked:
                 ASSERT_EQ(sqlite3_open(file.c_str(), &fault.holder), SQLITE_OK);
-                ASSERT_EQ(sqlite3_exec(fault.holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
-                                       nullptr, nullptr),
-                          SQLITE_OK);
+                ASSERT_EQ(
+                    sqlite3_exec(fault.holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                                 nullptr, nullptr, nullptr),
+                    SQLITE_OK);
                 break;
             case readOnly:
                 fs::permissions(file, fs::perms::owner_read);
                 break;
             case insertRefused:
-                runSql(file, "CREATE TRIGGER refuse BEFORE INSERT ON info BEGIN SELECT RAISE(ABORT, 'diary refuses inserts'); END");
+                runSql(file,
+                       "CREATE TRIGGER refuse BEFORE INSERT ON info BEGIN SELECT RAISE(ABORT, "
+                       "'diary refuses inserts'); END");
                 break;
             case updateRefused:
                 // Today's entry was saved earlier, so this save is an update.
                 stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c");
-                runSql(file, "CREATE TRIGGER refuse BEFORE UPDATE ON info BEGIN SELECT RAISE(ABORT, 'diary refuses updates'); END");
+                runSql(file,
+                       "CREATE TRIGGER refuse BEFORE UPDATE ON info BEGIN SELECT RAISE(ABORT, "
+                       "'diary refuses updates'); END");
                 break;
         }
         run.open();
@@ -512,7 +541,9 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
         // SQLite's own reason is in the log.
         bool reason = false;
         for (auto& l : run.log)
-            if (l.rfind("stores: calendarInfo.db3:", 0) == 0 && l.find(c.reason) != std::string::npos) reason = true;
+            if (l.rfind("stores: calendarInfo.db3:", 0) == 0 &&
+                l.find(c.reason) != std::string::npos)
+                reason = true;
         EXPECT_TRUE(reason);
         run.host->advance(500);
         EXPECT_EQ(run.current(), "wellbeing");

@@ -14,7 +14,9 @@ namespace stores = app::stores;
 
 namespace {
 
-bool tourOpen(MoodRun& run) { return run.shown("howtoLayer"); }
+bool tourOpen(MoodRun& run) {
+    return run.shown("howtoLayer");
+}
 
 // The page the indicator shows, 0 when there is none.
 int tourPage(MoodRun& run) {
@@ -34,8 +36,10 @@ float pageLeft(MoodRun& run, int p) {
 // A drag across the middle of the screen by dx (negative: towards the next page), then the settle.
 void swipeTour(MoodRun& run, float dx) {
     float x = app::contentWidth / 2, y = app::contentHeight / 2;
-    if (dx == 0) run.host->tap(x, y);
-    else run.host->drag(x, y, dx, 0, 100);
+    if (dx == 0)
+        run.host->tap(x, y);
+    else
+        run.host->drag(x, y, dx, 0, 100);
     run.host->advance(250);
 }
 
@@ -166,9 +170,9 @@ TEST(WellbeingTour, EachPageBringsForwardItsOwnControlsWithAnArrowOnScreen) {
         std::vector<const char*> forward;
         const char* arrow;
     };
-    const std::vector<const char*> all = {"happy",    "soso",     "sad",   "preview1", "preview2",
-                                          "preview3", "save",     "viewCalendar", "menu", "back",
-                                          "howto",    "sliderBack"};
+    const std::vector<const char*> all = {"happy",    "soso",     "sad",   "preview1",
+                                          "preview2", "preview3", "save",  "viewCalendar",
+                                          "menu",     "back",     "howto", "sliderBack"};
     const Case cases[] = {
         {1, {"happy", "soso", "sad"}, "images/howto/arrow2.png"},
         {2, {"preview1", "preview2", "preview3"}, "images/howto/arrow1.png"},
@@ -184,30 +188,36 @@ TEST(WellbeingTour, EachPageBringsForwardItsOwnControlsWithAnArrowOnScreen) {
             if (c.page > 1) swipeTour(run, -150);
             ASSERT_EQ(tourPage(run), c.page);
             for (const char* id : all) {
-                bool forward = std::find_if(c.forward.begin(), c.forward.end(),
-                                            [&](const char* f) { return std::string(f) == id; }) != c.forward.end();
+                bool forward = std::find_if(c.forward.begin(), c.forward.end(), [&](const char* f) {
+                                   return std::string(f) == id;
+                               }) != c.forward.end();
                 EXPECT_FLOAT_EQ(run.alphaOf(id), forward ? 1.0f : 0.06f) << id;
             }
             auto arrows = run.host->findImage(c.arrow);
             ASSERT_EQ(arrows.size(), 1u);
             EXPECT_GE(arrows[0].bounds.xMin, 0);
             EXPECT_LE(arrows[0].bounds.xMax, app::contentWidth);
-            // Every text of the page lies on the screen, between the header and the bottom bar's edge.
+            // Every text of the page lies on the screen, between the header and the bottom bar's
+            // edge.
             auto* pg = run.one("howtoPage" + std::to_string(c.page)).object;
             engine::display::walk(*pg, [&](engine::display::Object& o, int) {
                 if (o.kind() != engine::display::Kind::text) return;
                 auto b = o.contentBounds();
                 EXPECT_GE(b.xMin, 0) << static_cast<engine::display::Text&>(o).text();
-                EXPECT_LE(b.xMax, app::contentWidth) << static_cast<engine::display::Text&>(o).text();
-                EXPECT_GE(b.yMin, app::yTopSafe + 30) << static_cast<engine::display::Text&>(o).text();
-                EXPECT_LE(b.yMax, app::contentHeight - 30) << static_cast<engine::display::Text&>(o).text();
+                EXPECT_LE(b.xMax, app::contentWidth)
+                    << static_cast<engine::display::Text&>(o).text();
+                EXPECT_GE(b.yMin, app::yTopSafe + 30)
+                    << static_cast<engine::display::Text&>(o).text();
+                EXPECT_LE(b.yMax, app::contentHeight - 30)
+                    << static_cast<engine::display::Text&>(o).text();
             });
         }
         // The cog sits in the blank of "calendar using the       button." on the last page.
         auto cog = run.host->findImage("images/wellbeing/smallCog.png");
         ASSERT_EQ(cog.size(), 1u);
         auto texts = run.host->findText(
-            "You can also add reminders to your\ncalendar using the       button. Try\nscheduling in some "
+            "You can also add reminders to your\ncalendar using the       button. Try\nscheduling "
+            "in some "
             "activities to boost\nyour wellbeing, or events that you're\nlooking forward to.");
         ASSERT_EQ(texts.size(), 1u);
         auto* t = static_cast<engine::display::Text*>(texts[0].object);
@@ -215,8 +225,10 @@ TEST(WellbeingTour, EachPageBringsForwardItsOwnControlsWithAnArrowOnScreen) {
         EXPECT_GT(cog[0].centerY(), tb.yMin + t->lineHeight());
         EXPECT_LT(cog[0].centerY(), tb.yMin + 2 * t->lineHeight());
         float lineLeft = tb.xMin + (tb.width() - t->lines()[1].width) / 2;
-        float gapStart = lineLeft + engine::display::measureText(t->font(), t->size(), "calendar using the");
-        float gapEnd = lineLeft + engine::display::measureText(t->font(), t->size(), "calendar using the       ");
+        float gapStart =
+            lineLeft + engine::display::measureText(t->font(), t->size(), "calendar using the");
+        float gapEnd = lineLeft + engine::display::measureText(t->font(), t->size(),
+                                                               "calendar using the       ");
         EXPECT_GE(cog[0].bounds.xMin, gapStart);
         EXPECT_LE(cog[0].bounds.xMax, gapEnd);
     }
@@ -240,7 +252,8 @@ TEST(WellbeingTour, TheCloseButtonEndsTheTourAndGivesTheScreenBackAsItWas) {
     EXPECT_FALSE(tourOpen(run));
     EXPECT_FALSE(run.shown("howtoBulls"));
     EXPECT_TRUE(run.host->findText("How to use").empty());
-    for (const char* id : {"happy", "soso", "sad", "preview1", "save", "viewCalendar", "menu", "back", "sliderBack"})
+    for (const char* id :
+         {"happy", "soso", "sad", "preview1", "save", "viewCalendar", "menu", "back", "sliderBack"})
         EXPECT_FLOAT_EQ(run.alphaOf(id), 1) << id;
     expectColor(background(run), 224, 244, 240);
     // The screen answers again.
@@ -252,7 +265,8 @@ TEST(WellbeingTour, TheCloseButtonEndsTheTourAndGivesTheScreenBackAsItWas) {
 TEST(WellbeingTour, AnswersStepAsideOnThePromptsPageAndComeBackAfterTheTour) {
     struct Case {
         const char* name;
-        std::vector<std::vector<float>> tours;  // each opening's drags, closed by the close button unless it ends on a tap on 4
+        std::vector<std::vector<float>>
+            tours;  // each opening's drags, closed by the close button unless it ends on a tap on 4
     };
     const Case cases[] = {
         {"closed on page 2", {{-150}}},
@@ -274,7 +288,8 @@ TEST(WellbeingTour, AnswersStepAsideOnThePromptsPageAndComeBackAfterTheTour) {
                 swipeTour(run, d);
                 if (tourPage(run) != 2) continue;
                 for (int n = 1; n <= 3; ++n)
-                    EXPECT_EQ(run.preview(n), app::moodDiary::promptTexts()[static_cast<size_t>(n - 1)]);
+                    EXPECT_EQ(run.preview(n),
+                              app::moodDiary::promptTexts()[static_cast<size_t>(n - 1)]);
             }
             if (tourOpen(run)) run.tapId("howtoClose");
             ASSERT_FALSE(tourOpen(run));
@@ -283,8 +298,9 @@ TEST(WellbeingTour, AnswersStepAsideOnThePromptsPageAndComeBackAfterTheTour) {
             EXPECT_EQ(run.preview(3), "My cat - and the sun");
         }
         EXPECT_EQ(run.save(), "Saved");
-        EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT text1, text2, text3 FROM info"),
-                  std::vector<std::string>{"Tea with Jo|Today I have achieved...|My cat\nand the sun"});
+        EXPECT_EQ(
+            plain(docs.path / "calendarInfo.db3", "SELECT text1, text2, text3 FROM info"),
+            std::vector<std::string>{"Tea with Jo|Today I have achieved...|My cat\nand the sun"});
     }
 }
 
@@ -294,11 +310,12 @@ TEST(WellbeingTour, WhileOpenSaveBackMenuPromptsAndFacesDoNothing) {
         TempDir docs;
         MoodRun run(docs.path, device, false);
         run.open();
-        for (const char* id : {"save", "back", "menu", "howto", "viewCalendar", "preview1", "preview2", "preview3", "happy",
-                               "sad"}) {
+        for (const char* id : {"save", "back", "menu", "howto", "viewCalendar", "preview1",
+                               "preview2", "preview3", "happy", "sad"}) {
             SCOPED_TRACE(id);
             auto f = run.one(id);
-            // The close button lies over the right of How to Use: its left end is still the button's.
+            // The close button lies over the right of How to Use: its left end is still the
+            // button's.
             float x = std::string(id) == "howto" ? f.bounds.xMin + 6 : f.centerX();
             run.host->tap(x, f.centerY());
             run.host->advance(400);

@@ -11,7 +11,9 @@ float stripOffset(int mood) {
     return 0;
 }
 
-float facePosition(int mood) { return -stripOffset(mood); }
+float facePosition(int mood) {
+    return -stripOffset(mood);
+}
 
 int moodAfterSwipe(int mood, float d) {
     if (d <= -swipeThreshold) return std::max(sad, mood - 1);
@@ -42,8 +44,10 @@ std::string previewText(const std::string& full, float fitWidth,
     std::string line;
     line.reserve(full.size());
     for (char c : full) {
-        if (c == '\n') line += " - ";
-        else line += c;
+        if (c == '\n')
+            line += " - ";
+        else
+            line += c;
     }
     if (measure(line) <= fitWidth) return line;
 
@@ -56,11 +60,14 @@ std::string previewText(const std::string& full, float fitWidth,
     // Taking characters off one at a time until it fits keeps the longest prefix that fits; a
     // prefix is never narrower than a shorter one, so halving finds the same prefix without
     // measuring a long answer once per character.
-    size_t lo = 0, hi = cuts.size() - 1;  // prefix of cuts[lo] bytes fits (or is empty); cuts[hi] does not
+    size_t lo = 0,
+           hi = cuts.size() - 1;  // prefix of cuts[lo] bytes fits (or is empty); cuts[hi] does not
     while (hi - lo > 1) {
         size_t mid = (lo + hi) / 2;
-        if (measure(line.substr(0, cuts[mid])) <= fitWidth) lo = mid;
-        else hi = mid;
+        if (measure(line.substr(0, cuts[mid])) <= fitWidth)
+            lo = mid;
+        else
+            hi = mid;
     }
     return line.substr(0, cuts[lo]) + "...";
 }
@@ -96,6 +103,8 @@ int pageAfterSwipe(int page, float dist) {
     return page;
 }
 
-bool closesTour(int pageAfter, float dist) { return std::fabs(dist) <= pageThreshold && pageAfter == tourPages; }
+bool closesTour(int pageAfter, float dist) {
+    return std::fabs(dist) <= pageThreshold && pageAfter == tourPages;
+}
 
 }  // namespace app::moodDiary

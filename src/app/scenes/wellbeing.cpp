@@ -42,11 +42,13 @@ struct Prompt {
 };
 
 class Wellbeing : public scene::Scene {
-public:
+  public:
     void create(const scene::Params& params) override {
         m_ = metrics();
-        frame_ = std::make_unique<Frame>(
-            *this, FrameDef{.title = "My Wellbeing", .colors = topicColors(1), .backTarget = "home", .backIndex = 1});
+        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Wellbeing",
+                                                         .colors = topicColors(1),
+                                                         .backTarget = "home",
+                                                         .backIndex = 1});
         frame_->onPress = [this](const Press& p) { return onPress(p); };
         fg_ = frame_->def().colors.foreground;
         buildHelpButton();
@@ -68,16 +70,17 @@ public:
         }
     }
 
-private:
+  private:
     // Layout
 
     void buildHelpButton() {
         auto help = display::newGroup(frame_->header());
-        auto face = display::newImageRect(help.get(), "images/about.png", m_.helpWidth, m_.helpHeight);
+        auto face =
+            display::newImageRect(help.get(), "images/about.png", m_.helpWidth, m_.helpHeight);
         face->x = contentWidth - (isTablet ? 6 : 8) - m_.helpWidth / 2;
         face->y = yTopSafe + headerHeight / 2;
-        auto word = display::newText(help.get(), "How to\nUse", face->x, face->y, roman, m_.helpSize, 0,
-                                     display::Align::center);
+        auto word = display::newText(help.get(), "How to\nUse", face->x, face->y, roman,
+                                     m_.helpSize, 0, display::Align::center);
         word->fill = fg_;
         frame_->addPressable(help, "howto", std::nullopt, "howto");
     }
@@ -92,8 +95,8 @@ private:
         const float gap = std::clamp((bottom - top - used) / 6, 8.0f, 36.0f);
 
         float y = top + gap;
-        question_ = display::newText(&g, "How do you feel today?", w / 2, y + questionH / 2, thin, m_.questionSize, 0,
-                                     display::Align::center);
+        question_ = display::newText(&g, "How do you feel today?", w / 2, y + questionH / 2, thin,
+                                     m_.questionSize, 0, display::Align::center);
         question_->fill = fg_;
         fade(question_.get());
         y += questionH + gap;
@@ -101,8 +104,8 @@ private:
         buildSlider(w / 2, y + 48);
         y += 96 + gap * 0.6f;
 
-        hint_ = display::newText(&g, "Swipe to your mood", w / 2, y + hintH / 2, thin, m_.hintSize, 0,
-                                 display::Align::center);
+        hint_ = display::newText(&g, "Swipe to your mood", w / 2, y + hintH / 2, thin, m_.hintSize,
+                                 0, display::Align::center);
         hint_->fill = fg_;
         fade(hint_.get());
         float half = hint_->contentBounds().width() / 2;
@@ -124,7 +127,8 @@ private:
         save_ = button("Save to\nCalendar", right - m_.buttonWidth / 2, by, 3);
         frame_->addPressable(save_, "save", std::nullopt, "save");
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
-        frame_->addPressable(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1, "viewCalendar");
+        frame_->addPressable(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1,
+                             "viewCalendar");
     }
 
     void buildSlider(float cx, float cy) {
@@ -134,7 +138,8 @@ private:
         sliderBack_->y = cy;
         sliderBack_->id = "sliderBack";
         fade(sliderBack_.get());
-        input::addTouchListener(*sliderBack_, [this](const input::TouchEvent& e) { return onSliderTouch(e); });
+        input::addTouchListener(*sliderBack_,
+                                [this](const input::TouchEvent& e) { return onSliderTouch(e); });
 
         // The strip is clipped to the slider, so a face slid out of it can be neither seen nor
         // touched; the covers either side are the screen's background, as the slider's edge.
@@ -181,7 +186,8 @@ private:
 
     void buildPrompts(float cx, float cy) {
         auto& g = frame_->content();
-        auto field = display::newImageRect(&g, "images/wellbeing/textField.png", m_.fieldWidth, m_.fieldHeight);
+        auto field = display::newImageRect(&g, "images/wellbeing/textField.png", m_.fieldWidth,
+                                           m_.fieldHeight);
         field->x = cx;
         field->y = cy;
         fade(field.get());
@@ -194,7 +200,8 @@ private:
             float rowY = field_.yMin + rowH * (static_cast<float>(i) + 0.5f);
             Prompt& p = prompts_[i];
             p.prompt = p.full = texts[i];
-            p.preview = display::newText(&g, texts[i], field_.xMin + m_.previewInset, rowY, thin, m_.previewSize);
+            p.preview = display::newText(&g, texts[i], field_.xMin + m_.previewInset, rowY, thin,
+                                         m_.previewSize);
             p.preview->anchorX = 0;
             p.preview->fill = rgb255(80, 80, 80);
             p.preview->id = "preview" + std::to_string(i + 1);
@@ -209,12 +216,15 @@ private:
     }
 
     // A white face with its two-line label; `tourPage` is the tour page that explains it.
-    std::shared_ptr<display::Group> button(const std::string& label, float x, float y, int tourPage) {
+    std::shared_ptr<display::Group> button(const std::string& label, float x, float y,
+                                           int tourPage) {
         auto b = display::newGroup(&frame_->content());
-        auto face = display::newImageRect(b.get(), "images/wellbeing/button.png", m_.buttonWidth, m_.buttonHeight);
+        auto face = display::newImageRect(b.get(), "images/wellbeing/button.png", m_.buttonWidth,
+                                          m_.buttonHeight);
         face->x = x;
         face->y = y;
-        auto text = display::newText(b.get(), label, x, y, roman, m_.labelSize, 0, display::Align::center);
+        auto text =
+            display::newText(b.get(), label, x, y, roman, m_.labelSize, 0, display::Align::center);
         text->fill = fg_;
         fade(b.get());
         page(tourPage, b.get());
@@ -271,7 +281,8 @@ private:
                 dragging_ = false;
                 in.setFocus(nullptr, e.id);
                 // A touch the platform took away snaps back to the mood it had.
-                snapTo(e.phase == input::Phase::ended ? md::moodAfterSwipe(mood_, e.x - pressX_) : mood_);
+                snapTo(e.phase == input::Phase::ended ? md::moodAfterSwipe(mood_, e.x - pressX_)
+                                                      : mood_);
                 break;
         }
         return true;
@@ -306,8 +317,8 @@ private:
                 if (!faceHeld_) break;
                 faceHeld_ = false;
                 in.setFocus(nullptr, e.id);
-                if (e.phase == input::Phase::ended && !busy_ && face.contentBounds().contains(e.x, e.y) &&
-                    mood != mood_)
+                if (e.phase == input::Phase::ended && !busy_ &&
+                    face.contentBounds().contains(e.x, e.y) && mood != mood_)
                     snapTo(mood);
                 break;
         }
@@ -341,9 +352,10 @@ private:
         box_->follow(viewPtr());
 
         panel_->y = h;
-        tween(panel_, {.time = md::settleTime, .y = 0.0f, .ease = anim::Ease::outQuad, .onComplete = [this] {
-                           editorArrived();
-                       }});
+        tween(panel_, {.time = md::settleTime,
+                       .y = 0.0f,
+                       .ease = anim::Ease::outQuad,
+                       .onComplete = [this] { editorArrived(); }});
     }
 
     void editorArrived() {
@@ -353,7 +365,8 @@ private:
 
         auto done = display::newGroup(panel_.get());
         float x = contentWidth - 30, y = yTopSafe + 24;
-        auto word = display::newText(done.get(), "Done", x, y, roman, 14, 0, display::Align::center);
+        auto word =
+            display::newText(done.get(), "Done", x, y, roman, 14, 0, display::Align::center);
         word->fill = fg_;
         if (!isTablet) {
             // A finger-sized area around the word closes too.
@@ -391,31 +404,36 @@ private:
         auto today = Engine::current().system.date();
         auto look = md::lookAtMonth(stores::readCalendarMonth(today.month), today.year, today.day);
         const auto& t = prompts_;
-        bool written = look.todayId
-                           ? stores::updateMoodEntry(*look.todayId, mood_, t[0].full, t[1].full, t[2].full)
-                           : stores::insertMoodEntry(today.year, today.month, today.day, mood_, t[0].full,
-                                                     t[1].full, t[2].full);
+        bool written =
+            look.todayId
+                ? stores::updateMoodEntry(*look.todayId, mood_, t[0].full, t[1].full, t[2].full)
+                : stores::insertMoodEntry(today.year, today.month, today.day, mood_, t[0].full,
+                                          t[1].full, t[2].full);
         if (!written) {
             // The store has logged SQLite's own message; the user must not think the entry is kept.
             core::log("wellbeing: the mood entry was not saved");
-            utilities::showAlert("Not Saved", "Your mood could not be saved. Please try again.", "OK");
+            utilities::showAlert("Not Saved", "Your mood could not be saved. Please try again.",
+                                 "OK");
             return;
         }
         switch (md::nudgeFor(look.window)) {
             case md::Nudge::somethingsUp:
-                utilities::showAlert("Something's Up",
-                                     "We have noticed you've been so-so for a while now, do something which "
-                                     "makes you happy!",
-                                     "OK");
+                utilities::showAlert(
+                    "Something's Up",
+                    "We have noticed you've been so-so for a while now, do something which "
+                    "makes you happy!",
+                    "OK");
                 break;
             case md::Nudge::feelingLow:
-                utilities::showAlert("Feeling Low?",
-                                     "We've noticed you've been feeling low for several days now. It may be a good "
-                                     "idea to speak with your GP, who can provide you with support if necessary.",
-                                     "OK");
+                utilities::showAlert(
+                    "Feeling Low?",
+                    "We've noticed you've been feeling low for several days now. It may be a good "
+                    "idea to speak with your GP, who can provide you with support if necessary.",
+                    "OK");
                 break;
             case md::Nudge::saved:
-                utilities::showAlert("Saved", "Your mood today has been saved to the calendar!", "OK");
+                utilities::showAlert("Saved", "Your mood today has been saved to the calendar!",
+                                     "OK");
                 break;
         }
     }
@@ -423,7 +441,9 @@ private:
     // The how-to tour
 
     void fade(display::Object* object) { faded_.push_back(object); }
-    void page(int p, display::Object* object) { pageControls_[static_cast<size_t>(p - 1)].push_back(object); }
+    void page(int p, display::Object* object) {
+        pageControls_[static_cast<size_t>(p - 1)].push_back(object);
+    }
 
     void setBackground(const Color& c) {
         if (auto* bg = frame_->background()) bg->fill = c;
@@ -471,7 +491,8 @@ private:
         title->fill = {0, 0, 0, 1};
 
         float closeSize = isTablet ? 24.0f : 32.0f;
-        auto close = display::newImageRect(tour_.get(), "images/howto/closeBtn.png", closeSize, closeSize);
+        auto close =
+            display::newImageRect(tour_.get(), "images/howto/closeBtn.png", closeSize, closeSize);
         close->x = w - 8 - closeSize / 2;
         close->y = titleY;
         close->id = "howtoClose";
@@ -488,19 +509,21 @@ private:
                 closeHeld_ = true;
                 b->alpha = 0.6f;
                 display::markDirty();
-            } else if ((e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) && closeHeld_) {
+            } else if ((e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) &&
+                       closeHeld_) {
                 closeHeld_ = false;
                 in.setFocus(nullptr, e.id);
                 b->alpha = 1;
                 display::markDirty();
-                if (e.phase == input::Phase::ended && b->contentBounds().contains(e.x, e.y)) closeTour();
+                if (e.phase == input::Phase::ended && b->contentBounds().contains(e.x, e.y))
+                    closeTour();
             }
             return true;
         });
     }
 
-    std::shared_ptr<display::Text> tourText(display::Group& page, const std::string& text, float x, float y,
-                                            float size) {
+    std::shared_ptr<display::Text> tourText(display::Group& page, const std::string& text, float x,
+                                            float y, float size) {
         auto t = display::newText(&page, text, x, y, thin, size, 0, display::Align::center);
         t->fill = {0, 0, 0, 1};
         return t;
@@ -508,7 +531,8 @@ private:
 
     std::shared_ptr<display::Image> tourArrow(display::Group& page, int n, float x, float y) {
         float size = isTablet ? 40.0f : 50.0f;
-        auto a = display::newImageRect(&page, "images/howto/arrow" + std::to_string(n) + ".png", size, size);
+        auto a = display::newImageRect(&page, "images/howto/arrow" + std::to_string(n) + ".png",
+                                       size, size);
         a->x = x;
         a->y = y;
         return a;
@@ -526,32 +550,40 @@ private:
         switch (p) {
             case 1: {
                 float top = yTopSafe + headerHeight + 4;
-                tourText(*pg, "This area of the app allows you to\nrecord and monitor your feelings.", w / 2,
-                         top + line, s);
+                tourText(*pg,
+                         "This area of the app allows you to\nrecord and monitor your feelings.",
+                         w / 2, top + line, s);
                 tourArrow(*pg, 2, slider_.xMin + 40, slider_.yMax + arrow / 2 + 2);
-                tourText(*pg, "Simply scroll across and\nchoose the face that best\ndescribes your mood.",
-                         w / 2 + 30, slider_.yMax + 10 + line * 1.5f, s);
+                tourText(
+                    *pg,
+                    "Simply scroll across and\nchoose the face that best\ndescribes your mood.",
+                    w / 2 + 30, slider_.yMax + 10 + line * 1.5f, s);
                 break;
             }
             case 2: {
                 tourArrow(*pg, 1, field_.xMax - arrow / 2 - 20, field_.yMin - arrow / 2 - 2);
                 tourText(*pg,
-                         "Use the prompts to describe what\nyou are looking forward to, what\nyou've achieved or "
+                         "Use the prompts to describe what\nyou are looking forward to, "
+                         "what\nyou've achieved or "
                          "what you are\ngrateful for.",
                          w / 2 - 20, field_.yMin - arrow - line * 2, s);
                 break;
             }
             case 3:
-                pointAt(*pg, 4, saveB, -1, {"When you are finished then\nclick on Save to Calendar."}, s);
+                pointAt(*pg, 4, saveB, -1,
+                        {"When you are finished then\nclick on Save to Calendar."}, s);
                 break;
             case 4: {
-                auto texts = pointAt(*pg, 3, calB, +1,
-                                     {"View Calendar allows you to see your\nentries and track your mood through\nthe "
-                                      "coloured icons.",
-                                      "You can also add reminders to your\ncalendar using the       button. Try\n"
-                                      "scheduling in some activities to boost\nyour wellbeing, or events that you're\n"
-                                      "looking forward to."},
-                                     s - 1);
+                auto texts = pointAt(
+                    *pg, 3, calB, +1,
+                    {"View Calendar allows you to see your\nentries and track your mood "
+                     "through\nthe "
+                     "coloured icons.",
+                     "You can also add reminders to your\ncalendar using the       button. Try\n"
+                     "scheduling in some activities to boost\nyour wellbeing, or events that "
+                     "you're\n"
+                     "looking forward to."},
+                    s - 1);
                 placeCog(*pg, *texts[1]);
                 break;
             }
@@ -563,8 +595,10 @@ private:
     // An arrow at one corner of `target` (-1 left, +1 right) pointing at it, and the texts
     // stacked beside the arrow: below the target where they fit above the bottom bar, otherwise
     // above it with the arrow turned to point down.
-    std::vector<std::shared_ptr<display::Text>> pointAt(display::Group& pg, int arrowImage, const display::Bounds& target,
-                                                        int side, const std::vector<std::string>& texts, float size) {
+    std::vector<std::shared_ptr<display::Text>> pointAt(display::Group& pg, int arrowImage,
+                                                        const display::Bounds& target, int side,
+                                                        const std::vector<std::string>& texts,
+                                                        float size) {
         const float arrow = isTablet ? 40.0f : 50.0f;
         const float spacing = size * 0.8f;
         std::vector<std::shared_ptr<display::Text>> made;
@@ -576,7 +610,8 @@ private:
         }
         float x = side < 0 ? target.xMin - arrow / 2 + 6 : target.xMax + arrow / 2 - 6;
         bool below = target.yMax + arrow + 4 + height <= frame_->contentBottom() - 4;
-        auto a = tourArrow(pg, arrowImage, x, below ? target.yMax + arrow / 2 + 2 : target.yMin - arrow / 2 - 2);
+        auto a = tourArrow(pg, arrowImage, x,
+                           below ? target.yMax + arrow / 2 + 2 : target.yMin - arrow / 2 - 2);
         if (!below) a->yScale = -1;
         float y = below ? target.yMax + arrow + 4 : target.yMin - arrow - 4 - height;
         for (auto& t : made) {
@@ -604,7 +639,8 @@ private:
 
     void showPage(int p) {
         if (indicator_) indicator_->removeSelf();
-        indicator_ = display::newImageRect(tour_.get(), "images/howto/bulls" + std::to_string(p) + ".png", 60, 12);
+        indicator_ = display::newImageRect(
+            tour_.get(), "images/howto/bulls" + std::to_string(p) + ".png", 60, 12);
         indicator_->x = contentWidth / 2;
         indicator_->y = contentHeight - yBotSafe - (isTablet ? 14.0f : 22.0f);
         indicator_->id = "howtoBulls";
@@ -716,6 +752,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<scene::Scene> makeWellbeing() { return std::make_unique<Wellbeing>(); }
+std::unique_ptr<scene::Scene> makeWellbeing() {
+    return std::make_unique<Wellbeing>();
+}
 
 }  // namespace app::scenes
