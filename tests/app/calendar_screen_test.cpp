@@ -213,3 +213,30 @@ TEST(CalendarScreen, LeavingWithTheNameEntryOpenLeavesNothingBehind) {
         EXPECT_EQ(run.engine().scenes.hiddenCount(), 0u);
     }
 }
+
+TEST(CalendarScreen, ALongDayViewScrollsEvenFromAnEditButton) {
+    CalendarRun run(2025, 3, 14, 10, 0);
+    std::vector<stores::ReminderOccurrence> many;
+    for (int i = 0; i < 8; ++i)
+        many.push_back(occurrence(2025, 3, 20, "1" + std::to_string(i) + ":00", "Step", 2 + i));
+    stores::insertReminders(many);
+    run.openCalendar();
+    run.tapDay(20);
+    run.tap("View Day");
+    auto edits = run.host->findText("Edit");
+    ASSERT_EQ(edits.size(), 8u);
+    run.host->drag(edits[1].centerX(), edits[1].centerY(), 0, -150, 300);
+    run.host->advance(1000);
+    EXPECT_FALSE(run.shows("Reminders"));
+    EXPECT_LT(run.host->findText("Edit")[1].centerY(), edits[1].centerY() - 100);
+    // A plain tap on one still in the panel opens the editor for its reminder.
+    bool tapped = false;
+    for (auto& f : run.host->findText("Edit"))
+        if (!tapped && f.centerY() > 300 && f.centerY() < 500) {
+            run.host->tap(f.centerX(), f.centerY());
+            tapped = true;
+        }
+    ASSERT_TRUE(tapped);
+    run.host->advance(200);
+    EXPECT_TRUE(run.shows("Reminders"));
+}

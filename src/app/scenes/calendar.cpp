@@ -6,6 +6,7 @@
 #include "app/scenes/calendar.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/config.hpp"
 #include "app/helpers/calendarModel.hpp"
@@ -359,6 +360,14 @@ class Calendar : public scene::Scene {
                                               display::Align::center);
                 label->fill = white;
                 list->insert(edit);
+                // A finger that moves off the button scrolls the list instead of pressing it.
+                std::weak_ptr<widget::ScrollView> weakList = list;
+                input::addTouchListener(*edit, [weakList](const input::TouchEvent& e) {
+                    if (e.phase != input::Phase::moved || std::fabs(e.y - e.yStart) < 8)
+                        return false;
+                    if (auto l = weakList.lock()) l->takeFocus(e);
+                    return true;
+                });
                 frame_->addPressable(edit, "edit", std::nullopt,
                                      "edit-" + std::to_string(b.position));
                 bodyHeight = std::max(bodyHeight, 24.0f);
