@@ -9,6 +9,7 @@
 #include "app/helpers/utilities.hpp"
 #include "engine/audio/Audio.hpp"
 #include "engine/native/TextInput.hpp"
+#include "engine/system/Assets.hpp"
 #include "engine/system/Notifications.hpp"
 #include "shell_fixture.hpp"
 
@@ -188,6 +189,28 @@ TEST(Home, TilesFollowTheTopicsInRowsAndOpenTheirScreenWithTheirIndex) {
         EXPECT_EQ(run.current(), "help_menu");
         EXPECT_EQ(HelpMenuStandIn::built, std::vector<int>{2});
     }
+}
+
+TEST(StartUp, WithoutItsContentTheAppStillStartsWithHomeAndItsMenu) {
+    // An asset folder without content tables: the loader names what is missing, and home and
+    // the side menu stand with what they have.
+    const std::string shipped = engine::system::assetRoot();
+    TempDir assets, docs;
+    fs::create_directories(assets.path / "content");
+    engine::system::setAssetRoot(assets.path.string());
+    {
+        AppRun run(docs.path, "phone", true);
+        EXPECT_EQ(run.current(), "home");
+        EXPECT_TRUE(app::utilities::menuInfo().empty());
+        bool named = false;
+        for (auto& l : run.log) named = named || l.find("topics.json") != std::string::npos;
+        EXPECT_TRUE(named);
+        ASSERT_TRUE(run.tapImage("images/menu.png"));
+        run.host->advance(400);
+        EXPECT_EQ(run.menuLabels(), (std::vector<std::string>{"Home", "Play the Game"}));
+        EXPECT_EQ(app::topicColors(1).foreground.r, app::shellColors().foreground.r);
+    }
+    engine::system::setAssetRoot(shipped);
 }
 
 TEST(Frame, BackDimsWhileHeldAndActsOnlyOnReleaseInside) {
