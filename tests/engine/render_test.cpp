@@ -159,6 +159,15 @@ TEST_P(RenderTest, ContainersClipAndNestedClipsIntersect) {
     EXPECT_TRUE(near(at(115, 240), blue));   // the outer clip alone
     EXPECT_TRUE(near(at(215, 240), black));
     EXPECT_TRUE(near(at(160, 260), black));  // below the outer box
+
+    // Turned shapes are triangles, not rectangles: the clip holds for them too.
+    auto turned = display::newImageRect(outer.get(), "images/white.png", 30, 300);
+    turned->rotation = 30;
+    turned->fill = {0, 1, 0, 1};
+    redraw();
+    EXPECT_TRUE(near(at(160, 200), green));
+    EXPECT_TRUE(near(at(160 - 0.5f * 140, 200 + 0.866f * 140), black));  // along it, past the clip
+    EXPECT_TRUE(near(at(160 - 0.5f * 45, 200 + 0.866f * 45), green));    // along it, inside
 }
 
 TEST_P(RenderTest, GroupTransformsComposeDownTheTree) {
