@@ -166,6 +166,9 @@ TEST(CalendarScreen, EditorOpensOnlyForASelectedDay) {
     run.tapId("back");
     EXPECT_FALSE(run.shows("Reminders"));
     EXPECT_EQ(run.engine().scenes.currentKey(), "calendar");
+    run.tapId("back");
+    run.host->advance(500);
+    EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
 }
 
 TEST(CalendarScreen, SoundAndRepeatFieldsCycleAndPreviewOnChannelThree) {
