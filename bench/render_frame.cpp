@@ -53,14 +53,17 @@ struct BusyScreen {
             card->fill = {1, 1, 1, 1};
             card->stroke = {0.8f, 0.88f, 0.88f, 1};
             card->strokeWidth = 1;
-            auto icon = add(display::newImageRect(rows.get(), i % 2 ? "images/help/cog.png" : "images/about.png", 36, 36));
+            auto icon = add(display::newImageRect(
+                rows.get(), i % 2 ? "images/help/cog.png" : "images/about.png", 36, 36));
             icon->x = 36;
             icon->y = y;
             icon->fill = {0.4f + 0.015f * i, 0.6f, 0.9f - 0.01f * i, 1};
-            add(display::newText(rows.get(), "Entry " + std::to_string(i + 1) + ": feeling calmer", 64, y - 8,
-                                 bold, 14))->anchorX = 0;
-            auto sub = add(display::newText(rows.get(), "Slept well, walked by the river, tea with a friend", 64,
-                                            y + 10, roman, 10, 230));
+            add(display::newText(rows.get(), "Entry " + std::to_string(i + 1) + ": feeling calmer",
+                                 64, y - 8, bold, 14))
+                ->anchorX = 0;
+            auto sub = add(display::newText(rows.get(),
+                                            "Slept well, walked by the river, tea with a friend",
+                                            64, y + 10, roman, 10, 230));
             sub->anchorX = 0;
             sub->fill = {0.4f, 0.4f, 0.4f, 1};
             auto divider = add(display::newLine(rows.get(), 64, y + 24, w - 20, y + 24));
@@ -70,12 +73,17 @@ struct BusyScreen {
             auto badge = add(display::newRect(&stage, 40 + i * 48.0f, h - 80, 24, 24));
             badge->rotation = 15.0f * i;
             badge->fill = {0.9f, 0.5f, 0.2f, 0.8f};
-            add(display::newText(&stage, std::to_string(i), 40 + i * 48.0f, h - 80, bold, 12))->fill = {1, 1, 1, 1};
+            add(display::newText(&stage, std::to_string(i), 40 + i * 48.0f, h - 80, bold, 12))
+                ->fill = {1, 1, 1, 1};
         }
         auto bar = add(display::newRect(&stage, w / 2, h - 25, w, 50));
         bar->fill = {0.09f, 0.63f, 0.6f, 1};
         for (int i = 0; i < 4; ++i) {
-            auto tab = add(display::newText(&stage, i == 0 ? "Home" : i == 1 ? "Diary" : i == 2 ? "Relax" : "Help",
+            auto tab = add(display::newText(&stage,
+                                            i == 0   ? "Home"
+                                            : i == 1 ? "Diary"
+                                            : i == 2 ? "Relax"
+                                                     : "Help",
                                             w * (i + 0.5f) / 4, h - 25, roman, 13));
             tab->fill = {1, 1, 1, 1};
         }
@@ -83,7 +91,8 @@ struct BusyScreen {
 };
 
 void checkLoaded(benchmark::State& state, const render::Renderer& r) {
-    if (r.stats().missingImages > 0) state.SkipWithError("images are missing: build brivolen_assets");
+    if (r.stats().missingImages > 0)
+        state.SkipWithError("images are missing: build brivolen_assets");
 }
 
 /// An unchanged busy screen redrawn: every texture comes from the caches.
@@ -108,8 +117,10 @@ void BM_RenderBusyFrameScrolling(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         ++frame;
-        screen.clockText->setText("12:" + std::to_string(10 + frame / 60 % 50) + ":" + std::to_string(10 + frame % 50));
-        screen.rows->y = -(screen.engine.display.contentHeight - 94) / 2 - static_cast<float>(frame % 300);
+        screen.clockText->setText("12:" + std::to_string(10 + frame / 60 % 50) + ":" +
+                                  std::to_string(10 + frame % 50));
+        screen.rows->y =
+            -(screen.engine.display.contentHeight - 94) / 2 - static_cast<float>(frame % 300);
         screen.clock.set(frame * 1000.0 / 60);
         off.draw(screen.engine);
     }

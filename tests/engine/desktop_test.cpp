@@ -1,8 +1,8 @@
 // The desktop host: its command line, the no-display message, opening addresses, and the real
 // window loop under a virtual X display, driven by injected SDL events.
 #include <SDL.h>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -27,18 +27,22 @@ namespace {
 
 /// Sets an environment variable for the life of the object, then puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-        else unsetenv(name_.c_str());
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
@@ -63,7 +67,8 @@ CommandLine parse(std::vector<std::string> args) {
 TEST(DesktopCommandLine, ProfileScaleAndSettings) {
     TempDir docs("brivolen-desk-docs");
     auto cl = parse({"--device", "tablet", "--pixels", "1000x1500", "--scale", "0.5", "--preview",
-                     "--set", "backendBaseUrl=http://127.0.0.1:9/x=y", "--docs", (docs.path / "d").string()});
+                     "--set", "backendBaseUrl=http://127.0.0.1:9/x=y", "--docs",
+                     (docs.path / "d").string()});
     ASSERT_EQ(cl.error, "");
     EXPECT_EQ(cl.options.device.model, "iPad");
     EXPECT_EQ(cl.options.device.pixelWidth, 1000);
@@ -172,11 +177,12 @@ TEST(DesktopUrls, WebAddressesGoToXdgOpenAsOneArgumentAndTelephoneIsRefused) {
 
 /// A private X server for the window tests; the tests skip where none can be had.
 class DesktopWindow : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         std::string xvfb;
         for (const char* dir : {"/usr/bin", "/usr/local/bin"})
-            if (access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0) xvfb = std::string(dir) + "/Xvfb";
+            if (access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0)
+                xvfb = std::string(dir) + "/Xvfb";
         if (xvfb.empty()) return;
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -263,7 +269,7 @@ protected:
 
 /// A screen with one button that counts its presses, and notes when it is destroyed.
 class ButtonScreen : public scene::Scene {
-public:
+  public:
     ButtonScreen(int& presses, bool& destroyed) : presses_(presses), destroyed_(destroyed) {}
     void create(const scene::Params&) override {
         auto button = display::newRect(&view(), 160, 200, 200, 44);
@@ -276,7 +282,7 @@ public:
     }
     void destroy() override { destroyed_ = true; }
 
-private:
+  private:
     int& presses_;
     bool& destroyed_;
 };
@@ -285,7 +291,8 @@ TEST_F(DesktopWindow, MouseClickPressesAButtonAndClosingEndsCleanly) {
     int presses = 0;
     bool destroyed = false;
     auto& e = host_->engine();
-    e.scenes.registerScene("button", [&] { return std::make_unique<ButtonScreen>(presses, destroyed); });
+    e.scenes.registerScene("button",
+                           [&] { return std::make_unique<ButtonScreen>(presses, destroyed); });
     host_->start([](Engine& eng, const host::Settings&) { eng.scenes.gotoScene("button"); });
     int w = 0, h = 0;
     SDL_GetWindowSize(host_->window(), &w, &h);

@@ -2,10 +2,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
@@ -23,15 +23,18 @@ struct Rgb {
 };
 
 Rgb rgb(std::uint32_t p) {
-    return {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff)};
+    return {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xff),
+            static_cast<int>((p >> 8) & 0xff)};
 }
 
 ::testing::AssertionResult near(std::uint32_t pixel, Rgb want, int tol = 10) {
     Rgb got = rgb(pixel);
-    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+    if (std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol &&
+        std::abs(got.b - want.b) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel is (" << got.r << "," << got.g << "," << got.b
-                                         << "), expected (" << want.r << "," << want.g << "," << want.b << ")";
+    return ::testing::AssertionFailure()
+           << "pixel is (" << got.r << "," << got.g << "," << got.b << "), expected (" << want.r
+           << "," << want.g << "," << want.b << ")";
 }
 
 /// Writes a PNG of w x h pixels: the left `split` columns in `left`, the rest in `right`.
@@ -45,10 +48,11 @@ void writePng(const fs::path& file, int w, int h, Rgb left, Rgb right, int split
     SDL_FreeSurface(s);
 }
 
-constexpr Rgb black{0, 0, 0}, white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0};
+constexpr Rgb black{0, 0, 0}, white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255},
+    green{0, 255, 0};
 
 class RenderTest : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override {
         savedRoot_ = system::assetRoot();
         dir_ = fs::temp_directory_path() / ("brivolen-render-" + std::to_string(getpid()));
@@ -70,7 +74,8 @@ protected:
         engine_.reset();
         engine_ = std::make_unique<Engine>(clock_, std::move(device));
         engine_->stage.background = {0, 0, 0, 1};
-        off_ = std::make_unique<render::Offscreen>(engine_->display.pixelWidth, engine_->display.pixelHeight);
+        off_ = std::make_unique<render::Offscreen>(engine_->display.pixelWidth,
+                                                   engine_->display.pixelHeight);
         ASSERT_TRUE(off_->isValid());
     }
     /// Draws the frame and reads the pixel under a point given in content units.
@@ -215,14 +220,18 @@ TEST_P(RenderTest, TextLandsInItsBoundsWithItsAlignment) {
     off_->draw(*engine_);
     auto& d = engine_->display;
     auto b = t->contentBounds();
-    int bx0 = static_cast<int>(b.xMin * d.scale + d.offsetX), bx1 = static_cast<int>(b.xMax * d.scale + d.offsetX);
-    int by0 = static_cast<int>(b.yMin * d.scale + d.offsetY), by1 = static_cast<int>(b.yMax * d.scale + d.offsetY);
+    int bx0 = static_cast<int>(b.xMin * d.scale + d.offsetX),
+        bx1 = static_cast<int>(b.xMax * d.scale + d.offsetX);
+    int by0 = static_cast<int>(b.yMin * d.scale + d.offsetY),
+        by1 = static_cast<int>(b.yMax * d.scale + d.offsetY);
     int inside = 0, outside = 0, minX = 1 << 30, maxX = 0, grey = 0, dark = 0;
     for (int y = 0; y < off_->height(); y += 1)
         for (int x = 0; x < off_->width(); x += 1) {
             int v = rgb(off_->pixel(x, y)).r;
-            if (v < 60) ++dark;
-            else if (v < 196) ++grey;
+            if (v < 60)
+                ++dark;
+            else if (v < 196)
+                ++grey;
             if (v > 128) continue;
             bool in = x >= bx0 - 1 && x <= bx1 + 1 && y >= by0 - 1 && y <= by1 + 1;
             (in ? inside : outside)++;
@@ -241,7 +250,8 @@ TEST_P(RenderTest, TextLandsInItsBoundsWithItsAlignment) {
     // Both lines are drawn, the second below the first.
     int secondLineY = static_cast<int>((b.yMin + t->lineHeight() * 1.5f) * d.scale + d.offsetY);
     bool inkOnSecond = false;
-    for (int x = bx0; x <= bx1 && !inkOnSecond; ++x) inkOnSecond = rgb(off_->pixel(x, secondLineY)).r < 128;
+    for (int x = bx0; x <= bx1 && !inkOnSecond; ++x)
+        inkOnSecond = rgb(off_->pixel(x, secondLineY)).r < 128;
     EXPECT_TRUE(inkOnSecond);
 }
 
@@ -308,8 +318,9 @@ TEST(RenderVariants, ScaleFactorPicksTheFile) {
     };
     // 320x480 is scale 1, 640x960 scale 2, 1280x1920 scale 4; a file without variants is used
     // as it is at every scale.
-    for (Case c : {Case{320, 480, "images/dot.png", green}, Case{640, 960, "images/dot.png", blue},
-                   Case{1280, 1920, "images/dot.png", red}, Case{1280, 1920, "images/only.png", green}}) {
+    for (Case c :
+         {Case{320, 480, "images/dot.png", green}, Case{640, 960, "images/dot.png", blue},
+          Case{1280, 1920, "images/dot.png", red}, Case{1280, 1920, "images/only.png", green}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.file);
         core::VirtualClock clock;
         auto device = *system::presetProfile("phone");
@@ -319,7 +330,8 @@ TEST(RenderVariants, ScaleFactorPicksTheFile) {
         display::newImageRect(&e.stage, c.file, 40, 40)->x = 100;
         render::Offscreen off(c.w, c.h);
         off.draw(e);
-        auto p = off.pixel(static_cast<int>(100 * e.display.scale), static_cast<int>(e.display.scale));
+        auto p =
+            off.pixel(static_cast<int>(100 * e.display.scale), static_cast<int>(e.display.scale));
         EXPECT_TRUE(near(p, c.want));
     }
     system::setAssetRoot(savedRoot);

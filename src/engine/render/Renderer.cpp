@@ -18,7 +18,9 @@ namespace {
 using display::Affine;
 using display::Color;
 
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+Uint8 byte(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 
 SDL_Color toSdl(const Color& c, float alpha) {
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha)};
@@ -54,7 +56,9 @@ SDL_FRect snapped(const float (&px)[8]) {
 }
 
 /// Device pixels per local unit along the transform (its uniform part).
-float pixelScale(const Affine& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
+float pixelScale(const Affine& m) {
+    return std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+}
 
 }  // namespace
 
@@ -95,9 +99,7 @@ struct Digest {
     void add(const T& v) {
         bytes(&v, sizeof v);
     }
-    void add(const Color& c) {
-        add(c.r), add(c.g), add(c.b), add(c.a);
-    }
+    void add(const Color& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
 };
 
 void digestTree(const display::Object& o, Digest& d) {
@@ -145,7 +147,9 @@ std::uint64_t frameSignature(const display::Stage& stage, const display::Group* 
 
 Renderer::Renderer(SDL_Renderer* target) : sdl_(target) {}
 
-Renderer::~Renderer() { clearCaches(); }
+Renderer::~Renderer() {
+    clearCaches();
+}
 
 void Renderer::clearCaches() {
     for (auto& [file, tex] : images_)
@@ -202,8 +206,10 @@ void Renderer::drawObject(const display::Object& o, const Affine& parent, float 
             auto box = o.localBox();
             float px[8];
             corners(m, box.xMin, box.yMin, box.xMax, box.yMax, px);
-            float x0 = std::min({px[0], px[2], px[4], px[6]}), x1 = std::max({px[0], px[2], px[4], px[6]});
-            float y0 = std::min({px[1], px[3], px[5], px[7]}), y1 = std::max({px[1], px[3], px[5], px[7]});
+            float x0 = std::min({px[0], px[2], px[4], px[6]}),
+                  x1 = std::max({px[0], px[2], px[4], px[6]});
+            float y0 = std::min({px[1], px[3], px[5], px[7]}),
+                  y1 = std::max({px[1], px[3], px[5], px[7]});
             int ix0 = static_cast<int>(std::lround(x0)), iy0 = static_cast<int>(std::lround(y0));
             int ix1 = static_cast<int>(std::lround(x1)), iy1 = static_cast<int>(std::lround(y1));
             if (f.clipped) {
@@ -218,8 +224,10 @@ void Renderer::drawObject(const display::Object& o, const Affine& parent, float 
             inner.clip = {ix0, iy0, ix1 - ix0, iy1 - iy0};
             SDL_RenderSetClipRect(sdl_, &inner.clip);
             drawChildren(static_cast<const display::Group&>(o), m, alpha, inner);
-            if (f.clipped) SDL_RenderSetClipRect(sdl_, &f.clip);
-            else SDL_RenderSetClipRect(sdl_, nullptr);
+            if (f.clipped)
+                SDL_RenderSetClipRect(sdl_, &f.clip);
+            else
+                SDL_RenderSetClipRect(sdl_, nullptr);
             break;
         }
         case display::Kind::rect:
@@ -301,10 +309,8 @@ void Renderer::drawRect(const display::Object& o, const Affine& m, float alpha) 
         fillQuad(px, o.stroke, alpha);
         return;
     }
-    const float bands[4][4] = {{ox0, oy0, ox1, iy0},
-                               {ox0, iy1, ox1, oy1},
-                               {ox0, iy0, ix0, iy1},
-                               {ix1, iy0, ox1, iy1}};
+    const float bands[4][4] = {
+        {ox0, oy0, ox1, iy0}, {ox0, iy1, ox1, oy1}, {ox0, iy0, ix0, iy1}, {ix1, iy0, ox1, iy1}};
     for (auto& band : bands) {
         corners(m, band[0], band[1], band[2], band[3], px);
         fillQuad(px, o.stroke, alpha);
@@ -434,13 +440,17 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
         if (!e.texture) continue;
         float lw = static_cast<float>(e.w) / k, lh = static_cast<float>(e.h) / k;
         float x0 = b.xMin;
-        if (t.align() == display::Align::center) x0 += (boxW - lw) / 2;
-        else if (t.align() == display::Align::right) x0 += boxW - lw;
+        if (t.align() == display::Align::center)
+            x0 += (boxW - lw) / 2;
+        else if (t.align() == display::Align::right)
+            x0 += boxW - lw;
         float y0 = b.yMin + static_cast<float>(i) * t.lineHeight();
         float px[8];
         corners(m, x0, y0, x0 + lw, y0 + lh, px);
-        if (straight) drawQuad(e.texture, px, t.fill, alpha, e.w, e.h);
-        else drawQuad(e.texture, px, t.fill, alpha);
+        if (straight)
+            drawQuad(e.texture, px, t.fill, alpha, e.w, e.h);
+        else
+            drawQuad(e.texture, px, t.fill, alpha);
     }
 }
 
@@ -480,8 +490,12 @@ Offscreen::~Offscreen() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
-int Offscreen::width() const { return surface_ ? surface_->w : 0; }
-int Offscreen::height() const { return surface_ ? surface_->h : 0; }
+int Offscreen::width() const {
+    return surface_ ? surface_->w : 0;
+}
+int Offscreen::height() const {
+    return surface_ ? surface_->h : 0;
+}
 
 void Offscreen::draw(Engine& engine) {
     if (!renderer_) return;
@@ -515,7 +529,8 @@ std::function<bool(const std::string&)> shotWriter(Engine& engine) {
     return [&engine, target](const std::string& path) {
         int w = engine.display.pixelWidth, h = engine.display.pixelHeight;
         auto& off = *target;
-        if (!off || off->width() != w || off->height() != h) off = std::make_unique<Offscreen>(w, h);
+        if (!off || off->width() != w || off->height() != h)
+            off = std::make_unique<Offscreen>(w, h);
         if (!off->isValid()) return false;
         off->draw(engine);
         return off->savePng(path);

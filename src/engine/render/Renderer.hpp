@@ -42,7 +42,7 @@ struct Stats {
 
 /// Event thread; the SDL_Renderer must outlive it.
 class Renderer {
-public:
+  public:
     explicit Renderer(SDL_Renderer* target);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -62,7 +62,7 @@ public:
     /// How long a rasterised text line is kept without being drawn, in ms.
     static constexpr double textKeepMs = 5000;
 
-private:
+  private:
     struct Frame;
     struct TextEntry;
     void drawObject(const display::Object& o, const display::Affine& parent, float parentAlpha,
@@ -92,7 +92,7 @@ private:
 
 /// A software-rendered surface of its own, no display server needed: `shot` and the tests.
 class Offscreen {
-public:
+  public:
     Offscreen(int width, int height);
     ~Offscreen();
     Offscreen(const Offscreen&) = delete;
@@ -111,7 +111,7 @@ public:
     /// Writes the surface as a PNG; false (and a log line) when it cannot.
     bool savePng(const std::string& path) const;
 
-private:
+  private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

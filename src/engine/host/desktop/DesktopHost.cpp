@@ -31,7 +31,8 @@ namespace {
 
 constexpr double frameMs = 1000.0 / 60.0;
 constexpr const char* insteadHint =
-    "; run `brivolen --headless --script FILE` instead, or `xvfb-run brivolen` for a virtual display";
+    "; run `brivolen --headless --script FILE` instead, or `xvfb-run brivolen` for a virtual "
+    "display";
 
 const char* env(const char* name) {
     const char* v = std::getenv(name);
@@ -39,7 +40,8 @@ const char* env(const char* name) {
 }
 
 fs::path defaultDocuments() {
-    if (const char* xdg = env("XDG_DATA_HOME"); xdg && xdg[0] == '/') return fs::path(xdg) / "brivolen";
+    if (const char* xdg = env("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return fs::path(xdg) / "brivolen";
     const char* home = env("HOME");
     if (!home) {
         if (passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
@@ -99,27 +101,44 @@ std::optional<input::Key> keyOf(const SDL_Keysym& k) {
     bool command = (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     if (command) {
         switch (k.sym) {
-            case SDLK_c: return Key::copy;
-            case SDLK_v: return Key::paste;
-            case SDLK_x: return Key::cut;
-            case SDLK_a: return Key::selectAll;
-            default: break;
+            case SDLK_c:
+                return Key::copy;
+            case SDLK_v:
+                return Key::paste;
+            case SDLK_x:
+                return Key::cut;
+            case SDLK_a:
+                return Key::selectAll;
+            default:
+                break;
         }
     }
     switch (k.sym) {
-        case SDLK_BACKSPACE: return Key::backspace;
-        case SDLK_DELETE: return Key::del;
-        case SDLK_LEFT: return Key::left;
-        case SDLK_RIGHT: return Key::right;
-        case SDLK_UP: return Key::up;
-        case SDLK_DOWN: return Key::down;
-        case SDLK_HOME: return Key::home;
-        case SDLK_END: return Key::end;
+        case SDLK_BACKSPACE:
+            return Key::backspace;
+        case SDLK_DELETE:
+            return Key::del;
+        case SDLK_LEFT:
+            return Key::left;
+        case SDLK_RIGHT:
+            return Key::right;
+        case SDLK_UP:
+            return Key::up;
+        case SDLK_DOWN:
+            return Key::down;
+        case SDLK_HOME:
+            return Key::home;
+        case SDLK_END:
+            return Key::end;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::enter;
-        case SDLK_ESCAPE: return Key::escape;
-        case SDLK_TAB: return Key::tab;
-        default: return std::nullopt;
+        case SDLK_KP_ENTER:
+            return Key::enter;
+        case SDLK_ESCAPE:
+            return Key::escape;
+        case SDLK_TAB:
+            return Key::tab;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -127,7 +146,8 @@ std::optional<input::Key> keyOf(const SDL_Keysym& k) {
 
 std::string usage() {
     return "usage: brivolen [options]            the app in a window\n"
-           "       brivolen --headless ...         the scripted headless run (see --headless --help)\n"
+           "       brivolen --headless ...         the scripted headless run (see --headless "
+           "--help)\n"
            "\n"
            "  --device NAME       phone (default), notch, tablet or android\n"
            "  --model M           the device's model name\n"
@@ -239,11 +259,14 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     std::unique_ptr<DesktopHost> host(new DesktopHost());
     // Only the kind of display that is there is tried, so a missing one prints no noise of its own.
     if (!env("SDL_VIDEODRIVER")) {
-        if (env("DISPLAY") && !env("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        else if (env("WAYLAND_DISPLAY") && !env("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        if (env("DISPLAY") && !env("WAYLAND_DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        else if (env("WAYLAND_DISPLAY") && !env("DISPLAY"))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("brivolen: cannot open a window (") + SDL_GetError() + ")" + insteadHint;
+        error =
+            std::string("brivolen: cannot open a window (") + SDL_GetError() + ")" + insteadHint;
         return nullptr;
     }
     host->videoStarted_ = true;
@@ -267,16 +290,18 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
         // bar, and never larger than the device itself.
         SDL_Rect usable{0, 0, 1280, 1024};
         SDL_GetDisplayUsableBounds(0, &usable);
-        k = std::min({1.0f, static_cast<float>(usable.w) * 0.95f / static_cast<float>(device.pixelWidth),
+        k = std::min({1.0f,
+                      static_cast<float>(usable.w) * 0.95f / static_cast<float>(device.pixelWidth),
                       static_cast<float>(usable.h - 48) / static_cast<float>(device.pixelHeight)});
         k = std::max(k, 0.1f);
     }
     int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(device.pixelWidth) * k)));
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(device.pixelHeight) * k)));
-    host->window_ = SDL_CreateWindow("Brivolen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    host->window_ = SDL_CreateWindow("Brivolen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                     h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!host->window_) {
-        error = std::string("brivolen: cannot open a window (") + SDL_GetError() + ")" + insteadHint;
+        error =
+            std::string("brivolen: cannot open a window (") + SDL_GetError() + ")" + insteadHint;
         return nullptr;
     }
     host->sdl_ = SDL_CreateRenderer(host->window_, -1, 0);
@@ -289,7 +314,8 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
 
     host->engine_ = std::make_unique<Engine>(host->clock_, device);
     auto& e = *host->engine_;
-    e.system.seed(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    e.system.seed(
+        static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     e.system.urlOpener = openUrl;
     DesktopHost* self = host.get();
     e.system.badgeObserver = [self](int) { self->updateTitle(); };
@@ -299,7 +325,8 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     // documents folder, reachability by probing, alerts drawn as cards in the window.
     host->audio_ = std::make_unique<DesktopAudio>(e.audio->mixer());
     e.notificationBackend = std::make_unique<DesktopNotifications>(device.documentsDir);
-    e.notifications = std::make_unique<system::Notifications>(host->wallClock_, *e.notificationBackend);
+    e.notifications =
+        std::make_unique<system::Notifications>(host->wallClock_, *e.notificationBackend);
     e.notifications->setApplicationState(host->focused_);
     e.reachability = std::make_unique<DesktopReachability>(e.queue);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
@@ -375,8 +402,12 @@ void DesktopHost::handle(const SDL_Event& ev) {
         case SDL_WINDOWEVENT:
             if (ev.window.windowID != id) break;
             switch (ev.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED: setFocused(true); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: setFocused(false); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    setFocused(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    setFocused(false);
+                    break;
                 case SDL_WINDOWEVENT_CLOSE:
                     e.offerHostEvent(input::Quit{});
                     running_ = false;
@@ -385,30 +416,37 @@ void DesktopHost::handle(const SDL_Event& ev) {
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESTORED: exposed_ = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    exposed_ = true;
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (ev.button.windowID != id || ev.button.button != SDL_BUTTON_LEFT) break;
             if (!mouseDown_) {
                 mouseDown_ = true;
-                auto p = windowToContent(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                auto p = windowToContent(static_cast<float>(ev.button.x),
+                                         static_cast<float>(ev.button.y));
                 e.input.push(input::Phase::began, p[0], p[1]);
             }
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.windowID != id || !mouseDown_) break;
             {
-                auto p = windowToContent(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                auto p = windowToContent(static_cast<float>(ev.motion.x),
+                                         static_cast<float>(ev.motion.y));
                 e.input.push(input::Phase::moved, p[0], p[1]);
             }
             break;
         case SDL_MOUSEBUTTONUP:
-            if (ev.button.windowID != id || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+            if (ev.button.windowID != id || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+                break;
             mouseDown_ = false;
             {
-                auto p = windowToContent(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                auto p = windowToContent(static_cast<float>(ev.button.x),
+                                         static_cast<float>(ev.button.y));
                 e.input.push(input::Phase::ended, p[0], p[1]);
             }
             break;
@@ -461,8 +499,10 @@ void DesktopHost::run() {
     while (runFrame()) {
         next += frameMs;
         double now = clock_.nowMs();
-        if (next > now) SDL_Delay(static_cast<Uint32>(next - now));
-        else if (now - next > 250) next = now;  // fell far behind (a stall): do not race to catch up
+        if (next > now)
+            SDL_Delay(static_cast<Uint32>(next - now));
+        else if (now - next > 250)
+            next = now;  // fell far behind (a stall): do not race to catch up
     }
 }
 

@@ -55,7 +55,7 @@ bool openUrl(const std::string& url);
 
 /// One window running one app; event thread.
 class DesktopHost {
-public:
+  public:
     /// Opens the window and the platform; null with `error` set when there is no display.
     static std::unique_ptr<DesktopHost> open(const DesktopOptions& options, std::string& error);
     /// Shuts the screens down, then lets go of the platform, the renderer and the window.
@@ -90,7 +90,7 @@ public:
     /// How many frames were drawn (an idle screen draws none).
     long framesDrawn() const { return framesDrawn_; }
 
-private:
+  private:
     DesktopHost() = default;
     void handle(const SDL_Event& event);
     void setFocused(bool focused);
