@@ -154,7 +154,7 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
         CalendarRun run(2025, 1, 2, 12, 0);
         auto result = cal::saveReminder(
             {.day = c.first, .hour = 7, .minute = 45, .text = "Stretch", .repeat = c.repeat},
-            stores::readCalendar(), std::nullopt);
+            std::nullopt);
         EXPECT_EQ(result.outcome, cal::SaveOutcome::saved);
         auto rows = reminders();
         ASSERT_EQ(rows.size(), c.count);
@@ -192,7 +192,7 @@ TEST(ReminderSave, GroupNumbers) {
         for (int g : c.groups) stores::insertReminders({occurrence(2025, 3, 1, "09:00", "Old", g)});
         for (int i = 0; i < c.moods; ++i) stores::insertMoodEntry(2025, 3, 1 + i, 3, "a", "b", "c");
         auto result =
-            cal::saveReminder({.day = {2025, 3, 20}}, stores::readCalendar(), std::nullopt);
+            cal::saveReminder({.day = {2025, 3, 20}}, std::nullopt);
         EXPECT_EQ(result.group, c.expected);
         EXPECT_EQ(reminders().back().repeatId, std::to_string(c.expected));
     }
@@ -299,8 +299,7 @@ TEST(ReminderSave, TheEditorKeepsItsDayWhenTheToggleClearsTheSelection) {
 TEST(ReminderSave, DailyAtHalfPastSixStaysThereWhenTheClocksGoForward) {
     ZoneScope zone("Europe/London");
     CalendarRun run(2025, 3, 28, 12, 0);
-    cal::saveReminder({.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = 2}, {},
-                      std::nullopt);
+    cal::saveReminder({.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = 2}, std::nullopt);
     auto s = run.scheduledOnly();
     ASSERT_EQ(s.size(), 30u);
     EXPECT_EQ(s[0].seconds, 18 * 3600 + 30 * 60);
@@ -361,4 +360,39 @@ TEST(ReminderSave, AFailedSaveShowsNotSavedAndChangesNothing) {
         EXPECT_EQ(rows[0].repeatId, "1");  // taken with the old group gone
         EXPECT_EQ(run.scheduledOnly().size(), 30u);
     }
+}
+
+TEST(ReminderSave, WithoutACompleteReadOfTheDiaryNothingIsWrittenAndNoScheduleIsLost) {
+    CalendarRun run(2025, 3, 14, 10, 0);
+    stores::insertReminders({occurrence(2025, 3, 20, "09:00", "Yoga", 2)});
+    stores::insertReminders({occurrence(2025, 3, 25, "12:00", "Dentist", 3)});
+    // The table goes behind a view whose rows, but for the Yoga group's, cannot be read, while
+    // deletes still go through.
+    std::string file = (run.docs.path / "calendarInfo.db3").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "ALTER TABLE info RENAME TO kept;"
+                           "CREATE VIEW info AS SELECT id, year, month, day, time, type, mood, text1, "
+                           "text2, text3, sound, curRepeat, repeatId, CASE WHEN repeatId = '2' THEN "
+                           "notificationId ELSE json('{') END AS notificationId FROM kept;"
+                           "CREATE TRIGGER pass INSTEAD OF DELETE ON info BEGIN DELETE FROM kept WHERE "
+                           "id = OLD.id; END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    // A save would have to guess its group number: it writes nothing and schedules nothing.
+    auto result = cal::saveReminder({.day = {2025, 3, 21}, .hour = 9, .text = "Walk"}, std::nullopt);
+    EXPECT_EQ(result.outcome, cal::SaveOutcome::notSaved);
+    EXPECT_TRUE(run.events.empty());
+
+    // A delete goes through, but the other reminders cannot be read back to be scheduled again:
+    // the schedule is kept rather than emptied.
+    auto* notifications = run.engine().notifications.get();
+    notifications->schedule(3600, {.alert = "Dentist", .badge = 1, .sound = "1dbday.caf", .custom = {}});
+    run.events.clear();
+    EXPECT_TRUE(cal::deleteReminder(2));
+    EXPECT_TRUE(run.events.empty());
+    EXPECT_EQ(notifications->pending().size(), 1u);
 }

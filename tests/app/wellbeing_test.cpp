@@ -479,7 +479,7 @@ void runSql(const fs::path& file, const char* sql) {
 }  // namespace
 
 TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
-    enum Kind { garbage, directory, locked, readOnly, insertRefused, updateRefused };
+    enum Kind { garbage, directory, locked, readOnly, insertRefused, updateRefused, readFails };
     struct Case {
         const char* name;
         Kind kind;
@@ -492,6 +492,9 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
         {"read-only file", readOnly, "readonly database"},
         {"the insert refused", insertRefused, "diary refuses inserts"},
         {"the update of today's entry refused", updateRefused, "diary refuses updates"},
+        // Writes would go through, but the month cannot be read: saving blind could give the
+        // day a second entry, so nothing is written.
+        {"the month cannot be read", readFails, "malformed JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -532,6 +535,20 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
                        "CREATE TRIGGER refuse BEFORE UPDATE ON info BEGIN SELECT RAISE(ABORT, "
                        "'diary refuses updates'); END");
                 break;
+            case readFails:
+                // An earlier entry this month, then a view whose reading fails on it in place
+                // of the table, taking inserts through.
+                stores::insertMoodEntry(2026, 3, 1, 2, "a", "b", "c");
+                runSql(file,
+                       "ALTER TABLE info RENAME TO kept;"
+                       "CREATE VIEW info AS SELECT id, year, month, day, time, type, mood, text1, "
+                       "text2, text3, sound, curRepeat, repeatId, json('{') AS notificationId FROM kept;"
+                       "CREATE TRIGGER pass INSTEAD OF INSERT ON info BEGIN INSERT INTO kept (year, "
+                       "month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
+                       "notificationId) VALUES (NEW.year, NEW.month, NEW.day, NEW.time, NEW.type, "
+                       "NEW.mood, NEW.text1, NEW.text2, NEW.text3, NEW.sound, NEW.curRepeat, "
+                       "NEW.repeatId, NEW.notificationId); END");
+                break;
         }
         run.open();
         run.swipe(-30);
@@ -550,6 +567,9 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
         EXPECT_EQ(run.strip(), -96);
         if (c.kind == updateRefused) {
             EXPECT_EQ(plain(file, "SELECT mood FROM info"), std::vector<std::string>{"3"});
+        }
+        if (c.kind == readFails) {
+            EXPECT_EQ(plain(file, "SELECT mood FROM kept"), std::vector<std::string>{"2"});
         }
 
         // Once the other writer lets go, the same press saves.

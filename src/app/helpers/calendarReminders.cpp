@@ -57,18 +57,24 @@ void reschedule(const EntryList& entries, std::time_t now) {
     }
 }
 
-SaveResult saveReminder(const ReminderDraft& draft, const EntryList& entries,
-                        std::optional<int> editedGroup) {
+SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGroup) {
     auto& system = engine::Engine::current().system;
     std::time_t now = system.time();
     if (!isLater(draft.day, draft.hour, draft.minute, system.date(now)))
         return {SaveOutcome::inPast};
 
+    // The diary as stored now, not as the screen loaded it: a group number taken from a stale
+    // or failed read could join another reminder's group, and re-scheduling from it could drop
+    // other reminders' notifications. Without a complete read nothing is written.
+    bool readOk = true;
+    EntryList stored = stores::readCalendar(&readOk);
+    if (!readOk) return {SaveOutcome::notSaved};
+
     // The diary as it will be once the edited group is gone: its group number and, after the
     // commit, the reminders to schedule again.
     EntryList remaining;
-    remaining.reserve(entries.size());
-    for (const Entry& e : entries)
+    remaining.reserve(stored.size());
+    for (const Entry& e : stored)
         if (!(editedGroup && e.type == "reminder" && e.repeatId == std::to_string(*editedGroup)))
             remaining.push_back(e);
     int group = stores::nextReminderGroup(remaining);
@@ -107,8 +113,16 @@ SaveResult saveReminder(const ReminderDraft& draft, const EntryList& entries,
 bool deleteReminder(int group) {
     engine::core::log("TRYING TO DELETE THIS ITEM.");
     if (!stores::deleteReminderGroup(group)) return false;
+    // The other reminders' notifications are scheduled again from the stored rows; if those
+    // cannot be read, the schedule is kept as it is rather than emptied.
+    bool readOk = true;
+    EntryList stored = stores::readCalendar(&readOk);
+    if (!readOk) {
+        engine::core::log("calendar: the diary could not be read; notifications left as they were");
+        return true;
+    }
     if (auto* n = notifications()) n->cancelAll();
-    reschedule(stores::readCalendar(), engine::Engine::current().system.time());
+    reschedule(stored, engine::Engine::current().system.time());
     return true;
 }
 

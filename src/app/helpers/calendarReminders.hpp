@@ -43,9 +43,9 @@ struct SaveResult {
 
 /// Saves a reminder for the draft's day. With `editedGroup`, the old group's rows are replaced
 /// in the same transaction, and then every notification is cancelled and the other reminders
-/// re-scheduled before the new occurrences are. `entries` is the diary as last loaded.
-SaveResult saveReminder(const ReminderDraft& draft, const EntryList& entries,
-                        std::optional<int> editedGroup);
+/// re-scheduled before the new occurrences are. The group number and the re-scheduling come
+/// from the diary as stored at the moment of saving.
+SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGroup);
 
 /// Deletes a whole reminder group (mood entries stay), then cancels every notification and
 /// re-schedules the reminders left. Logs "TRYING TO DELETE THIS ITEM." first. False when the

@@ -211,12 +211,16 @@ CalendarRow calendarRow(const Statement& s) {
     return r;
 }
 
-std::vector<CalendarRow> readCalendarWhere(const std::string& where, const std::vector<std::string>& values) {
+// `ok`, when given, tells a complete read from one that failed part-way (the rows read so far
+// are returned either way).
+std::vector<CalendarRow> readCalendarWhere(const std::string& where, const std::vector<std::string>& values,
+                                           bool* ok) {
     std::vector<CalendarRow> rows;
     Connection db(calendarFile);
     Statement s = db.prepare(std::string("SELECT ") + calendarColumns + " FROM info" + where + " ORDER BY id");
     s.bindAll(values);
     while (s.step()) rows.push_back(calendarRow(s));
+    if (ok) *ok = s.ok();
     return rows;
 }
 
@@ -276,10 +280,10 @@ std::vector<ScoreRow> readScores() {
     return rows;
 }
 
-std::vector<CalendarRow> readCalendar() { return readCalendarWhere("", {}); }
+std::vector<CalendarRow> readCalendar(bool* ok) { return readCalendarWhere("", {}, ok); }
 
-std::vector<CalendarRow> readCalendarMonth(int month) {
-    return readCalendarWhere(" WHERE month = ?", {std::to_string(month)});
+std::vector<CalendarRow> readCalendarMonth(int month, bool* ok) {
+    return readCalendarWhere(" WHERE month = ?", {std::to_string(month)}, ok);
 }
 
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,

@@ -133,9 +133,9 @@ struct CalendarRow {
     bool isMood() const { return type == "mood"; }
 };
 /// Every row, in stored order.
-std::vector<CalendarRow> readCalendar();
+std::vector<CalendarRow> readCalendar(bool* ok = nullptr);
 /// The rows whose `month` is the given month's text ("3").
-std::vector<CalendarRow> readCalendarMonth(int month);
+std::vector<CalendarRow> readCalendarMonth(int month, bool* ok = nullptr);
 /// Inserts a mood entry for a date: time "0", type "mood", sound and curRepeat "",
 /// repeatId and notificationId "1". `mood` is 1 sad, 2 so-so, 3 happy.
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,

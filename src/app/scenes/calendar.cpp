@@ -633,7 +633,7 @@ class Calendar : public scene::Scene {
                             .text = ed.name,
                             .sound = ed.sound,
                             .repeat = ed.repeat};
-        SaveResult result = saveReminder(draft, entries_, editedGroup());
+        SaveResult result = saveReminder(draft, editedGroup());
         if (result.outcome == SaveOutcome::inPast) {
             utilities::showAlert("Alert", "You cannot set a reminder for a time in the past", "OK");
             return;

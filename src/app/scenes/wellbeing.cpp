@@ -402,13 +402,18 @@ class Wellbeing : public scene::Scene {
 
     void save() {
         auto today = Engine::current().system.date();
-        auto look = md::lookAtMonth(stores::readCalendarMonth(today.month), today.year, today.day);
+        bool readOk = true;
+        auto monthRows = stores::readCalendarMonth(today.month, &readOk);
+        auto look = md::lookAtMonth(monthRows, today.year, today.day);
         const auto& t = prompts_;
+        // Without a complete read the screen cannot know whether today already has an entry,
+        // and writing blind would give the day a second one.
         bool written =
-            look.todayId
-                ? stores::updateMoodEntry(*look.todayId, mood_, t[0].full, t[1].full, t[2].full)
-                : stores::insertMoodEntry(today.year, today.month, today.day, mood_, t[0].full,
-                                          t[1].full, t[2].full);
+            readOk &&
+            (look.todayId
+                 ? stores::updateMoodEntry(*look.todayId, mood_, t[0].full, t[1].full, t[2].full)
+                 : stores::insertMoodEntry(today.year, today.month, today.day, mood_, t[0].full,
+                                           t[1].full, t[2].full));
         if (!written) {
             // The store has logged SQLite's own message; the user must not think the entry is kept.
             core::log("wellbeing: the mood entry was not saved");
