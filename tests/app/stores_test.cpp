@@ -7,37 +7,12 @@
 #include "app/helpers/utilities.hpp"
 #include "engine/audio/Audio.hpp"
 #include "shell_fixture.hpp"
+#include "sqlite_peek.hpp"
 
 using namespace shelltest;
 namespace stores = app::stores;
 
-namespace {
-
-// Answers a query straight from a file, bypassing the app: rows of "|"-joined texts.
-std::vector<std::string> plain(const fs::path& file, const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                if (i) row += "|";
-                auto* t = sqlite3_column_text(st, i);
-                row += t ? reinterpret_cast<const char*>(t) : "NULL";
-            }
-            rows.push_back(row);
-        }
-    } else {
-        rows.push_back(std::string("error: ") + sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
-
-}  // namespace
+using apptest::plain;
 
 TEST(Stores, FirstStartCreatesTablesAndOneSeedRowLaterStartsKeepThem) {
     TempDir docs;

@@ -16,6 +16,7 @@
 #include "app/helpers/stores.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "sqlite_peek.hpp"
 
 namespace wellbeingtest {
 
@@ -153,28 +154,6 @@ struct MoodRun {
     }
 };
 
-/// Rows of a query straight from a file, bypassing the app: "|"-joined texts.
-inline std::vector<std::string> plain(const fs::path& file, const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                if (i) row += "|";
-                auto* t = sqlite3_column_text(st, i);
-                row += t ? reinterpret_cast<const char*>(t) : "NULL";
-            }
-            rows.push_back(row);
-        }
-    } else {
-        rows.push_back(std::string("error: ") + sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
+using apptest::plain;
 
 }  // namespace wellbeingtest
