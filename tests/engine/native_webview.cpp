@@ -129,10 +129,13 @@ TEST_F(Web, ShowsTheHeadingOfAPageFromAServerAndFollowsALink) {
     EXPECT_EQ(dumped.find("never shown"), std::string::npos);
     EXPECT_EQ(dumped.find("color"), std::string::npos);
 
-    // A tap on the link loads its page in the view.
+    // A tap on the link loads its page in the view. A local server may answer within the
+    // tap's own frame, so the load is seen by its start, not by it still running.
+    size_t before = events.size();
     for (auto& t : web->pageTexts())
         if (!t.link.empty()) host.tap((t.bounds.xMin + t.bounds.xMax) / 2, (t.bounds.yMin + t.bounds.yMax) / 2);
-    ASSERT_TRUE(web->isLoading());
+    ASSERT_GT(events.size(), before);
+    EXPECT_EQ(events[before].phase, native::WebPhase::started);
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(web->url(), server.url("/next.html"));
     EXPECT_EQ(web->title(), "Next");
