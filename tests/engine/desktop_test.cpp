@@ -196,8 +196,10 @@ class DesktopWindow : public ::testing::Test {
             dup2(null, 2);
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
+            // -noreset: a server that resets when its last client leaves refuses connections
+            // for a moment, and the next test's window would fail to open.
             execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
