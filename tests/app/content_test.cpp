@@ -3,6 +3,7 @@
 #include "app/content/Content.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -296,7 +297,8 @@ class ContentFaults : public ::testing::Test {
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("brivolen-content-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         for (const auto& entry : fs::directory_iterator(shippedDir())) {
