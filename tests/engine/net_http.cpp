@@ -16,6 +16,7 @@
 #include "engine/core/PostQueue.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/PercentEncoding.hpp"
+#include "queue_wait.hpp"
 
 using namespace std::chrono_literals;
 using engine::core::PostQueue;
@@ -112,16 +113,7 @@ std::string okReply(const std::string& body) {
            "\r\nConnection: close\r\n\r\n" + body;
 }
 
-// Drains the queue as the loop would, until DONE or 5 s of real time for the worker thread.
-bool drainUntil(PostQueue& queue, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        queue.drain();
-        if (done()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
+using enginetest::drainUntil;
 
 // Waits, without draining, until the worker has posted something.
 bool waitPosted(const PostQueue& queue) {

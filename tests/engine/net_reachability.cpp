@@ -14,6 +14,7 @@
 #include "engine/core/PostQueue.hpp"
 #include "engine/host/desktop/DesktopReachability.hpp"
 #include "engine/host/headless/HeadlessReachability.hpp"
+#include "queue_wait.hpp"
 
 using namespace std::chrono_literals;
 using engine::core::PostQueue;
@@ -51,15 +52,7 @@ class LocalPort {
     long port_ = 0;
 };
 
-bool drainUntil(PostQueue& queue, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        queue.drain();
-        if (done()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
+using enginetest::drainUntil;
 
 }  // namespace
 

@@ -7,39 +7,33 @@
 namespace engine::system {
 
 std::optional<DeviceProfile> presetProfile(const std::string& name) {
-    DeviceProfile p;
-    if (name == "phone") {
-        p.model = "iPhone";
-        p.platformName = "iPhone OS";
-        p.hardware = "iPhone8,1";
-        p.pixelWidth = 750;
-        p.pixelHeight = 1334;
-    } else if (name == "notch") {
-        p.model = "iPhone";
-        p.platformName = "iPhone OS";
-        p.hardware = "iPhone10,3";
-        p.pixelWidth = 1125;
-        p.pixelHeight = 2436;
-        p.insetTop = 44;
-        p.insetBottom = 34;
-    } else if (name == "tablet") {
-        p.model = "iPad";
-        p.platformName = "iPhone OS";
-        p.hardware = "iPad6,11";
-        p.pixelWidth = 1536;
-        p.pixelHeight = 2048;
-        p.insetTop = 20;
-        p.insetBottom = 0;
-    } else if (name == "android") {
-        p.model = "Pixel 7";
-        p.platformName = "Android";
-        p.hardware = "panther";
-        p.pixelWidth = 1080;
-        p.pixelHeight = 2400;
-    } else {
-        return std::nullopt;
+    struct Preset {
+        const char* name;
+        const char* model;
+        const char* platformName;
+        const char* hardware;
+        int pixelWidth, pixelHeight;
+        float insetTop, insetBottom;
+    };
+    static const Preset presets[] = {
+        {"phone", "iPhone", "iPhone OS", "iPhone8,1", 750, 1334, 0, 0},
+        {"notch", "iPhone", "iPhone OS", "iPhone10,3", 1125, 2436, 44, 34},
+        {"tablet", "iPad", "iPhone OS", "iPad6,11", 1536, 2048, 20, 0},
+        {"android", "Pixel 7", "Android", "panther", 1080, 2400, 0, 0},
+    };
+    for (const Preset& p : presets) {
+        if (name != p.name) continue;
+        DeviceProfile d;
+        d.model = p.model;
+        d.platformName = p.platformName;
+        d.hardware = p.hardware;
+        d.pixelWidth = p.pixelWidth;
+        d.pixelHeight = p.pixelHeight;
+        d.insetTop = p.insetTop;
+        d.insetBottom = p.insetBottom;
+        return d;
     }
-    return p;
+    return std::nullopt;
 }
 
 DisplayConfig displayConfig(int pixelWidth, int pixelHeight) {
