@@ -41,18 +41,23 @@ foreach(svg ${_svgs})
   list(APPEND _assetOutputs ${out1} ${out2} ${out4})
 endforeach()
 
+# Copies SRC to DEST in the asset folder when SRC changes, adding DEST to the asset outputs.
+function(brivolen_copy_asset src dest)
+  get_filename_component(dir ${dest} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${dest}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${src} ${dest}
+    DEPENDS ${src}
+    VERBATIM)
+  set(_assetOutputs ${_assetOutputs} ${dest} PARENT_SCOPE)
+endfunction()
+
 # Content tables, copied as they are; the app checks them when it loads them.
 file(GLOB _contentFiles CONFIGURE_DEPENDS ${_assetSrc}/content/*.json)
 foreach(json ${_contentFiles})
   get_filename_component(name ${json} NAME)
-  set(out ${BRIVOLEN_ASSET_OUT}/content/${name})
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIVOLEN_ASSET_OUT}/content
-    COMMAND ${CMAKE_COMMAND} -E copy ${json} ${out}
-    DEPENDS ${json}
-    VERBATIM)
-  list(APPEND _assetOutputs ${out})
+  brivolen_copy_asset(${json} ${BRIVOLEN_ASSET_OUT}/content/${name})
 endforeach()
 
 # Fonts: open fonts from Debian's packages under their own names, and the table that maps the
@@ -70,36 +75,15 @@ foreach(font ${_fontFiles})
     message(FATAL_ERROR "${font} is missing; tools/deps.sh installs fonts-liberation2 and fonts-dejavu-core")
   endif()
   get_filename_component(name ${font} NAME)
-  set(out ${BRIVOLEN_ASSET_OUT}/fonts/${name})
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIVOLEN_ASSET_OUT}/fonts
-    COMMAND ${CMAKE_COMMAND} -E copy ${font} ${out}
-    DEPENDS ${font}
-    VERBATIM)
-  list(APPEND _assetOutputs ${out})
+  brivolen_copy_asset(${font} ${BRIVOLEN_ASSET_OUT}/fonts/${name})
 endforeach()
 foreach(item aliases.json LICENSE.md)
-  set(out ${BRIVOLEN_ASSET_OUT}/fonts/${item})
-  add_custom_command(
-    OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIVOLEN_ASSET_OUT}/fonts
-    COMMAND ${CMAKE_COMMAND} -E copy ${_assetSrc}/fonts/${item} ${out}
-    DEPENDS ${_assetSrc}/fonts/${item}
-    VERBATIM)
-  list(APPEND _assetOutputs ${out})
+  brivolen_copy_asset(${_assetSrc}/fonts/${item} ${BRIVOLEN_ASSET_OUT}/fonts/${item})
 endforeach()
 while(_fontLicences)
   list(POP_FRONT _fontLicences licence name)
   if(EXISTS ${licence})
-    set(out ${BRIVOLEN_ASSET_OUT}/fonts/${name})
-    add_custom_command(
-      OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIVOLEN_ASSET_OUT}/fonts
-      COMMAND ${CMAKE_COMMAND} -E copy ${licence} ${out}
-      DEPENDS ${licence}
-      VERBATIM)
-    list(APPEND _assetOutputs ${out})
+    brivolen_copy_asset(${licence} ${BRIVOLEN_ASSET_OUT}/fonts/${name})
   endif()
 endwhile()
 
