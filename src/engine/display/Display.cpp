@@ -218,8 +218,9 @@ namespace {
 // the width is broken between characters so nothing runs past the edge.
 void wrapParagraph(const std::string& font, float size, float width, const std::string& para,
                    std::vector<TextLine>& out) {
-    if (width <= 0 || measureText(font, size, para) <= width) {
-        out.push_back({para, measureText(font, size, para)});
+    float whole = measureText(font, size, para);
+    if (width <= 0 || whole <= width) {
+        out.push_back({para, whole});
         return;
     }
     std::string line;

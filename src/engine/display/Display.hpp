@@ -96,6 +96,7 @@ public:
     // Touch listeners live with the object; input/ dispatches to them.
     struct ListenerSlot;
     std::vector<std::shared_ptr<ListenerSlot>>& listeners() { return listeners_; }
+    const std::vector<std::shared_ptr<ListenerSlot>>& listeners() const { return listeners_; }
 
 protected:
     friend class Group;

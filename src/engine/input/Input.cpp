@@ -77,7 +77,7 @@ ListenerHandle addTapListener(display::Object& object, TapFn fn) {
 }
 
 bool hasTouchListeners(const display::Object& object) {
-    for (auto& s : const_cast<display::Object&>(object).listeners())
+    for (auto& s : object.listeners())
         if (s->live.alive()) return true;
     return false;
 }
