@@ -7,11 +7,17 @@ namespace app {
 
 using namespace engine;
 
-Color rgb255(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1}; }
+Color rgb255(int r, int g, int b) {
+    return {r / 255.0f, g / 255.0f, b / 255.0f, 1};
+}
 
-ColorPair shellColors() { return {rgb255(232, 246, 245), rgb255(24, 161, 154)}; }
+ColorPair shellColors() {
+    return {rgb255(232, 246, 245), rgb255(24, 161, 154)};
+}
 
-ColorPair trustColors() { return {rgb255(236, 234, 242), rgb255(60, 46, 122)}; }
+ColorPair trustColors() {
+    return {rgb255(236, 234, 242), rgb255(60, 46, 122)};
+}
 
 ColorPair topicColors(int index) {
     const content::Topic* t = utilities::topic(index);
@@ -25,8 +31,8 @@ std::string screenKey(const std::string& name) {
     return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
 }
 
-bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex, scene::Params extra,
-                double time) {
+bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex,
+                scene::Params extra, double time) {
     auto& scenes = Engine::current().scenes;
     std::string k = screenKey(key);
     if (!scenes.isRegistered(k)) {
@@ -34,13 +40,15 @@ bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex
         return false;
     }
     extra.set("sceneName", k).set("sceneInfoIndex", sceneInfoIndex);
-    return scenes.gotoScene(k, {.effect = effect, .time = time < 0 ? sceneTransSpeed : time, .params = extra});
+    return scenes.gotoScene(
+        k, {.effect = effect, .time = time < 0 ? sceneTransSpeed : time, .params = extra});
 }
 
 Frame::Frame(scene::Scene& screen, FrameDef def) : screen_(screen), def_(std::move(def)) {
     auto& view = screen_.view();
     if (def_.fillBackground) {
-        background_ = display::newRect(&view, contentWidth / 2, contentHeight / 2, contentWidth, contentHeight);
+        background_ = display::newRect(&view, contentWidth / 2, contentHeight / 2, contentWidth,
+                                       contentHeight);
         background_->fill = def_.whiteBackground ? Color{1, 1, 1, 1} : def_.colors.background;
     }
     content_ = display::newGroup(&view);
@@ -48,7 +56,9 @@ Frame::Frame(scene::Scene& screen, FrameDef def) : screen_(screen), def_(std::mo
     if (def_.bottomBar) buildBottomBar();
 }
 
-float Frame::contentTop() const { return def_.header ? headerHeightSafe : yTopSafe; }
+float Frame::contentTop() const {
+    return def_.header ? headerHeightSafe : yTopSafe;
+}
 
 float Frame::contentBottom() const {
     if (!def_.bottomBar) return contentHeight - yBotSafe;
@@ -59,15 +69,17 @@ void Frame::buildHeader() {
     header_ = display::newGroup(&screen_.view());
     const Color& bg = def_.colors.background;
     const Color& fg = def_.colors.foreground;
-    auto bar = display::newRect(header_.get(), contentWidth / 2, headerHeightSafe / 2, contentWidth, headerHeightSafe);
+    auto bar = display::newRect(header_.get(), contentWidth / 2, headerHeightSafe / 2, contentWidth,
+                                headerHeightSafe);
     bar->fill = bg;
-    auto divider = display::newLine(header_.get(), 0, headerHeightSafe - 0.5f, contentWidth, headerHeightSafe - 0.5f);
+    auto divider = display::newLine(header_.get(), 0, headerHeightSafe - 0.5f, contentWidth,
+                                    headerHeightSafe - 0.5f);
     divider->stroke = fg;
     divider->strokeWidth = 1;
 
     float middle = yTopSafe + headerHeight / 2;
-    title_ = display::newText(header_.get(), def_.title, contentWidth / 2, middle, roman, isTablet ? 12.0f : 20.0f,
-                              0, display::Align::center);
+    title_ = display::newText(header_.get(), def_.title, contentWidth / 2, middle, roman,
+                              isTablet ? 12.0f : 20.0f, 0, display::Align::center);
     title_->fill = fg;
 
     if (def_.menuButton) {
@@ -86,7 +98,8 @@ void Frame::buildBottomBar() {
     const Color& fg = def_.colors.foreground;
     float height = isTablet ? 28.0f : navBarHeightSafe;
     float top = contentHeight - height;
-    auto bar = display::newRect(bar_.get(), contentWidth / 2, top + height / 2, contentWidth, height);
+    auto bar =
+        display::newRect(bar_.get(), contentWidth / 2, top + height / 2, contentWidth, height);
     bar->fill = bg;
     auto divider = display::newLine(bar_.get(), 0, top + 0.5f, contentWidth, top + 0.5f);
     divider->stroke = fg;
@@ -115,47 +128,45 @@ void Frame::buildBottomBar() {
     addPressable(backArea_, "back", def_.backIndex, "back");
 }
 
+void Frame::addButton(const display::ObjectPtr& object, std::function<void()> action,
+                      std::string id) {
+    if (!id.empty() && object->id.empty()) object->id = std::move(id);
+    input::onRelease(Engine::current().input, *object, std::move(action),
+                     {.enabled = [this] { return !ignorePresses; }});
+}
+
+void Frame::addLink(const display::ObjectPtr& object, std::string key, int sceneInfoIndex,
+                    std::string id) {
+    addButton(
+        object,
+        [this, key = std::move(key), sceneInfoIndex] {
+            openScreen(key, forwardEffect, sceneInfoIndex);
+        },
+        std::move(id));
+}
+
+void Frame::back() {
+    if (onBack && onBack()) return;
+    openScreen(def_.backTarget, scene::Effect::slideRight, def_.backIndex);
+}
+
 void Frame::addPressable(const display::ObjectPtr& object, std::string targetScene,
                          std::optional<int> targetSceneInfoIndex, std::string id) {
-    if (!id.empty() && object->id.empty()) object->id = id;
-    auto focused = std::make_shared<bool>(false);
-    Press press{std::move(targetScene), targetSceneInfoIndex, std::move(id), object.get()};
-    display::Object* o = object.get();
-    input::addTouchListener(*object, [this, o, focused, press](const input::TouchEvent& e) {
-        auto& in = Engine::current().input;
-        switch (e.phase) {
-            case input::Phase::began:
-                if (ignorePresses) break;
-                in.setFocus(o, e.id);
-                *focused = true;
-                o->alpha = 0.6f;
-                display::markDirty();
-                break;
-            case input::Phase::moved:
-                break;
-            case input::Phase::ended:
-            case input::Phase::cancelled: {
-                if (!*focused) break;
-                in.setFocus(nullptr, e.id);
-                *focused = false;
-                o->alpha = 1;
-                display::markDirty();
-                if (e.phase == input::Phase::cancelled || ignorePresses) break;
-                if (!o->contentBounds().contains(e.x, e.y)) break;
-                // The handlers may leave the screen; the press is a copy, so nothing it needs dies.
-                Press p = press;
-                if (onPress && onPress(p)) break;
-                act(p);
-                break;
-            }
-        }
-        return true;
-    });
+    Press press{std::move(targetScene), targetSceneInfoIndex, id, object.get()};
+    addButton(
+        object,
+        [this, press] {
+            // The handlers may leave the screen; the press is a copy, so nothing it needs dies.
+            Press p = press;
+            if (onPress && onPress(p)) return;
+            act(p);
+        },
+        std::move(id));
 }
 
 void Frame::act(const Press& press) {
     if (press.targetScene == "back") {
-        openScreen(def_.backTarget, scene::Effect::slideRight, def_.backIndex);
+        back();
     } else if (press.targetScene == "menu") {
         utilities::showMenu(screen_.view(), natives);
     } else if (!press.targetScene.empty()) {

@@ -10,13 +10,9 @@
 //                                                      .whiteBackground = true,
 //                                                      .backTarget = "wellbeing",
 //                                                      .backIndex = 1});
-//     frame_->addPressable(button, "calendar", 1);           // opens "calendar" with index 1
-//     frame_->addPressable(save, "save", std::nullopt, "save");  // a target of its own
-//     frame_->onPress = [this](const Press& p) {                 // true: handled here
-//         if (p.targetScene != "save") return false;
-//         save();
-//         return true;
-//     };
+//     frame_->addLink(button, "calendar", 1);                // opens "calendar" with index 1
+//     frame_->addButton(save, [this] { save(); }, "save");   // an action of its own
+//     frame_->onBack = [this] { return closeEditor(); };      // true: Back handled here
 //     frame_->natives = {utilities::nativeOf(field)};        // hidden by the side menu
 #include <functional>
 #include <memory>
@@ -87,7 +83,7 @@ struct FrameDef {
 /// it. Layers, back to front: background, `content()`, header, bottom bar; a screen's own
 /// objects go into `content()` (or above, into the view).
 class Frame {
-public:
+  public:
     Frame(engine::scene::Scene& screen, FrameDef def);
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
@@ -106,9 +102,21 @@ public:
     float contentTop() const;
     float contentBottom() const;
 
-    /// Gives `object` the frame's press handling: dims to 0.6 while held, acts when released
-    /// inside its bounds (edges included). `targetScene` is a screen key, "back", "menu" or a
-    /// screen's own target.
+    /// Makes `object` a button under the one press rule (dims to 0.6 while held, acts when
+    /// released inside its bounds, edges included): `action` runs on the release. Presses are
+    /// taken and ignored while `ignorePresses` is set.
+    void addButton(const engine::display::ObjectPtr& object, std::function<void()> action,
+                   std::string id = "");
+    /// A button that opens screen `key` with `sceneInfoIndex`, with `forwardEffect`.
+    void addLink(const engine::display::ObjectPtr& object, std::string key, int sceneInfoIndex = 0,
+                 std::string id = "");
+    /// What the Back button does: asks `onBack` first, then goes to the back target sliding
+    /// right.
+    void back();
+    /// Asked first when Back is pressed; true means the screen handled it (closing an editor).
+    std::function<bool()> onBack;
+
+    /// The older form: a press that carries a target and goes through `onPress`, then `act`.
     void addPressable(const engine::display::ObjectPtr& object, std::string targetScene,
                       std::optional<int> targetSceneInfoIndex = std::nullopt, std::string id = "");
 
@@ -126,7 +134,7 @@ public:
     /// right; "menu" opens the side menu; any other target opens that screen sliding left.
     void act(const Press& press);
 
-private:
+  private:
     void buildHeader();
     void buildBottomBar();
 

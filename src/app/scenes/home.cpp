@@ -10,9 +10,10 @@ namespace {
 using namespace engine;
 
 class Home : public scene::Scene {
-public:
+  public:
     void create(const scene::Params&) override {
-        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Home", .colors = shellColors(), .bottomBar = false});
+        frame_ = std::make_unique<Frame>(
+            *this, FrameDef{.title = "Home", .colors = shellColors(), .bottomBar = false});
         const float w = contentWidth, h = contentHeight;
         const Color fg = frame_->def().colors.foreground;
 
@@ -22,10 +23,10 @@ public:
         auto face = display::newImageRect(about.get(), "images/about.png", aw, ah);
         face->x = w - (isTablet ? 6 : 8) - aw / 2;
         face->y = yTopSafe + headerHeight / 2;
-        auto word = display::newText(about.get(), "About", face->x, face->y, roman, isTablet ? 10.0f : 14.0f, 0,
-                                     display::Align::center);
+        auto word = display::newText(about.get(), "About", face->x, face->y, roman,
+                                     isTablet ? 10.0f : 14.0f, 0, display::Align::center);
         word->fill = fg;
-        frame_->addPressable(about, "about", 0, "about");
+        frame_->addLink(about, "about", 0, "about");
 
         const auto& topics = utilities::menuInfo();
         for (int i = 1; i <= static_cast<int>(topics.size()); ++i) {
@@ -43,13 +44,15 @@ public:
                 size = 70;
                 captionGap = 45;
             }
-            auto icon = display::newImageRect(&frame_->content(), "images/home/" + t.image, size, size);
+            auto icon =
+                display::newImageRect(&frame_->content(), "images/home/" + t.image, size, size);
             icon->x = x;
             icon->y = y;
-            frame_->addPressable(icon, t.sceneName, i);
+            frame_->addLink(icon, t.sceneName, i);
             auto caption = display::newText(&frame_->content(), t.text, x, y + captionGap, roman,
                                             isTablet ? 12.0f : 15.0f, 0, display::Align::center);
-            caption->fill = {t.sceneForegroundColor.r, t.sceneForegroundColor.g, t.sceneForegroundColor.b, 1};
+            caption->fill = {t.sceneForegroundColor.r, t.sceneForegroundColor.g,
+                             t.sceneForegroundColor.b, 1};
         }
 
         float by = h - yBotSafe - 40;
@@ -59,16 +62,18 @@ public:
 
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
 
-private:
+  private:
     // A 124 x 40 face with its icon in the left 40 units and the label, in white, to its right.
-    void button(const std::string& label, const std::string& image, float x, float y, const std::string& target) {
+    void button(const std::string& label, const std::string& image, float x, float y,
+                const std::string& target) {
         auto g = display::newGroup(&frame_->content());
         auto face = display::newImageRect(g.get(), image, 124, 40);
         face->x = x;
         face->y = y;
-        auto text = display::newText(g.get(), label, x + 20, y, roman, 11, 82, display::Align::center);
+        auto text =
+            display::newText(g.get(), label, x + 20, y, roman, 11, 82, display::Align::center);
         text->fill = {1, 1, 1, 1};
-        frame_->addPressable(g, target);
+        frame_->addLink(g, target);
     }
 
     std::unique_ptr<Frame> frame_;
@@ -76,6 +81,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<scene::Scene> makeHome() { return std::make_unique<Home>(); }
+std::unique_ptr<scene::Scene> makeHome() {
+    return std::make_unique<Home>();
+}
 
 }  // namespace app::scenes

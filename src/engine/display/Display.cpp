@@ -13,13 +13,19 @@ namespace {
 bool dirtyFlag = true;
 }
 
-void markDirty() { dirtyFlag = true; }
-bool isDirty() { return dirtyFlag; }
-void clearDirty() { dirtyFlag = false; }
+void markDirty() {
+    dirtyFlag = true;
+}
+bool isDirty() {
+    return dirtyFlag;
+}
+void clearDirty() {
+    dirtyFlag = false;
+}
 
 Affine Affine::operator*(const Affine& o) const {
-    return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
-            b * o.c + d * o.d,         a * o.tx + c * o.ty + tx,  b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 std::array<float, 2> Affine::apply(float x, float y) const {
@@ -33,7 +39,9 @@ Affine Affine::inverse() const {
     return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
 }
 
-Object::Object(Kind kind) : kind_(kind) { markDirty(); }
+Object::Object(Kind kind) : kind_(kind) {
+    markDirty();
+}
 Object::~Object() = default;
 
 void Object::setSize(float w, float h) {
@@ -87,7 +95,9 @@ Bounds transformBox(const Affine& t, const Bounds& box) {
 }
 }  // namespace
 
-Bounds Object::contentBounds() const { return transformBox(worldTransform(), localBox()); }
+Bounds Object::contentBounds() const {
+    return transformBox(worldTransform(), localBox());
+}
 
 float Object::worldAlpha() const {
     float a = alpha;
@@ -121,7 +131,9 @@ void Object::toBack() {
     markDirty();
 }
 
-void Group::insert(const ObjectPtr& child) { insertAt(children_.size(), child); }
+void Group::insert(const ObjectPtr& child) {
+    insertAt(children_.size(), child);
+}
 
 void Group::insertAt(size_t index, const ObjectPtr& child) {
     if (!child || child.get() == this) return;
@@ -240,9 +252,12 @@ void wrapParagraph(const std::string& font, float size, float width, const std::
             for (size_t k = 0; k < word.size();) {
                 size_t len = 1;
                 unsigned char c = static_cast<unsigned char>(word[k]);
-                if (c >= 0xF0) len = 4;
-                else if (c >= 0xE0) len = 3;
-                else if (c >= 0xC0) len = 2;
+                if (c >= 0xF0)
+                    len = 4;
+                else if (c >= 0xE0)
+                    len = 3;
+                else if (c >= 0xC0)
+                    len = 2;
                 std::string next = piece + word.substr(k, len);
                 if (!piece.empty() && measureText(font, size, next) > width) {
                     out.push_back({piece, measureText(font, size, piece)});
@@ -265,7 +280,8 @@ void Text::layout() {
     size_t start = 0;
     while (true) {
         size_t nl = text_.find('\n', start);
-        std::string para = text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string para =
+            text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         wrapParagraph(font_, size_, wrapWidth_, para, lines_);
         if (nl == std::string::npos) break;
         start = nl + 1;
@@ -290,6 +306,13 @@ std::shared_ptr<Container> newContainer(Group* parent, float w, float h) {
     auto c = std::make_shared<Container>(w, h);
     if (parent) parent->insert(c);
     return c;
+}
+
+std::shared_ptr<Rect> newTouchArea(Group* parent, float x, float y, float w, float h) {
+    auto r = newRect(parent, x, y, w, h);
+    r->isVisible = false;
+    r->isHitTestable = true;
+    return r;
 }
 
 std::shared_ptr<Rect> newRect(Group* parent, float x, float y, float w, float h) {

@@ -19,7 +19,9 @@ struct Bounds {
     float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     float width() const { return xMax - xMin; }
     float height() const { return yMax - yMin; }
-    bool contains(float x, float y) const { return x >= xMin && x <= xMax && y >= yMin && y <= yMax; }
+    bool contains(float x, float y) const {
+        return x >= xMin && x <= xMax && y >= yMin && y <= yMax;
+    }
 };
 
 /// A 2D affine transform: (x, y) -> (a*x + c*y + tx, b*x + d*y + ty).
@@ -44,7 +46,7 @@ bool isDirty();
 void clearDirty();
 
 class Object : public std::enable_shared_from_this<Object> {
-public:
+  public:
     explicit Object(Kind kind);
     virtual ~Object();
     Object(const Object&) = delete;
@@ -98,13 +100,13 @@ public:
     std::vector<std::shared_ptr<ListenerSlot>>& listeners() { return listeners_; }
     const std::vector<std::shared_ptr<ListenerSlot>>& listeners() const { return listeners_; }
 
-protected:
+  protected:
     friend class Group;
     virtual void onRemoved() {}
     void markRemovedTree();
     float width_ = 0, height_ = 0;
 
-private:
+  private:
     Kind kind_;
     Group* parent_ = nullptr;
     bool removed_ = false;
@@ -112,7 +114,7 @@ private:
 };
 
 class Group : public Object {
-public:
+  public:
     Group() : Object(Kind::group) { anchorX = anchorY = 0; }
     /// Adds a child at the front (drawn last); takes it off any previous parent.
     void insert(const ObjectPtr& child);
@@ -125,7 +127,7 @@ public:
     /// Removes every child.
     void clear();
 
-protected:
+  protected:
     explicit Group(Kind kind) : Object(kind) {}
     friend class Object;
     void detach(Object* child);
@@ -135,7 +137,7 @@ protected:
 /// A group that clips what it holds to its own box; its children are placed relative to its
 /// anchor point.
 class Container : public Group {
-public:
+  public:
     Container(float w, float h) : Group(Kind::container) { setSize(w, h); }
     Bounds contentBounds() const override { return Object::contentBounds(); }
     float width() const override { return width_; }
@@ -143,28 +145,31 @@ public:
 };
 
 class Rect : public Object {
-public:
-    Rect(float w, float h) : Object(Kind::rect) { width_ = w; height_ = h; }
+  public:
+    Rect(float w, float h) : Object(Kind::rect) {
+        width_ = w;
+        height_ = h;
+    }
 };
 
 /// A polyline: points in the line's own coordinates, the first at (0, 0); its position is the
 /// first point. Drawn with `strokeWidth` in `stroke`.
 class Line : public Object {
-public:
+  public:
     Line() : Object(Kind::line) { anchorX = anchorY = 0; }
     std::vector<std::array<float, 2>> points;
     Bounds contentBounds() const override;
 };
 
 class Image : public Object {
-public:
+  public:
     Image(std::string path, float w, float h) : Object(Kind::image), path_(std::move(path)) {
         width_ = w;
         height_ = h;
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -175,7 +180,7 @@ struct TextLine {
 };
 
 class Text : public Object {
-public:
+  public:
     /// `wrapWidth` 0 keeps each "\n"-separated line whole.
     Text(std::string text, std::string font, float size, float wrapWidth = 0,
          Align align = Align::left);
@@ -193,7 +198,7 @@ public:
     float lineHeight() const { return lineHeight_; }
     float ascent() const { return ascent_; }
 
-private:
+  private:
     void layout();
     std::string text_, font_;
     float size_, wrapWidth_;
@@ -204,7 +209,7 @@ private:
 
 /// The root of the display tree: content size and the default background colour.
 class Stage : public Group {
-public:
+  public:
     Stage() = default;
     float contentWidth = 320, contentHeight = 480;
     Color background{1, 1, 1, 1};
@@ -215,6 +220,9 @@ public:
 std::shared_ptr<Group> newGroup(Group* parent = nullptr);
 std::shared_ptr<Container> newContainer(Group* parent, float w, float h);
 std::shared_ptr<Rect> newRect(Group* parent, float x, float y, float w, float h);
+/// A rectangle that is never drawn but takes touches: the touch area of a button, centred on
+/// (x, y).
+std::shared_ptr<Rect> newTouchArea(Group* parent, float x, float y, float w, float h);
 std::shared_ptr<Line> newLine(Group* parent, float x1, float y1, float x2, float y2);
 /// An image of the given size in content units; path as the app names it ("images/menu.png").
 std::shared_ptr<Image> newImageRect(Group* parent, const std::string& path, float w, float h);

@@ -76,13 +76,57 @@ ListenerHandle addTapListener(display::Object& object, TapFn fn) {
     return ListenerHandle(slot);
 }
 
+ListenerHandle onRelease(Input& input, display::Object& object, std::function<void()> action,
+                         PressDef def) {
+    display::Object* o = &object;
+    auto held = std::make_shared<bool>(false);
+    auto restAlpha = std::make_shared<float>(object.alpha);
+    return addTouchListener(object, [&input, o, held, restAlpha, action = std::move(action),
+                                     def = std::move(def)](const TouchEvent& e) {
+        switch (e.phase) {
+            case Phase::began:
+                if (def.enabled && !def.enabled()) break;
+                input.setFocus(o, e.id);
+                *held = true;
+                *restAlpha = o->alpha;
+                if (def.pressedAlpha != 1) {
+                    o->alpha = def.pressedAlpha;
+                    display::markDirty();
+                }
+                break;
+            case Phase::moved:
+                break;
+            case Phase::ended:
+            case Phase::cancelled: {
+                if (!*held) break;
+                input.setFocus(nullptr, e.id);
+                *held = false;
+                if (def.pressedAlpha != 1) {
+                    o->alpha = *restAlpha;
+                    display::markDirty();
+                }
+                if (e.phase == Phase::cancelled) break;
+                if (def.enabled && !def.enabled()) break;
+                if (!o->contentBounds().contains(e.x, e.y)) break;
+                // A copy: the action may remove the object and with it this listener.
+                auto run = action;
+                if (run) run();
+                break;
+            }
+        }
+        return true;
+    });
+}
+
 bool hasTouchListeners(const display::Object& object) {
     for (auto& s : object.listeners())
         if (s->live.alive()) return true;
     return false;
 }
 
-void Input::push(Phase phase, float x, float y, int id) { pending_.push_back({phase, x, y, id}); }
+void Input::push(Phase phase, float x, float y, int id) {
+    pending_.push_back({phase, x, y, id});
+}
 
 void Input::process(double nowMs) {
     // Touches queued by a listener wait for the next frame.
@@ -149,7 +193,9 @@ void Input::takeTouch(display::Object* newFocus, int id) {
     setFocus(newFocus, id);
 }
 
-ListenerHandle Input::addScreenListener(TouchFn fn) { return addTouchListener(screenHolder_, std::move(fn)); }
+ListenerHandle Input::addScreenListener(TouchFn fn) {
+    return addTouchListener(screenHolder_, std::move(fn));
+}
 
 void Input::dispatch(const Raw& raw, double nowMs) {
     if (raw.phase == Phase::began) {
@@ -197,8 +243,9 @@ void Input::dispatch(const Raw& raw, double nowMs) {
 
     if (raw.phase == Phase::ended || raw.phase == Phase::cancelled) {
         auto found = touches_.find(raw.id);
-        bool tap = found != touches_.end() && !found->second.noTap && raw.phase == Phase::ended &&
-                   std::hypot(raw.x - found->second.xStart, raw.y - found->second.yStart) <= tapSlop;
+        bool tap =
+            found != touches_.end() && !found->second.noTap && raw.phase == Phase::ended &&
+            std::hypot(raw.x - found->second.xStart, raw.y - found->second.yStart) <= tapSlop;
         touches_.erase(raw.id);
         if (tap) {
             TapEvent t{raw.x, raw.y, 1, nullptr};

@@ -35,12 +35,12 @@ using TapFn = std::function<bool(const TapEvent&)>;
 
 /// A listener registration; invalid once removed or once its object left the tree.
 class ListenerHandle : public core::Handle {
-public:
+  public:
     ListenerHandle() = default;
     explicit ListenerHandle(std::shared_ptr<display::Object::ListenerSlot> slot);
     void remove();
 
-private:
+  private:
     std::weak_ptr<display::Object::ListenerSlot> slot_;
 };
 
@@ -50,8 +50,26 @@ ListenerHandle addTapListener(display::Object& object, TapFn fn);
 /// Does the object (or a listener on it) take touches at all.
 bool hasTouchListeners(const display::Object& object);
 
+class Input;
+
+/// How a pressable object behaves under the one press rule.
+struct PressDef {
+    /// Opacity while held; 1 leaves the object as it is.
+    float pressedAlpha = 0.6f;
+    /// Asked when the touch begins and again at the release; false takes the touch and does
+    /// nothing (an overlay covers the button, a save is running).
+    std::function<bool()> enabled;
+};
+
+/// The app's one press rule: takes the touch when it begins, dims `object` to
+/// `def.pressedAlpha` while held, and calls `action` when the finger is released inside the
+/// object's bounds (edges included). A cancelled touch (a scroll took it) does nothing.
+/// The action may leave the screen; it runs after the object's state is restored.
+ListenerHandle onRelease(Input& input, display::Object& object, std::function<void()> action,
+                         PressDef def = {});
+
 class Input {
-public:
+  public:
     explicit Input(display::Stage& stage, display::Group* overlay = nullptr)
         : stage_(stage), overlay_(overlay) {}
 
@@ -75,7 +93,7 @@ public:
     /// Where the last event of each live touch was; used by widgets that need the finger.
     bool isTouching() const { return !touches_.empty(); }
 
-private:
+  private:
     struct Raw {
         Phase phase;
         float x, y;
