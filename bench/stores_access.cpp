@@ -35,7 +35,8 @@ struct Diary {
                                         "I am looking forward to seeing friends this weekend.",
                                         "Today I have achieved...", "Today I am grateful for...");
             } else {
-                batch.push_back({2026, 1 + (i / 31) % 12, 1 + i % 28, "06:30", "Take a walk", 1, 2, 2 + i / 100});
+                batch.push_back({2026, 1 + (i / 31) % 12, 1 + i % 28, "06:30", "Take a walk", 1, 2,
+                                 2 + i / 100});
             }
         }
         stores::insertReminders(batch);

@@ -58,7 +58,8 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     if (engine.notifications) engine.notifications->setListener(onLocalNotification);
     engine.system.setBadge(0);
     if (engine.notifications)
-        if (const auto& launch = engine.notifications->launchNotification()) onLocalNotification(*launch);
+        if (const auto& launch = engine.notifications->launchNotification())
+            onLocalNotification(*launch);
 }
 
 }  // namespace app

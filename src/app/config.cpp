@@ -7,8 +7,8 @@ namespace app {
 Settings readSettings(const engine::host::Settings& given) {
     Settings s;
     std::pair<const char*, std::string*> known[] = {
-        {"backendBaseUrl", &s.backendBaseUrl},     {"reachabilityHost", &s.reachabilityHost},
-        {"trustWebsite", &s.trustWebsite},         {"trustSocialPage", &s.trustSocialPage},
+        {"backendBaseUrl", &s.backendBaseUrl},       {"reachabilityHost", &s.reachabilityHost},
+        {"trustWebsite", &s.trustWebsite},           {"trustSocialPage", &s.trustSocialPage},
         {"membershipFormUrl", &s.membershipFormUrl}, {"membershipPageUrl", &s.membershipPageUrl},
         {"designerDomain", &s.designerDomain},
     };
@@ -27,7 +27,8 @@ Settings readSettings(const engine::host::Settings& given) {
 
 void applyStatusBar(engine::Engine& engine) {
     const std::string& hw = engine.system.device.hardware;
-    bool notched = hw.find("iPhone10,3") != std::string::npos || hw.find("iPhone10,6") != std::string::npos;
+    bool notched =
+        hw.find("iPhone10,3") != std::string::npos || hw.find("iPhone10,6") != std::string::npos;
     engine.system.setStatusBar(notched ? engine::system::StatusBar::darkTranslucent
                                        : engine::system::StatusBar::hidden);
 }

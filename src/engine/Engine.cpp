@@ -45,7 +45,9 @@ Engine& Engine::current() {
     return *currentEngine;
 }
 
-bool Engine::exists() { return currentEngine != nullptr; }
+bool Engine::exists() {
+    return currentEngine != nullptr;
+}
 
 anim::FrameHandle Engine::addStep(Phase phase, std::function<void(double)> step) {
     return (phase == Phase::physics ? physicsSteps_ : serviceSteps_).add(std::move(step));

@@ -20,16 +20,16 @@ class Audio;
 namespace engine::net {
 class Http;
 class Reachability;
-}
+}  // namespace engine::net
 namespace engine::system {
 class Notifications;
 class NotificationBackend;
-}
+}  // namespace engine::system
 
 namespace engine {
 
 class Engine {
-public:
+  public:
     /// Builds the platform for a device; it becomes `current()` until destroyed.
     Engine(const core::Clock& clock, system::DeviceProfile device);
     ~Engine();
@@ -79,7 +79,7 @@ public:
     /// Offers an event to the handlers above; true when one took it.
     bool offerHostEvent(const input::HostEvent& event);
 
-private:
+  private:
     anim::FrameListeners physicsSteps_, serviceSteps_;
 };
 

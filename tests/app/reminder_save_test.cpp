@@ -191,8 +191,7 @@ TEST(ReminderSave, GroupNumbers) {
         CalendarRun run(2025, 3, 14, 10, 0);
         for (int g : c.groups) stores::insertReminders({occurrence(2025, 3, 1, "09:00", "Old", g)});
         for (int i = 0; i < c.moods; ++i) stores::insertMoodEntry(2025, 3, 1 + i, 3, "a", "b", "c");
-        auto result =
-            cal::saveReminder({.day = {2025, 3, 20}}, std::nullopt);
+        auto result = cal::saveReminder({.day = {2025, 3, 20}}, std::nullopt);
         EXPECT_EQ(result.group, c.expected);
         EXPECT_EQ(reminders().back().repeatId, std::to_string(c.expected));
     }
@@ -371,26 +370,29 @@ TEST(ReminderSave, WithoutACompleteReadOfTheDiaryNothingIsWrittenAndNoScheduleIs
     std::string file = (run.docs.path / "calendarInfo.db3").string();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "ALTER TABLE info RENAME TO kept;"
-                           "CREATE VIEW info AS SELECT id, year, month, day, time, type, mood, text1, "
-                           "text2, text3, sound, curRepeat, repeatId, CASE WHEN repeatId = '2' THEN "
-                           "notificationId ELSE json('{') END AS notificationId FROM kept;"
-                           "CREATE TRIGGER pass INSTEAD OF DELETE ON info BEGIN DELETE FROM kept WHERE "
-                           "id = OLD.id; END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "ALTER TABLE info RENAME TO kept;"
+                     "CREATE VIEW info AS SELECT id, year, month, day, time, type, mood, text1, "
+                     "text2, text3, sound, curRepeat, repeatId, CASE WHEN repeatId = '2' THEN "
+                     "notificationId ELSE json('{') END AS notificationId FROM kept;"
+                     "CREATE TRIGGER pass INSTEAD OF DELETE ON info BEGIN DELETE FROM kept WHERE "
+                     "id = OLD.id; END",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     // A save would have to guess its group number: it writes nothing and schedules nothing.
-    auto result = cal::saveReminder({.day = {2025, 3, 21}, .hour = 9, .text = "Walk"}, std::nullopt);
+    auto result =
+        cal::saveReminder({.day = {2025, 3, 21}, .hour = 9, .text = "Walk"}, std::nullopt);
     EXPECT_EQ(result.outcome, cal::SaveOutcome::notSaved);
     EXPECT_TRUE(run.events.empty());
 
     // A delete goes through, but the other reminders cannot be read back to be scheduled again:
     // the schedule is kept rather than emptied.
     auto* notifications = run.engine().notifications.get();
-    notifications->schedule(3600, {.alert = "Dentist", .badge = 1, .sound = "1dbday.caf", .custom = {}});
+    notifications->schedule(3600,
+                            {.alert = "Dentist", .badge = 1, .sound = "1dbday.caf", .custom = {}});
     run.events.clear();
     EXPECT_TRUE(cal::deleteReminder(2));
     EXPECT_TRUE(run.events.empty());

@@ -37,18 +37,21 @@ struct AppRun {
     engine::core::LogSink oldSink;
 
     /// Builds the host for a preset device on `docs`; `start` false leaves app::start to the test.
-    AppRun(const fs::path& docs, const std::string& device = "phone", bool preview = false, bool start = true) {
+    AppRun(const fs::path& docs, const std::string& device = "phone", bool preview = false,
+           bool start = true) {
         auto profile = *engine::system::presetProfile(device);
         profile.documentsDir = docs.string();
         profile.preview = preview;
-        oldSink = engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
+        oldSink =
+            engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
         // 2026-03-14 10:00 local time.
         engine::system::DateTime t;
         t.year = 2026;
         t.month = 3;
         t.day = 14;
         t.hour = 10;
-        host = std::make_unique<engine::host::headless::HeadlessHost>(profile, engine::system::System::timeOf(t), 7);
+        host = std::make_unique<engine::host::headless::HeadlessHost>(
+            profile, engine::system::System::timeOf(t), 7);
         engine().scenes.onSceneChange = [this](const std::string& key) { scenes.push_back(key); };
         if (start) app::start(engine(), {});
     }
@@ -90,7 +93,8 @@ struct AppRun {
         std::vector<std::string> out;
         if (auto* menu = app::utilities::menuGroup())
             for (auto& child : menu->children())
-                if (auto* t = dynamic_cast<engine::display::Text*>(child.get())) out.push_back(t->text());
+                if (auto* t = dynamic_cast<engine::display::Text*>(child.get()))
+                    out.push_back(t->text());
         return out;
     }
     bool tapId(const std::string& id) {

@@ -26,7 +26,8 @@ struct HelpMenuStandIn : engine::scene::Scene {
         int index = p.getInt("sceneInfoIndex");
         built.push_back(index);
         frame = std::make_unique<app::Frame>(
-            *this, app::FrameDef{.title = "Help", .colors = app::topicColors(index), .backTarget = "home"});
+            *this, app::FrameDef{
+                       .title = "Help", .colors = app::topicColors(index), .backTarget = "home"});
     }
     void enter(const Params&) override { engine::Engine::current().scenes.removeHidden(); }
 };
@@ -97,7 +98,8 @@ TEST(StartUp, ModelNamesAndStatusBar) {
 }
 
 TEST(StartUp, SettingsComeFromTheCommandLine) {
-    auto s = app::readSettings({{"backendBaseUrl", "http://127.0.0.1:9/x/"}, {"designerDomain", "d.example"}});
+    auto s = app::readSettings(
+        {{"backendBaseUrl", "http://127.0.0.1:9/x/"}, {"designerDomain", "d.example"}});
     EXPECT_EQ(s.backendBaseUrl, "http://127.0.0.1:9/x/");
     EXPECT_EQ(s.designerDomain, "d.example");
     EXPECT_FALSE(s.trustWebsite.empty());
@@ -138,7 +140,8 @@ TEST(StartUp, EveryShellScreenOpensAndLeavesNothingBehindOnEveryProfile) {
         AppRun run(docs.path, device, true);
         for (const char* key : {"about", "splash", "home"}) {
             SCOPED_TRACE(key);
-            run.engine().scenes.gotoScene(key, {.params = Params().set("sceneName", key).set("sceneInfoIndex", 0)});
+            run.engine().scenes.gotoScene(
+                key, {.params = Params().set("sceneName", key).set("sceneInfoIndex", 0)});
             run.host->advance(3000);
             EXPECT_FALSE(run.host->dump().empty());
             run.engine().scenes.gotoScene("home");
@@ -178,7 +181,8 @@ TEST(Home, TilesFollowTheTopicsInRowsAndOpenTheirScreenWithTheirIndex) {
 
         // Press a tile and slide off it: nothing opens. Release on it: its screen, with its index.
         HelpMenuStandIn::built.clear();
-        run.engine().scenes.registerScene("help_menu", [] { return std::make_unique<HelpMenuStandIn>(); });
+        run.engine().scenes.registerScene("help_menu",
+                                          [] { return std::make_unique<HelpMenuStandIn>(); });
         auto stress = run.host->findImage("images/home/" + topics[1].image)[0];
         run.host->press(stress.centerX(), stress.centerY());
         run.host->release(stress.centerX(), stress.bounds.yMax + 20);
@@ -260,7 +264,8 @@ TEST(Frame, IgnoredPressesDoNothing) {
     struct Screen : engine::scene::Scene {
         std::unique_ptr<app::Frame> frame;
         void create(const Params&) override {
-            frame = std::make_unique<app::Frame>(*this, app::FrameDef{.title = "T", .backTarget = "home"});
+            frame = std::make_unique<app::Frame>(*this,
+                                                 app::FrameDef{.title = "T", .backTarget = "home"});
             frame->ignorePresses = true;
         }
     };
@@ -356,8 +361,9 @@ TEST(SideMenu, ItemsOpenTheirScreensOrDoNothingUntilTheyExist) {
 TEST(SideMenu, NativesHideWhileOpenAndStayHiddenWhenLeaving) {
     TempDir docs;
     AppRun run(docs.path, "phone", true);
-    std::vector<std::shared_ptr<engine::native::TextField>> fields{engine::native::newTextField(160, 200, 200, 30),
-                                                                   engine::native::newTextField(160, 250, 200, 30)};
+    std::vector<std::shared_ptr<engine::native::TextField>> fields{
+        engine::native::newTextField(160, 200, 200, 30),
+        engine::native::newTextField(160, 250, 200, 30)};
     auto natives = [&] {
         std::vector<app::utilities::Native> n;
         for (auto& f : fields) n.push_back(app::utilities::nativeOf(f));
@@ -377,7 +383,8 @@ TEST(SideMenu, NativesHideWhileOpenAndStayHiddenWhenLeaving) {
 
     app::utilities::showMenu(view, natives());
     run.host->advance(400);
-    run.engine().scenes.registerScene("gameMenu", [] { return std::make_unique<HelpMenuStandIn>(); });
+    run.engine().scenes.registerScene("gameMenu",
+                                      [] { return std::make_unique<HelpMenuStandIn>(); });
     ASSERT_TRUE(run.tapMenuItem("Play the Game"));
     run.host->advance(600);
     EXPECT_EQ(run.current(), "gameMenu");
@@ -389,11 +396,13 @@ TEST(SideMenu, HelpTopicOnAHelpMenuPassesThroughLoading) {
     TempDir docs;
     AppRun run(docs.path, "phone", true);
     HelpMenuStandIn::built.clear();
-    run.engine().scenes.registerScene("help_menu", [] { return std::make_unique<HelpMenuStandIn>(); });
+    run.engine().scenes.registerScene("help_menu",
+                                      [] { return std::make_unique<HelpMenuStandIn>(); });
     // From home the help topic opens directly, from the right.
     ASSERT_TRUE(run.tapImage("images/menu.png"));
     run.host->advance(400);
-    const std::string stress = app::utilities::menuInfo()[1].text, anxiety = app::utilities::menuInfo()[2].text;
+    const std::string stress = app::utilities::menuInfo()[1].text,
+                      anxiety = app::utilities::menuInfo()[2].text;
     ASSERT_TRUE(run.tapMenuItem(stress));
     run.host->advance(600);
     EXPECT_EQ(run.current(), "help_menu");

@@ -1,9 +1,10 @@
 // The three databases: created with their tables and seed row on a fresh documents folder,
 // kept on later starts, and every statement storing and reading texts unchanged.
+#include "app/helpers/stores.hpp"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/audio/Audio.hpp"
 #include "shell_fixture.hpp"
@@ -18,13 +19,15 @@ TEST(Stores, FirstStartCreatesTablesAndOneSeedRowLaterStartsKeepThem) {
     TempDir docs;
     {
         AppRun run(docs.path, "phone", true);
-        EXPECT_EQ(plain(docs.path / "highScore.db3", "SELECT name FROM sqlite_master WHERE type='table' AND name='Score'"),
+        EXPECT_EQ(plain(docs.path / "highScore.db3",
+                        "SELECT name FROM sqlite_master WHERE type='table' AND name='Score'"),
                   std::vector<std::string>{"Score"});
         EXPECT_EQ(plain(docs.path / "calendarInfo.db3",
                         "SELECT group_concat(name, ',') FROM pragma_table_info('info')"),
-                  std::vector<std::string>{
-                      "id,year,month,day,time,type,mood,text1,text2,text3,sound,curRepeat,repeatId,notificationId"});
-        EXPECT_EQ(plain(docs.path / "appInfo.db3", "SELECT id, tutorial, rate, info, volume, song, typeof(volume) FROM info"),
+                  std::vector<std::string>{"id,year,month,day,time,type,mood,text1,text2,text3,"
+                                           "sound,curRepeat,repeatId,notificationId"});
+        EXPECT_EQ(plain(docs.path / "appInfo.db3",
+                        "SELECT id, tutorial, rate, info, volume, song, typeof(volume) FROM info"),
                   std::vector<std::string>{"1|false|0|0|1|1|text"});
         EXPECT_TRUE(run.logged("VOLUME IS: 1"));
         // A first start is silent: no failure of the creation batches reaches the log.
@@ -50,8 +53,9 @@ TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {
     const std::string tricky = "It's \"fine\"\nreally; DROP TABLE info; --";
     ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 4, 2, tricky, "Today I have achieved...", ""));
     ASSERT_TRUE(stores::insertMoodEntry(2026, 11, 4, 3, "a", "b", "c"));
-    EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT year, month, day, time, type, mood, sound, curRepeat, "
-                                                    "repeatId, notificationId FROM info WHERE id = 1"),
+    EXPECT_EQ(plain(docs.path / "calendarInfo.db3",
+                    "SELECT year, month, day, time, type, mood, sound, curRepeat, "
+                    "repeatId, notificationId FROM info WHERE id = 1"),
               std::vector<std::string>{"2026|3|4|0|mood|2|||1|1"});
     auto march = stores::readCalendarMonth(3);
     ASSERT_EQ(march.size(), 1u);
@@ -83,7 +87,8 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
     AppRun run(docs.path, "phone", true);
     EXPECT_EQ(stores::nextReminderGroup(stores::readCalendar()), 1);
     // The first group of an empty diary is 1, the same number the mood entries carry.
-    ASSERT_TRUE(stores::insertReminders({{2026, 3, 14, "06:30", "Walk", 2, 2, 1}, {2026, 3, 15, "06:30", "Walk", 2, 2, 1}}));
+    ASSERT_TRUE(stores::insertReminders(
+        {{2026, 3, 14, "06:30", "Walk", 2, 2, 1}, {2026, 3, 15, "06:30", "Walk", 2, 2, 1}}));
     ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c"));
     auto rows = stores::readCalendar();
     ASSERT_EQ(rows.size(), 3u);
@@ -106,7 +111,8 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
         std::vector<std::string> repeatIds;
         int next;
     };
-    const Case cases[] = {{{}, 1}, {{"1", "1"}, 2}, {{"2", "5", "1"}, 6}, {{"x", ""}, 1}, {{"10", "9"}, 11}};
+    const Case cases[] = {
+        {{}, 1}, {{"1", "1"}, 2}, {{"2", "5", "1"}, 6}, {{"x", ""}, 1}, {{"10", "9"}, 11}};
     for (const auto& c : cases) {
         std::vector<stores::CalendarRow> r;
         for (auto& id : c.repeatIds) r.push_back({.repeatId = id});

@@ -1,11 +1,12 @@
 // The small helpers of `utilities`, each as a table of cases.
+#include "app/helpers/utilities.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#include "app/helpers/utilities.hpp"
 #include "shell_fixture.hpp"
 
 using namespace shelltest;
@@ -42,7 +43,8 @@ TEST(Utilities, CheckEmailFindsAnAddressAnywhereAndLogsOneLine) {
         run.log.clear();
         EXPECT_EQ(u::checkEmail(c.text), c.ok);
         ASSERT_EQ(run.log.size(), 1u);
-        EXPECT_EQ(run.log[0], std::string(c.text) + (c.ok ? " IS formatted properly." : " is NOT formatted properly."));
+        EXPECT_EQ(run.log[0], std::string(c.text) + (c.ok ? " IS formatted properly."
+                                                          : " is NOT formatted properly."));
     }
 }
 
@@ -51,8 +53,8 @@ TEST(Utilities, FormatTimeString) {
         double seconds;
         const char* text;
     };
-    const Case cases[] = {{0, "00:00"}, {65.7, "01:05"}, {3599, "59:59"}, {59.9, "00:59"},
-                          {600, "10:00"}, {60, "01:00"}, {6000, "100:0"}};
+    const Case cases[] = {{0, "00:00"},   {65.7, "01:05"}, {3599, "59:59"}, {59.9, "00:59"},
+                          {600, "10:00"}, {60, "01:00"},   {6000, "100:0"}};
     for (const auto& c : cases) EXPECT_EQ(u::formatTimeString(c.seconds), c.text) << c.seconds;
 }
 
@@ -64,7 +66,9 @@ TEST(Utilities, SpairsOrdersByTheGivenFunction) {
     EXPECT_EQ(u::spairs(scores, byScore), want);
 
     std::map<std::string, int> keyed{{"b", 2}, {"a", 1}, {"c", 3}};
-    auto descendingKey = [](const auto&, const std::string& a, const std::string& b) { return a > b; };
+    auto descendingKey = [](const auto&, const std::string& a, const std::string& b) {
+        return a > b;
+    };
     auto sorted = u::spairs(keyed, descendingKey);
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(sorted[0], (std::pair<std::string, int>{"c", 3}));
@@ -105,7 +109,8 @@ TEST(Utilities, PrintRDumpsNestedTablesAndStopsAtCycles) {
     auto inner = std::make_shared<u::DumpTable>();
     inner->entries = {{"1", 10}, {"2", "ten"}};
     auto outer = std::make_shared<u::DumpTable>();
-    outer->entries = {{"name", "Ann"}, {"ok", true}, {"half", 0.5}, {"list", inner}, {"self", outer}};
+    outer->entries = {
+        {"name", "Ann"}, {"ok", true}, {"half", 0.5}, {"list", inner}, {"self", outer}};
     const std::string o = u::identity(*outer);
     struct Case {
         u::DumpValue value;
@@ -116,9 +121,10 @@ TEST(Utilities, PrintRDumpsNestedTablesAndStopsAtCycles) {
         {"text", {"  text", ""}},
         {u::DumpValue(), {"  nil", ""}},
         {outer,
-         {o + " {", "  [name] => \"Ann\"", "  [ok] => true", "  [half] => 0.5", "  [list] => " + o + " {",
-          "              [1] => 10", "              [2] => \"ten\"", "            }", "  [self] => " + o + " {",
-          "              *" + o, "            }", "}", ""}},
+         {o + " {", "  [name] => \"Ann\"", "  [ok] => true", "  [half] => 0.5",
+          "  [list] => " + o + " {", "              [1] => 10", "              [2] => \"ten\"",
+          "            }", "  [self] => " + o + " {", "              *" + o, "            }", "}",
+          ""}},
     };
     for (const auto& c : cases) {
         run.log.clear();

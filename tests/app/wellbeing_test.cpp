@@ -539,15 +539,18 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
                 // An earlier entry this month, then a view whose reading fails on it in place
                 // of the table, taking inserts through.
                 stores::insertMoodEntry(2026, 3, 1, 2, "a", "b", "c");
-                runSql(file,
-                       "ALTER TABLE info RENAME TO kept;"
-                       "CREATE VIEW info AS SELECT id, year, month, day, time, type, mood, text1, "
-                       "text2, text3, sound, curRepeat, repeatId, json('{') AS notificationId FROM kept;"
-                       "CREATE TRIGGER pass INSTEAD OF INSERT ON info BEGIN INSERT INTO kept (year, "
-                       "month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
-                       "notificationId) VALUES (NEW.year, NEW.month, NEW.day, NEW.time, NEW.type, "
-                       "NEW.mood, NEW.text1, NEW.text2, NEW.text3, NEW.sound, NEW.curRepeat, "
-                       "NEW.repeatId, NEW.notificationId); END");
+                runSql(
+                    file,
+                    "ALTER TABLE info RENAME TO kept;"
+                    "CREATE VIEW info AS SELECT id, year, month, day, time, type, mood, text1, "
+                    "text2, text3, sound, curRepeat, repeatId, json('{') AS notificationId FROM "
+                    "kept;"
+                    "CREATE TRIGGER pass INSTEAD OF INSERT ON info BEGIN INSERT INTO kept (year, "
+                    "month, day, time, type, mood, text1, text2, text3, sound, curRepeat, "
+                    "repeatId, "
+                    "notificationId) VALUES (NEW.year, NEW.month, NEW.day, NEW.time, NEW.type, "
+                    "NEW.mood, NEW.text1, NEW.text2, NEW.text3, NEW.sound, NEW.curRepeat, "
+                    "NEW.repeatId, NEW.notificationId); END");
                 break;
         }
         run.open();

@@ -18,14 +18,16 @@ struct Recorder {
 };
 
 // A button with the frame's press handling: focus on press, act only on a release inside.
-std::shared_ptr<display::Rect> pressable(display::Group& parent, Recorder& rec, const std::string& name) {
+std::shared_ptr<display::Rect> pressable(display::Group& parent, Recorder& rec,
+                                         const std::string& name) {
     auto r = display::newRect(&parent, 100, 100, 50, 50);
     input::addTouchListener(*r, [&rec, name, obj = r.get()](const input::TouchEvent& e) {
         auto& in = Engine::current().input;
         if (e.phase == input::Phase::began) in.setFocus(obj, e.id);
         if (e.phase == input::Phase::ended) {
             in.setFocus(nullptr, e.id);
-            rec.events.push_back(name + (obj->contentBounds().contains(e.x, e.y) ? ":inside" : ":outside"));
+            rec.events.push_back(
+                name + (obj->contentBounds().contains(e.x, e.y) ? ":inside" : ":outside"));
         } else if (e.phase == input::Phase::moved) {
             rec.events.push_back(name + ":moved");
         }
@@ -83,7 +85,8 @@ TEST(Touch, TopMostConsumesAndTheRestFallToTheScreenListener) {
     host.tap(100, 100);
     front->isHitTestable = true;
     host.tap(100, 100);
-    EXPECT_EQ(seen, (std::vector<std::string>{"front", "back", "front", "screen", "back", "front"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"front", "back", "front", "screen", "back", "front"}));
 }
 
 TEST(Touch, TapFiresForShortReleaseOnly) {
@@ -103,8 +106,8 @@ TEST(Tween, QuadraticEaseOutReachesTargetExactlyAtItsDurationAndCallsBackOnce) {
     auto host = makeHost();
     auto r = display::newRect(&host.engine().stage, 0, 0, 10, 10);
     int calls = 0;
-    host.engine().tweens.to(r, {.time = 200, .x = 100.0f, .ease = anim::Ease::outQuad,
-                                .onComplete = [&] { ++calls; }});
+    host.engine().tweens.to(
+        r, {.time = 200, .x = 100.0f, .ease = anim::Ease::outQuad, .onComplete = [&] { ++calls; }});
     host.advance(100);
     // Half the time covers three quarters of the way with a quadratic ease-out.
     EXPECT_NEAR(r->x, 75.0f, 0.5f);
@@ -121,8 +124,10 @@ TEST(Tween, RemovedObjectOrCancelledTweenNeverCallsBack) {
     auto a = display::newRect(&host.engine().stage, 0, 0, 10, 10);
     auto b = display::newRect(&host.engine().stage, 0, 0, 10, 10);
     int calls = 0;
-    auto ta = host.engine().tweens.to(a, {.time = 100, .alpha = 0.0f, .onComplete = [&] { ++calls; }});
-    auto tb = host.engine().tweens.to(b, {.time = 100, .delay = 50, .y = 9.0f, .onComplete = [&] { ++calls; }});
+    auto ta =
+        host.engine().tweens.to(a, {.time = 100, .alpha = 0.0f, .onComplete = [&] { ++calls; }});
+    auto tb = host.engine().tweens.to(
+        b, {.time = 100, .delay = 50, .y = 9.0f, .onComplete = [&] { ++calls; }});
     host.advance(50);
     a->removeSelf();
     tb.cancel();
@@ -152,7 +157,7 @@ TEST(Timer, PausedRepeatingTimerSkipsItsTicksAndGoesOnAfterResume) {
     t.pause();
     host.advance(1000);  // nothing while paused
     EXPECT_EQ(counts.size(), 2u);
-    t.resume();          // 50 ms were left of the third interval
+    t.resume();  // 50 ms were left of the third interval
     host.advance(40);
     EXPECT_EQ(counts.size(), 2u);
     host.advance(20);
@@ -165,7 +170,8 @@ TEST(Timer, PausedRepeatingTimerSkipsItsTicksAndGoesOnAfterResume) {
 TEST(Timer, CountedTimerEndsAfterItsIterations) {
     auto host = makeHost();
     int fired = 0;
-    auto t = host.engine().timers.after(1000, [&](const anim::TimerEvent&) { ++fired; }, 3);
+    auto t = host.engine().timers.after(
+        1000, [&](const anim::TimerEvent&) { ++fired; }, 3);
     host.advance(10000);
     EXPECT_EQ(fired, 3);
     EXPECT_FALSE(t.isValid());
@@ -177,17 +183,18 @@ struct LifeLog {
 };
 
 class Logged : public scene::Scene {
-public:
+  public:
     Logged(LifeLog& log, std::string name) : log_(log), name_(std::move(name)) {}
     void create(const scene::Params& p) override {
         log_.lines.push_back(name_ + ".create " + p.get("sceneInfoIndex"));
-        timer(100, [](const anim::TimerEvent&) {}, 0);  // owned by the screen: must end with it
+        timer(
+            100, [](const anim::TimerEvent&) {}, 0);  // owned by the screen: must end with it
     }
     void enter(const scene::Params&) override { log_.lines.push_back(name_ + ".enter"); }
     void exit() override { log_.lines.push_back(name_ + ".exit"); }
     void destroy() override { log_.lines.push_back(name_ + ".destroy"); }
 
-private:
+  private:
     LifeLog& log_;
     std::string name_;
 };
@@ -224,8 +231,11 @@ TEST(Display, ContentSizeFollowsTheAspectRule) {
     struct Case {
         int w, h;
         float cw, ch;
-    } cases[] = {{640, 960, 320, 480}, {750, 1334, 320, 570}, {1536, 2048, 360, 480},
-                 {1125, 2436, 320, 693}, {1080, 2400, 320, 712}};
+    } cases[] = {{640, 960, 320, 480},
+                 {750, 1334, 320, 570},
+                 {1536, 2048, 360, 480},
+                 {1125, 2436, 320, 693},
+                 {1080, 2400, 320, 712}};
     for (auto& c : cases) {
         auto cfg = system::displayConfig(c.w, c.h);
         EXPECT_EQ(cfg.contentWidth, c.cw) << c.w << "x" << c.h;

@@ -1,5 +1,7 @@
 // The headless driver end to end: a script against a small screen, read back from what the
 // driver printed.
+#include "engine/host/headless/Driver.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,14 +11,13 @@
 #include <sstream>
 
 #include "engine/core/Log.hpp"
-#include "engine/host/headless/Driver.hpp"
 
 using namespace engine;
 
 namespace {
 
 class Board : public scene::Scene {
-public:
+  public:
     void create(const scene::Params& p) override {
         core::log("index " + p.get("sceneInfoIndex"));
         auto button = display::newRect(&view(), 160, 100, 120, 40);
@@ -50,8 +51,9 @@ DriverRun runScript(const std::string& script, std::vector<std::string> extra = 
     fs::path dir = fs::temp_directory_path() / ("driver-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << script;
-    std::vector<std::string> args = {"brivolen", "--headless", "--device", "phone", "--seed", "7",
-                                     "--script", (dir / "script.txt").string()};
+    std::vector<std::string> args = {
+        "brivolen", "--headless", "--device", "phone",
+        "--seed",   "7",          "--script", (dir / "script.txt").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -61,10 +63,10 @@ DriverRun runScript(const std::string& script, std::vector<std::string> extra = 
     FILE* capture = std::tmpfile();
     dup2(fileno(capture), 1);
     DriverRun r;
-    r.status = host::headless::runDriver(static_cast<int>(argv.size()), argv.data(),
-                                         [](Engine& e, const host::Settings&) {
-                                             e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
-                                         });
+    r.status = host::headless::runDriver(
+        static_cast<int>(argv.size()), argv.data(), [](Engine& e, const host::Settings&) {
+            e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
+        });
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -91,7 +93,8 @@ TEST(Driver, RunsAScriptAndPrintsEventsAsTheyHappen) {
         "dump\n");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("scene: board\nlog: index 3\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("scene: board\nlog: tapped\nlog: dragged 50\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scene: board\nlog: tapped\nlog: dragged 50\n"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("alert: Title | Line one\\nline two | OK | Cancel\nlog: button 2\n"),
               std::string::npos)
         << r.out;

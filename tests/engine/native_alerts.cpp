@@ -20,8 +20,9 @@ struct OnScreen : ::testing::Test {
     std::vector<std::string> pressed;
 
     native::AlertHandle show(const std::string& title, std::vector<std::string> buttons) {
-        return engine.alerts.show(title, "A message long enough to wrap onto a second line of the card", buttons,
-                                  [this, title](int i) { pressed.push_back(title + " " + std::to_string(i)); });
+        return engine.alerts.show(
+            title, "A message long enough to wrap onto a second line of the card", buttons,
+            [this, title](int i) { pressed.push_back(title + " " + std::to_string(i)); });
     }
     display::Bounds button(const native::Alert& a, int index) {
         display::Bounds b{};
@@ -44,7 +45,8 @@ TEST_F(OnScreen, CardsStackAndTheFrontOnePressesByClickEnterAndEscape) {
     // The front card is drawn over the back one.
     auto& cards = front->parent()->children();
     auto at = [&](display::Group* g) {
-        return std::find_if(cards.begin(), cards.end(), [&](auto& c) { return c.get() == g; }) - cards.begin();
+        return std::find_if(cards.begin(), cards.end(), [&](auto& c) { return c.get() == g; }) -
+               cards.begin();
     };
     EXPECT_GT(at(front), at(back));
 
@@ -66,7 +68,8 @@ TEST_F(OnScreen, CardsStackAndTheFrontOnePressesByClickEnterAndEscape) {
 
 TEST_F(OnScreen, TheLoopRunsOnUnderAStandingAlertThatTakesTheKeys) {
     int ticks = 0;
-    engine.timers.after(100, [&](const anim::TimerEvent&) { ++ticks; }, 0);
+    engine.timers.after(
+        100, [&](const anim::TimerEvent&) { ++ticks; }, 0);
     auto field = native::newTextField(160, 60, 200, 30);
     native::setKeyboardFocus(field.get());
     show("Alert", {"OK"});

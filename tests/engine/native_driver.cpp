@@ -14,7 +14,7 @@ using namespace engine;
 namespace {
 
 class Form : public scene::Scene {
-public:
+  public:
     void create(const scene::Params&) override {
         name = native::newTextField(160, 100, 200, 30);
         name->setPlaceholder("Name");
@@ -36,16 +36,18 @@ std::pair<int, std::string> runScript(const std::string& script) {
     fs::path dir = fs::temp_directory_path() / ("native-driver-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << script;
-    std::vector<std::string> args = {"brivolen", "--headless", "--seed", "1", "--script", (dir / "script.txt").string()};
+    std::vector<std::string> args = {"brivolen", "--headless", "--seed",
+                                     "1",        "--script",   (dir / "script.txt").string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     std::fflush(stdout);
     int saved = dup(1);
     FILE* capture = std::tmpfile();
     dup2(fileno(capture), 1);
-    int status = host::headless::runDriver(static_cast<int>(argv.size()), argv.data(), [](Engine& e, const host::Settings&) {
-        e.scenes.registerScene("form", [] { return std::make_unique<Form>(); });
-    });
+    int status = host::headless::runDriver(
+        static_cast<int>(argv.size()), argv.data(), [](Engine& e, const host::Settings&) {
+            e.scenes.registerScene("form", [] { return std::make_unique<Form>(); });
+        });
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -79,7 +81,8 @@ TEST(NativeDriver, FillTypeAndDumpKeepTheTextExactly) {
 }
 
 TEST(NativeDriver, FillAndTypeWithoutATargetStopTheScript) {
-    for (const char* script : {"goto form\nfill \"Email address\" \"x\"\n", "goto form\ntype \"x\"\n"}) {
+    for (const char* script :
+         {"goto form\nfill \"Email address\" \"x\"\n", "goto form\ntype \"x\"\n"}) {
         auto [status, out] = runScript(script);
         EXPECT_EQ(status, 2) << script;
     }

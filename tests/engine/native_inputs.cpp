@@ -6,9 +6,9 @@
 #include "engine/native/TextInput.hpp"
 
 using namespace engine;
-using native::InputPhase;
 using input::Key;
 using input::KeyInput;
+using native::InputPhase;
 
 namespace {
 
@@ -77,7 +77,8 @@ TEST_F(Inputs, FillAndTypeSetTheTextExactlyAndReportEditing) {
     EXPECT_EQ(name->text(), "Zoë 👋");
 
     EXPECT_EQ(dumpLine("field"), "field \"Zoë 👋\" x=60 y=45 w=200 h=30 focus");
-    EXPECT_EQ(dumpLine("box"), "box \"Line one 😀\\n\\nLine \\\"three\\\" — ßü\\n\" x=20 y=140 w=280 h=120");
+    EXPECT_EQ(dumpLine("box"),
+              "box \"Line one 😀\\n\\nLine \\\"three\\\" — ßü\\n\" x=20 y=140 w=280 h=120");
     name->setText("");
     EXPECT_EQ(dumpLine("field"), "field placeholder=\"Name\" x=60 y=45 w=200 h=30 focus");
 
@@ -144,8 +145,8 @@ TEST_F(Inputs, FocusMovesBetweenInputsAndIsTakenAway) {
     EXPECT_FALSE(text("z"));
     EXPECT_EQ(a->text(), "x");
     EXPECT_EQ(b->text(), "y");
-    EXPECT_EQ(events, (std::vector<std::string>{"a began:", "a editing:x", "a ended:x", "b began:",
-                                                "b editing:y", "b ended:y"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"a began:", "a editing:x", "a ended:x",
+                                                "b began:", "b editing:y", "b ended:y"}));
 
     // Removing the focused input takes the keyboard with it; a hidden one takes no keys.
     native::setKeyboardFocus(a.get());

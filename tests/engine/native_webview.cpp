@@ -23,7 +23,7 @@ namespace {
 // Serves up to `count` connections, each answered from `pages` by its path (404 otherwise), then
 // stops; gives up by itself after 5 s so a failing test never hangs.
 class PageServer {
-public:
+  public:
     PageServer(std::map<std::string, std::string> pages, int count) : pages_(std::move(pages)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -42,10 +42,12 @@ public:
         thread_.join();
         ::close(fd_);
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int port() const { return port_; }
 
-private:
+  private:
     void serveOne() {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 5000) <= 0) return;
@@ -63,9 +65,10 @@ private:
         std::string path = request.substr(4, request.find(' ', 4) - 4);
         auto it = pages_.find(path);
         std::string body = it != pages_.end() ? it->second : "<h1>Not here</h1>";
-        std::string reply = std::string(it != pages_.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                            "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        std::string reply =
+            std::string(it != pages_.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+            "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         (void)!::write(client, reply.data(), reply.size());
         ::shutdown(client, SHUT_WR);
         ::close(client);
@@ -110,7 +113,10 @@ const char* const homePage = R"(<!DOCTYPE html>
 </body></html>)";
 
 TEST_F(Web, ShowsTheHeadingOfAPageFromAServerAndFollowsALink) {
-    PageServer server({{"/", homePage}, {"/next.html", "<title>Next</title><h2>Second page — Über uns</h2><p>More.</p>"}}, 2);
+    PageServer server(
+        {{"/", homePage},
+         {"/next.html", "<title>Next</title><h2>Second page — Über uns</h2><p>More.</p>"}},
+        2);
     web->request(server.url("/"));
     ASSERT_TRUE(web->isLoading());
     ASSERT_TRUE(waitForLoad());
@@ -121,10 +127,14 @@ TEST_F(Web, ShowsTheHeadingOfAPageFromAServerAndFollowsALink) {
     EXPECT_EQ(web->title(), "Trust & you");
 
     std::string dumped = textsDumped();
-    EXPECT_EQ(dumped.rfind("web \"Trust & you\" url=" + server.url("/") + " x=0 y=100 w=320 h=400\n", 0), 0u) << dumped;
+    EXPECT_EQ(
+        dumped.rfind("web \"Trust & you\" url=" + server.url("/") + " x=0 y=100 w=320 h=400\n", 0),
+        0u)
+        << dumped;
     EXPECT_NE(dumped.find("  text \"About our Trust\" x="), std::string::npos) << dumped;
     EXPECT_NE(dumped.find("  text \"people\""), std::string::npos) << dumped;
-    EXPECT_NE(dumped.find("  text \"more\" link=" + server.url("/next.html")), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("  text \"more\" link=" + server.url("/next.html")), std::string::npos)
+        << dumped;
     EXPECT_NE(dumped.find("  text \"Second point\""), std::string::npos) << dumped;
     EXPECT_EQ(dumped.find("never shown"), std::string::npos);
     EXPECT_EQ(dumped.find("color"), std::string::npos);
@@ -133,7 +143,8 @@ TEST_F(Web, ShowsTheHeadingOfAPageFromAServerAndFollowsALink) {
     // tap's own frame, so the load is seen by its start, not by it still running.
     size_t before = events.size();
     for (auto& t : web->pageTexts())
-        if (!t.link.empty()) host.tap((t.bounds.xMin + t.bounds.xMax) / 2, (t.bounds.yMin + t.bounds.yMax) / 2);
+        if (!t.link.empty())
+            host.tap((t.bounds.xMin + t.bounds.xMax) / 2, (t.bounds.yMin + t.bounds.yMax) / 2);
     ASSERT_GT(events.size(), before);
     EXPECT_EQ(events[before].phase, native::WebPhase::started);
     ASSERT_TRUE(waitForLoad());
@@ -191,7 +202,8 @@ TEST(HtmlPage, ReadsBlocksRunsAndResolvedLinks) {
     auto page = native::parseHtml(
         "<html><head><base href='http://example.org/a/'></head><body>"
         "<h3>Title</h3><p>One <strong>bold</strong> word<br>next line</p>"
-        "<ol><li>first</li><li><a href='../b?x=1'>second</a></li></ol><pre>  two\n  lines</pre></body></html>",
+        "<ol><li>first</li><li><a href='../b?x=1'>second</a></li></ol><pre>  two\n  "
+        "lines</pre></body></html>",
         "http://other.example/");
     ASSERT_EQ(page.blocks.size(), 5u);
     EXPECT_EQ(page.blocks[0].kind, native::HtmlBlock::Kind::heading);

@@ -19,11 +19,15 @@ struct Scrolling : ::testing::Test {
 
     // A view 200 high at (10, 100) over 1000 units of content: it scrolls from 0 to -800.
     void SetUp() override {
-        view = widget::newScrollView(&engine.stage, {.left = 10, .top = 100, .width = 300, .height = 200,
-                                                     .listener = [this](const widget::ScrollEvent& e) {
-                                                         if (e.phase == ScrollPhase::limitReached)
-                                                             limits.push_back(e.limit);
-                                                     }});
+        view =
+            widget::newScrollView(&engine.stage, {.left = 10,
+                                                  .top = 100,
+                                                  .width = 300,
+                                                  .height = 200,
+                                                  .listener = [this](const widget::ScrollEvent& e) {
+                                                      if (e.phase == ScrollPhase::limitReached)
+                                                          limits.push_back(e.limit);
+                                                  }});
         auto tall = display::newRect(nullptr, 0, 0, 300, 1000);
         tall->anchorX = tall->anchorY = 0;
         view->insert(tall);
@@ -83,7 +87,8 @@ TEST_F(Scrolling, ScrollToPositionLandsOnItExactly) {
 }
 
 TEST_F(Scrolling, BottomPaddingExtendsTheScroll) {
-    auto padded = widget::newScrollView(&engine.stage, {.width = 100, .height = 100, .bottomPadding = 16});
+    auto padded =
+        widget::newScrollView(&engine.stage, {.width = 100, .height = 100, .bottomPadding = 16});
     auto r = display::newRect(nullptr, 0, 0, 100, 300);
     r->anchorX = r->anchorY = 0;
     padded->insert(r);
@@ -154,9 +159,15 @@ struct Picking : ::testing::Test {
     // Hours and minutes, 222 high with rows of 32: the band's middle is at y 100 + 111.
     void SetUp() override {
         picker = widget::newPickerWheel(
-            &engine.stage, {.left = 0, .top = 100, .width = 320, .height = 222, .rowHeight = 32,
-                            .columns = {{labels(24), display::Align::right, 160, 7}, {labels(60), display::Align::left, 160, 31}},
-                            .onChange = [this](const widget::PickerEvent& e) { changes.push_back(e); }});
+            &engine.stage,
+            {.left = 0,
+             .top = 100,
+             .width = 320,
+             .height = 222,
+             .rowHeight = 32,
+             .columns = {{labels(24), display::Align::right, 160, 7},
+                         {labels(60), display::Align::left, 160, 31}},
+             .onChange = [this](const widget::PickerEvent& e) { changes.push_back(e); }});
     }
 };
 

@@ -14,7 +14,8 @@ namespace app::stores {
 Connection::Connection(const std::string& name) : name_(name) {
     std::string path = engine::Engine::current().system.documentsPath(name);
     // Only the event thread touches the databases, so SQLite's own locking is not needed.
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         logError("open");
         sqlite3_close(db_);
@@ -43,7 +44,8 @@ Statement Connection::prepare(const std::string& sql) {
         return {};
     }
     Statement result(this, stmt, sql);
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) result.columns_.emplace_back(sqlite3_column_name(stmt, i));
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+        result.columns_.emplace_back(sqlite3_column_name(stmt, i));
     return result;
 }
 
@@ -88,7 +90,8 @@ Statement& Statement::bind(int index, const std::string& text) {
         ok_ = false;
         return *this;
     }
-    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+    if (sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK)
         fail("bind");
     return *this;
 }
@@ -190,7 +193,8 @@ void createTable(const char* file, const std::string& create, const std::string&
 }
 
 const char* const calendarColumns =
-    "id, year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId";
+    "id, year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
+    "notificationId";
 
 CalendarRow calendarRow(const Statement& s) {
     CalendarRow r;
@@ -213,11 +217,12 @@ CalendarRow calendarRow(const Statement& s) {
 
 // `ok`, when given, tells a complete read from one that failed part-way (the rows read so far
 // are returned either way).
-std::vector<CalendarRow> readCalendarWhere(const std::string& where, const std::vector<std::string>& values,
-                                           bool* ok) {
+std::vector<CalendarRow> readCalendarWhere(const std::string& where,
+                                           const std::vector<std::string>& values, bool* ok) {
     std::vector<CalendarRow> rows;
     Connection db(calendarFile);
-    Statement s = db.prepare(std::string("SELECT ") + calendarColumns + " FROM info" + where + " ORDER BY id");
+    Statement s = db.prepare(std::string("SELECT ") + calendarColumns + " FROM info" + where +
+                             " ORDER BY id");
     s.bindAll(values);
     while (s.step()) rows.push_back(calendarRow(s));
     if (ok) *ok = s.ok();
@@ -234,19 +239,24 @@ bool runOne(const char* file, const std::string& sql, const std::vector<std::str
 }  // namespace
 
 void createAll() {
-    createTable(highScoreFile, "CREATE TABLE Score (id INTEGER PRIMARY KEY AUTOINCREMENT, score, date, run)");
-    createTable(appInfoFile,
-                "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, tutorial, rate, info, volume, song)",
-                "INSERT INTO info (id, tutorial, rate, info, volume, song) VALUES (?, ?, ?, ?, ?, ?)",
-                {"1", "false", "0", "0", "1", "1"});
-    createTable(calendarFile,
-                "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
-                "mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId)");
+    createTable(highScoreFile,
+                "CREATE TABLE Score (id INTEGER PRIMARY KEY AUTOINCREMENT, score, date, run)");
+    createTable(
+        appInfoFile,
+        "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, tutorial, rate, info, volume, "
+        "song)",
+        "INSERT INTO info (id, tutorial, rate, info, volume, song) VALUES (?, ?, ?, ?, ?, ?)",
+        {"1", "false", "0", "0", "1", "1"});
+    createTable(
+        calendarFile,
+        "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
+        "mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId)");
 }
 
 std::optional<AppInfoRow> readAppInfo() {
     Connection db(appInfoFile);
-    Statement s = db.prepare("SELECT id, tutorial, rate, info, volume, song FROM info WHERE id = ?");
+    Statement s =
+        db.prepare("SELECT id, tutorial, rate, info, volume, song FROM info WHERE id = ?");
     s.bind(1, "1");
     if (!s.step()) return std::nullopt;
     AppInfoRow r;
@@ -264,7 +274,8 @@ bool setTutorialShown() {
 }
 
 bool setVolume(double volume) {
-    return runOne(appInfoFile, "UPDATE info SET volume = ? WHERE id = ?", {numberText(volume), "1"});
+    return runOne(appInfoFile, "UPDATE info SET volume = ? WHERE id = ?",
+                  {numberText(volume), "1"});
 }
 
 bool insertScore(int score) {
@@ -280,7 +291,9 @@ std::vector<ScoreRow> readScores() {
     return rows;
 }
 
-std::vector<CalendarRow> readCalendar(bool* ok) { return readCalendarWhere("", {}, ok); }
+std::vector<CalendarRow> readCalendar(bool* ok) {
+    return readCalendarWhere("", {}, ok);
+}
 
 std::vector<CalendarRow> readCalendarMonth(int month, bool* ok) {
     return readCalendarWhere(" WHERE month = ?", {std::to_string(month)}, ok);
@@ -288,31 +301,34 @@ std::vector<CalendarRow> readCalendarMonth(int month, bool* ok) {
 
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
                      const std::string& text2, const std::string& text3) {
-    return runOne(calendarFile,
-                  "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
-                  "curRepeat, repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  {std::to_string(year), std::to_string(month), std::to_string(day), "0", "mood",
-                   std::to_string(mood), text1, text2, text3, "", "", "1", "1"});
+    return runOne(
+        calendarFile,
+        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
+        "curRepeat, repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {std::to_string(year), std::to_string(month), std::to_string(day), "0", "mood",
+         std::to_string(mood), text1, text2, text3, "", "", "1", "1"});
 }
 
 bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
                      const std::string& text3) {
-    return runOne(calendarFile, "UPDATE info SET mood = ?, text1 = ?, text2 = ?, text3 = ? WHERE id = ?",
+    return runOne(calendarFile,
+                  "UPDATE info SET mood = ?, text1 = ?, text2 = ?, text3 = ? WHERE id = ?",
                   {std::to_string(mood), text1, text2, text3, std::to_string(id)});
 }
 
 bool insertReminders(const std::vector<ReminderOccurrence>& occurrences) {
     Connection db(calendarFile);
     Statement s = db.prepare(
-        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, "
+        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
+        "curRepeat, "
         "repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s.isValid()) return false;
     bool all = true;
     for (const auto& o : occurrences) {
         s.reset();
-        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time, "reminder",
-                   "1", o.text, "", "", std::to_string(o.sound), std::to_string(o.curRepeat),
-                   std::to_string(o.repeatId), "1"});
+        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time,
+                   "reminder", "1", o.text, "", "", std::to_string(o.sound),
+                   std::to_string(o.curRepeat), std::to_string(o.repeatId), "1"});
         if (!s.run()) all = false;
     }
     return all;
@@ -323,7 +339,8 @@ bool deleteReminderGroup(int repeatId) {
                   {"reminder", std::to_string(repeatId)});
 }
 
-bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences, std::optional<int> replacedGroup) {
+bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
+                       std::optional<int> replacedGroup) {
     Connection db(calendarFile);
     if (!db.isOpen() || !db.begin()) return false;
     // Any failure returns before the commit; the connection's close rolls the transaction back.
@@ -333,14 +350,15 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences, std::
         if (!del.run()) return false;
     }
     Statement s = db.prepare(
-        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, "
+        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
+        "curRepeat, "
         "repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s.isValid()) return false;
     for (const auto& o : occurrences) {
         s.reset();
-        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time, "reminder",
-                   "1", o.text, "", "", std::to_string(o.sound), std::to_string(o.curRepeat),
-                   std::to_string(o.repeatId), "1"});
+        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time,
+                   "reminder", "1", o.text, "", "", std::to_string(o.sound),
+                   std::to_string(o.curRepeat), std::to_string(o.repeatId), "1"});
         if (!s.run()) return false;
     }
     return db.commit();
@@ -353,7 +371,8 @@ int nextReminderGroup(const std::vector<CalendarRow>& rows) {
     return largest ? static_cast<int>(std::floor(*largest)) + 1 : 1;
 }
 
-std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year, int day) {
+std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year,
+                                         int day) {
     std::optional<CalendarRow> found;
     for (const auto& r : monthRows) {
         auto y = toNumber(r.year), d = toNumber(r.day), t = toNumber(r.time);

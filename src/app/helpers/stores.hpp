@@ -23,7 +23,7 @@ class Statement;
 /// One opening of a database file (created when missing); closed when this ends. A transaction
 /// left open is rolled back by the close.
 class Connection {
-public:
+  public:
     /// `name` is the file in the documents folder ("appInfo.db3").
     explicit Connection(const std::string& name);
     ~Connection();
@@ -46,7 +46,7 @@ public:
     /// Whether failures of `prepare`/`exec` are logged (the creation batch expects one).
     bool quiet = false;
 
-private:
+  private:
     friend class Statement;
     std::string name_;
     sqlite3* db_ = nullptr;
@@ -54,7 +54,7 @@ private:
 
 /// A prepared statement of a Connection, finalised when this ends.
 class Statement {
-public:
+  public:
     Statement() = default;
     ~Statement();
     Statement(Statement&& other) noexcept;
@@ -82,7 +82,7 @@ public:
     /// The row id of the current row's `id` column.
     std::int64_t id() const;
 
-private:
+  private:
     friend class Connection;
     Statement(Connection* connection, sqlite3_stmt* stmt, std::string sql)
         : connection_(connection), stmt_(stmt), sql_(std::move(sql)) {}
@@ -128,8 +128,8 @@ std::vector<ScoreRow> readScores();
 /// One row of calendarInfo.db3: a mood entry (`type` "mood") or a reminder occurrence.
 struct CalendarRow {
     std::int64_t id = 0;
-    std::string year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat,
-        repeatId, notificationId;
+    std::string year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId,
+        notificationId;
     bool isMood() const { return type == "mood"; }
 };
 /// Every row, in stored order.
@@ -160,12 +160,14 @@ bool deleteReminderGroup(int repeatId);
 
 /// Writes a reminder as one transaction: the rows of `replacedGroup` (an edited reminder) go
 /// and the occurrences come in together, or nothing changes; true when it committed.
-bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences, std::optional<int> replacedGroup);
+bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
+                       std::optional<int> replacedGroup);
 
 /// The next reminder group: one more than the largest numeric repeatId, 1 when none is numeric.
 int nextReminderGroup(const std::vector<CalendarRow>& rows);
 /// Today's mood entry among a month's rows: year and day equal as numbers, time numerically 0;
 /// the last such row. Nothing when there is none.
-std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year, int day);
+std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year,
+                                         int day);
 
 }  // namespace app::stores

@@ -40,9 +40,11 @@ void load(State& s) {
     if (auto row = stores::readAppInfo()) {
         engine::core::log("VOLUME IS: " + row->volume.value_or(""));
         if (row->volume)
-            if (auto v = stores::toNumber(*row->volume)) s.volume = static_cast<float>(std::clamp(*v, 0.0, 1.0));
+            if (auto v = stores::toNumber(*row->volume))
+                s.volume = static_cast<float>(std::clamp(*v, 0.0, 1.0));
         if (row->song)
-            if (auto n = stores::toNumber(*row->song); n && *n >= 1) s.songIndex = static_cast<int>(*n);
+            if (auto n = stores::toNumber(*row->song); n && *n >= 1)
+                s.songIndex = static_cast<int>(*n);
     }
     if (e.audio) e.audio->setVolume(s.volume, 2);
 
@@ -68,9 +70,13 @@ void unload() {
     openMenu() = {};
 }
 
-bool isLoaded() { return loaded() != nullptr; }
+bool isLoaded() {
+    return loaded() != nullptr;
+}
 
-const std::vector<content::Topic>& menuInfo() { return state().content.menuInfo; }
+const std::vector<content::Topic>& menuInfo() {
+    return state().content.menuInfo;
+}
 
 const content::Topic* topic(int index) {
     const auto& topics = menuInfo();
@@ -78,9 +84,13 @@ const content::Topic* topic(int index) {
     return &topics[static_cast<size_t>(index - 1)];
 }
 
-const std::vector<std::string>& healthTip() { return state().content.healthTip; }
+const std::vector<std::string>& healthTip() {
+    return state().content.healthTip;
+}
 
-const std::vector<content::CrisisPage>& crisisCard() { return state().content.crisisCard; }
+const std::vector<content::CrisisPage>& crisisCard() {
+    return state().content.crisisCard;
+}
 
 void showAlert(const std::string& title, const std::string& message, const std::string& button,
                std::function<void()> onClose) {
@@ -91,16 +101,23 @@ void showAlert(const std::string& title, const std::string& message, const std::
 
 void showPrompt(const std::string& title, const std::string& message, const std::string& first,
                 const std::string& second, std::function<void(bool)> answer) {
-    Engine::current().alerts.show(title, message, {first, second}, [answer = std::move(answer)](int index) {
-        if (!answer) return;
-        if (index == 1) answer(false);
-        else if (index == 2) answer(true);
-    });
+    Engine::current().alerts.show(title, message, {first, second},
+                                  [answer = std::move(answer)](int index) {
+                                      if (!answer) return;
+                                      if (index == 1)
+                                          answer(false);
+                                      else if (index == 2)
+                                          answer(true);
+                                  });
 }
 
 namespace {
-bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool inAddressSet(char c) { return isAlnum(c) || c == '.' || c == '%' || c == '+' || c == '-'; }
+bool isAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool inAddressSet(char c) {
+    return isAlnum(c) || c == '.' || c == '%' || c == '+' || c == '-';
+}
 
 // Somewhere in the text: set characters, "@", set characters, ".", then two to four letters or
 // digits. An at sign qualifies when a set character stands before it and, in the run of set
@@ -133,9 +150,13 @@ std::string formatTimeString(double seconds) {
     return std::string(buf).substr(0, 5);
 }
 
-int randomUpTo(int high) { return Engine::current().system.random(1, high); }
+int randomUpTo(int high) {
+    return Engine::current().system.random(1, high);
+}
 
-void shuffleWithoutList() { engine::core::log("table.shuffle() expected a table, got nil"); }
+void shuffleWithoutList() {
+    engine::core::log("table.shuffle() expected a table, got nil");
+}
 
 std::string identity(const DumpTable& table) {
     char buf[48];
@@ -157,7 +178,9 @@ std::string valueText(const DumpValue& v) {
             return buf;
         }
         std::string operator()(const std::string& s) const { return s; }
-        std::string operator()(const std::shared_ptr<DumpTable>& t) const { return t ? identity(*t) : "nil"; }
+        std::string operator()(const std::shared_ptr<DumpTable>& t) const {
+            return t ? identity(*t) : "nil";
+        }
     };
     return std::visit(Visit{}, v.value);
 }
@@ -270,7 +293,8 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
     shield->isVisible = false;
     shield->isHitTestable = true;
     shield->id = "menuShield";
-    // A hairline along the screen's left edge, so the sliding screen reads as a sheet over the menu.
+    // A hairline along the screen's left edge, so the sliding screen reads as a sheet over the
+    // menu.
     auto edge = display::newLine(&view, -view.x, 0, -view.x, h);
     edge->stroke = {0.8f, 0.8f, 0.8f, 1};
     edge->strokeWidth = 1;
@@ -280,13 +304,14 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
     auto close = [viewPtr, group, closing, shield, edge, natives]() {
         if (*closing) return;
         *closing = true;
-        Engine::current().tweens.to(viewPtr, {.time = 200, .x = 0.0f, .onComplete = [group, shield, edge, natives] {
-                                                  shield->removeSelf();
-                                                  edge->removeSelf();
-                                                  removeMenuGroup(group);
-                                                  for (auto& n : natives)
-                                                      if (n.exists && n.exists() && n.setVisible) n.setVisible(true);
-                                              }});
+        Engine::current().tweens.to(
+            viewPtr, {.time = 200, .x = 0.0f, .onComplete = [group, shield, edge, natives] {
+                          shield->removeSelf();
+                          edge->removeSelf();
+                          removeMenuGroup(group);
+                          for (auto& n : natives)
+                              if (n.exists && n.exists() && n.setVisible) n.setVisible(true);
+                      }});
     };
     input::addTouchListener(*shield, [close](const input::TouchEvent& ev) {
         if (ev.phase == input::Phase::ended) close();
@@ -297,18 +322,19 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
     // the menu group goes once it is covered.
     auto leave = [viewPtr, group, closing](const std::string& key, int index, bool viaLoading) {
         *closing = true;
-        Engine::current().tweens.to(viewPtr, {.time = 100, .x = contentWidth, .onComplete = [=] {
-                                                  if (viaLoading) {
-                                                      scene::Params p;
-                                                      p.set("sceneName", "scenes." + key).set("sceneInfoIndex", index);
-                                                      Engine::current().scenes.gotoScene(
-                                                          "loading", {.effect = scene::Effect::none, .params = p});
-                                                  } else {
-                                                      openScreen(key, scene::Effect::fromRight, index);
-                                                  }
-                                                  Engine::current().timers.after(sceneTransSpeed,
-                                                                                 [group] { removeMenuGroup(group); });
-                                              }});
+        Engine::current().tweens.to(
+            viewPtr, {.time = 100, .x = contentWidth, .onComplete = [=] {
+                          if (viaLoading) {
+                              scene::Params p;
+                              p.set("sceneName", "scenes." + key).set("sceneInfoIndex", index);
+                              Engine::current().scenes.gotoScene(
+                                  "loading", {.effect = scene::Effect::none, .params = p});
+                          } else {
+                              openScreen(key, scene::Effect::fromRight, index);
+                          }
+                          Engine::current().timers.after(sceneTransSpeed,
+                                                         [group] { removeMenuGroup(group); });
+                      }});
     };
 
     auto items = menuItems();
@@ -327,8 +353,10 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
     float labelX = isTablet ? 60.0f : 100.0f;
     float areaW = isTablet ? 120.0f : 200.0f;
     float areaH = isTablet ? 35.0f : 44.0f;
-    if (isTablet) separator(0, 60, 100, 0);
-    else separator(44 + yTopSafe, 100, 160, 0);
+    if (isTablet)
+        separator(0, 60, 100, 0);
+    else
+        separator(44 + yTopSafe, 100, 160, 0);
 
     for (int i = 1; i <= n; ++i) {
         const MenuItem& item = items[static_cast<size_t>(i - 1)];
@@ -346,8 +374,9 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         area->isVisible = false;
         area->isHitTestable = true;
         area->id = "menu:" + item.text;
-        auto label = display::newText(group.get(), item.text, -100, centreY, italic, isTablet ? 10.0f : 15.0f,
-                                      isTablet ? 120.0f : 140.0f, display::Align::center);
+        auto label = display::newText(group.get(), item.text, -100, centreY, italic,
+                                      isTablet ? 10.0f : 15.0f, isTablet ? 120.0f : 140.0f,
+                                      display::Align::center);
         label->fill = grey;
         label->alpha = 0;
         e.tweens.to(label, {.time = 200, .delay = 20 + 30.0 * i, .x = labelX, .alpha = 1.0f});
@@ -356,7 +385,8 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
             if (ev.phase != input::Phase::ended || *closing) return true;
             std::string current = Engine::current().scenes.currentKey();
             if (current == "help_menu" && item.key == "help_menu") {
-                if (Engine::current().scenes.isRegistered("loading")) leave(item.key, item.index, true);
+                if (Engine::current().scenes.isRegistered("loading"))
+                    leave(item.key, item.index, true);
             } else if (current == item.key) {
                 close();
             } else if (!Engine::current().scenes.isRegistered(item.key)) {

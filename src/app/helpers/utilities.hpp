@@ -60,7 +60,8 @@ std::string formatTimeString(double seconds);
 /// A keyed table's pairs in the order `before(table, a, b)` defines (true: a comes first). The
 /// keys are taken when called; a vector's keys are its 1-based positions.
 template <class Map, class Before>
-std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> spairs(const Map& table, Before before) {
+std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> spairs(const Map& table,
+                                                                                 Before before) {
     std::vector<typename Map::key_type> keys;
     for (const auto& kv : table) keys.push_back(kv.first);
     std::stable_sort(keys.begin(), keys.end(),

@@ -12,7 +12,7 @@ namespace {
 using namespace engine;
 
 class About : public scene::Scene {
-public:
+  public:
     void create(const scene::Params&) override {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "About",
                                                          .colors = shellColors(),
@@ -39,36 +39,40 @@ public:
 
         float nameY = isTablet ? 190.0f : logo->y + logoSize / 2 + 22;
         float versionY = isTablet ? 210.0f : nameY + 24;
-        auto name = display::newText(&g, "Brivolen", w / 2, nameY, thin, isTablet ? 20.0f : 26.0f, 0, display::Align::center);
+        auto name = display::newText(&g, "Brivolen", w / 2, nameY, thin, isTablet ? 20.0f : 26.0f,
+                                     0, display::Align::center);
         name->fill = fg;
-        auto version = display::newText(&g, "Version " + appVersion, w / 2, versionY, thin, isTablet ? 10.0f : 12.0f, 0,
-                                        display::Align::center);
+        auto version = display::newText(&g, "Version " + appVersion, w / 2, versionY, thin,
+                                        isTablet ? 10.0f : 12.0f, 0, display::Align::center);
         version->fill = {0.5f, 0.5f, 0.5f, 1};
 
         float column = isTablet ? 240.0f : w - 40;
         float left = (w - column) / 2;
         float size = isTablet ? 10.0f : 14.0f;
-        auto first = display::newText(&g,
-                                      "This app is designed to provide advice and signposting to help your mental "
-                                      "health and wellbeing.",
-                                      left, versionY + (isTablet ? 22.0f : 26.0f), thin, size, column);
+        auto first = display::newText(
+            &g,
+            "This app is designed to provide advice and signposting to help your mental "
+            "health and wellbeing.",
+            left, versionY + (isTablet ? 22.0f : 26.0f), thin, size, column);
         first->anchorX = 0;
         first->anchorY = 0;
         first->fill = fg;
-        auto second = display::newText(&g,
-                                       "Please note that this app is not a substitute for professional help. If you "
-                                       "have any concerns about your mental health, talk to your GP.",
-                                       left, 0, bold, size, column);
+        auto second = display::newText(
+            &g,
+            "Please note that this app is not a substitute for professional help. If you "
+            "have any concerns about your mental health, talk to your GP.",
+            left, 0, bold, size, column);
         second->anchorX = 0;
         second->anchorY = 0;
         // 50 units below the first paragraph, or just under it when that is taller.
         second->y = std::max(first->y + 50, first->contentBounds().yMax + 10);
         second->fill = fg;
 
-        auto credit = display::newText(&g,
-                                       "This app was created by Quillmere with Ferrowdale Mental Health Partnership "
-                                       "ZUD Trust.",
-                                       w / 2, 0, italic, isTablet ? 8.0f : 11.0f, column, display::Align::center);
+        auto credit = display::newText(
+            &g,
+            "This app was created by Quillmere with Ferrowdale Mental Health Partnership "
+            "ZUD Trust.",
+            w / 2, 0, italic, isTablet ? 8.0f : 11.0f, column, display::Align::center);
         credit->anchorY = 1;
         credit->y = frame_->contentBottom() - (isTablet ? 8.0f : 12.0f);
         credit->fill = {0.45f, 0.45f, 0.45f, 1};
@@ -76,12 +80,14 @@ public:
 
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
 
-private:
+  private:
     std::unique_ptr<Frame> frame_;
 };
 
 }  // namespace
 
-std::unique_ptr<scene::Scene> makeAbout() { return std::make_unique<About>(); }
+std::unique_ptr<scene::Scene> makeAbout() {
+    return std::make_unique<About>();
+}
 
 }  // namespace app::scenes

@@ -8,7 +8,7 @@ namespace app::scenes {
 namespace {
 
 class Loading : public engine::scene::Scene {
-public:
+  public:
     void create(const engine::scene::Params& params) override {
         sceneName_ = params.get("sceneName", sceneName_);
         sceneInfoIndex_ = params.getInt("sceneInfoIndex", sceneInfoIndex_);
@@ -19,17 +19,21 @@ public:
         engine::Engine::current().scenes.removeHidden();
         engine::scene::Params p;
         p.set("sceneName", sceneName_).set("sceneInfoIndex", sceneInfoIndex_);
-        engine::Engine::current().scenes.gotoScene(
-            screenKey(sceneName_), {.effect = engine::scene::Effect::fromRight, .time = static_cast<double>(sceneTransSpeed), .params = p});
+        engine::Engine::current().scenes.gotoScene(screenKey(sceneName_),
+                                                   {.effect = engine::scene::Effect::fromRight,
+                                                    .time = static_cast<double>(sceneTransSpeed),
+                                                    .params = p});
     }
 
-private:
+  private:
     std::string sceneName_ = "scenes.help_menu";
     int sceneInfoIndex_ = 1;
 };
 
 }  // namespace
 
-std::unique_ptr<engine::scene::Scene> makeLoading() { return std::make_unique<Loading>(); }
+std::unique_ptr<engine::scene::Scene> makeLoading() {
+    return std::make_unique<Loading>();
+}
 
 }  // namespace app::scenes

@@ -10,7 +10,7 @@ namespace {
 using namespace engine;
 
 class Splash : public scene::Scene {
-public:
+  public:
     void create(const scene::Params&) override {
         const float w = contentWidth, h = contentHeight;
         auto bg = display::newRect(&view(), w / 2, h / 2, w, h);
@@ -42,7 +42,7 @@ public:
         turns_.clear();
     }
 
-private:
+  private:
     std::shared_ptr<display::Image> cog(float x, float y, float size) {
         auto c = display::newImageRect(&view(), "images/help/cog.png", size, size);
         c->x = x;
@@ -54,27 +54,31 @@ private:
     // One full turn, then back to 0 and the next, for as long as the splash stands.
     void turn(const std::shared_ptr<display::Image>& c, float degrees, double ms) {
         c->rotation = 0;
-        turns_.push_back(tween(c, {.time = ms, .rotation = degrees, .onComplete = [this, c, degrees, ms] {
-                                      turn(c, degrees, ms);
-                                  }}));
+        turns_.push_back(
+            tween(c, {.time = ms, .rotation = degrees, .onComplete = [this, c, degrees, ms] {
+                          turn(c, degrees, ms);
+                      }}));
         std::erase_if(turns_, [](auto& t) { return !t.isValid(); });
     }
 
     void slideName() {
-        auto name = display::newText(&view(), "Brivolen", -100, nameY_, roman, 24, 0, display::Align::center);
+        auto name = display::newText(&view(), "Brivolen", -100, nameY_, roman, 24, 0,
+                                     display::Align::center);
         name->fill = {1, 1, 1, 1};
         tween(name, {.time = 800, .x = contentWidth / 2, .onComplete = [this] { fadeInTexts(); }});
     }
 
     void fadeInTexts() {
-        auto strap = display::newText(&view(), "Your mental health & wellbeing app", contentWidth / 2, nameY_ + 30,
-                                      italic, 18, 0, display::Align::center);
+        auto strap =
+            display::newText(&view(), "Your mental health & wellbeing app", contentWidth / 2,
+                             nameY_ + 30, italic, 18, 0, display::Align::center);
         strap->fill = {1, 1, 1, 1};
         strap->alpha = 0.01f;
         tween(strap, {.time = 400, .alpha = 1.0f});
 
-        auto credit = display::newText(&view(), "Designed by " + settings.designerDomain, contentWidth / 2,
-                                       contentHeight - yBotSafe - 20, roman, 14, 0, display::Align::center);
+        auto credit =
+            display::newText(&view(), "Designed by " + settings.designerDomain, contentWidth / 2,
+                             contentHeight - yBotSafe - 20, roman, 14, 0, display::Align::center);
         credit->fill = {1, 1, 1, 1};
         credit->alpha = 0.01f;
         tween(credit, {.time = 410, .alpha = 1.0f, .onComplete = [this] {
@@ -89,6 +93,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<scene::Scene> makeSplash() { return std::make_unique<Splash>(); }
+std::unique_ptr<scene::Scene> makeSplash() {
+    return std::make_unique<Splash>();
+}
 
 }  // namespace app::scenes

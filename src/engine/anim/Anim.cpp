@@ -146,7 +146,8 @@ bool TimerHandle::isPaused() const {
     return s && !s->done && s->paused;
 }
 
-TimerHandle Timers::after(double delayMs, std::function<void(const TimerEvent&)> fn, int iterations) {
+TimerHandle Timers::after(double delayMs, std::function<void(const TimerEvent&)> fn,
+                          int iterations) {
     auto s = std::make_shared<TimerState>();
     s->delay = std::max(0.0, delayMs);
     s->dueAt = now_ + s->delay;

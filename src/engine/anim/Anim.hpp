@@ -23,18 +23,18 @@ struct TweenDef {
 struct TweenState;
 /// A running tween; invalid once it completed, was cancelled or lost its object.
 class TweenHandle {
-public:
+  public:
     TweenHandle() = default;
     explicit TweenHandle(std::weak_ptr<TweenState> s) : state_(std::move(s)) {}
     bool isValid() const;
     void cancel();
 
-private:
+  private:
     std::weak_ptr<TweenState> state_;
 };
 
 class Tweens {
-public:
+  public:
     /// Moves `object` to the values in `def`, starting from where it is when the delay ends.
     TweenHandle to(const display::ObjectPtr& object, TweenDef def);
     /// Cancels every tween of the object.
@@ -45,7 +45,7 @@ public:
     void setNow(double nowMs) { now_ = nowMs; }
     size_t active() const;
 
-private:
+  private:
     std::vector<std::shared_ptr<TweenState>> tweens_;
     double now_ = 0;
 };
@@ -57,7 +57,7 @@ struct TimerEvent {
 struct TimerState;
 /// A timer; invalid once it ran its last time or was cancelled.
 class TimerHandle {
-public:
+  public:
     TimerHandle() = default;
     explicit TimerHandle(std::weak_ptr<TimerState> s) : state_(std::move(s)) {}
     bool isValid() const;
@@ -66,17 +66,19 @@ public:
     void resume();
     bool isPaused() const;
 
-private:
+  private:
     std::weak_ptr<TimerState> state_;
 };
 
 class Timers {
-public:
+  public:
     /// Calls `fn` after `delayMs`, `iterations` times (0 means forever), every `delayMs`.
     /// A delay shorter than a frame fires on the next frame.
-    TimerHandle after(double delayMs, std::function<void(const TimerEvent&)> fn, int iterations = 1);
+    TimerHandle after(double delayMs, std::function<void(const TimerEvent&)> fn,
+                      int iterations = 1);
     TimerHandle after(double delayMs, std::function<void()> fn) {
-        return after(delayMs, [f = std::move(fn)](const TimerEvent&) { f(); }, 1);
+        return after(
+            delayMs, [f = std::move(fn)](const TimerEvent&) { f(); }, 1);
     }
     void cancelAll();
     void update(double nowMs);
@@ -84,35 +86,37 @@ public:
     size_t active() const;
     double nowForHandles() const { return now_; }
 
-private:
+  private:
     std::vector<std::shared_ptr<TimerState>> timers_;
     double now_ = 0;
 };
 
 struct FrameState;
 class FrameHandle {
-public:
+  public:
     FrameHandle() = default;
     explicit FrameHandle(std::weak_ptr<FrameState> s) : state_(std::move(s)) {}
     bool isValid() const;
     void remove();
 
-private:
+  private:
     std::weak_ptr<FrameState> state_;
 };
 
 /// Listeners called once a frame with the loop's time in ms.
 class FrameListeners {
-public:
+  public:
     FrameHandle add(std::function<void(double nowMs)> fn);
     void update(double nowMs);
     size_t active() const;
 
-private:
+  private:
     std::vector<std::shared_ptr<FrameState>> listeners_;
 };
 
 /// The quadratic ease-out curve: 0 at 0, 1 at 1, slowing towards the end.
-inline double easeOutQuad(double t) { return t * (2 - t); }
+inline double easeOutQuad(double t) {
+    return t * (2 - t);
+}
 
 }  // namespace engine::anim

@@ -6,7 +6,7 @@
 namespace engine::core {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     /// Milliseconds since the clock started (fractional); event thread.
     virtual double nowMs() const = 0;
@@ -14,24 +14,24 @@ public:
 
 /// The wall clock of a desktop run.
 class RealClock final : public Clock {
-public:
+  public:
     RealClock() : start_(std::chrono::steady_clock::now()) {}
     double nowMs() const override {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
             .count();
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_;
 };
 
 /// A clock that moves only when told: the headless host advances it frame by frame.
 class VirtualClock final : public Clock {
-public:
+  public:
     double nowMs() const override { return now_; }
     void set(double ms) { now_ = ms; }
 
-private:
+  private:
     double now_ = 0;
 };
 

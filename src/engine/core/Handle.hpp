@@ -6,7 +6,7 @@
 namespace engine::core {
 
 class Liveness {
-public:
+  public:
     Liveness() : alive_(std::make_shared<bool>(true)) {}
     ~Liveness() { *alive_ = false; }
     Liveness(const Liveness&) = delete;
@@ -16,13 +16,13 @@ public:
     std::weak_ptr<bool> watch() const { return alive_; }
     std::shared_ptr<bool> flag() const { return alive_; }
 
-private:
+  private:
     std::shared_ptr<bool> alive_;
 };
 
 /// A handle to something owned elsewhere; valid until the owner ends or cancels it.
 class Handle {
-public:
+  public:
     Handle() = default;
     explicit Handle(std::shared_ptr<bool> alive) : alive_(std::move(alive)) {}
     bool isValid() const {
@@ -31,7 +31,7 @@ public:
     }
     explicit operator bool() const { return isValid(); }
 
-protected:
+  protected:
     std::weak_ptr<bool> alive_;
 };
 

@@ -7,7 +7,7 @@
 namespace engine::core {
 
 class PostQueue {
-public:
+  public:
     /// Queues work to run on the event thread at the next drain; any thread.
     void post(std::function<void()> work) {
         std::lock_guard lock(mutex_);
@@ -28,7 +28,7 @@ public:
         return items_.empty();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<std::function<void()>> items_;
 };

@@ -49,7 +49,8 @@ TTF_Font* fontFace(const std::string& font, int pixelSize) {
     if (auto it = c.faces.find(key); it != c.faces.end()) return it->second;
     std::string path = system::fontPath(font);
     TTF_Font* face = TTF_OpenFont(path.c_str(), pixelSize);
-    if (!face) core::log("display: cannot open font " + font + " (" + path + "): " + TTF_GetError());
+    if (!face)
+        core::log("display: cannot open font " + font + " (" + path + "): " + TTF_GetError());
     c.faces[key] = face;
     return face;
 }
@@ -70,6 +71,8 @@ FontMetrics fontMetrics(const std::string& font, float size) {
             static_cast<float>(TTF_FontAscent(face)) / measureScale};
 }
 
-void closeFonts() { cache().close(); }
+void closeFonts() {
+    cache().close();
+}
 
 }  // namespace engine::display

@@ -22,7 +22,23 @@ struct TextEditing {
     std::string composition;
     int cursor = 0;
 };
-enum class Key { backspace, del, left, right, up, down, home, end, enter, escape, tab, copy, paste, cut, selectAll };
+enum class Key {
+    backspace,
+    del,
+    left,
+    right,
+    up,
+    down,
+    home,
+    end,
+    enter,
+    escape,
+    tab,
+    copy,
+    paste,
+    cut,
+    selectAll
+};
 struct KeyInput {
     Key key = Key::enter;
     bool shift = false;

@@ -19,17 +19,21 @@ AlertLayer::AlertLayer(Engine& engine) : engine_(engine), alive_(std::make_share
     layer_ = display::newGroup(&alertLayerGroup(engine));
     std::weak_ptr<bool> alive = alive_;
     // Offered keys before the text inputs: a standing alert is modal.
-    engine.hostEventHandlers.insert(engine.hostEventHandlers.begin(), [this, alive](const input::HostEvent& e) {
-        if (alive.expired() || engine_.alerts.standing().empty()) return false;
-        if (auto* k = std::get_if<input::KeyInput>(&e)) {
-            const auto& front = *engine_.alerts.standing().back();
-            if (k->key == input::Key::enter) engine_.alerts.pressIndex(static_cast<int>(front.buttons.size()));
-            else if (k->key == input::Key::escape) engine_.alerts.pressIndex(1);
-            refresh();
-            return true;
-        }
-        return std::holds_alternative<input::TextInput>(e) || std::holds_alternative<input::TextEditing>(e);
-    });
+    engine.hostEventHandlers.insert(
+        engine.hostEventHandlers.begin(), [this, alive](const input::HostEvent& e) {
+            if (alive.expired() || engine_.alerts.standing().empty()) return false;
+            if (auto* k = std::get_if<input::KeyInput>(&e)) {
+                const auto& front = *engine_.alerts.standing().back();
+                if (k->key == input::Key::enter)
+                    engine_.alerts.pressIndex(static_cast<int>(front.buttons.size()));
+                else if (k->key == input::Key::escape)
+                    engine_.alerts.pressIndex(1);
+                refresh();
+                return true;
+            }
+            return std::holds_alternative<input::TextInput>(e) ||
+                   std::holds_alternative<input::TextEditing>(e);
+        });
     step_ = engine.addStep(Engine::Phase::services, [this, alive](double) {
         if (!alive.expired()) refresh();
     });
@@ -63,7 +67,8 @@ void AlertLayer::refresh() {
     display::markDirty();
 }
 
-std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Alert>& alert, size_t depth) {
+std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Alert>& alert,
+                                                      size_t depth) {
     float sw = engine_.stage.contentWidth, sh = engine_.stage.contentHeight;
     auto group = display::newGroup(layer_.get());
     // The dimmed screen swallows every touch, so only the front-most card answers.
@@ -74,8 +79,10 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
 
     float w = std::min(cardWidth, sw - 40);
     float inner = w - 2 * padding;
-    auto title = std::make_shared<display::Text>(alert->title, boldFont, 17, inner, display::Align::center);
-    auto message = std::make_shared<display::Text>(alert->message, romanFont, 13, inner, display::Align::center);
+    auto title =
+        std::make_shared<display::Text>(alert->title, boldFont, 17, inner, display::Align::center);
+    auto message = std::make_shared<display::Text>(alert->message, romanFont, 13, inner,
+                                                   display::Align::center);
     bool stacked = alert->buttons.size() > 2;
     float buttonsH = buttonHeight * static_cast<float>(stacked ? alert->buttons.size() : 1);
     float textH = title->height() + (alert->message.empty() ? 0 : 6 + message->height());
@@ -119,34 +126,38 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
         hit->isHitTestable = true;
         hit->id = "alertButton" + std::to_string(i + 1);
         if (i > 0) {
-            auto sep = stacked ? display::newRect(group.get(), bx, by, bw, 1) : display::newRect(group.get(), bx, by, 1, buttonHeight);
+            auto sep = stacked ? display::newRect(group.get(), bx, by, bw, 1)
+                               : display::newRect(group.get(), bx, by, 1, buttonHeight);
             sep->anchorX = sep->anchorY = 0;
             sep->fill = ruleGrey;
         }
         // The last button is the default one, in bold, as Enter presses it.
         bool isDefault = i + 1 == n && n > 1;
-        auto label = display::newText(group.get(), alert->buttons[i], bx + bw / 2, by + buttonHeight / 2,
-                                      isDefault ? boldFont : romanFont, 16, 0, display::Align::center);
+        auto label =
+            display::newText(group.get(), alert->buttons[i], bx + bw / 2, by + buttonHeight / 2,
+                             isDefault ? boldFont : romanFont, 16, 0, display::Align::center);
         label->fill = buttonBlue;
         int index = static_cast<int>(i) + 1;
         Engine* engine = &engine_;
-        input::addTouchListener(*hit, [engine, weak, index, hit = hit.get()](const input::TouchEvent& e) {
-            if (e.phase == input::Phase::began) {
-                engine->input.setFocus(hit, e.id);
-                hit->fill.a = 1;
-                display::markDirty();
-            } else if (e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) {
-                engine->input.setFocus(nullptr, e.id);
-                hit->fill.a = 0;
-                display::markDirty();
-                auto a = weak.lock();
-                // Only the front-most alert's buttons press, and only on a release inside.
-                if (e.phase == input::Phase::ended && a && !engine->alerts.standing().empty() &&
-                    engine->alerts.standing().back() == a && hit->contentBounds().contains(e.x, e.y))
-                    engine->alerts.pressIndex(index);
-            }
-            return true;
-        });
+        input::addTouchListener(
+            *hit, [engine, weak, index, hit = hit.get()](const input::TouchEvent& e) {
+                if (e.phase == input::Phase::began) {
+                    engine->input.setFocus(hit, e.id);
+                    hit->fill.a = 1;
+                    display::markDirty();
+                } else if (e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) {
+                    engine->input.setFocus(nullptr, e.id);
+                    hit->fill.a = 0;
+                    display::markDirty();
+                    auto a = weak.lock();
+                    // Only the front-most alert's buttons press, and only on a release inside.
+                    if (e.phase == input::Phase::ended && a && !engine->alerts.standing().empty() &&
+                        engine->alerts.standing().back() == a &&
+                        hit->contentBounds().contains(e.x, e.y))
+                        engine->alerts.pressIndex(index);
+                }
+                return true;
+            });
     }
     return group;
 }

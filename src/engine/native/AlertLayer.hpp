@@ -17,7 +17,7 @@ class Engine;
 namespace engine::native {
 
 class AlertLayer {
-public:
+  public:
     /// Starts drawing `engine`'s alerts; lives no longer than the engine; event thread.
     explicit AlertLayer(Engine& engine);
     ~AlertLayer();
@@ -29,7 +29,7 @@ public:
     /// The card of a standing alert, for tests; null when it has none.
     display::Group* card(const Alert& alert) const;
 
-private:
+  private:
     struct Card {
         std::weak_ptr<Alert> alert;
         std::shared_ptr<display::Group> group;

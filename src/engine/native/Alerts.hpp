@@ -18,17 +18,18 @@ struct Alert {
 };
 
 class AlertHandle : public core::Handle {
-public:
+  public:
     AlertHandle() = default;
-    explicit AlertHandle(const std::shared_ptr<Alert>& a) : core::Handle(a->live.flag()), alert_(a) {}
+    explicit AlertHandle(const std::shared_ptr<Alert>& a)
+        : core::Handle(a->live.flag()), alert_(a) {}
     std::shared_ptr<Alert> alert() const { return alert_.lock(); }
 
-private:
+  private:
     std::weak_ptr<Alert> alert_;
 };
 
 class Alerts {
-public:
+  public:
     /// Shows an alert; `onPress` gets the 1-based index of the pressed button, on the event thread.
     AlertHandle show(std::string title, std::string message, std::vector<std::string> buttons,
                      std::function<void(int)> onPress = {});
@@ -41,7 +42,7 @@ public:
     /// Told of each alert shown (the driver prints "alert: ...").
     std::function<void(const Alert&)> onShow;
 
-private:
+  private:
     std::vector<std::shared_ptr<Alert>> alerts_;
 };
 

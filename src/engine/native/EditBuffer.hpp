@@ -10,10 +10,10 @@ namespace engine::native {
 
 /// What one edit did, in the terms an input listener reports.
 struct Change {
-    size_t start = 0;          ///< byte offset where the change began
-    size_t deletedBytes = 0;   ///< bytes removed at `start`
-    std::string deleted;       ///< the text removed
-    std::string inserted;      ///< the text put in its place
+    size_t start = 0;         ///< byte offset where the change began
+    size_t deletedBytes = 0;  ///< bytes removed at `start`
+    std::string deleted;      ///< the text removed
+    std::string inserted;     ///< the text put in its place
 };
 
 /// The number of code points in a UTF-8 text.
@@ -23,7 +23,7 @@ size_t previousBoundary(std::string_view text, size_t pos);
 size_t nextBoundary(std::string_view text, size_t pos);
 
 class EditBuffer {
-public:
+  public:
     const std::string& text() const { return text_; }
     /// Replaces the whole text; the caret goes to its end.
     void setText(std::string text);
@@ -49,7 +49,7 @@ public:
     /// Removes the selection (cut).
     std::optional<Change> eraseSelection();
 
-private:
+  private:
     std::optional<Change> replace(size_t start, size_t end, std::string_view with);
     size_t snap(size_t pos) const;
     std::string text_;

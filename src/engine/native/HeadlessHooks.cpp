@@ -11,8 +11,8 @@ using host::headless::escapeText;
 using host::headless::formatNumber;
 
 std::string place(const display::Bounds& b) {
-    return "x=" + formatNumber(b.xMin) + " y=" + formatNumber(b.yMin) + " w=" + formatNumber(b.width()) +
-           " h=" + formatNumber(b.height());
+    return "x=" + formatNumber(b.xMin) + " y=" + formatNumber(b.yMin) +
+           " w=" + formatNumber(b.width()) + " h=" + formatNumber(b.height());
 }
 
 // An input a user could type into: shown and editable. Of several, the last made is on top.
@@ -50,17 +50,20 @@ void wireHeadless(host::headless::HeadlessHost& host) {
             if (!o->isShown()) continue;
             if (o->kind() == NativeKind::web) {
                 auto* web = static_cast<WebView*>(o.get());
-                out.push_back("web \"" + escapeText(web->title(), true) + "\" url=" + web->url() + " " +
-                              place(web->bounds()) + (web->isLoading() ? " loading" : ""));
+                out.push_back("web \"" + escapeText(web->title(), true) + "\" url=" + web->url() +
+                              " " + place(web->bounds()) + (web->isLoading() ? " loading" : ""));
                 for (auto& line : web->pageTexts())
                     out.push_back("  text \"" + escapeText(line.text, true) + "\"" +
-                                  (line.link.empty() ? "" : " link=" + line.link) + " " + place(line.bounds));
+                                  (line.link.empty() ? "" : " link=" + line.link) + " " +
+                                  place(line.bounds));
                 continue;
             }
             auto* in = static_cast<TextInput*>(o.get());
             std::string line = o->kind() == NativeKind::field ? "field" : "box";
-            if (in->text().empty()) line += " placeholder=\"" + escapeText(in->placeholder(), true) + "\"";
-            else line += " \"" + escapeText(in->text(), true) + "\"";
+            if (in->text().empty())
+                line += " placeholder=\"" + escapeText(in->placeholder(), true) + "\"";
+            else
+                line += " \"" + escapeText(in->text(), true) + "\"";
             line += " " + place(in->bounds());
             if (in->hasKeyboardFocus()) line += " focus";
             out.push_back(line);

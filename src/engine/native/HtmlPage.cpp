@@ -17,7 +17,9 @@ struct XmlFree {
 };
 using XmlString = std::unique_ptr<xmlChar, XmlFree>;
 
-std::string name(const xmlNode* n) { return n->name ? reinterpret_cast<const char*>(n->name) : ""; }
+std::string name(const xmlNode* n) {
+    return n->name ? reinterpret_cast<const char*>(n->name) : "";
+}
 
 std::string attribute(const xmlNode* n, const char* attr) {
     XmlString v(xmlGetProp(n, reinterpret_cast<const xmlChar*>(attr)));
@@ -30,19 +32,21 @@ bool isOneOf(const std::string& s, std::initializer_list<const char*> names) {
     return false;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+}
 
 // Walks the tree and gathers blocks: block elements end the current block, inline elements add
 // runs to it; scripts, styles and forms' hidden parts are skipped.
 class Reader {
-public:
+  public:
     Reader(HtmlPage& page, std::string base) : page_(page), base_(std::move(base)) {}
 
     void walk(const xmlNode* n) {
         for (; n; n = n->next) visit(n);
     }
 
-private:
+  private:
     struct Style {
         bool bold = false;
         std::string href;
@@ -56,8 +60,9 @@ private:
         }
         if (n->type != XML_ELEMENT_NODE) return;
         std::string tag = name(n);
-        if (isOneOf(tag, {"script", "style", "noscript", "template", "svg", "iframe", "select", "option",
-                          "button", "input", "textarea", "canvas", "object", "embed", "map"}))
+        if (isOneOf(tag,
+                    {"script", "style", "noscript", "template", "svg", "iframe", "select", "option",
+                     "button", "input", "textarea", "canvas", "object", "embed", "map"}))
             return;
         if (tag == "head") {
             for (const xmlNode* c = n->children; c; c = c->next) {
@@ -89,9 +94,10 @@ private:
         }
         Style saved = style_;
         int savedDepth = depth_;
-        bool block = isOneOf(tag, {"p", "div", "section", "article", "header", "footer", "nav", "main",
-                                   "aside", "blockquote", "table", "tr", "form", "dl", "dt", "dd",
-                                   "figure", "figcaption", "address", "fieldset", "center", "body"});
+        bool block = isOneOf(
+            tag, {"p",      "div",        "section", "article",  "header", "footer", "nav", "main",
+                  "aside",  "blockquote", "table",   "tr",       "form",   "dl",     "dt",  "dd",
+                  "figure", "figcaption", "address", "fieldset", "center", "body"});
         if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') {
             endBlock();
             open_ = true;
@@ -210,9 +216,11 @@ private:
         open_ = false;
         // Trim line breaks and spaces at the ends; an empty block shows nothing.
         auto& runs = current_.runs;
-        while (!runs.empty() && (runs.back().text == "\n" || runs.back().text.empty())) runs.pop_back();
+        while (!runs.empty() && (runs.back().text == "\n" || runs.back().text.empty()))
+            runs.pop_back();
         if (!runs.empty() && current_.kind != HtmlBlock::Kind::preformatted) {
-            while (!runs.back().text.empty() && runs.back().text.back() == ' ') runs.back().text.pop_back();
+            while (!runs.back().text.empty() && runs.back().text.back() == ' ')
+                runs.back().text.pop_back();
         }
         bool any = false;
         for (auto& r : runs)
@@ -221,10 +229,10 @@ private:
         current_ = {};
     }
 
-public:
+  public:
     void finish() { endBlock(); }
 
-private:
+  private:
     HtmlPage& page_;
     std::string base_;
     Style style_;

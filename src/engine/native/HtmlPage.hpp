@@ -15,9 +15,9 @@ struct HtmlRun {
 struct HtmlBlock {
     enum class Kind { heading, paragraph, listItem, preformatted, rule };
     Kind kind = Kind::paragraph;
-    int level = 0;        ///< headings 1..6
-    int depth = 0;        ///< list nesting
-    std::string bullet;   ///< "•" or "3." for list items
+    int level = 0;       ///< headings 1..6
+    int depth = 0;       ///< list nesting
+    std::string bullet;  ///< "•" or "3." for list items
     std::vector<HtmlRun> runs;
 };
 

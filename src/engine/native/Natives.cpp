@@ -23,8 +23,10 @@ CurrentRecord& record() {
 // Tells SDL whether text input is wanted, so an input method opens only over a focused input.
 void keyboardShown(bool shown) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    if (shown) SDL_StartTextInput();
-    else SDL_StopTextInput();
+    if (shown)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
 }
 
 std::string& processClipboard() {
@@ -67,7 +69,9 @@ std::shared_ptr<Natives> Natives::current() {
     return of(Engine::current());
 }
 
-void Natives::add(const std::shared_ptr<NativeObject>& object) { objects_.push_back(object); }
+void Natives::add(const std::shared_ptr<NativeObject>& object) {
+    objects_.push_back(object);
+}
 
 void Natives::forget(const NativeObject* object) {
     std::erase_if(objects_, [&](const std::weak_ptr<NativeObject>& w) {
@@ -107,7 +111,8 @@ void Natives::setFocus(TextInput* input) {
 }
 
 bool Natives::handle(const input::HostEvent& event) {
-    if (std::holds_alternative<input::TouchInput>(event) || std::holds_alternative<input::Quit>(event) ||
+    if (std::holds_alternative<input::TouchInput>(event) ||
+        std::holds_alternative<input::Quit>(event) ||
         std::holds_alternative<input::FocusChange>(event))
         return false;
     // A standing alert is modal: its own handler takes the keys.
@@ -224,7 +229,9 @@ std::vector<std::shared_ptr<NativeObject>> nativeObjects(Engine& engine) {
     return Natives::of(engine)->objects();
 }
 
-display::Group& alertLayerGroup(Engine& engine) { return Natives::of(engine)->alerts(); }
+display::Group& alertLayerGroup(Engine& engine) {
+    return Natives::of(engine)->alerts();
+}
 
 void setClipboardText(const std::string& text) {
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_SetClipboardText(text.c_str()) == 0) return;

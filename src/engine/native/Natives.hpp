@@ -1,7 +1,8 @@
 #pragma once
 // What native views share (text fields, text boxes, the web view): a place on screen, visibility
 // and removal. They draw above the app's screens, in the engine's overlay, and take touches before
-// them. Each is made by a factory that returns a shared handle; dropping the last handle removes it.
+// them. Each is made by a factory that returns a shared handle; dropping the last handle removes
+// it.
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +23,7 @@ class Natives;
 class TextInput;
 
 class NativeObject : public std::enable_shared_from_this<NativeObject> {
-public:
+  public:
     virtual ~NativeObject();
     NativeObject(const NativeObject&) = delete;
     NativeObject& operator=(const NativeObject&) = delete;
@@ -57,7 +58,7 @@ public:
     /// The overlay group that draws the view.
     display::Group& view() { return *view_; }
 
-protected:
+  protected:
     NativeObject(NativeKind kind, float x, float y, float w, float h);
     /// Puts the view into the engine's overlay; called once by the factory.
     void attach();
@@ -70,7 +71,7 @@ protected:
 
     std::shared_ptr<display::Group> view_;
 
-private:
+  private:
     friend class Natives;
     NativeKind kind_;
     float x_, y_, width_, height_;

@@ -11,7 +11,7 @@
 namespace engine::native {
 
 class Natives {
-public:
+  public:
     explicit Natives(Engine& engine);
     ~Natives();
     /// The running engine's record; event thread.
@@ -29,7 +29,7 @@ public:
     TextInput* focus() const;
     void setFocus(TextInput* input);
 
-private:
+  private:
     bool handle(const input::HostEvent& event);
     void step();
 

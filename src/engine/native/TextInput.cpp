@@ -20,8 +20,9 @@ const display::Color selectionBlue{0.70f, 0.82f, 1.0f, 1};
 // range of `para`; the spaces after a word stay on its line, and a word wider than the box is
 // broken between code points. A line's width is the sum of its words' widths, each measured once
 // (`wordWidth`), so wrapping stays cheap however long the paragraph grows.
-std::vector<TextInput::Line> wrapParagraph(const std::string& font, float size, const std::string& para,
-                                           float width, const std::function<float(const std::string&)>& wordWidth) {
+std::vector<TextInput::Line> wrapParagraph(
+    const std::string& font, float size, const std::string& para, float width,
+    const std::function<float(const std::string&)>& wordWidth) {
     std::vector<TextInput::Line> out;
     float spaceW = wordWidth(" ");
     size_t pe = para.size(), ls = 0, i = 0;
@@ -43,7 +44,9 @@ std::vector<TextInput::Line> wrapParagraph(const std::string& font, float size, 
             lineW = 0;
             continue;
         }
-        auto fits = [&](size_t b) { return display::measureText(font, size, para.substr(ls, b - ls)) <= width; };
+        auto fits = [&](size_t b) {
+            return display::measureText(font, size, para.substr(ls, b - ls)) <= width;
+        };
         size_t p = nextBoundary(para, ls);
         while (p < k && fits(nextBoundary(para, p))) p = nextBoundary(para, p);
         out.push_back({ls, p});
@@ -65,7 +68,9 @@ std::string singleLine(std::string s) {
 TextInput::TextInput(NativeKind kind, float x, float y, float w, float h)
     : NativeObject(kind, x, y, w, h) {}
 
-TextInput::~TextInput() { blink_.cancel(); }
+TextInput::~TextInput() {
+    blink_.cancel();
+}
 
 void TextInput::build() {
     view_->anchorX = view_->anchorY = 0;
@@ -205,7 +210,8 @@ void TextInput::layout() {
         if (wordWidths_.size() > 4096) wordWidths_.clear();
         auto wordWidth = [this](const std::string& w) {
             auto it = wordWidths_.find(w);
-            if (it == wordWidths_.end()) it = wordWidths_.emplace(w, display::measureText(font_, fontSize_, w)).first;
+            if (it == wordWidths_.end())
+                it = wordWidths_.emplace(w, display::measureText(font_, fontSize_, w)).first;
             return it->second;
         };
         lines_.clear();
@@ -214,7 +220,10 @@ void TextInput::layout() {
             if (pe == std::string::npos) pe = shown.size();
             std::string para = shown.substr(ps, pe - ps);
             auto it = wrapCache_.find(para);
-            if (it == wrapCache_.end()) it = wrapCache_.emplace(para, wrapParagraph(font_, fontSize_, para, wrapW, wordWidth)).first;
+            if (it == wrapCache_.end())
+                it = wrapCache_
+                         .emplace(para, wrapParagraph(font_, fontSize_, para, wrapW, wordWidth))
+                         .first;
             for (const Line& l : it->second) lines_.push_back({ps + l.start, ps + l.end});
             if (pe >= shown.size()) break;
             ps = pe + 1;
@@ -256,8 +265,9 @@ void TextInput::layout() {
             if (s > e || (s == e && !spansBreak)) continue;
             float x0 = xIn(i, s), x1 = xIn(i, e) + (e == l.end && spansBreak ? 3 : 0);
             float y = top + lh * static_cast<float>(i);
-            auto r = underline ? display::newRect(marks_.get(), x0, y + metrics.ascent + 1, x1 - x0, 1)
-                               : display::newRect(marks_.get(), x0, y, x1 - x0, lh);
+            auto r = underline
+                         ? display::newRect(marks_.get(), x0, y + metrics.ascent + 1, x1 - x0, 1)
+                         : display::newRect(marks_.get(), x0, y, x1 - x0, lh);
             r->anchorX = r->anchorY = 0;
             r->fill = underline ? textColor_ : selectionBlue;
         }
@@ -306,7 +316,8 @@ void TextInput::emit(InputPhase phase, const Change* change, const std::string& 
     if (change) {
         e.oldText = oldText;
         e.newCharacters = change->inserted;
-        e.startPosition = static_cast<int>(codePointCount(std::string_view(oldText).substr(0, change->start)));
+        e.startPosition =
+            static_cast<int>(codePointCount(std::string_view(oldText).substr(0, change->start)));
         e.numDeleted = static_cast<int>(codePointCount(change->deleted));
     }
     auto keep = shared_from_this();
@@ -365,15 +376,16 @@ size_t TextInput::offsetAt(float localX, float localY) const {
     float contentY = localY - (isMultiline() ? padY : 0) + scrollY_;
     size_t line = 0;
     if (isMultiline() && lh > 0)
-        line = static_cast<size_t>(std::clamp(std::floor(contentY / lh), 0.0f,
-                                              static_cast<float>(lines_.size() - 1)));
+        line = static_cast<size_t>(
+            std::clamp(std::floor(contentY / lh), 0.0f, static_cast<float>(lines_.size() - 1)));
     const Line& l = lines_[line];
     const std::string& t = buffer_.text();
     size_t best = l.start;
     float bestDist = std::fabs(contentX);
     for (size_t p = l.start; p < l.end;) {
         p = nextBoundary(t, p);
-        float d = std::fabs(display::measureText(font_, fontSize_, t.substr(l.start, p - l.start)) - contentX);
+        float d = std::fabs(display::measureText(font_, fontSize_, t.substr(l.start, p - l.start)) -
+                            contentX);
         if (d < bestDist) {
             bestDist = d;
             best = p;
@@ -381,7 +393,8 @@ size_t TextInput::offsetAt(float localX, float localY) const {
     }
     // A click past the end of a wrapped line puts the caret before its trailing space, so it
     // stays on that line.
-    if (best == l.end && line + 1 < lines_.size() && l.end == lines_[line + 1].start && best > l.start)
+    if (best == l.end && line + 1 < lines_.size() && l.end == lines_[line + 1].start &&
+        best > l.start)
         best = previousBoundary(t, best);
     return best;
 }
@@ -436,7 +449,9 @@ void TextInput::moveVertically(int direction, bool extend) {
     }
     float x = xOf(buffer_.caret());
     auto lh = display::fontMetrics(font_, fontSize_).lineHeight;
-    buffer_.moveTo(offsetAt(x + padX - scrollX_, padY + lh * (static_cast<float>(target) + 0.5f) - scrollY_), extend);
+    buffer_.moveTo(
+        offsetAt(x + padX - scrollX_, padY + lh * (static_cast<float>(target) + 0.5f) - scrollY_),
+        extend);
 }
 
 void TextInput::typeText(std::string utf8) {
@@ -446,7 +461,9 @@ void TextInput::typeText(std::string utf8) {
     edited(buffer_.insert(utf8), old);
 }
 
-void TextInput::paste() { typeText(clipboardText()); }
+void TextInput::paste() {
+    typeText(clipboardText());
+}
 
 bool TextInput::handleKey(const input::HostEvent& event) {
     auto keep = shared_from_this();
@@ -491,8 +508,10 @@ bool TextInput::handleKey(const input::HostEvent& event) {
             return true;
         case Key::up:
         case Key::down:
-            if (isMultiline()) moveVertically(k->key == Key::up ? -1 : 1, k->shift);
-            else buffer_.moveTo(k->key == Key::up ? 0 : t.size(), k->shift);
+            if (isMultiline())
+                moveVertically(k->key == Key::up ? -1 : 1, k->shift);
+            else
+                buffer_.moveTo(k->key == Key::up ? 0 : t.size(), k->shift);
             moved();
             return true;
         case Key::home: {

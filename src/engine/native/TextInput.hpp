@@ -31,7 +31,7 @@ struct InputEvent {
 };
 
 class TextInput : public NativeObject {
-public:
+  public:
     ~TextInput() override;
 
     const std::string& text() const { return buffer_.text(); }
@@ -62,7 +62,8 @@ public:
 
     const EditBuffer& buffer() const { return buffer_; }
     const std::string& composition() const { return composition_; }
-    /// How far the text is scrolled inside the input, in content units (across a field, down a box).
+    /// How far the text is scrolled inside the input, in content units (across a field, down a
+    /// box).
     float scrollOffset() const { return isMultiline() ? scrollY_ : scrollX_; }
     /// The laid-out lines, as byte ranges of the shown text (composition included).
     struct Line {
@@ -70,12 +71,12 @@ public:
     };
     const std::vector<Line>& lines() const { return lines_; }
 
-protected:
+  protected:
     TextInput(NativeKind kind, float x, float y, float w, float h);
     void layout() override;
     void onRemove() override;
 
-private:
+  private:
     friend class Natives;
     friend std::shared_ptr<TextField> newTextField(float, float, float, float);
     friend std::shared_ptr<TextBox> newTextBox(float, float, float, float);
@@ -118,12 +119,12 @@ private:
 };
 
 class TextField : public TextInput {
-public:
+  public:
     TextField(float x, float y, float w, float h) : TextInput(NativeKind::field, x, y, w, h) {}
 };
 
 class TextBox : public TextInput {
-public:
+  public:
     TextBox(float x, float y, float w, float h) : TextInput(NativeKind::box, x, y, w, h) {}
 };
 

@@ -50,8 +50,9 @@ void WebView::build() {
     background_ = display::newRect(view_.get(), 0, 0, width(), height());
     background_->anchorX = background_->anchorY = 0;
     background_->fill = {1, 1, 1, 1};
-    scroll_ = widget::newScrollView(view_.get(), {.left = 0, .top = 0, .width = width(), .height = height(),
-                                                  .bottomPadding = margin});
+    scroll_ = widget::newScrollView(
+        view_.get(),
+        {.left = 0, .top = 0, .width = width(), .height = height(), .bottomPadding = margin});
 }
 
 void WebView::onRemove() {
@@ -65,8 +66,9 @@ void WebView::layout() {
     background_->setSize(width(), height());
     // A new size lays the page out again in a scroll view of that size.
     scroll_->removeSelf();
-    scroll_ = widget::newScrollView(view_.get(), {.left = 0, .top = 0, .width = width(), .height = height(),
-                                                  .bottomPadding = margin});
+    scroll_ = widget::newScrollView(
+        view_.get(),
+        {.left = 0, .top = 0, .width = width(), .height = height(), .bottomPadding = margin});
     show(page_);
 }
 
@@ -77,7 +79,9 @@ void WebView::emit(WebPhase phase, const std::string& url, int code, const std::
     fn({phase, this, url, code, message});
 }
 
-void WebView::stop() { request_.cancel(); }
+void WebView::stop() {
+    request_.cancel();
+}
 
 void WebView::request(const std::string& url) {
     if (isRemoved()) return;
@@ -88,7 +92,8 @@ void WebView::request(const std::string& url) {
     emit(WebPhase::started, url);
     if (!isWebAddress(url) || !n) {
         core::log("webview: cannot load " + url);
-        emit(WebPhase::loaded, url, webErrorBadAddress, "The address " + url + " cannot be shown here");
+        emit(WebPhase::loaded, url, webErrorBadAddress,
+             "The address " + url + " cannot be shown here");
         return;
     }
     // The engine's client when it has one (one network thread, and the driver hears the
@@ -108,7 +113,8 @@ void WebView::request(const std::string& url) {
 
 void WebView::loaded(const std::string& url, const net::Response& r) {
     if (r.isError) {
-        std::string message = r.errorMessage.empty() ? "The page could not be loaded" : r.errorMessage;
+        std::string message =
+            r.errorMessage.empty() ? "The page could not be loaded" : r.errorMessage;
         emit(WebPhase::loaded, url, webErrorNoAnswer, message);
         return;
     }
@@ -151,7 +157,8 @@ void WebView::show(const HtmlPage& page) {
         float left = margin;
         if (b.kind == HtmlBlock::Kind::listItem) {
             left += 16.0f * static_cast<float>(b.depth);
-            auto bullet = display::newText(nullptr, b.bullet, left - 4, y, romanFont, size, 0, display::Align::right);
+            auto bullet = display::newText(nullptr, b.bullet, left - 4, y, romanFont, size, 0,
+                                           display::Align::right);
             bullet->anchorX = 1;
             bullet->anchorY = 0;
             bullet->fill = bodyColour;
@@ -178,15 +185,17 @@ void WebView::show(const HtmlPage& page) {
                     text->fill = run.href.empty() ? bodyColour : linkColour;
                     scroll_->insert(text);
                     if (!run.href.empty()) {
-                        auto line = display::newLine(nullptr, left + textX, lineTop + metrics.ascent + 1.5f,
-                                                     left + textX + text->width(), lineTop + metrics.ascent + 1.5f);
+                        auto line = display::newLine(
+                            nullptr, left + textX, lineTop + metrics.ascent + 1.5f,
+                            left + textX + text->width(), lineTop + metrics.ascent + 1.5f);
                         line->stroke = linkColour;
                         line->strokeWidth = 0.75f;
                         scroll_->insert(line);
                         std::string href = run.href;
                         input::addTapListener(*text, [weak, href](const input::TapEvent&) {
                             auto self = weak.lock();
-                            if (self && !self->isRemoved()) static_cast<WebView*>(self.get())->followLink(href);
+                            if (self && !self->isRemoved())
+                                static_cast<WebView*>(self.get())->followLink(href);
                             return true;
                         });
                     }

@@ -35,7 +35,7 @@ struct PageText {
 };
 
 class WebView : public NativeObject {
-public:
+  public:
     WebView(float x, float y, float w, float h);
     ~WebView() override;
 
@@ -48,7 +48,9 @@ public:
     const std::string& title() const { return title_; }
     bool isLoading() const { return request_.isValid(); }
     /// Hears each load request's start and end; event thread.
-    void setListener(std::function<void(const WebEvent&)> listener) { listener_ = std::move(listener); }
+    void setListener(std::function<void(const WebEvent&)> listener) {
+        listener_ = std::move(listener);
+    }
 
     /// The texts the page shows, top to bottom.
     std::vector<PageText> pageTexts() const;
@@ -58,17 +60,18 @@ public:
     static constexpr const char* boldFont = "HelveticaNeueLTStd-Bd.otf";
     static constexpr const char* romanFont = "HelveticaNeueLTStd-Roman.otf";
 
-protected:
+  protected:
     void layout() override;
     void onRemove() override;
 
-private:
+  private:
     friend std::shared_ptr<WebView> newWebView(float, float, float, float);
     void build();
     void loaded(const std::string& url, const net::Response& response);
     void show(const HtmlPage& page);
     void followLink(const std::string& href);
-    void emit(WebPhase phase, const std::string& url, int code = 0, const std::string& message = {});
+    void emit(WebPhase phase, const std::string& url, int code = 0,
+              const std::string& message = {});
 
     std::string url_, title_;
     HtmlPage page_;

@@ -20,9 +20,12 @@ int Params::getInt(const std::string& key, int fallback) const {
     }
 }
 
-Scene::~Scene() { releaseOwned(); }
+Scene::~Scene() {
+    releaseOwned();
+}
 
-anim::TimerHandle Scene::timer(double ms, std::function<void(const anim::TimerEvent&)> fn, int iterations) {
+anim::TimerHandle Scene::timer(double ms, std::function<void(const anim::TimerEvent&)> fn,
+                               int iterations) {
     auto h = Engine::current().timers.after(ms, std::move(fn), iterations);
     std::erase_if(timers_, [](auto& t) { return !t.isValid(); });
     timers_.push_back(h);
@@ -30,7 +33,8 @@ anim::TimerHandle Scene::timer(double ms, std::function<void(const anim::TimerEv
 }
 
 anim::TimerHandle Scene::timer(double ms, std::function<void()> fn) {
-    return timer(ms, [f = std::move(fn)](const anim::TimerEvent&) { f(); }, 1);
+    return timer(
+        ms, [f = std::move(fn)](const anim::TimerEvent&) { f(); }, 1);
 }
 
 anim::TweenHandle Scene::tween(const display::ObjectPtr& object, anim::TweenDef def) {
@@ -67,13 +71,17 @@ Manager::Manager(display::Stage& stage, anim::Tweens& tweens, anim::Timers& time
                  anim::FrameListeners& frames, input::Input& input)
     : stage_(stage), tweens_(tweens), timers_(timers), frames_(frames), input_(input) {}
 
-Manager::~Manager() { shutdown(); }
+Manager::~Manager() {
+    shutdown();
+}
 
 void Manager::registerScene(const std::string& key, Factory factory) {
     factories_[key] = std::move(factory);
 }
 
-std::string Manager::currentKey() const { return current_ ? current_->key_ : ""; }
+std::string Manager::currentKey() const {
+    return current_ ? current_->key_ : "";
+}
 
 bool Manager::gotoScene(const std::string& key, GotoOptions options) {
     if (transitioning_) return false;

@@ -40,7 +40,7 @@ class Manager;
 /// A screen. Its state lives in its own members; timers, tweens, frame listeners and touch
 /// listeners made through it end when it is destroyed.
 class Scene {
-public:
+  public:
     virtual ~Scene();
     virtual void create(const Params&) {}
     virtual void enter(const Params&) {}
@@ -53,7 +53,8 @@ public:
     const std::string& key() const { return key_; }
 
     // Resources owned by the screen: they cannot outlive it.
-    anim::TimerHandle timer(double ms, std::function<void(const anim::TimerEvent&)> fn, int iterations = 1);
+    anim::TimerHandle timer(double ms, std::function<void(const anim::TimerEvent&)> fn,
+                            int iterations = 1);
     anim::TimerHandle timer(double ms, std::function<void()> fn);
     anim::TweenHandle tween(const display::ObjectPtr& object, anim::TweenDef def);
     anim::FrameHandle onFrame(std::function<void(double)> fn);
@@ -61,7 +62,7 @@ public:
     /// Ends everything above (called by the manager after destroy).
     void releaseOwned();
 
-private:
+  private:
     friend class Manager;
     std::string key_;
     std::shared_ptr<display::Group> view_;
@@ -74,7 +75,7 @@ private:
 using Factory = std::function<std::unique_ptr<Scene>()>;
 
 class Manager {
-public:
+  public:
     Manager(display::Stage& stage, anim::Tweens& tweens, anim::Timers& timers,
             anim::FrameListeners& frames, input::Input& input);
     ~Manager();
@@ -100,7 +101,7 @@ public:
     /// Hidden screens still alive (for tests).
     size_t hiddenCount() const { return hidden_.size(); }
 
-private:
+  private:
     void finish(std::unique_ptr<Scene> leaving, const Params& params);
     void destroyScene(std::unique_ptr<Scene> scene);
 

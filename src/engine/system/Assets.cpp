@@ -94,7 +94,9 @@ std::string imageVariant(const std::string& relative, float scale) {
     std::string full = assetPath(relative);
     auto dot = full.rfind('.');
     if (dot != std::string::npos) {
-        auto with = [&](const char* suffix) { return full.substr(0, dot) + suffix + full.substr(dot); };
+        auto with = [&](const char* suffix) {
+            return full.substr(0, dot) + suffix + full.substr(dot);
+        };
         if (scale >= 4) {
             std::string v = with("@4x");
             if (fs::exists(v)) return v;

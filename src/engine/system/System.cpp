@@ -55,8 +55,8 @@ DateTime System::date(std::optional<std::time_t> t) const {
     std::time_t when = t ? *t : time();
     std::tm tm{};
     localtime_r(&when, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-            tm.tm_wday + 1, tm.tm_yday + 1, tm.tm_isdst > 0};
+    return {tm.tm_year + 1900, tm.tm_mon + 1,  tm.tm_mday,     tm.tm_hour,     tm.tm_min,
+            tm.tm_sec,         tm.tm_wday + 1, tm.tm_yday + 1, tm.tm_isdst > 0};
 }
 
 std::time_t System::timeOf(const DateTime& f) {

@@ -33,7 +33,7 @@ std::optional<DeviceProfile> presetProfile(const std::string& name);
 /// The logical size and the letterbox placement for a pixel size.
 struct DisplayConfig {
     float contentWidth = 320, contentHeight = 480;
-    float scale = 1;                  ///< device pixels per content unit
+    float scale = 1;                 ///< device pixels per content unit
     float offsetX = 0, offsetY = 0;  ///< letterbox margins in device pixels
     int pixelWidth = 320, pixelHeight = 480;
     int fps = 60;
@@ -50,7 +50,7 @@ struct DateTime {
 enum class StatusBar { hidden, darkTranslucent, light, dark };
 
 class System {
-public:
+  public:
     DeviceProfile device;
 
     /// Seconds since the epoch now: the host's wall clock (virtual in the headless host).
@@ -62,7 +62,8 @@ public:
     /// Weekday 1 (Sunday) .. 7 of a date.
     static int weekday(int year, int month, int day);
     /// strftime of local time `t` (now when absent), e.g. "%H:%M".
-    std::string format(const std::string& pattern, std::optional<std::time_t> t = std::nullopt) const;
+    std::string format(const std::string& pattern,
+                       std::optional<std::time_t> t = std::nullopt) const;
 
     /// Uniform whole numbers in [low, high]; from the one generator the host seeds.
     int random(int low, int high);
@@ -85,7 +86,7 @@ public:
     std::function<void(int)> badgeObserver;
     std::function<void(StatusBar)> statusBarObserver;
 
-private:
+  private:
     std::mt19937 rng_{12345};
     int badge_ = 0;
     StatusBar statusBar_ = StatusBar::hidden;

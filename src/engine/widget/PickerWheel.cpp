@@ -18,7 +18,9 @@ const display::Color otherColour{0.6f, 0.6f, 0.6f, 1};
 }  // namespace
 
 PickerWheel::PickerWheel(const PickerWheelDef& def)
-    : display::Container(def.width, def.height), rowHeight_(std::max(1.0f, def.rowHeight)), onChange_(def.onChange) {
+    : display::Container(def.width, def.height),
+      rowHeight_(std::max(1.0f, def.rowHeight)),
+      onChange_(def.onChange) {
     anchorX = anchorY = 0;
     x = def.left;
     y = def.top;
@@ -32,8 +34,10 @@ void PickerWheel::build(const PickerWheelDef& def) {
     float fixed = 0;
     int shared = 0;
     for (auto& c : def.columns) {
-        if (c.width > 0) fixed += c.width;
-        else ++shared;
+        if (c.width > 0)
+            fixed += c.width;
+        else
+            ++shared;
     }
     float share = shared ? std::max(0.0f, w - fixed) / static_cast<float>(shared) : 0;
     float left = 0;
@@ -53,7 +57,8 @@ void PickerWheel::build(const PickerWheelDef& def) {
         float pad = 10;
         for (size_t r = 0; r < c.def.labels.size(); ++r) {
             float rowCentre = h / 2 + rowHeight_ * static_cast<float>(r);
-            auto t = display::newText(c.rows.get(), c.def.labels[r], 0, rowCentre, def.font, def.fontSize, 0, c.def.align);
+            auto t = display::newText(c.rows.get(), c.def.labels[r], 0, rowCentre, def.font,
+                                      def.fontSize, 0, c.def.align);
             t->anchorY = 0.5f;
             switch (c.def.align) {
                 case display::Align::left:
@@ -141,8 +146,8 @@ void PickerWheel::snapTo(size_t ci, int index, bool animate) {
         settle();
         return;
     }
-    c.snap = Engine::current().tweens.to(c.rows, {.time = snapMs, .y = target, .ease = anim::Ease::outQuad,
-                                                  .onComplete = settle});
+    c.snap = Engine::current().tweens.to(
+        c.rows, {.time = snapMs, .y = target, .ease = anim::Ease::outQuad, .onComplete = settle});
 }
 
 bool PickerWheel::onTouch(size_t ci, const input::TouchEvent& e) {
@@ -174,8 +179,11 @@ bool PickerWheel::onTouch(size_t ci, const input::TouchEvent& e) {
             float offset = c.rows->y, speed = 0;
             std::erase_if(c.samples, [&](auto& s) { return s.t < e.time - sampleWindowMs; });
             if (!c.samples.empty() && e.time > c.samples.front().t)
-                speed = static_cast<float>((offset - c.samples.front().offset) / (e.time - c.samples.front().t));
-            float resting = std::fabs(speed) < flingSpeed ? offset : offset + speed * static_cast<float>(flingMs);
+                speed = static_cast<float>((offset - c.samples.front().offset) /
+                                           (e.time - c.samples.front().t));
+            float resting = std::fabs(speed) < flingSpeed
+                                ? offset
+                                : offset + speed * static_cast<float>(flingMs);
             int index = 1 + static_cast<int>(std::lround(-resting / rowHeight_));
             snapTo(ci, index, true);
             return true;

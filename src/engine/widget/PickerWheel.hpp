@@ -15,8 +15,8 @@ namespace engine::widget {
 struct PickerColumn {
     std::vector<std::string> labels;
     display::Align align = display::Align::center;
-    float width = 0;      ///< 0 shares the wheel's width evenly
-    int startIndex = 1;   ///< 1-based
+    float width = 0;     ///< 0 shares the wheel's width evenly
+    int startIndex = 1;  ///< 1-based
 };
 
 /// One column's selection: its label and its 1-based row.
@@ -41,7 +41,7 @@ struct PickerWheelDef {
 };
 
 class PickerWheel : public display::Container {
-public:
+  public:
     explicit PickerWheel(const PickerWheelDef& def);
 
     /// The label and row of every column, left to right.
@@ -52,7 +52,7 @@ public:
     /// Where a column's rows are: 0 with row 1 in the band, negative further down the list.
     float columnOffset(int column) const;
 
-private:
+  private:
     friend std::shared_ptr<PickerWheel> newPickerWheel(display::Group*, const PickerWheelDef&);
     struct Column {
         PickerColumn def;

@@ -42,7 +42,9 @@ ScrollView::ScrollView(const ScrollViewDef& def)
     Group::insert(bar_);
 }
 
-ScrollView::~ScrollView() { frame_.remove(); }
+ScrollView::~ScrollView() {
+    frame_.remove();
+}
 
 void ScrollView::onRemoved() {
     frame_.remove();
@@ -64,7 +66,9 @@ float ScrollView::scrollHeight() const {
     return bottom + bottomPadding_;
 }
 
-float ScrollView::bottomLimit() const { return std::min(0.0f, height() - scrollHeight()); }
+float ScrollView::bottomLimit() const {
+    return std::min(0.0f, height() - scrollHeight());
+}
 
 void ScrollView::emit(ScrollPhase phase, ScrollLimit limit, float fx, float fy) {
     if (!listener_ || isRemoved()) return;
@@ -133,7 +137,8 @@ void ScrollView::tick(double now) {
             setOffset(g.to);
             if (g.done) g.done();
         } else {
-            setOffset(glide_->from + (glide_->to - glide_->from) * static_cast<float>(anim::easeOutQuad(p)));
+            setOffset(glide_->from +
+                      (glide_->to - glide_->from) * static_cast<float>(anim::easeOutQuad(p)));
         }
         return;
     }
@@ -227,7 +232,8 @@ bool ScrollView::onTouch(const input::TouchEvent& e) {
                 ensureTicking();
             } else if (dragging_ && e.phase == input::Phase::ended) {
                 // A finger that rested before lifting flings nothing.
-                std::erase_if(samples_, [&](const Sample& s) { return s.t < e.time - sampleWindowMs; });
+                std::erase_if(samples_,
+                              [&](const Sample& s) { return s.t < e.time - sampleWindowMs; });
                 double span = samples_.empty() ? 0 : e.time - samples_.front().t;
                 if (span > 0) velocity_ = static_cast<float>((offset - samples_.front().y) / span);
                 if (std::fabs(velocity_) < restSpeed) velocity_ = 0;

@@ -38,7 +38,7 @@ struct ScrollViewDef {
 };
 
 class ScrollView : public display::Container {
-public:
+  public:
     explicit ScrollView(const ScrollViewDef& def);
     ~ScrollView() override;
 
@@ -59,14 +59,17 @@ public:
 
     /// The content's height with the bottom padding.
     float scrollHeight() const;
-    void setListener(std::function<void(const ScrollEvent&)> listener) { listener_ = std::move(listener); }
+    void setListener(std::function<void(const ScrollEvent&)> listener) {
+        listener_ = std::move(listener);
+    }
     float friction() const { return friction_; }
 
-protected:
+  protected:
     void onRemoved() override;
 
-private:
-    friend std::shared_ptr<ScrollView> newScrollView(display::Group* parent, const ScrollViewDef& def);
+  private:
+    friend std::shared_ptr<ScrollView> newScrollView(display::Group* parent,
+                                                     const ScrollViewDef& def);
     bool onTouch(const input::TouchEvent& event);
     void startDrag(const input::TouchEvent& event);
     void setOffset(float y);

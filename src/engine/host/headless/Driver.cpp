@@ -13,8 +13,8 @@
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/net/Http.hpp"
-#include "engine/system/Notifications.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/system/Notifications.hpp"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +61,8 @@ std::vector<std::string> tokenize(const std::string& line, std::vector<bool>& qu
             if (!closed) throw ScriptError{"unclosed quote"};
             quoted.push_back(true);
         } else {
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) w += line[i++];
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+                w += line[i++];
             quoted.push_back(false);
         }
         words.push_back(w);
@@ -81,7 +82,7 @@ float toNumber(const std::string& s, const char* what) {
 }
 
 class Script {
-public:
+  public:
     explicit Script(HeadlessHost& host) : host_(host) {}
 
     // Resolves a target to the point at its centre. Words: TARGET [N].
@@ -110,10 +111,12 @@ public:
         } else {
             throw ScriptError{"unknown target " + t};
         }
-        if (found.empty()) throw ScriptError{"no visible object matches " + (isQuoted ? "\"" + t + "\"" : t)};
+        if (found.empty())
+            throw ScriptError{"no visible object matches " + (isQuoted ? "\"" + t + "\"" : t)};
         if (nth > 0) {
             std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-                if (std::fabs(a.bounds.yMin - b.bounds.yMin) > 0.5f) return a.bounds.yMin < b.bounds.yMin;
+                if (std::fabs(a.bounds.yMin - b.bounds.yMin) > 0.5f)
+                    return a.bounds.yMin < b.bounds.yMin;
                 return a.bounds.xMin < b.bounds.xMin;
             });
             if (nth > static_cast<int>(found.size()))
@@ -155,7 +158,8 @@ public:
             host_.drag(x, y, dx, dy, ms);
         } else if (cmd == "alert") {
             need(2);
-            if (!host_.engine().alerts.press(w[1])) throw ScriptError{"no alert has a button \"" + w[1] + "\""};
+            if (!host_.engine().alerts.press(w[1]))
+                throw ScriptError{"no alert has a button \"" + w[1] + "\""};
             host_.step();
         } else if (cmd == "fill") {
             need(3);
@@ -180,10 +184,14 @@ public:
             std::optional<std::string> sound;
             bool active = true;
             for (size_t k = 2; k < w.size(); ++k) {
-                if (!q[k] && w[k] == "active") active = true;
-                else if (!q[k] && w[k] == "inactive") active = false;
-                else if (q[k] && !sound) sound = w[k];
-                else throw ScriptError{"notify: unexpected " + w[k]};
+                if (!q[k] && w[k] == "active")
+                    active = true;
+                else if (!q[k] && w[k] == "inactive")
+                    active = false;
+                else if (q[k] && !sound)
+                    sound = w[k];
+                else
+                    throw ScriptError{"notify: unexpected " + w[k]};
             }
             if (!host_.deliverNotification) throw ScriptError{"notifications are not available"};
             host_.deliverNotification(w[1], sound, active);
@@ -203,12 +211,13 @@ public:
         }
     }
 
-private:
+  private:
     HeadlessHost& host_;
 };
 
 void printAlert(const native::Alert& a) {
-    std::string line = "alert: " + escapeText(a.title, false) + " | " + escapeText(a.message, false);
+    std::string line =
+        "alert: " + escapeText(a.title, false) + " | " + escapeText(a.message, false);
     for (auto& b : a.buttons) line += " | " + escapeText(b, false);
     out(line);
 }
@@ -267,7 +276,8 @@ int runDriver(int argc, char** argv, const AppStart& start) {
             return argv[++i];
         };
         if (a == "--headless") continue;
-        if (a == "--preview") preview = true;
+        if (a == "--preview")
+            preview = true;
         else if (a == "--device") {
             std::string err = applyProfileOption(a, value(), device);
             if (!err.empty()) {
@@ -276,16 +286,20 @@ int runDriver(int argc, char** argv, const AppStart& start) {
             }
         } else if (a == "--model" || a == "--hardware" || a == "--pixels" || a == "--insets")
             overrides.emplace_back(a, value());
-        else if (a == "--docs") docs = value();
+        else if (a == "--docs")
+            docs = value();
         else if (a == "--now") {
             std::time_t t;
             std::string v = value();
             if (!parseLocalTime(v, t)) {
-                std::fprintf(stderr, "brivolen: --now takes \"YYYY-MM-DD HH:MM[:SS]\", got \"%s\"\n", v.c_str());
+                std::fprintf(stderr,
+                             "brivolen: --now takes \"YYYY-MM-DD HH:MM[:SS]\", got \"%s\"\n",
+                             v.c_str());
                 return 2;
             }
             startEpoch = t;
-        } else if (a == "--seed") seed = static_cast<uint32_t>(std::stoul(value()));
+        } else if (a == "--seed")
+            seed = static_cast<uint32_t>(std::stoul(value()));
         else if (a == "--set") {
             std::string kv = value();
             auto eq = kv.find('=');
@@ -294,8 +308,10 @@ int runDriver(int argc, char** argv, const AppStart& start) {
                 return 2;
             }
             settings[kv.substr(0, eq)] = kv.substr(eq + 1);
-        } else if (a == "--script") scriptPath = value();
-        else if (a == "--monkey") monkey = std::stol(value());
+        } else if (a == "--script")
+            scriptPath = value();
+        else if (a == "--monkey")
+            monkey = std::stol(value());
         else {
             std::fprintf(stderr, "brivolen: unknown option %s\n", a.c_str());
             return 2;
@@ -329,14 +345,16 @@ int runDriver(int argc, char** argv, const AppStart& start) {
         fs::create_directories(docs, ec);
     }
     device.documentsDir = docs;
-    if (!seed) seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (!seed)
+        seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 
     int status = 0;
     {
         HeadlessHost host(device, startEpoch ? *startEpoch : std::time(nullptr), *seed);
         auto& e = host.engine();
         host.writeShot = render::shotWriter(e);
-        auto oldSink = core::setLogSink([](const std::string& line) { out("log: " + escapeText(line, false)); });
+        auto oldSink = core::setLogSink(
+            [](const std::string& line) { out("log: " + escapeText(line, false)); });
         e.scenes.onSceneChange = [](const std::string& key) { out("scene: " + key); };
         e.alerts.onShow = printAlert;
         e.system.urlOpener = [&host](const std::string& url) {
@@ -345,11 +363,13 @@ int runDriver(int argc, char** argv, const AppStart& start) {
             return true;
         };
         e.system.badgeObserver = [](int n) { out("badge: " + std::to_string(n)); };
-        e.notifications->setScheduledObserver([](double seconds, const system::NotificationContent& c) {
-            out("notify: +" + formatNumber(seconds) + " | " +
-                escapeText(c.alert.value_or(""), false) + " | " + escapeText(c.sound.value_or(""), false) +
-                " | " + (c.badge ? std::to_string(*c.badge) : std::string()));
-        });
+        e.notifications->setScheduledObserver(
+            [](double seconds, const system::NotificationContent& c) {
+                out("notify: +" + formatNumber(seconds) + " | " +
+                    escapeText(c.alert.value_or(""), false) + " | " +
+                    escapeText(c.sound.value_or(""), false) + " | " +
+                    (c.badge ? std::to_string(*c.badge) : std::string()));
+            });
         e.notifications->setCancelAllObserver([] { out("notify: cancel all"); });
         e.http->setRequestObserver([](const std::string& url) { out("http: GET " + url); });
         if (start) start(e, settings);
@@ -375,7 +395,8 @@ int runDriver(int argc, char** argv, const AppStart& start) {
                 try {
                     script.run(line);
                 } catch (const ScriptError& err) {
-                    std::fprintf(stderr, "brivolen: script line %d: %s\n", lineNo, err.message.c_str());
+                    std::fprintf(stderr, "brivolen: script line %d: %s\n", lineNo,
+                                 err.message.c_str());
                     status = 2;
                 }
             }

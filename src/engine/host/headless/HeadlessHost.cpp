@@ -16,9 +16,12 @@ constexpr double frameMs = 1000.0 / 60.0;
 std::string escapeText(const std::string& text, bool quoted) {
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (quoted && c == '"') out += "\\\"";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (quoted && c == '"')
+            out += "\\\"";
+        else
+            out += c;
     }
     return out;
 }
@@ -124,7 +127,8 @@ std::vector<Found> HeadlessHost::shown() const {
     std::vector<Found> out;
     // The screens first, then what draws above them (native inputs, web pages, alert cards),
     // so that the top-most match is the last one.
-    for (display::Group* layer : {static_cast<display::Group*>(&engine_->stage), &engine_->overlay}) {
+    for (display::Group* layer :
+         {static_cast<display::Group*>(&engine_->stage), &engine_->overlay}) {
         for (auto& child : layer->children()) {
             display::walk(*child, [&](display::Object& o, int) {
                 if (o.isShown()) out.push_back({&o, o.contentBounds()});
@@ -137,7 +141,8 @@ std::vector<Found> HeadlessHost::shown() const {
 std::vector<Found> HeadlessHost::findText(const std::string& text) const {
     std::vector<Found> out;
     for (auto& f : shown())
-        if (auto* t = dynamic_cast<display::Text*>(f.object); t && t->text() == text) out.push_back(f);
+        if (auto* t = dynamic_cast<display::Text*>(f.object); t && t->text() == text)
+            out.push_back(f);
     return out;
 }
 
@@ -151,7 +156,8 @@ std::vector<Found> HeadlessHost::findId(const std::string& id) const {
 std::vector<Found> HeadlessHost::findImage(const std::string& path) const {
     std::vector<Found> out;
     for (auto& f : shown())
-        if (auto* i = dynamic_cast<display::Image*>(f.object); i && i->path() == path) out.push_back(f);
+        if (auto* i = dynamic_cast<display::Image*>(f.object); i && i->path() == path)
+            out.push_back(f);
     return out;
 }
 
@@ -164,7 +170,8 @@ std::string HeadlessHost::dump() const {
         if (!o.isShown()) return;
         std::string line(static_cast<size_t>(depth) * 2, ' ');
         line += kinds[static_cast<int>(o.kind())];
-        if (auto* t = dynamic_cast<display::Text*>(&o)) line += " \"" + escapeText(t->text(), true) + "\"";
+        if (auto* t = dynamic_cast<display::Text*>(&o))
+            line += " \"" + escapeText(t->text(), true) + "\"";
         if (!o.id.empty()) line += " #" + o.id;
         if (auto* i = dynamic_cast<display::Image*>(&o)) line += " file=" + i->path();
         auto b = o.contentBounds();

@@ -25,7 +25,7 @@ struct Found {
 };
 
 class HeadlessHost {
-public:
+  public:
     /// `startEpoch` is the local wall-clock time at which the virtual clock starts.
     HeadlessHost(system::DeviceProfile device, std::time_t startEpoch, uint32_t seed);
     ~HeadlessHost();
@@ -63,7 +63,8 @@ public:
     /// Set by the services as they are wired in: the driver's `fill`, `type`, `notify` and `shot`.
     std::function<bool(const std::string& placeholder, const std::string& text)> fillInput;
     std::function<bool(const std::string& text)> typeInput;
-    std::function<void(const std::string& alert, const std::optional<std::string>& sound, bool active)>
+    std::function<void(const std::string& alert, const std::optional<std::string>& sound,
+                       bool active)>
         deliverNotification;
     std::function<bool(const std::string& path)> writeShot;
 
@@ -74,7 +75,7 @@ public:
     /// The reachability a test drives.
     HeadlessReachability& reachability();
 
-private:
+  private:
     core::VirtualClock clock_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<HeadlessAudio> audio_;
