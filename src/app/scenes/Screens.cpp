@@ -13,6 +13,8 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("loading", makeLoading);
     scenes.registerScene("calendar", makeCalendar);
     scenes.registerScene("wellbeing", makeWellbeing);
+    scenes.registerScene("crisis", makeCrisis);
+    scenes.registerScene("crisiscard", makeCrisisCard);
 }
 
 }  // namespace app::scenes

@@ -10,6 +10,10 @@ namespace app::scenes {
 std::unique_ptr<engine::scene::Scene> makeSplash();
 std::unique_ptr<engine::scene::Scene> makeHome();
 std::unique_ptr<engine::scene::Scene> makeAbout();
+/// The helplines, dialled on phones after a prompt, and the way on to the crisis card.
+std::unique_ptr<engine::scene::Scene> makeCrisis();
+/// The crisis card's four pages, turned by swiping.
+std::unique_ptr<engine::scene::Scene> makeCrisisCard();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
 
