@@ -16,7 +16,6 @@
 //     frame_->natives = {utilities::nativeOf(field)};        // hidden by the side menu
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,16 +50,6 @@ std::string screenKey(const std::string& name);
 /// the current screen).
 bool openScreen(const std::string& key, engine::scene::Effect effect, int sceneInfoIndex = 0,
                 engine::scene::Params extra = {}, double time = -1 /* sceneTransSpeed */);
-
-/// What a pressable object carries and what a press reports.
-struct Press {
-    /// A screen key, "back", "menu", or a screen's own target.
-    std::string targetScene;
-    /// The topic index to pass; none means 0.
-    std::optional<int> targetSceneInfoIndex;
-    std::string id;
-    engine::display::Object* object = nullptr;
-};
 
 /// The frame values of a screen.
 struct FrameDef {
@@ -116,23 +105,12 @@ class Frame {
     /// Asked first when Back is pressed; true means the screen handled it (closing an editor).
     std::function<bool()> onBack;
 
-    /// The older form: a press that carries a target and goes through `onPress`, then `act`.
-    void addPressable(const engine::display::ObjectPtr& object, std::string targetScene,
-                      std::optional<int> targetSceneInfoIndex = std::nullopt, std::string id = "");
-
-    /// Asked first on each press that is to act; true means the screen handled it (its own
-    /// targets, or Back closing an editor first).
-    std::function<bool(const Press&)> onPress;
     /// While true every press is taken and nothing happens (an overlay covers the frame).
     bool ignorePresses = false;
     /// Native objects the side menu hides while it is open.
     std::vector<utilities::Native> natives;
-    /// Effect of targets other than "back" and "menu" (slide left unless a screen says so).
+    /// Effect of the links (slide left unless a screen says so).
     engine::scene::Effect forwardEffect = engine::scene::Effect::slideLeft;
-
-    /// What a press does after `onPress` declined it: "back" goes to the back target sliding
-    /// right; "menu" opens the side menu; any other target opens that screen sliding left.
-    void act(const Press& press);
 
   private:
     void buildHeader();

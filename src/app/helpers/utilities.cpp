@@ -289,9 +289,7 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         if (n.exists && n.exists() && n.setVisible) n.setVisible(false);
 
     float w = contentWidth, h = contentHeight;
-    auto shield = display::newRect(&view, w / 2 - view.x, h / 2 - view.y, w, h);
-    shield->isVisible = false;
-    shield->isHitTestable = true;
+    auto shield = display::newTouchArea(&view, w / 2 - view.x, h / 2 - view.y, w, h);
     shield->id = "menuShield";
     // A hairline along the screen's left edge, so the sliding screen reads as a sheet over the
     // menu.
@@ -313,10 +311,7 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
                               if (n.exists && n.exists() && n.setVisible) n.setVisible(true);
                       }});
     };
-    input::addTouchListener(*shield, [close](const input::TouchEvent& ev) {
-        if (ev.phase == input::Phase::ended) close();
-        return true;
-    });
+    input::onRelease(e.input, *shield, close, {.pressedAlpha = 1});
 
     // Leaves for another screen: the view slides out, the new one comes in from the right, and
     // the menu group goes once it is covered.
@@ -370,9 +365,7 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         }
         separator(sepY, labelX, isTablet ? 100.0f : 160.0f, 20 + 40.0 * i);
 
-        auto area = display::newRect(group.get(), labelX, centreY, areaW, areaH);
-        area->isVisible = false;
-        area->isHitTestable = true;
+        auto area = display::newTouchArea(group.get(), labelX, centreY, areaW, areaH);
         area->id = "menu:" + item.text;
         auto label = display::newText(group.get(), item.text, -100, centreY, italic,
                                       isTablet ? 10.0f : 15.0f, isTablet ? 120.0f : 140.0f,
@@ -381,8 +374,8 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         label->alpha = 0;
         e.tweens.to(label, {.time = 200, .delay = 20 + 30.0 * i, .x = labelX, .alpha = 1.0f});
 
-        input::addTouchListener(*area, [item, close, leave, closing](const input::TouchEvent& ev) {
-            if (ev.phase != input::Phase::ended || *closing) return true;
+        auto pick = [item, close, leave, closing] {
+            if (*closing) return;
             std::string current = Engine::current().scenes.currentKey();
             if (current == "help_menu" && item.key == "help_menu") {
                 if (Engine::current().scenes.isRegistered("loading"))
@@ -394,8 +387,8 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
             } else {
                 leave(item.key, item.index, false);
             }
-            return true;
-        });
+        };
+        input::onRelease(e.input, *area, pick, {.pressedAlpha = 1});
     }
 }
 

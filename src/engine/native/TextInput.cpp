@@ -92,10 +92,8 @@ void TextInput::build() {
     caret_->anchorX = caret_->anchorY = 0;
     caret_->fill = {0.1f, 0.35f, 0.95f, 1};
     // Touches land on an invisible area over the whole input, above what it draws.
-    hitArea_ = display::newRect(view_.get(), 0, 0, width(), height());
+    hitArea_ = display::newTouchArea(view_.get(), 0, 0, width(), height());
     hitArea_->anchorX = hitArea_->anchorY = 0;
-    hitArea_->isVisible = false;
-    hitArea_->isHitTestable = true;
     std::weak_ptr<NativeObject> weak = weak_from_this();
     input::addTouchListener(*hitArea_, [weak](const input::TouchEvent& e) {
         auto self = weak.lock();
