@@ -26,24 +26,6 @@ ColorPair topicColors(int index) {
     return {c(t->sceneBackgroundColor), c(t->sceneForegroundColor)};
 }
 
-std::string screenKey(const std::string& name) {
-    static const std::string prefix = "scenes.";
-    return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
-}
-
-bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex,
-                scene::Params extra, double time) {
-    auto& scenes = Engine::current().scenes;
-    std::string k = screenKey(key);
-    if (!scenes.isRegistered(k)) {
-        core::log("navigation: the screen \"" + k + "\" is not in this build yet");
-        return false;
-    }
-    extra.set("sceneName", k).set("sceneInfoIndex", sceneInfoIndex);
-    return scenes.gotoScene(
-        k, {.effect = effect, .time = time < 0 ? sceneTransSpeed : time, .params = extra});
-}
-
 Frame::Frame(scene::Scene& screen, FrameDef def) : screen_(screen), def_(std::move(def)) {
     auto& view = screen_.view();
     if (def_.fillBackground) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "app/helpers/navigation.hpp"
+#include "app/helpers/sideMenu.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/Engine.hpp"
 
@@ -40,16 +42,6 @@ ColorPair shellColors();
 ColorPair trustColors();
 /// The pair of topic `index` (1-based) of `menuInfo`; the shell pair when out of range.
 ColorPair topicColors(int index);
-
-/// "scenes.help_menu" -> "help_menu"; a key without the prefix is returned as it is.
-std::string screenKey(const std::string& name);
-
-/// Opens a screen by key (with or without "scenes."), passing `sceneName` (the key without the
-/// prefix) and `sceneInfoIndex` besides `extra`. A screen not registered yet opens nothing and
-/// logs a line; false then, or when the scene manager refused (a transition runs, or it is
-/// the current screen).
-bool openScreen(const std::string& key, engine::scene::Effect effect, int sceneInfoIndex = 0,
-                engine::scene::Params extra = {}, double time = -1 /* sceneTransSpeed */);
 
 /// The frame values of a screen.
 struct FrameDef {
