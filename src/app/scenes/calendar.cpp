@@ -142,11 +142,11 @@ class Calendar : public scene::Scene {
         const float w = contentWidth;
         yearCaption_ =
             display::newText(&g, "", w / 2, top() + 62, thin, 16, 0, display::Align::center);
-        yearCaption_->fill = colors_.foreground;
+        yearCaption_->fill = colors_.text();
         yearCaption_->id = "yearCaption";
         monthCaption_ =
             display::newText(&g, "", w / 2, top() + 90, roman, 20, 0, display::Align::center);
-        monthCaption_->fill = colors_.foreground;
+        monthCaption_->fill = colors_.text();
         monthCaption_->id = "monthCaption";
 
         for (int side = -1; side <= 1; side += 2) {
@@ -181,7 +181,7 @@ class Calendar : public scene::Scene {
         toggleFace_ = display::newGroup(toggle_.get());
         toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 16, 0,
                                         display::Align::center);
-        toggleLabel_->fill = colors_.foreground;
+        toggleLabel_->fill = colors_.text();
         touchArea(toggle_.get(), w / 2, middle, 110, 44);
         toggleFace_->alpha = 0.4f;
         frame_->addPressable(toggle_, "toggleDay", std::nullopt, "toggleDay");
@@ -349,7 +349,7 @@ class Calendar : public scene::Scene {
             float bodyWidth = b.isReminder ? w - 32 - 64 : w - 32;
             auto body = display::newText(nullptr, b.body, 16, y, thin, 13, bodyWidth);
             body->anchorX = body->anchorY = 0;
-            body->fill = b.isReminder ? reminderTeal : black;
+            body->fill = b.isReminder ? textOn(reminderTeal, white) : black;
             list->insert(body);
             float bodyHeight = std::max(body->lineHeight(), body->height());
             if (b.isReminder) {
@@ -458,7 +458,7 @@ class Calendar : public scene::Scene {
         rule->strokeWidth = 1;
         auto title = display::newText(ed.group.get(), "Reminders", w / 2, panelTop + 18, roman, 18,
                                       0, display::Align::center);
-        title->fill = colors_.foreground;
+        title->fill = colors_.text();
 
         std::vector<std::string> hours, minutes;
         for (int i = 0; i < 24; ++i) hours.push_back(twoDigits(i));
@@ -504,7 +504,7 @@ class Calendar : public scene::Scene {
         touchArea(g.get(), contentWidth / 2, y, contentWidth - 16, 30);
         auto title = display::newText(g.get(), name, 20, y, bold, 14);
         title->anchorX = 0;
-        title->fill = colors_.foreground;
+        title->fill = colors_.text();
         auto label = display::newText(g.get(), value, 96, y, thin, 14);
         label->anchorX = 0;
         label->fill = black;
@@ -564,7 +564,7 @@ class Calendar : public scene::Scene {
         auto done = display::newGroup(ed.entry.get());
         auto label = display::newText(done.get(), "Done", w - 40, top() + 24, roman, 17, 0,
                                       display::Align::center);
-        label->fill = colors_.foreground;
+        label->fill = colors_.text();
         touchArea(done.get(), w - 50, top() + 24, 100, 44);
         done->isVisible = false;
         frame_->addPressable(done, "done", std::nullopt, "done");

@@ -50,7 +50,7 @@ class Wellbeing : public scene::Scene {
                                                          .backTarget = "home",
                                                          .backIndex = 1});
         frame_->onPress = [this](const Press& p) { return onPress(p); };
-        fg_ = frame_->def().colors.foreground;
+        fg_ = frame_->def().colors.text();
         buildHelpButton();
         buildLayout();
 
