@@ -15,6 +15,7 @@
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/audio/Audio.hpp"
+#include "engine/display/TextFit.hpp"
 #include "engine/native/TextInput.hpp"
 #include "engine/system/Assets.hpp"
 #include "engine/widget/PickerWheel.hpp"
@@ -527,7 +528,7 @@ class Calendar : public scene::Scene {
     // The name as the field shows it: no wider than the field.
     std::string labelFor(const std::string& name) {
         auto measure = display::newText(nullptr, "", 0, 0, thin, 14);
-        return shortenLabel(name, nameLabelWidth, [&measure](const std::string& s) {
+        return display::shortenToWidth(name, nameLabelWidth, [&measure](const std::string& s) {
             measure->setText(s);
             return measure->width();
         });
