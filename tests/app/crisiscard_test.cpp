@@ -101,7 +101,7 @@ TEST(CrisisCard, OpensFromTheHelplinesInTheCrisisTopicsTitleAndColours) {
             EXPECT_FLOAT_EQ(heading[0].centerX(),
                             app::contentWidth / 2 + static_cast<float>(i) * app::contentWidth);
             EXPECT_FLOAT_EQ(heading[0].bounds.yMax, app::yTopSafe + 105);
-            expectColor(heading[0].object->fill, colors.foreground);
+            expectColor(heading[0].object->fill, colors.text());
             auto item = run.host->findText(card[i].content.at(1).text);
             ASSERT_FALSE(item.empty());
             EXPECT_EQ(static_cast<Text*>(item[0].object)->size(), c.textSize);

@@ -33,6 +33,7 @@ class Crisis : public scene::Scene {
                                                          .backTarget = "home",
                                                          .backIndex = 0});
         fg_ = frame_->def().colors.foreground;
+        ink_ = frame_->def().colors.text();
 
         const auto& lines = utilities::helplines();
         float firstRow = contentHeight * (isTablet ? 0.32f : 0.4f);
@@ -64,7 +65,7 @@ class Crisis : public scene::Scene {
                                      isTablet ? 11.0f : 16.0f, columnWidth());
         text->anchorX = 0;
         text->anchorY = 0;
-        text->fill = fg_;
+        text->fill = ink_;
         float top = frame_->contentTop();
         float rowTop = firstRow - (isTablet ? 10.0f : 24.0f);
         text->y = std::max(top + 12, (top + rowTop - text->height()) / 2);
@@ -95,24 +96,24 @@ class Crisis : public scene::Scene {
         float textLeft = left() + size + 12;
         auto label = display::newText(&g, line.label, textLeft, y - 10, roman, 15);
         label->anchorX = 0;
-        label->fill = fg_;
+        label->fill = ink_;
         auto number =
             display::newText(&g, line.number, label->contentBounds().xMax, label->y, thin, 15);
         number->anchorX = 0;
-        number->fill = fg_;
+        number->fill = ink_;
         auto hours = display::newText(&g, line.hours, textLeft, y + 10, thin, 14);
         hours->anchorX = 0;
-        hours->fill = fg_;
+        hours->fill = ink_;
     }
 
     void buildTabletRow(const content::Helpline& line, float y) {
         auto& g = frame_->content();
         auto label = display::newText(&g, line.label, left(), y - 7, roman, 10);
         label->anchorX = 0;
-        label->fill = fg_;
+        label->fill = ink_;
         auto number = display::newText(&g, line.number + " " + line.hours, left(), y + 7, thin, 10);
         number->anchorX = 0;
-        number->fill = fg_;
+        number->fill = ink_;
     }
 
     void buildCardButton(float y) {
@@ -130,7 +131,8 @@ class Crisis : public scene::Scene {
 
     int index_ = crisisTopic;
     std::unique_ptr<Frame> frame_;
-    Color fg_;
+    // Buttons take the foreground colour, texts its readable shade.
+    Color fg_, ink_;
 };
 
 }  // namespace

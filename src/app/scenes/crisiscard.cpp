@@ -31,6 +31,7 @@ class CrisisCard : public scene::Scene {
                                                          .backIndex = crisisTopic});
         frame_->title()->setFont(thin);
         fg_ = frame_->def().colors.foreground;
+        ink_ = frame_->def().colors.text();
 
         strip_ = display::newGroup(&frame_->content());
         strip_->id = "cardStrip";
@@ -54,7 +55,7 @@ class CrisisCard : public scene::Scene {
         auto heading = display::newText(group.get(), page.title, centre, headingBottom, bold,
                                         isTablet ? 12.0f : 22.0f, textWidth);
         heading->anchorY = 1;
-        heading->fill = fg_;
+        heading->fill = ink_;
         auto rule = display::newRect(group.get(), centre, headingBottom + 5 + 1, textWidth, 2);
         rule->fill = fg_;
 
@@ -64,18 +65,17 @@ class CrisisCard : public scene::Scene {
                 display::newText(group.get(), item.text, centre, top, item.subtitle ? bold : roman,
                                  isTablet ? 10.0f : 16.0f, textWidth);
             text->anchorY = 0;
-            text->fill = fg_;
+            text->fill = ink_;
             top += text->height() + 10;
         }
     }
 
-    // Between the bars and above the pages, so that it takes every touch there.
+    // Between the bars and above the pages, so that it takes every touch there. It is never
+    // drawn: a veil over the white page would only make the advice paler.
     void buildSwipeSurface() {
         const float top = frame_->contentTop(), bottom = frame_->contentBottom();
-        surface_ = display::newRect(&frame_->content(), contentWidth / 2, (top + bottom) / 2,
-                                    contentWidth, bottom - top);
-        surface_->fill = {1, 1, 1, 1};
-        surface_->alpha = 0.2f;
+        surface_ = display::newTouchArea(&frame_->content(), contentWidth / 2, (top + bottom) / 2,
+                                         contentWidth, bottom - top);
         surface_->id = "cardSwipe";
         input::addTouchListener(*surface_, [this](const input::TouchEvent& e) {
             onSwipe(e);
@@ -141,7 +141,8 @@ class CrisisCard : public scene::Scene {
     }
 
     std::unique_ptr<Frame> frame_;
-    Color fg_;
+    // The rule and the dots take the foreground colour, texts its readable shade.
+    Color fg_, ink_;
     std::shared_ptr<display::Group> strip_, dots_;
     std::shared_ptr<display::Rect> surface_;
     int page_ = 1;
