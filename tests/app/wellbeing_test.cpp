@@ -451,7 +451,7 @@ TEST(WellbeingNavigation, BackGoesHomeAndViewCalendarOpensTheDevicesCalendar) {
         run.host->advance(400);
         std::string missing =
             std::string("navigation: the screen \"") + calendar + "\" is not in this build yet";
-        EXPECT_TRUE(run.current() == calendar || run.logged(missing)) << run.current();
+        EXPECT_TRUE(run.current() == calendar || run.loggedPart(missing)) << run.current();
         run.open();
         run.tapId("back");
         run.host->advance(400);
