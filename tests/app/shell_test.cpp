@@ -180,18 +180,29 @@ TEST(Home, TilesFollowTheTopicsInRowsAndOpenTheirScreenWithTheirIndex) {
         EXPECT_NEAR(xs.back(), app::contentWidth * 3 / 4, 0.01);
 
         // Press a tile and slide off it: nothing opens. Release on it: its screen, with its index.
+        // The caption is part of the tile: pressing it dims icon and caption alike and opens
+        // the same screen.
         HelpMenuStandIn::built.clear();
         run.engine().scenes.registerScene("help_menu",
                                           [] { return std::make_unique<HelpMenuStandIn>(); });
         auto stress = run.host->findImage("images/home/" + topics[1].image)[0];
+        auto stressCaption = run.host->findText(topics[1].text)[0];
         run.host->press(stress.centerX(), stress.centerY());
-        run.host->release(stress.centerX(), stress.bounds.yMax + 20);
+        run.host->release(stress.centerX(), stressCaption.bounds.yMax + 20);
         run.host->advance(400);
         EXPECT_EQ(run.current(), "home");
+        run.host->press(stressCaption.centerX(), stressCaption.centerY());
+        EXPECT_NEAR(stress.object->worldAlpha(), 0.6, 1e-6);
+        EXPECT_NEAR(stressCaption.object->worldAlpha(), 0.6, 1e-6);
+        run.host->release(stressCaption.centerX(), stressCaption.centerY());
+        run.host->advance(400);
+        EXPECT_EQ(run.current(), "help_menu");
+        run.engine().scenes.gotoScene("home");
+        run.host->advance(400);
         run.host->tap(stress.centerX(), stress.centerY());
         run.host->advance(400);
         EXPECT_EQ(run.current(), "help_menu");
-        EXPECT_EQ(HelpMenuStandIn::built, std::vector<int>{2});
+        EXPECT_EQ(HelpMenuStandIn::built, (std::vector<int>{2, 2}));
     }
 }
 

@@ -43,14 +43,15 @@ class Home : public scene::Scene {
                 size = 70;
                 captionGap = 45;
             }
-            auto icon =
-                display::newImageRect(&frame_->content(), "images/home/" + t.image, size, size);
+            // Icon and caption are one button: either opens the topic, and both dim while held.
+            auto tile = display::newGroup(&frame_->content());
+            auto icon = display::newImageRect(tile.get(), "images/home/" + t.image, size, size);
             icon->x = x;
             icon->y = y;
-            frame_->addLink(icon, t.sceneName, i);
-            auto caption = display::newText(&frame_->content(), t.text, x, y + captionGap, roman,
+            auto caption = display::newText(tile.get(), t.text, x, y + captionGap, roman,
                                             isTablet ? 12.0f : 15.0f, 0, display::Align::center);
             caption->fill = textOn(topicColors(i).foreground, frame_->def().colors.background);
+            frame_->addLink(tile, t.sceneName, i);
         }
 
         float by = h - yBotSafe - 40;
