@@ -206,6 +206,27 @@ TEST(Home, TilesFollowTheTopicsInRowsAndOpenTheirScreenWithTheirIndex) {
     }
 }
 
+TEST(Home, PillLabelsSitInTheMiddleOfTheSpaceBesideTheirIcon) {
+    for (const char* device : {"phone", "notch", "tablet", "android"}) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device, true);
+        for (auto [label, image] : {std::pair{"Play the Game", "images/home/playgame.png"},
+                                    std::pair{"Relax", "images/home/playTracks.png"}}) {
+            SCOPED_TRACE(label);
+            auto text = run.host->findText(label);
+            auto face = run.host->findImage(image);
+            ASSERT_EQ(text.size(), 1u);
+            ASSERT_EQ(face.size(), 1u);
+            // The icon's circle ends 35 units into the face; the face's own end is 1 unit in.
+            float left = text[0].bounds.xMin - (face[0].bounds.xMin + 35);
+            float right = (face[0].bounds.xMax - 1) - text[0].bounds.xMax;
+            EXPECT_GE(left, 8);
+            EXPECT_NEAR(left, right, 0.5);
+        }
+    }
+}
+
 TEST(StartUp, WithoutItsContentTheAppStillStartsWithHomeAndItsMenu) {
     // An asset folder without content tables: the loader names what is missing, and home and
     // the side menu stand with what they have.
