@@ -48,8 +48,8 @@ class Game : public scene::Scene {
         // The world runs from the start, without gravity; only the head and the food get bodies.
         world_ = std::make_unique<physics::World>();
 
-        float barMiddle = h - yBotSafe - board_.navBar / 2;
-        if (isTablet) barMiddle = h - 14;
+        // The middle of the bar above the bottom inset, where the frame puts Back.
+        const float barMiddle = h - yBotSafe - (isTablet ? 14.0f : navBarHeight / 2);
         float pw = isTablet ? 55.0f : 84.0f, ph = isTablet ? 22.0f : 34.0f;
         pauseButton_ = game::addButton(*frame_, frameLayer_.get(),
                                        {.label = "Pause",
