@@ -175,6 +175,17 @@ TEST(SnakeRules, FoodIsOnlyEverPlacedWhereTheHeadCanCatchIt) {
             ASSERT_TRUE(catchable(xs, placed.cell->x) && catchable(ys, placed.cell->y))
                 << placed.cell->x << "," << placed.cell->y;
         }
+        // The screen measures its board the same way: the food of each game lies within reach.
+        run.open("game");
+        for (int game = 0; game < 10; ++game) {
+            for (int n = 0; n < 10 && !run.object("food"); ++n) run.host->step();
+            auto* food = run.object("food");
+            ASSERT_NE(food, nullptr);
+            EXPECT_TRUE(catchable(xs, food->x) && catchable(ys, food->y))
+                << food->x << "," << food->y;
+            run.host->advance(6000);
+            ASSERT_TRUE(run.tapId("retry"));
+        }
     }
 }
 
