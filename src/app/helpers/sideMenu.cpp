@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/config.hpp"
+#include "app/helpers/frame.hpp"
 #include "app/helpers/navigation.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/Engine.hpp"
@@ -168,7 +169,7 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         auto label = display::newText(group.get(), item.text, -100, centreY, italic,
                                       isTablet ? 10.0f : 15.0f, isTablet ? 120.0f : 140.0f,
                                       display::Align::center);
-        label->fill = grey;
+        label->fill = textOn(grey, {1, 1, 1, 1});
         label->alpha = 0;
         e.tweens.to(label, {.time = 200, .delay = 20 + 30.0 * i, .x = labelX, .alpha = 1.0f});
 
