@@ -6,17 +6,13 @@ namespace app::game {
 
 using namespace engine;
 
-Color ink() {
-    return rgb255(18, 121, 116);
-}
-
 std::shared_ptr<display::Group> addButton(Frame& frame, display::Group* parent,
                                           const ButtonDef& def, std::function<void()> action) {
     auto g = display::newGroup(parent);
     auto face = display::newImageRect(g.get(), def.image, def.width, def.height);
     face->x = def.x;
     face->y = def.y;
-    face->fill = ink();
+    face->fill = textOn(shellColors().foreground, {1, 1, 1, 1});
     auto label = display::newText(g.get(), def.label, def.x, def.y, roman, def.fontSize, 0,
                                   display::Align::center);
     label->fill = {1, 1, 1, 1};

@@ -1,7 +1,6 @@
 #pragma once
-// What the game's three screens share in their look: the button face with its white label,
-// and the darker shade of the Shell foreground that their texts and faces use so that every
-// label stays readable. Event thread only.
+// The button of the game's three screens: a face in the Shell foreground, darkened just enough
+// that its white label reads, pressed under the frame's one press rule. Event thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,9 +8,6 @@
 #include "app/helpers/frame.hpp"
 
 namespace app::game {
-
-/// The Shell foreground darkened until white on it, and it on the Shell background, reach 4.5:1.
-Color ink();
 
 struct ButtonDef {
     std::string label;
@@ -23,8 +19,7 @@ struct ButtonDef {
     std::string id;
 };
 
-/// A face tinted in `ink()` with its label over it, in `parent`, pressed under the frame's one
-/// press rule.
+/// The face with its label over it, in `parent`; `action` runs on a release on it.
 std::shared_ptr<engine::display::Group> addButton(Frame& frame, engine::display::Group* parent,
                                                   const ButtonDef& def,
                                                   std::function<void()> action);

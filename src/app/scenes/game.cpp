@@ -63,7 +63,7 @@ class Game : public scene::Scene {
         scoreText_ = display::newText(frameLayer_.get(), snake::scoreLabel(0), 10, barMiddle, roman,
                                       isTablet ? 12.0f : 18.0f);
         scoreText_->anchorX = 0;
-        scoreText_->fill = game::ink();
+        scoreText_->fill = shellColors().text();
         scoreText_->id = "scoreText";
     }
 
@@ -225,11 +225,11 @@ class Game : public scene::Scene {
         auto* layer = overlayLayer_.get();
         auto title = display::newText(layer, "Well done!", w / 2, h * 0.3f, roman,
                                       isTablet ? 18.0f : 28.0f, 0, display::Align::center);
-        title->fill = game::ink();
+        title->fill = shellColors().text();
         auto result = display::newText(layer, "You got a score of " + std::to_string(score_) + "!",
                                        w / 2, title->y + (isTablet ? 26.0f : 40.0f), thin,
                                        isTablet ? 12.0f : 18.0f, w - 40, display::Align::center);
-        result->fill = game::ink();
+        result->fill = shellColors().text();
         float by = result->y + (isTablet ? 40.0f : 60.0f);
         float bw = isTablet ? 55.0f : 84.0f, bh = isTablet ? 22.0f : 34.0f;
         float size = isTablet ? 10.0f : 14.0f, gap = isTablet ? 36.0f : 52.0f;

@@ -51,15 +51,13 @@ class GameMenu : public scene::Scene {
         const float w = contentWidth, h = contentHeight;
         panel_ = display::newGroup(&view());
         float top = headerHeightSafe;
-        auto cover = display::newRect(panel_.get(), w / 2, (top + h) / 2, w, h - top);
-        cover->fill = shellColors().background;
-        input::addTouchListener(*cover, [](const input::TouchEvent&) { return true; });
+        newShield(panel_.get(), w / 2, (top + h) / 2, w, h - top, shellColors().background);
 
         auto heading = display::newText(panel_.get(), "How to play", 20,
                                         yTopSafe + h * (isTablet ? 0.32f : 0.2f), roman,
                                         isTablet ? 12.0f : 20.0f);
         heading->anchorX = 0;
-        heading->fill = game::ink();
+        heading->fill = shellColors().text();
         auto text = display::newText(
             panel_.get(),
             "Guide the snake around the screen, eating the food that pops up, in order to grow. "
@@ -68,7 +66,7 @@ class GameMenu : public scene::Scene {
             20, heading->y + (isTablet ? 22.0f : 30.0f), thin, isTablet ? 10.0f : 16.0f, w - 40);
         text->anchorX = 0;
         text->anchorY = 0;
-        text->fill = game::ink();
+        text->fill = shellColors().text();
 
         float bw = isTablet ? 55.0f : 84.0f, bh = isTablet ? 22.0f : 34.0f;
         game::addButton(*frame_, panel_.get(),

@@ -36,7 +36,7 @@ class GameScore : public scene::Scene {
             auto t = display::newText(&g, label, x, headingY, thin, headingSize, 0,
                                       display::Align::center);
             t->anchorY = 0;
-            t->fill = game::ink();
+            t->fill = shellColors().text();
         }
 
         // The list starts 22 units under the headings' top and ends at the bottom bar.
@@ -76,7 +76,7 @@ class GameScore : public scene::Scene {
   private:
     static void text(widget::ScrollView& list, const std::string& s, float x, float y, float size) {
         auto t = display::newText(nullptr, s, x, y, thin, size, 0, display::Align::center);
-        t->fill = game::ink();
+        t->fill = shellColors().text();
         list.insert(t);
     }
 
