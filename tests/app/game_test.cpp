@@ -86,7 +86,7 @@ struct GameRun : AppRun {
 
 std::vector<std::string> storedScores() {
     std::vector<std::string> out;
-    for (auto& r : app::stores::readScores()) out.push_back(r.score);
+    for (auto& r : app::stores::readScores().valueOr({})) out.push_back(r.score);
     return out;
 }
 

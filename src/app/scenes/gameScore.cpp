@@ -27,7 +27,7 @@ class GameScore : public scene::Scene {
                                                          .backTarget = "gameMenu",
                                                          .backIndex = 0});
         const float w = contentWidth;
-        auto rows = stores::readScores();
+        auto rows = stores::readScores().valueOr({});
 
         auto& g = frame_->content();
         float headingY = yTopSafe + 72;
