@@ -15,6 +15,9 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("wellbeing", makeWellbeing);
     scenes.registerScene("crisis", makeCrisis);
     scenes.registerScene("crisiscard", makeCrisisCard);
+    scenes.registerScene("gameMenu", makeGameMenu);
+    scenes.registerScene("game", makeGame);
+    scenes.registerScene("gameScore", makeGameScore);
 }
 
 }  // namespace app::scenes

@@ -14,6 +14,10 @@ std::unique_ptr<engine::scene::Scene> makeAbout();
 std::unique_ptr<engine::scene::Scene> makeCrisis();
 /// The crisis card's four pages, turned by swiping.
 std::unique_ptr<engine::scene::Scene> makeCrisisCard();
+/// The snake game: its menu, the game itself and the high scores.
+std::unique_ptr<engine::scene::Scene> makeGameMenu();
+std::unique_ptr<engine::scene::Scene> makeGame();
+std::unique_ptr<engine::scene::Scene> makeGameScore();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
 
