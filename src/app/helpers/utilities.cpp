@@ -36,22 +36,12 @@ void load(State& s) {
     // Channels 1 to 3 stay out of the automatic choice: music on 2, the reminder editor's
     // preview on 3.
     if (e.audio) e.audio->reserveChannels(3);
-    // The track player's state: the stored volume and track, defaults when absent.
-    if (auto row = stores::readAppInfo()) {
-        engine::core::log("VOLUME IS: " + row->volume.value_or(""));
-        if (row->volume)
-            if (auto v = stores::toNumber(*row->volume))
-                s.volume = static_cast<float>(std::clamp(*v, 0.0, 1.0));
-        if (row->song)
-            if (auto n = stores::toNumber(*row->song); n && *n >= 1)
-                s.songIndex = static_cast<int>(*n);
-    }
-    if (e.audio) e.audio->setVolume(s.volume, 2);
-
     s.content = content::loadContent(system::assetPath("content"),
                                      [](const std::string& line) { engine::core::log(line); });
     // One new order of tips per run, the same for the whole run.
     shuffle(s.content.healthTip);
+    // The track player, with the stored volume and track.
+    loadPlayer(s.player, s.content.songs);
 }
 
 }  // namespace

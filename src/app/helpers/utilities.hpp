@@ -1,6 +1,6 @@
 #pragma once
 // The module all screens share and what must outlive a screen: the content tables, the
-// player's remembered volume and track, the open side menu, and small helpers for alerts,
+// relaxation track player (trackPlayer.hpp), the open side menu, and small helpers for alerts,
 // e-mail checking, sorted iteration, shuffling, time texts and debug dumps. Loaded on first
 // use and kept for the run; event thread only.
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/content/Content.hpp"
+#include "app/helpers/trackPlayer.hpp"
 #include "engine/Engine.hpp"
 #include "engine/native/Natives.hpp"
 
@@ -23,10 +24,7 @@ namespace app::utilities {
 /// What `utilities` holds for the whole run.
 struct State {
     content::Content content;
-    /// The music channel's volume, 0 to 1, as stored in the settings row.
-    float volume = 1;
-    /// 1-based index of the relaxation track selected at start.
-    int songIndex = 1;
+    TrackPlayer player;
 };
 
 /// Loads the module on first use (channels, stored volume and track, content tables, one
