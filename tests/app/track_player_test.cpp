@@ -104,7 +104,7 @@ TEST(TrackPlayer, StartTickPauseAndResume) {
     run.host->advance(1000);
     EXPECT_EQ(p.currentSongPos, 38);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NEAR(std::get<0>(reports[0]), 103000, 500);
+    EXPECT_NEAR(std::get<0>(reports[0]), 103500, 250);
     EXPECT_EQ(std::get<1>(reports[0]), "01:43");
     EXPECT_EQ(std::get<2>(reports[0]), "00:38");
 

@@ -12,6 +12,8 @@ std::unique_ptr<engine::scene::Scene> makeHome();
 std::unique_ptr<engine::scene::Scene> makeAbout();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
+/// "wellbeingMusic", the Relax screen.
+std::unique_ptr<engine::scene::Scene> makeWellbeingMusic();
 
 /// Registers every screen of this build.
 void registerAll(engine::scene::Manager& scenes);
