@@ -107,7 +107,7 @@ class WellbeingMusic : public scene::Scene {
         auto band = display::newRect(&g, w / 2, top_ + m_.strip / 2, w, m_.strip);
         band->fill = lightGreen;
         buildProgress(top_ + 8, 40, w - 40, 20, w - 20);
-        buildVolume(top_ + 28, 26, 88, 13, 101);
+        buildVolume(top_ + 28, 26, 86, 12, 103);
         buildToggles(top_ + 28, w / 2 - 32, w / 2 + 36);
         buildTransport(top_ + 28, w - 86, w - 54, w - 22);
         rowsTop_ = top_ + m_.strip;
