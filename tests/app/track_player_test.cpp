@@ -120,6 +120,7 @@ TEST(TrackPlayer, StartTickPauseAndResume) {
 TEST(TrackPlayer, APauseRightAfterAStartStaysPaused) {
     TempDir docs;
     AppRun run(docs.path);
+    ASSERT_FALSE(player().playingSong);
     playSong();
     pauseSong();
     run.host->advance(3000);

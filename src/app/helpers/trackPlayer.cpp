@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/helpers/stores.hpp"
-#include "app/helpers/utilities.hpp"
+#include "app/helpers/timeText.hpp"
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/system/Assets.hpp"
@@ -17,6 +17,9 @@ namespace {
 audio::Audio* mixer() {
     return Engine::exists() ? Engine::current().audio.get() : nullptr;
 }
+
+// The player that `utilities` holds, once it has loaded.
+TrackPlayer* loadedPlayer = nullptr;
 
 }  // namespace
 
@@ -105,11 +108,11 @@ struct PlayerSteps {
             p.paused = false;
             return;
         }
-        const auto& list = songs();
+        const auto& list = p.tracks_;
         int count = static_cast<int>(list.size());
         if (p.shuffleSong && count >= 2) {
-            // One of the other tracks, each as likely: the k-th one that is not the current.
-            int k = randomUpTo(count - 1);
+            // One of the other tracks, each as likely: the k-th one that is not the current one.
+            int k = Engine::current().system.random(1, count - 1);
             int next = k < p.currentSongIndex ? k : k + 1;
             p.currentSongIndex = next;
             p.currentSong = list[static_cast<size_t>(next - 1)].song;
@@ -127,9 +130,14 @@ struct PlayerSteps {
     }
 
     static void forget(TrackPlayer& p) {
+        if (loadedPlayer == &p) loadedPlayer = nullptr;
         p.self_.reset();
         stopCount(p);
         if (auto* a = mixer()) a->dispose(p.stream_);
+    }
+
+    static void setTracks(TrackPlayer& p, const std::vector<content::Song>& tracks) {
+        p.tracks_ = tracks;
     }
 
     static void pauseCount(TrackPlayer& p) {
@@ -147,15 +155,9 @@ TrackPlayer::~TrackPlayer() {
     PlayerSteps::forget(*this);
 }
 
-TrackPlayer& player() {
-    return state().player;
-}
-
-const std::vector<content::Song>& songs() {
-    return state().content.songs;
-}
-
 void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks) {
+    loadedPlayer = &p;
+    PlayerSteps::setTracks(p, tracks);
     const int count = static_cast<int>(tracks.size());
     p.currentSongIndex = 1;
     if (auto row = stores::readAppInfo()) {
@@ -174,14 +176,16 @@ void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks) {
 }
 
 std::tuple<double, std::string, std::string> getSongInfo() {
-    TrackPlayer& p = player();
+    if (!loadedPlayer) return {0, formatTimeString(0), formatTimeString(0)};
+    TrackPlayer& p = *loadedPlayer;
     double ms = 0;
     if (auto* a = mixer()) ms = a->durationMs(p.stream());
     return {ms, formatTimeString(ms / 1000), formatTimeString(p.currentSongPos)};
 }
 
 void iterateTime() {
-    TrackPlayer& p = player();
+    if (!loadedPlayer) return;
+    TrackPlayer& p = *loadedPlayer;
     ++p.currentSongPos;
     auto [ms, duration, elapsed] = getSongInfo();
     // A copy: the subscriber may clear itself.
@@ -189,15 +193,16 @@ void iterateTime() {
 }
 
 void loadFirstSong() {
-    PlayerSteps::load(player());
+    if (loadedPlayer) PlayerSteps::load(*loadedPlayer);
 }
 
 void playSong() {
-    PlayerSteps::start(player());
+    if (loadedPlayer) PlayerSteps::start(*loadedPlayer);
 }
 
 void rewindSong() {
-    TrackPlayer& p = player();
+    if (!loadedPlayer) return;
+    TrackPlayer& p = *loadedPlayer;
     auto* a = mixer();
     if (!a || !p.stream().isValid()) return;
     a->seek(0, p.stream());
@@ -205,7 +210,8 @@ void rewindSong() {
 }
 
 void pauseSong() {
-    TrackPlayer& p = player();
+    if (!loadedPlayer) return;
+    TrackPlayer& p = *loadedPlayer;
     engine::core::log("TRYING TO PAUSE SONG");
     p.playingSong = false;
     p.paused = true;
@@ -214,7 +220,8 @@ void pauseSong() {
 }
 
 void resumeSong() {
-    TrackPlayer& p = player();
+    if (!loadedPlayer) return;
+    TrackPlayer& p = *loadedPlayer;
     engine::core::log("TRYING TO RESUME");
     p.playingSong = true;
     if (p.paused) {

@@ -1,9 +1,9 @@
 #pragma once
 // The relaxation track player of `utilities`: the three tracks, one at a time, as streams on
 // the music channel, with repeat and shuffle, a one-second position count and one subscriber
-// to it. It lives as long as `utilities`, so a track plays on while the user moves between
-// screens; the Relax screen reads and writes the public fields and calls the operations.
-// Event thread only.
+// to it. `utilities` holds the one player (`utilities::player()`) and lives for the run, so a
+// track plays on while the user moves between screens; the Relax screen reads and writes the
+// public fields and calls the operations, which act on that player. Event thread only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,18 +58,16 @@ struct TrackPlayer {
     engine::anim::TimerHandle playingSoon_, countSoon_;
     // Which play a completion belongs to, so that an end queued before a newer start is ignored.
     unsigned play_ = 0;
+    // The track list as it was when the player loaded.
+    std::vector<content::Song> tracks_;
     // Callbacks hold a weak copy: one that arrives after the module was unloaded does nothing.
     std::shared_ptr<TrackPlayer*> self_;
 };
 
-/// The player's state; loads `utilities` on first use.
-TrackPlayer& player();
-/// The track list, in order.
-const std::vector<content::Song>& songs();
-
-/// Sets up the player when `utilities` loads: the stored volume and track (a stored track
-/// outside 1 to the number of tracks, or not a number, selects track 1), and the music
-/// channel's volume.
+/// Sets up the player when `utilities` loads: the track list, the stored volume and track (a
+/// stored track outside 1 to the number of tracks, or not a number, selects track 1), and the
+/// music channel's volume. The operations below act on the player set up last, and do
+/// nothing while there is none.
 void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks);
 
 /// The loaded stream's duration in ms, that duration as "mm:ss", and `currentSongPos` as

@@ -1,6 +1,6 @@
 #pragma once
 // The module all screens share and what must outlive a screen: the content tables, the
-// relaxation track player (trackPlayer.hpp), the open side menu, and small helpers for alerts,
+// relaxation track player (trackPlayer.hpp), and small helpers for alerts,
 // e-mail checking, sorted iteration, shuffling, time texts and debug dumps. Loaded on first
 // use and kept for the run; event thread only.
 #include <algorithm>
@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/content/Content.hpp"
+#include "app/helpers/timeText.hpp"
 #include "app/helpers/trackPlayer.hpp"
 #include "engine/Engine.hpp"
-#include "engine/native/Natives.hpp"
 
 namespace app::utilities {
 
@@ -26,6 +26,11 @@ struct State {
     content::Content content;
     TrackPlayer player;
 };
+
+/// The track player's state (trackPlayer.hpp); loads the module on first use.
+TrackPlayer& player();
+/// The track list, in order.
+const std::vector<content::Song>& songs();
 
 /// Loads the module on first use (channels, stored volume and track, content tables, one
 /// shuffle of the tips) and returns it.
@@ -51,9 +56,6 @@ void showPrompt(const std::string& title, const std::string& message, const std:
 
 /// True when the text holds an e-mail-like part anywhere; logs one line either way.
 bool checkEmail(const std::string& text);
-
-/// Whole minutes and seconds as "MM:SS" (cut to five characters): 65.7 -> "01:05".
-std::string formatTimeString(double seconds);
 
 /// A keyed table's pairs in the order `before(table, a, b)` defines (true: a comes first). The
 /// keys are taken when called; a vector's keys are its 1-based positions.
@@ -123,20 +125,5 @@ struct DumpTable {
 std::vector<std::string> print_r(const DumpValue& value);
 /// The identity text of a table ("table: 0x...").
 std::string identity(const DumpTable& table);
-
-/// Something drawn above the display list (text field, text box, web view) that the side menu
-/// hides while it is open: whether it still exists, and how to show or hide it.
-struct Native {
-    std::function<bool()> exists;
-    std::function<void(bool visible)> setVisible;
-};
-/// The side menu's view of a native object: hidden and shown again while it still exists.
-Native nativeOf(const std::shared_ptr<engine::native::NativeObject>& object);
-
-/// The side menu: slides `view` (the current screen's whole group) aside and lists "Home", the
-/// topics and "Play the Game"; the natives are hidden while it is open.
-void showMenu(engine::display::Group& view, std::vector<Native> natives = {});
-/// The open side menu's group, or null.
-engine::display::Group* menuGroup();
 
 }  // namespace app::utilities
