@@ -26,6 +26,14 @@ ColorPair topicColors(int index) {
     return {c(t->sceneBackgroundColor), c(t->sceneForegroundColor)};
 }
 
+std::shared_ptr<display::Rect> newShield(display::Group* parent, float x, float y, float w, float h,
+                                         Color fill, std::function<void()> onReleased) {
+    auto r = display::newRect(parent, x, y, w, h);
+    r->fill = fill;
+    input::onRelease(Engine::current().input, *r, std::move(onReleased), {.pressedAlpha = 1});
+    return r;
+}
+
 Frame::Frame(scene::Scene& screen, FrameDef def) : screen_(screen), def_(std::move(def)) {
     auto& view = screen_.view();
     if (def_.fillBackground) {

@@ -43,6 +43,12 @@ ColorPair trustColors();
 /// The pair of topic `index` (1-based) of `menuInfo`; the shell pair when out of range.
 ColorPair topicColors(int index);
 
+/// A rectangle that draws and takes every touch on it, so nothing beneath acts (a panel, an
+/// editor's cover); `onReleased` runs on a release on it.
+std::shared_ptr<engine::display::Rect> newShield(engine::display::Group* parent, float x, float y,
+                                                 float w, float h, Color fill,
+                                                 std::function<void()> onReleased = {});
+
 /// The frame values of a screen.
 struct FrameDef {
     std::string title;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/config.hpp"
 #include "app/content/Content.hpp"
 #include "engine/anim/Anim.hpp"
 #include "engine/audio/Audio.hpp"
@@ -22,7 +23,7 @@ using ProgressFn =
 
 struct TrackPlayer {
     /// The channel every track plays on, and nothing else.
-    int musicChannel = 2;
+    int musicChannel = channels::music;
     /// Volume of the music channel, 0 to 1; set together with the channel's volume.
     float musicVol = 1;
     /// 1-based position of the current track in `songs()`.

@@ -21,10 +21,6 @@ std::unique_ptr<State>& loaded() {
 }
 
 void load(State& s) {
-    auto& e = Engine::current();
-    // Channels 1 to 3 stay out of the automatic choice: music on 2, the reminder editor's
-    // preview on 3.
-    if (e.audio) e.audio->reserveChannels(3);
     s.content = content::loadContent(system::assetPath("content"),
                                      [](const std::string& line) { engine::core::log(line); });
     // One new order of tips per run, the same for the whole run.
