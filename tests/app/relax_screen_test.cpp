@@ -146,6 +146,16 @@ TEST(RelaxScreen, PreviousGoesBackATrackWithinTwoSecondsAndElseRestarts) {
 TEST(RelaxScreen, NextAndRowsChooseTracks) {
     Relax r;
     r.openPastIntro();
+    // A row shows the light green while held and does nothing when the finger leaves it.
+    auto row2 = r.run.host->findId("2").at(0);
+    auto* overlay = static_cast<engine::display::Group*>(row2.object)->children().at(1).get();
+    r.run.host->press(row2.centerX(), row2.centerY());
+    EXPECT_GT(overlay->alpha, 0.99f);
+    r.run.host->release(row2.centerX(), row2.bounds.yMin - 5);
+    EXPECT_EQ(overlay->alpha, 0);
+    EXPECT_EQ(player().currentSongIndex, 1);
+    EXPECT_FALSE(player().playingSong);
+
     // A row plays its track; the current row acts as play/pause.
     r.tap("3");
     EXPECT_EQ(player().currentSongIndex, 3);
