@@ -3,11 +3,10 @@
 // toggles; one row per track. Everything it shows comes from the player, which plays on after
 // the screen is left. Each visit opens with a short intro panel.
 #include <algorithm>
-#include <array>
-#include <cmath>
 
 #include "app/config.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/relaxControls.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
@@ -18,6 +17,7 @@ namespace {
 
 using namespace engine;
 namespace ut = app::utilities;
+namespace rc = app::relaxControls;
 
 const Color white{1, 1, 1, 1};
 // The strip and the current track's row.
@@ -38,10 +38,6 @@ Metrics metrics() {
     if (isTablet) return {44, 8, 30, 22, 14, 11, 8, 8, 34};
     return {150, 12, 56, 40, 18, 15, 11, 11, 46};
 }
-
-struct Row {
-    std::shared_ptr<display::Rect> background;
-};
 
 class WellbeingMusic : public scene::Scene {
   public:
@@ -94,9 +90,7 @@ class WellbeingMusic : public scene::Scene {
         const float barY = top_ + m_.strip + 20;
         buildToggles(barY, w * 0.3f, w * 0.7f);
         rowsTop_ = top_ + m_.strip + 40;
-        auto rule = display::newLine(&g, 0, rowsTop_ - 0.5f, w, rowsTop_ - 0.5f);
-        rule->stroke = faintTrack;
-        rule->strokeWidth = 1;
+        rule(&g, rowsTop_);
     }
 
     // Strip, tablet: one band 44 high; progress across the top, volume at the left, toggles
@@ -111,9 +105,14 @@ class WellbeingMusic : public scene::Scene {
         buildToggles(top_ + 28, w / 2 - 32, w / 2 + 36);
         buildTransport(top_ + 28, w - 86, w - 54, w - 22);
         rowsTop_ = top_ + m_.strip;
-        auto rule = display::newLine(&g, 0, rowsTop_ - 0.5f, w, rowsTop_ - 0.5f);
-        rule->stroke = faintTrack;
-        rule->strokeWidth = 1;
+        rule(&g, rowsTop_);
+    }
+
+    // A faint rule across the screen just above `y`.
+    static void rule(display::Group* g, float y) {
+        auto line = display::newLine(g, 0, y - 0.5f, contentWidth, y - 0.5f);
+        line->stroke = faintTrack;
+        line->strokeWidth = 1;
     }
 
     void buildProgress(float y, float left, float right, float elapsedX, float lengthX) {
@@ -209,8 +208,7 @@ class WellbeingMusic : public scene::Scene {
             const float y0 = rowsTop_ + h * (i - 1), mid = y0 + h / 2;
             auto row = display::newGroup(&g);
             row->id = std::to_string(i);
-            Row r;
-            r.background = display::newRect(row.get(), w / 2, mid, w, h);
+            auto background = display::newRect(row.get(), w / 2, mid, w, h);
             // Shows the light green while held: the press rule lifts it from clear while the
             // finger is down and puts it back after.
             auto press = display::newRect(row.get(), w / 2, mid, w, h);
@@ -250,10 +248,8 @@ class WellbeingMusic : public scene::Scene {
             title->y = blockTop + th / 2;
             desc->y = blockTop + th + 3 + dh / 2;
 
-            auto rule = display::newLine(row.get(), 0, y0 + h - 0.5f, w, y0 + h - 0.5f);
-            rule->stroke = faintTrack;
-            rule->strokeWidth = 1;
-            rows_.push_back(r);
+            rule(row.get(), y0 + h);
+            rows_.push_back(background);
         }
         highlightRows();
     }
@@ -307,14 +303,8 @@ class WellbeingMusic : public scene::Scene {
     void progress(double durationMs, const std::string& duration, const std::string& elapsed) {
         elapsed_->setText(elapsed);
         length_->setText(duration);
-        const double seconds = std::floor(durationMs / 1000);
-        const int pos = ut::player().currentSongPos;
-        float x = barLeft_;
-        if (seconds > 0)
-            x = static_cast<float>(barLeft_ + (barRight_ - barLeft_) * pos / seconds);
-        else if (pos > 0)
-            x = barRight_;
-        placeMarker(x);
+        const double share = rc::markerShare(ut::player().currentSongPos, durationMs);
+        placeMarker(barLeft_ + (barRight_ - barLeft_) * static_cast<float>(share));
         highlightRows();
     }
 
@@ -326,7 +316,7 @@ class WellbeingMusic : public scene::Scene {
     void highlightRows() {
         const int current = ut::player().currentSongIndex;
         for (size_t i = 0; i < rows_.size(); ++i)
-            rows_[i].background->fill = static_cast<int>(i) + 1 == current ? lightGreen : white;
+            rows_[i]->fill = static_cast<int>(i) + 1 == current ? lightGreen : white;
         display::markDirty();
     }
 
@@ -380,8 +370,8 @@ class WellbeingMusic : public scene::Scene {
         toStart();
         const int n = static_cast<int>(ut::songs().size());
         ut::TrackPlayer& p = ut::player();
-        if (p.currentSongPos <= 2)
-            playTrack(p.currentSongIndex <= 1 ? n : p.currentSongIndex - 1, true);
+        if (rc::previousGoesBack(p.currentSongPos))
+            playTrack(rc::previousTrack(p.currentSongIndex, n), true);
         else
             ut::rewindSong();
     }
@@ -390,7 +380,7 @@ class WellbeingMusic : public scene::Scene {
         toStart();
         const int n = static_cast<int>(ut::songs().size());
         ut::TrackPlayer& p = ut::player();
-        playTrack(p.currentSongIndex >= n ? 1 : p.currentSongIndex + 1, true);
+        playTrack(rc::nextTrack(p.currentSongIndex, n), true);
     }
 
     void pickRow(int index) {
@@ -425,7 +415,7 @@ class WellbeingMusic : public scene::Scene {
     // The fill covers the volume's share of the track (a sliver at 0); the knob ends it.
     void showVolume(float volume) {
         const float len = volRight_ - volLeft_;
-        fill_->setSize(len * std::max(volume, 0.01f), fill_->height());
+        fill_->setSize(len * rc::fillShare(volume), fill_->height());
         knob_->x = volLeft_ + len * volume;
         display::markDirty();
     }
@@ -441,9 +431,8 @@ class WellbeingMusic : public scene::Scene {
                 break;
             case input::Phase::moved: {
                 if (!dragging_) break;
-                const float x = std::clamp(knobStart_ + (e.x - e.xStart), volLeft_, volRight_);
                 ut::TrackPlayer& p = ut::player();
-                p.musicVol = (x - volLeft_) / (volRight_ - volLeft_);
+                p.musicVol = rc::volumeAt(knobStart_ + (e.x - e.xStart), volLeft_, volRight_);
                 if (auto* a = Engine::current().audio.get())
                     a->setVolume(p.musicVol, p.musicChannel);
                 showVolume(p.musicVol);
@@ -471,7 +460,7 @@ class WellbeingMusic : public scene::Scene {
     std::shared_ptr<display::Rect> marker_, fill_;
     std::shared_ptr<display::Group> knob_, intro_;
     std::shared_ptr<display::Image> playButton_;
-    std::vector<Row> rows_;
+    std::vector<std::shared_ptr<display::Rect>> rows_;
     bool introReady_ = false;
     anim::TweenHandle introAnim_;
 };
