@@ -20,13 +20,16 @@ using namespace engine;
 
 // Type and spacing of a page; tablets set the same pages in smaller type.
 struct PageStyle {
-    float margin, heading, body, description, gap, guideButton, boldLinkLeft, boldLinkDrop;
+    float margin, heading, body, description, gap, guideButton, boldLinkDrop;
 };
 
 PageStyle pageStyle() {
-    if (isTablet) return {20, 15, 11, 10, 8, 28, 113, 0.5f};
-    return {16, 20, 15, 13, 10, 36, 116, platform == "Android" ? 1.0f : 2.0f};
+    if (isTablet) return {20, 15, 11, 10, 8, 28, 0.5f};
+    return {16, 20, 15, 13, 10, 36, platform == "Android" ? 1.0f : 2.0f};
 }
+
+// Where an inline bold line begins on phones, from the paragraph's left edge.
+constexpr float phoneBoldLinkLeft = 116;
 
 // The phone pages and their dots are fixed at four.
 constexpr int phonePages = 4;
@@ -117,9 +120,12 @@ class SelfHelp : public scene::Scene {
         if (!p.textbold.empty()) {
             std::shared_ptr<display::Text> line;
             if (p.boldLink) {
-                // At the end of the paragraph's last line; never over its words.
+                // At the end of the paragraph's last line, never over its words. The phone's
+                // fixed place suits its type; the tablet's smaller type ends its line sooner,
+                // so there the line follows the words after a space.
                 float lastLine = paragraph->lines().empty() ? 0 : paragraph->lines().back().width;
-                float x = left + std::max(s.boldLinkLeft, std::ceil(lastLine) + 4);
+                float afterWords = std::ceil(lastLine + s.body * 0.3f);
+                float x = left + (isTablet ? afterWords : std::max(phoneBoldLinkLeft, afterWords));
                 line = text(p.textbold, bold, s.body, x, 0, 0);
                 line->anchorY = 1;
                 line->y = paragraphBottom + s.boldLinkDrop;
