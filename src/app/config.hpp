@@ -2,10 +2,10 @@
 // The device profile every screen reads, and the app's settings (addresses). Start-up fills
 // them once per run; screens only read them.
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/Engine.hpp"
-#include "engine/host/AppStart.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace app {
@@ -54,7 +54,7 @@ struct Settings {
 inline Settings settings;
 
 /// Takes the known keys of `given` over the defaults; logs unknown keys.
-Settings readSettings(const engine::host::Settings& given);
+Settings readSettings(const std::map<std::string, std::string>& given);
 
 /// Fills the device profile from the platform: model, platform name, insets, bar heights,
 /// the platform and tablet rules, fonts and the content size.

@@ -40,39 +40,13 @@ constexpr float dayViewHeight = 264;
 constexpr float nameLabelWidth = 180;
 constexpr int previewChannel = 3;
 
-// Calls `fn` on a release inside `object` of a touch that began on it; every phase is taken.
-void onRelease(display::Object& object, std::function<void()> fn) {
-    display::Object* o = &object;
-    input::addTouchListener(object, [o, fn = std::move(fn)](const input::TouchEvent& e) {
-        auto& in = Engine::current().input;
-        if (e.phase == input::Phase::began) {
-            in.setFocus(o, e.id);
-        } else if (e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) {
-            in.setFocus(nullptr, e.id);
-            if (e.phase == input::Phase::ended && o->contentBounds().contains(e.x, e.y)) fn();
-        }
-        return true;
-    });
-}
-
-// A rectangle that takes touches without being drawn.
-std::shared_ptr<display::Rect> touchArea(display::Group* parent, float x, float y, float w,
-                                         float h) {
-    auto r = display::newRect(parent, x, y, w, h);
-    r->isVisible = false;
-    r->isHitTestable = true;
-    return r;
-}
-
-// A rectangle that draws and swallows every touch on it.
+// A rectangle that draws and takes every touch on it, so nothing beneath acts; `onReleased`
+// runs on a release on it.
 std::shared_ptr<display::Rect> shield(display::Group* parent, float x, float y, float w, float h,
                                       Color fill, std::function<void()> onReleased = {}) {
     auto r = display::newRect(parent, x, y, w, h);
     r->fill = fill;
-    input::addTouchListener(*r, [fn = std::move(onReleased)](const input::TouchEvent& e) {
-        if (e.phase == input::Phase::ended && fn) fn();
-        return true;
-    });
+    input::onRelease(Engine::current().input, *r, std::move(onReleased), {.pressedAlpha = 1});
     return r;
 }
 
@@ -91,12 +65,14 @@ class Calendar : public scene::Scene {
                                                          .whiteBackground = true,
                                                          .backTarget = "wellbeing",
                                                          .backIndex = 1});
-        frame_->onPress = [this](const Press& p) { return onPress(p); };
+        frame_->onBack = [this] {
+            if (!editor_) return false;
+            closeEditor();
+            return true;
+        };
         if (auto* bg = frame_->background())
-            input::addTouchListener(*bg, [this](const input::TouchEvent& e) {
-                if (e.phase == input::Phase::ended) deselect();
-                return true;
-            });
+            input::onRelease(Engine::current().input, *bg, [this] { deselect(); },
+                             {.pressedAlpha = 1});
         buildCaptions();
         buildBottomControls();
         grid_ = display::newGroup(&frame_->content());
@@ -157,9 +133,14 @@ class Calendar : public scene::Scene {
             image->y = top() + 90;
             image->fill = colors_.foreground;
             if (side > 0) image->xScale = -1;  // the picture points left
-            touchArea(arrow.get(), image->x, image->y, 44, 44);
-            frame_->addPressable(arrow, side < 0 ? "previousMonth" : "nextMonth", std::nullopt,
-                                 side < 0 ? "previousMonth" : "nextMonth");
+            display::newTouchArea(arrow.get(), image->x, image->y, 44, 44);
+            frame_->addButton(
+                arrow,
+                [this, side] {
+                    shown_ = side > 0 ? nextMonth(shown_) : previousMonth(shown_);
+                    buildGrid();
+                },
+                side < 0 ? "previousMonth" : "nextMonth");
         }
 
         float cellWidth = (w - 24) / 7;
@@ -182,9 +163,17 @@ class Calendar : public scene::Scene {
         toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 16, 0,
                                         display::Align::center);
         toggleLabel_->fill = colors_.foreground;
-        touchArea(toggle_.get(), w / 2, middle, 110, 44);
+        display::newTouchArea(toggle_.get(), w / 2, middle, 110, 44);
         toggleFace_->alpha = 0.4f;
-        frame_->addPressable(toggle_, "toggleDay", std::nullopt, "toggleDay");
+        frame_->addButton(
+            toggle_,
+            [this] {
+                if (dayViewOpen_)
+                    closeDayView();
+                else if (selected_)
+                    openDayView();
+            },
+            "toggleDay");
 
         auto control = display::newGroup(bar);
         auto cog = display::newImageRect(control.get(), "images/help/cog.png", 38, 38);
@@ -195,47 +184,9 @@ class Calendar : public scene::Scene {
             display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png", 18, 18);
         bell->x = cog->x;
         bell->y = middle;
-        touchArea(control.get(), cog->x, middle, 60, 44);
-        frame_->addPressable(control, "reminder", std::nullopt, "reminder");
-    }
-
-    bool onPress(const Press& p) {
-        const std::string& t = p.targetScene;
-        if (t == "back") {
-            if (!editor_) return false;
-            closeEditor();
-            return true;
-        }
-        if (t == "previousMonth" || t == "nextMonth") {
-            shown_ = t == "nextMonth" ? nextMonth(shown_) : previousMonth(shown_);
-            buildGrid();
-        } else if (t == "toggleDay") {
-            if (dayViewOpen_)
-                closeDayView();
-            else if (selected_)
-                openDayView();
-        } else if (t == "reminder") {
-            openEditor(false, 0);
-        } else if (t == "edit") {
-            openEditor(true, std::stoi(p.id.substr(5)));
-        } else if (t == "nameField") {
-            if (editor_ && !editor_->textEntry) openNameEntry();
-        } else if (t == "soundField") {
-            if (editor_ && !editor_->textEntry) nextSound();
-        } else if (t == "repeatField") {
-            if (editor_ && !editor_->textEntry) nextRepeat();
-        } else if (t == "save") {
-            if (editor_ && !editor_->textEntry) save();
-        } else if (t == "cancel") {
-            if (editor_ && !editor_->textEntry) closeEditor();
-        } else if (t == "delete") {
-            if (editor_ && !editor_->textEntry) remove();
-        } else if (t == "done") {
-            finishNameEntry();
-        } else {
-            return false;
-        }
-        return true;
+        display::newTouchArea(control.get(), cog->x, middle, 60, 44);
+        frame_->addButton(
+            control, [this] { openEditor(false, 0); }, "reminder");
     }
 
     // Month grid.
@@ -254,8 +205,9 @@ class Calendar : public scene::Scene {
             float rowTop = top() + firstRowTop + cellHeight * static_cast<float>(cell.row - 1);
             float ny = rowTop + 12;
             int day = cell.day;
-            auto area = touchArea(grid_.get(), cx, rowTop + cellHeight / 2, cellWidth, cellHeight);
-            onRelease(*area, [this, day] { select(day); });
+            auto area = display::newTouchArea(grid_.get(), cx, rowTop + cellHeight / 2, cellWidth,
+                                              cellHeight);
+            selectOnRelease(*area, day);
             auto number = display::newText(grid_.get(), std::to_string(day), cx, ny,
                                            cell.isToday ? roman : thin,
                                            cell.isToday ? 16.0f : 14.0f, 0, display::Align::center);
@@ -265,10 +217,15 @@ class Calendar : public scene::Scene {
                 auto dot = display::newImageRect(grid_.get(), markImage(mark), 12, 12);
                 dot->x = cx;
                 dot->y = ny + 20;
-                onRelease(*dot, [this, day] { select(day); });
+                selectOnRelease(*dot, day);
             }
         }
         display::markDirty();
+    }
+
+    void selectOnRelease(display::Object& object, int day) {
+        input::onRelease(Engine::current().input, object, [this, day] { select(day); },
+                         {.pressedAlpha = 1});
     }
 
     void select(int day) {
@@ -368,8 +325,10 @@ class Calendar : public scene::Scene {
                     if (auto l = weakList.lock()) l->takeFocus(e);
                     return true;
                 });
-                frame_->addPressable(edit, "edit", std::nullopt,
-                                     "edit-" + std::to_string(b.position));
+                int position = b.position;
+                frame_->addButton(
+                    edit, [this, position] { openEditor(true, position); },
+                    "edit-" + std::to_string(position));
                 bodyHeight = std::max(bodyHeight, 24.0f);
             }
             y += bodyHeight + 12;
@@ -479,29 +438,41 @@ class Calendar : public scene::Scene {
 
         const auto& content = utilities::state().content;
         float fieldTop = panelTop + 204;
-        ed.nameLabel = field("Name", labelFor(ed.name), fieldTop, "nameField");
+        ed.nameLabel =
+            field("Name", labelFor(ed.name), fieldTop, "nameField", [this] { openNameEntry(); });
         ed.soundLabel =
             field("Sound",
                   content.reminderSounds.empty() ? "" : content.reminderSounds[ed.sound - 1].name,
-                  fieldTop + 32, "soundField");
+                  fieldTop + 32, "soundField", [this] { nextSound(); });
         ed.repeatLabel = field(
             "Repeat", content.repeatTimes.empty() ? "" : content.repeatTimes[ed.repeat - 1].name,
-            fieldTop + 64, "repeatField");
+            fieldTop + 64, "repeatField", [this] { nextRepeat(); });
 
         float by = bottom - 26;
-        button("Save", w - 48, by, colors_.foreground, "save");
-        button("Cancel", w - 128, by, colors_.foreground, "cancel");
-        if (ed.editMode) button("Delete", 48, by, deleteRed, "delete");
+        button("Save", w - 48, by, colors_.foreground, "save", [this] { save(); });
+        button("Cancel", w - 128, by, colors_.foreground, "cancel", [this] { closeEditor(); });
+        if (ed.editMode) button("Delete", 48, by, deleteRed, "delete", [this] { remove(); });
 
         ed.group->alpha = 0;
         tween(ed.group, {.time = 150, .alpha = 1.0f});
         display::markDirty();
     }
 
+    // The editor's own buttons act only while the name entry is closed.
+    void editorButton(const display::ObjectPtr& object, const std::string& id,
+                      std::function<void()> action) {
+        frame_->addButton(
+            object,
+            [this, action = std::move(action)] {
+                if (editor_ && !editor_->textEntry) action();
+            },
+            id);
+    }
+
     std::shared_ptr<display::Text> field(const std::string& name, const std::string& value, float y,
-                                         const std::string& target) {
+                                         const std::string& id, std::function<void()> action) {
         auto g = display::newGroup(editor_->group.get());
-        touchArea(g.get(), contentWidth / 2, y, contentWidth - 16, 30);
+        display::newTouchArea(g.get(), contentWidth / 2, y, contentWidth - 16, 30);
         auto title = display::newText(g.get(), name, 20, y, bold, 14);
         title->anchorX = 0;
         title->fill = colors_.foreground;
@@ -511,17 +482,18 @@ class Calendar : public scene::Scene {
         auto line = display::newLine(g.get(), 16, y + 15, contentWidth - 16, y + 15);
         line->stroke = ruleGrey;
         line->strokeWidth = 1;
-        frame_->addPressable(g, target, std::nullopt, target);
+        editorButton(g, id, std::move(action));
         return label;
     }
 
-    void button(const std::string& text, float x, float y, Color face, const std::string& target) {
+    void button(const std::string& text, float x, float y, Color face, const std::string& id,
+                std::function<void()> action) {
         auto g = display::newGroup(editor_->group.get());
         auto r = display::newRect(g.get(), x, y, 72, 32);
         r->fill = face;
         auto label = display::newText(g.get(), text, x, y, roman, 15, 0, display::Align::center);
         label->fill = white;
-        frame_->addPressable(g, target, std::nullopt, target);
+        editorButton(g, id, std::move(action));
     }
 
     // The name as the field shows it: no wider than the field.
@@ -565,9 +537,10 @@ class Calendar : public scene::Scene {
         auto label = display::newText(done.get(), "Done", w - 40, top() + 24, roman, 17, 0,
                                       display::Align::center);
         label->fill = colors_.foreground;
-        touchArea(done.get(), w - 50, top() + 24, 100, 44);
+        display::newTouchArea(done.get(), w - 50, top() + 24, 100, 44);
         done->isVisible = false;
-        frame_->addPressable(done, "done", std::nullopt, "done");
+        frame_->addButton(
+            done, [this] { finishNameEntry(); }, "done");
 
         std::weak_ptr<display::Group> weakDone = done;
         tween(ed.entry, {.time = 200, .y = 0.0f, .onComplete = [this, weakDone] {

@@ -49,7 +49,6 @@ class Wellbeing : public scene::Scene {
                                                          .colors = topicColors(1),
                                                          .backTarget = "home",
                                                          .backIndex = 1});
-        frame_->onPress = [this](const Press& p) { return onPress(p); };
         fg_ = frame_->def().colors.foreground;
         buildHelpButton();
         buildLayout();
@@ -82,7 +81,8 @@ class Wellbeing : public scene::Scene {
         auto word = display::newText(help.get(), "How to\nUse", face->x, face->y, roman,
                                      m_.helpSize, 0, display::Align::center);
         word->fill = fg_;
-        frame_->addPressable(help, "howto", std::nullopt, "howto");
+        frame_->addButton(
+            help, [this] { openTour(); }, "howto");
     }
 
     void buildLayout() {
@@ -125,10 +125,10 @@ class Wellbeing : public scene::Scene {
         float right = w / 2 + m_.fieldWidth / 2;
         float by = y + m_.buttonHeight / 2;
         save_ = button("Save to\nCalendar", right - m_.buttonWidth / 2, by, 3);
-        frame_->addPressable(save_, "save", std::nullopt, "save");
+        frame_->addButton(
+            save_, [this] { save(); }, "save");
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
-        frame_->addPressable(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1,
-                             "viewCalendar");
+        frame_->addLink(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1, "viewCalendar");
     }
 
     void buildSlider(float cx, float cy) {
@@ -157,10 +157,15 @@ class Wellbeing : public scene::Scene {
             faces_[mood - 1] = face;
             fade(face.get());
             page(1, face.get());
-            display::Object* self = face.get();
-            input::addTouchListener(*face, [this, mood, self](const input::TouchEvent& e) {
-                return onFaceTouch(e, mood, *self);
-            });
+            // A touch that travels turns into a drag of the strip; one released on the face
+            // without travelling picks its mood.
+            input::addTouchListener(*face,
+                                    [this](const input::TouchEvent& e) { return onFaceDrag(e); });
+            input::onRelease(Engine::current().input, *face,
+                             [this, mood] {
+                                 if (mood != mood_) snapTo(mood);
+                             },
+                             {.pressedAlpha = 1, .enabled = [this] { return !busy_; }});
         }
         for (float x : {-md::faceSpacing / 2, md::faceSpacing / 2}) {
             auto divider = display::newLine(strip_.get(), x, -30, x, 30);
@@ -208,10 +213,9 @@ class Wellbeing : public scene::Scene {
             fade(p.preview.get());
             page(2, p.preview.get());
 
-            auto area = display::newRect(&g, cx, rowY, m_.fieldWidth, rowH);
-            area->isVisible = false;
-            area->isHitTestable = true;
-            frame_->addPressable(area, "prompt", std::nullopt, "prompt" + std::to_string(i + 1));
+            auto area = display::newTouchArea(&g, cx, rowY, m_.fieldWidth, rowH);
+            frame_->addButton(
+                area, [this, i] { openEditor(i); }, "prompt" + std::to_string(i + 1));
         }
     }
 
@@ -229,24 +233,6 @@ class Wellbeing : public scene::Scene {
         fade(b.get());
         page(tourPage, b.get());
         return b;
-    }
-
-    // Presses
-
-    bool onPress(const Press& p) {
-        if (overlayOpen_) return true;
-        if (p.targetScene == "howto") {
-            openTour();
-        } else if (p.targetScene == "save") {
-            save();
-        } else if (p.targetScene == "prompt") {
-            openEditor(static_cast<size_t>(p.id.back() - '1'));
-        } else if (p.targetScene == "done") {
-            closeEditor();
-        } else {
-            return false;
-        }
-        return true;
     }
 
     // The face strip
@@ -294,34 +280,18 @@ class Wellbeing : public scene::Scene {
         dragOffset_ = strip_->x;
     }
 
-    bool onFaceTouch(const input::TouchEvent& e, int mood, display::Object& face) {
+    // Before the face's own press: a touch held on a face that moves further than a tap hands
+    // itself to the slider, which drags the strip from where the touch began.
+    bool onFaceDrag(const input::TouchEvent& e) {
+        if (e.phase != input::Phase::moved || busy_ || dragging_ ||
+            std::fabs(e.x - e.xStart) <= md::dragStart)
+            return false;
         auto& in = Engine::current().input;
-        switch (e.phase) {
-            case input::Phase::began:
-                if (busy_) break;
-                in.setFocus(&face, e.id);
-                faceHeld_ = true;
-                pressX_ = e.x;
-                break;
-            case input::Phase::moved:
-                if (!faceHeld_ || busy_ || std::fabs(e.x - pressX_) <= md::dragStart) break;
-                // The touch becomes a drag of the strip, measured from where it began on the face.
-                faceHeld_ = false;
-                in.setFocus(sliderBack_.get(), e.id);
-                startDrag(pressX_);
-                strip_->x = dragOffset_ + (e.x - pressX_);
-                display::markDirty();
-                break;
-            case input::Phase::ended:
-            case input::Phase::cancelled:
-                if (!faceHeld_) break;
-                faceHeld_ = false;
-                in.setFocus(nullptr, e.id);
-                if (e.phase == input::Phase::ended && !busy_ &&
-                    face.contentBounds().contains(e.x, e.y) && mood != mood_)
-                    snapTo(mood);
-                break;
-        }
+        if (in.focus(e.id) != e.target) return false;
+        in.takeTouch(sliderBack_.get(), e.id);
+        startDrag(e.xStart);
+        strip_->x = dragOffset_ + (e.x - pressX_);
+        display::markDirty();
         return true;
     }
 
@@ -370,11 +340,10 @@ class Wellbeing : public scene::Scene {
         word->fill = fg_;
         if (!isTablet) {
             // A finger-sized area around the word closes too.
-            auto area = display::newRect(done.get(), x, y, 80, 40);
-            area->isVisible = false;
-            area->isHitTestable = true;
+            display::newTouchArea(done.get(), x, y, 80, 40);
         }
-        frame_->addPressable(done, "done", std::nullopt, "done");
+        frame_->addButton(
+            done, [this] { closeEditor(); }, "done");
     }
 
     void closeEditor() {
@@ -501,30 +470,9 @@ class Wellbeing : public scene::Scene {
         close->x = w - 8 - closeSize / 2;
         close->y = titleY;
         close->id = "howtoClose";
-        addTourButton(close);
-    }
-
-    // The close button's own press handling: the frame's buttons are all held still while the
-    // tour is open.
-    void addTourButton(const std::shared_ptr<display::Image>& button) {
-        input::addTouchListener(*button, [this, b = button.get()](const input::TouchEvent& e) {
-            auto& in = Engine::current().input;
-            if (e.phase == input::Phase::began) {
-                in.setFocus(b, e.id);
-                closeHeld_ = true;
-                b->alpha = 0.6f;
-                display::markDirty();
-            } else if ((e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) &&
-                       closeHeld_) {
-                closeHeld_ = false;
-                in.setFocus(nullptr, e.id);
-                b->alpha = 1;
-                display::markDirty();
-                if (e.phase == input::Phase::ended && b->contentBounds().contains(e.x, e.y))
-                    closeTour();
-            }
-            return true;
-        });
+        // The frame's buttons are all held still while the tour is open; the close button is
+        // the tour's own.
+        input::onRelease(Engine::current().input, *close, [this] { closeTour(); });
     }
 
     std::shared_ptr<display::Text> tourText(display::Group& page, const std::string& text, float x,
@@ -706,7 +654,7 @@ class Wellbeing : public scene::Scene {
     void closeTour() {
         if (!overlayOpen_) return;
         pageTween_.cancel();
-        pagesMoving_ = swiping_ = closeHeld_ = false;
+        pagesMoving_ = swiping_ = false;
         // The layer or the close button may still hold the finger; it goes nowhere now.
         tour_->removeSelf();
         tour_.reset();
@@ -734,7 +682,7 @@ class Wellbeing : public scene::Scene {
     display::Bounds slider_, field_;
 
     int mood_ = md::soso;
-    bool busy_ = false, dragging_ = false, faceHeld_ = false;
+    bool busy_ = false, dragging_ = false;
     float pressX_ = 0, dragOffset_ = 0;
 
     std::array<Prompt, 3> prompts_;
@@ -746,7 +694,7 @@ class Wellbeing : public scene::Scene {
     // Everything the tour fades back, and what each page brings forward again.
     std::vector<display::Object*> faded_;
     std::array<std::vector<display::Object*>, md::tourPages> pageControls_;
-    bool overlayOpen_ = false, pagesMoving_ = false, swiping_ = false, closeHeld_ = false;
+    bool overlayOpen_ = false, pagesMoving_ = false, swiping_ = false;
     int page_ = 1;
     float tourPressX_ = 0, pagesStart_ = 0;
     std::shared_ptr<display::Group> tour_, pages_;

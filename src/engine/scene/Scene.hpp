@@ -66,6 +66,8 @@ class Scene {
     friend class Manager;
     std::string key_;
     std::shared_ptr<display::Group> view_;
+    /// The manager that made the screen: its timers, tweens, frame listeners and input.
+    Manager* manager_ = nullptr;
     std::vector<anim::TimerHandle> timers_;
     std::vector<anim::TweenHandle> tweens_;
     std::vector<anim::FrameHandle> frames_;
@@ -102,6 +104,7 @@ class Manager {
     size_t hiddenCount() const { return hidden_.size(); }
 
   private:
+    friend class Scene;
     void finish(std::unique_ptr<Scene> leaving, const Params& params);
     void destroyScene(std::unique_ptr<Scene> scene);
 
