@@ -196,6 +196,14 @@ TEST(SelfHelp, LinksOpenWithSchemeAndTheGuideAsStored) {
                                             "https://guide.example/Self Help.pdf"}));
         EXPECT_TRUE(run.logged("WHO PDF"));
         EXPECT_EQ(run.current(), "help.selfHelp");
+        if (!app::isTablet) {
+            // A swipe that starts on the guide turns the page and opens nothing.
+            auto guide = run.host->findId("guide4").back();
+            run.host->drag(guide.centerX(), guide.centerY(), 100, 0, 100);
+            run.host->advance(250);
+            EXPECT_EQ(run.page(), 3);
+            EXPECT_EQ(run.host->openedUrls.size(), 3u);
+        }
     }
 }
 
