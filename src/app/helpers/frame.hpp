@@ -31,10 +31,16 @@ using engine::display::Color;
 /// A colour from red, green and blue out of 255.
 Color rgb255(int r, int g, int b);
 
+/// `color` as the colour of a text on `backdrop`: the same hue, darkened just enough that a
+/// text of any size reads on it (4.5:1). Fills, bars and icons keep `color` itself.
+Color textOn(const Color& color, const Color& backdrop);
+
 /// A screen's background and foreground colour.
 struct ColorPair {
     Color background;
     Color foreground;
+    /// The foreground for texts: readable on the background and on white.
+    Color text() const { return textOn(foreground, background); }
 };
 /// home, about and the game's screens.
 ColorPair shellColors();
@@ -42,6 +48,12 @@ ColorPair shellColors();
 ColorPair trustColors();
 /// The pair of topic `index` (1-based) of `menuInfo`; the shell pair when out of range.
 ColorPair topicColors(int index);
+
+/// A rectangle that draws and takes every touch on it, so nothing beneath acts (a panel, an
+/// editor's cover); `onReleased` runs on a release on it.
+std::shared_ptr<engine::display::Rect> newShield(engine::display::Group* parent, float x, float y,
+                                                 float w, float h, Color fill,
+                                                 std::function<void()> onReleased = {});
 
 /// The frame values of a screen.
 struct FrameDef {

@@ -22,9 +22,6 @@ std::unique_ptr<State>& loaded() {
 
 void load(State& s) {
     auto& e = Engine::current();
-    // Channels 1 to 3 stay out of the automatic choice: music on 2, the reminder editor's
-    // preview on 3.
-    if (e.audio) e.audio->reserveChannels(3);
     // The track player's state: the stored volume and track, defaults when absent.
     if (auto row = stores::readAppInfo()) {
         engine::core::log("VOLUME IS: " + row->volume.value_or(""));
@@ -35,7 +32,7 @@ void load(State& s) {
             if (auto n = stores::toNumber(*row->song); n && *n >= 1)
                 s.songIndex = static_cast<int>(*n);
     }
-    if (e.audio) e.audio->setVolume(s.volume, 2);
+    if (e.audio) e.audio->setVolume(s.volume, channels::music);
 
     s.content = content::loadContent(system::assetPath("content"),
                                      [](const std::string& line) { engine::core::log(line); });
