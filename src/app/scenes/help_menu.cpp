@@ -49,7 +49,7 @@ class HelpMenu : public scene::Scene {
         auto text = display::newText(&frame_->content(), label, x, y + disc / 2 + 6, roman,
                                      isTablet ? 10.0f : 16.0f, 0, display::Align::center);
         text->anchorY = 0;
-        text->fill = fg;
+        text->fill = frame_->def().colors.text();
     }
 
     int topic_ = 0;

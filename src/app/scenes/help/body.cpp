@@ -31,7 +31,7 @@ class Body : public scene::Scene {
                                      headerHeightSafe + (isTablet ? 8.0f : 10.0f), thin,
                                      isTablet ? 11.0f : 15.0f, w * 0.75f - left);
         line->anchorX = line->anchorY = 0;
-        line->fill = fg;
+        line->fill = frame_->def().colors.text();
         line->id = "bodyLine";
 
         const auto pictures = helpContent::bodyPictures(w, h);

@@ -30,6 +30,7 @@ class BodyArea : public scene::Scene {
     void show(const content::BodyArea& area) {
         auto& g = frame_->content();
         const Color fg = frame_->def().colors.foreground;
+        const Color ink = frame_->def().colors.text();
         // The picture's "bottom bar" edge is where this screen's bar really begins.
         const content::Metrics metrics{contentWidth, contentHeight, headerHeightSafe,
                                        contentHeight - frame_->contentBottom()};
@@ -47,7 +48,7 @@ class BodyArea : public scene::Scene {
                         float top) {
             auto o = display::newText(&g, value, place.tagX, top, font, fontSize, width);
             o->anchorX = o->anchorY = 0;
-            o->fill = fg;
+            o->fill = ink;
             return o;
         };
         auto heading = text(area.tag, bold, isTablet ? 15.0f : 22.0f, place.tagY);

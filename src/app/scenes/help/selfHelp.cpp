@@ -44,6 +44,7 @@ class SelfHelp : public scene::Scene {
                                                          .backTarget = "help_menu",
                                                          .backIndex = topic_});
         fg_ = frame_->def().colors.foreground;
+        ink_ = frame_->def().colors.text();
         if (isTablet) {
             buildScrollingPages(t);
         } else {
@@ -106,7 +107,7 @@ class SelfHelp : public scene::Scene {
                         float top, float wrap) {
             auto o = display::newText(&page, value, x, top, font, size, wrap);
             o->anchorX = o->anchorY = 0;
-            o->fill = fg_;
+            o->fill = ink_;
             return o;
         };
         if (!p.title.empty()) {
@@ -165,7 +166,7 @@ class SelfHelp : public scene::Scene {
         auto label = display::newText(guide.get(), "Read our Self Help Guide", left + b + 10,
                                       face->y, roman, s.body);
         label->anchorX = 0;
-        label->fill = fg_;
+        label->fill = ink_;
         if (pager_) pager_->passSidewaysDrags(*guide);
         if (auto list = list_.lock()) {
             // A finger that moves up or down from the button scrolls the pages instead.
@@ -218,7 +219,7 @@ class SelfHelp : public scene::Scene {
     }
 
     int topic_ = 0;
-    Color fg_;
+    Color fg_, ink_;  // artwork, and texts in the same hue made readable
     std::unique_ptr<Frame> frame_;
     std::unique_ptr<swipePages::SwipePager> pager_;
     std::weak_ptr<widget::ScrollView> list_;

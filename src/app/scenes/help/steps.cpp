@@ -7,6 +7,7 @@
 #include "app/helpers/helpContent.hpp"
 #include "app/helpers/swipePages.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/display/Contrast.hpp"
 
 namespace app::scenes {
 namespace {
@@ -35,6 +36,9 @@ class Steps : public scene::Scene {
                                                          .backTarget = "help_menu",
                                                          .backIndex = topic_});
         fg_ = frame_->def().colors.foreground;
+        ink_ = frame_->def().colors.text();
+        // What carries white words (the step numbers, the Relax label) is dark enough for them.
+        underWhite_ = display::darkenedFor(fg_, {1, 1, 1, 1}, 4.5f);
         count_ = static_cast<int>(t.steps.size());
 
         const float w = contentWidth, top = frame_->contentTop();
@@ -73,7 +77,7 @@ class Steps : public scene::Scene {
         auto cog = display::newImageRect(&page, "images/help/cog.png", s.disc, s.disc);
         cog->x = s.margin + s.disc / 2;
         cog->y = s.top + s.disc / 2;
-        cog->fill = fg_;
+        cog->fill = underWhite_;
         return cog->y;
     }
 
@@ -82,7 +86,7 @@ class Steps : public scene::Scene {
                                               float top, float wrap) {
         auto o = display::newText(&page, value, x, top, font, size, wrap);
         o->anchorX = o->anchorY = 0;
-        o->fill = fg_;
+        o->fill = ink_;
         return o;
     }
 
@@ -131,7 +135,7 @@ class Steps : public scene::Scene {
         auto face = display::newImageRect(button.get(), "images/help/musicBtn.png", bw, bh);
         face->x = left + bw / 2;
         face->y = text->y + text->height() + 16 + bh / 2;
-        face->fill = fg_;
+        face->fill = underWhite_;
         const float iconSize = bh * 0.55f;
         auto icon =
             display::newImageRect(button.get(), "images/help/musicIcon.png", iconSize, iconSize);
@@ -161,7 +165,7 @@ class Steps : public scene::Scene {
     }
 
     int topic_ = 0, count_ = 0;
-    Color fg_;
+    Color fg_, ink_, underWhite_;
     std::unique_ptr<Frame> frame_;
     std::unique_ptr<swipePages::SwipePager> pager_;
     std::shared_ptr<display::Group> dots_;
