@@ -267,11 +267,14 @@ TEST(SelfHelp, PageLayout) {
     auto paragraph = run.host->findText(pages[0].text);
     ASSERT_FALSE(paragraph.empty());
     EXPECT_NEAR(paragraph.back().bounds.yMin, app::headerHeightSafe + 16, 0.01);
-    // An inline bold line stands at the end of the paragraph's last line, 2 below its foot.
-    auto text = run.host->findText(pages[1].text).back().bounds;
+    // An inline bold line stands a space after the paragraph's last word, 2 below its foot.
+    auto text = run.host->findText(pages[1].text).back();
+    auto* paragraph2 = dynamic_cast<engine::display::Text*>(text.object);
     auto line = run.host->findId("boldLine2").back().bounds;
-    EXPECT_NEAR(line.xMin - text.xMin, 116, 0.01);
-    EXPECT_NEAR(line.yMax - text.yMax, 2, 0.01);
+    const float gap = line.xMin - text.bounds.xMin - paragraph2->lines().back().width;
+    EXPECT_GT(gap, 0);
+    EXPECT_LT(gap, paragraph2->size() * 0.5f);
+    EXPECT_NEAR(line.yMax - text.bounds.yMax, 2, 0.01);
     // Only the page with links has the guide.
     EXPECT_EQ(run.host->findImage("images/help/pdfBtn.png").size(), 1u);
 }

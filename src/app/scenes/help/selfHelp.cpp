@@ -28,8 +28,8 @@ PageStyle pageStyle() {
     return {16, 20, 15, 13, 10, 36, platform == "Android" ? 1.0f : 2.0f};
 }
 
-// Where an inline bold line begins on phones, from the paragraph's left edge.
-constexpr float phoneBoldLinkLeft = 116;
+// A word space of the app's type, as a share of the type size.
+constexpr float wordSpace = 0.25f;
 
 // The phone pages and their dots are fixed at four.
 constexpr int phonePages = 4;
@@ -121,12 +121,9 @@ class SelfHelp : public scene::Scene {
         if (!p.textbold.empty()) {
             std::shared_ptr<display::Text> line;
             if (p.boldLink) {
-                // At the end of the paragraph's last line, never over its words. The phone's
-                // fixed place suits its type; the tablet's smaller type ends its line sooner,
-                // so there the line follows the words after a space.
+                // As the end of the paragraph's last line: one space after its last word.
                 float lastLine = paragraph->lines().empty() ? 0 : paragraph->lines().back().width;
-                float afterWords = std::ceil(lastLine + s.body * 0.3f);
-                float x = left + (isTablet ? afterWords : std::max(phoneBoldLinkLeft, afterWords));
+                float x = left + std::ceil(lastLine + s.body * wordSpace);
                 line = text(p.textbold, bold, s.body, x, 0, 0);
                 line->anchorY = 1;
                 line->y = paragraphBottom + s.boldLinkDrop;
