@@ -18,6 +18,9 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("help.body", makeBody);
     scenes.registerScene("help.bodyArea", makeBodyArea);
     scenes.registerScene("help.steps", makeSteps);
+    scenes.registerScene("gameMenu", makeGameMenu);
+    scenes.registerScene("game", makeGame);
+    scenes.registerScene("gameScore", makeGameScore);
 }
 
 }  // namespace app::scenes

@@ -17,6 +17,10 @@ std::unique_ptr<engine::scene::Scene> makeBody();
 /// Also takes `bodyArea`, the area's 1-based place in the topic's body list.
 std::unique_ptr<engine::scene::Scene> makeBodyArea();
 std::unique_ptr<engine::scene::Scene> makeSteps();
+/// The snake game: its menu, the game itself and the high scores.
+std::unique_ptr<engine::scene::Scene> makeGameMenu();
+std::unique_ptr<engine::scene::Scene> makeGame();
+std::unique_ptr<engine::scene::Scene> makeGameScore();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
 
