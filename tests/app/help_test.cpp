@@ -416,3 +416,25 @@ TEST(Steps, TitleInitialStandsOutAndOneCharacterTitleHasNothingAfter) {
     EXPECT_NEAR(rest.bounds.xMin, e.xMax, 0.5);
     EXPECT_EQ(dynamic_cast<engine::display::Text*>(rest.object)->font(), app::roman);
 }
+
+TEST(HelpScreens, LeaveNothingRunningBehindThem) {
+    const char* const keys[] = {"help_menu", "help.selfHelp", "help.body", "help.bodyArea",
+                                "help.steps"};
+    for (const char* device : {"phone", "notch", "tablet", "android"}) {
+        HelpRun run(device);
+        for (const char* key : keys) {
+            SCOPED_TRACE(std::string(device) + " " + key);
+            run.open(key, 3, Params().set("bodyArea", 2));
+            // Leave in the middle of a page's settle.
+            run.swipe(-100);
+            run.host->advance(50);
+            run.engine().scenes.gotoScene("home");
+            run.host->advance(20);
+            EXPECT_EQ(run.current(), "home");
+            EXPECT_EQ(run.engine().scenes.hiddenCount(), 0u);
+            EXPECT_EQ(run.engine().tweens.active(), 0u);
+            EXPECT_EQ(run.engine().frames.active(), 0u);
+            EXPECT_EQ(run.engine().timers.active(), 0u);
+        }
+    }
+}
