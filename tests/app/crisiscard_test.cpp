@@ -213,3 +213,26 @@ TEST(CrisisCard, BackGoesToTheHelplinesOfTheCrisisTopic) {
     EXPECT_EQ(run.current(), "crisis");
     EXPECT_EQ(crisis, std::vector<int>{5});
 }
+
+TEST(CrisisCard, BothCrisisScreensLeaveNothingRunningBehindThem) {
+    for (const char* device : {"phone", "notch", "tablet", "android"}) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device);
+        for (const char* key : {"crisis", "crisiscard"}) {
+            SCOPED_TRACE(key);
+            open(run, key, 5);
+            ASSERT_EQ(run.current(), key);
+            // Leave in the middle of a page's settle.
+            swipe(run, -150);
+            run.host->advance(50);
+            run.engine().scenes.gotoScene("home");
+            run.host->advance(20);
+            EXPECT_EQ(run.current(), "home");
+            EXPECT_EQ(run.engine().scenes.hiddenCount(), 0u);
+            EXPECT_EQ(run.engine().tweens.active(), 0u);
+            EXPECT_EQ(run.engine().frames.active(), 0u);
+            EXPECT_EQ(run.engine().timers.active(), 0u);
+        }
+    }
+}

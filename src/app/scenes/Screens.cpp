@@ -15,6 +15,12 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("wellbeing", makeWellbeing);
     scenes.registerScene("crisis", makeCrisis);
     scenes.registerScene("crisiscard", makeCrisisCard);
+    scenes.registerScene("wellbeingMusic", makeWellbeingMusic);
+    scenes.registerScene("help_menu", makeHelpMenu);
+    scenes.registerScene("help.selfHelp", makeSelfHelp);
+    scenes.registerScene("help.body", makeBody);
+    scenes.registerScene("help.bodyArea", makeBodyArea);
+    scenes.registerScene("help.steps", makeSteps);
     scenes.registerScene("gameMenu", makeGameMenu);
     scenes.registerScene("game", makeGame);
     scenes.registerScene("gameScore", makeGameScore);

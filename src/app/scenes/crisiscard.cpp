@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/config.hpp"
-#include "app/helpers/crisisPager.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/swipePages.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
 
@@ -12,10 +12,12 @@ namespace app::scenes {
 namespace {
 
 using namespace engine;
-namespace pager = app::crisisPager;
 
 // The crisis topic's fixed place in the topic table: Back returns to its helplines.
 constexpr int crisisTopic = 5;
+// Four pages whatever the card holds, and a longer swipe than the help pages' to turn one.
+constexpr int pages = 4;
+constexpr float threshold = 100;
 
 class CrisisCard : public scene::Scene {
   public:
@@ -74,53 +76,17 @@ class CrisisCard : public scene::Scene {
     // drawn: a veil over the white page would only make the advice paler.
     void buildSwipeSurface() {
         const float top = frame_->contentTop(), bottom = frame_->contentBottom();
-        surface_ = display::newTouchArea(&frame_->content(), contentWidth / 2, (top + bottom) / 2,
-                                         contentWidth, bottom - top);
-        surface_->id = "cardSwipe";
-        input::addTouchListener(*surface_, [this](const input::TouchEvent& e) {
-            onSwipe(e);
-            return true;
-        });
-    }
-
-    void onSwipe(const input::TouchEvent& e) {
-        // While the strip settles the card stands still: nothing arriving now starts, moves or
-        // ends a swipe.
-        if (busy_) return;
-        auto& in = Engine::current().input;
-        switch (e.phase) {
-            case input::Phase::began:
-                if (held_) return;
-                held_ = true;
-                finger_ = e.id;
-                pressX_ = e.x;
-                stripAtPress_ = strip_->x;
-                in.setFocus(surface_.get(), e.id);
-                break;
-            case input::Phase::moved:
-                if (!held_ || e.id != finger_) return;
-                strip_->x = stripAtPress_ + (e.x - pressX_);
-                display::markDirty();
-                break;
-            case input::Phase::ended:
-            case input::Phase::cancelled: {
-                if (!held_ || e.id != finger_) return;
-                held_ = false;
-                in.setFocus(nullptr, e.id);
-                // A touch the system takes away turns no page; the strip only goes back.
-                float dist = e.phase == input::Phase::ended ? pressX_ - e.x : 0;
-                page_ = pager::pageAfterSwipe(page_, dist);
-                busy_ = true;
-                tween(strip_, {.time = pager::settleTime,
-                               .x = pager::stripX(page_, contentWidth),
-                               .ease = anim::Ease::outQuad,
-                               .onComplete = [this] {
-                                   drawDots();
-                                   busy_ = false;
-                               }});
-                break;
-            }
-        }
+        auto surface = display::newTouchArea(&frame_->content(), contentWidth / 2,
+                                             (top + bottom) / 2, contentWidth, bottom - top);
+        surface->id = "cardSwipe";
+        pager_ = std::make_unique<swipePages::SwipePager>(
+            swipePages::SwipePager::Def{.screen = this,
+                                        .surface = surface,
+                                        .strip = strip_,
+                                        .pages = pages,
+                                        .pageWidth = contentWidth,
+                                        .threshold = threshold,
+                                        .onTurned = [this](int) { drawDots(); }});
     }
 
     void drawDots() {
@@ -128,11 +94,12 @@ class CrisisCard : public scene::Scene {
         dots_ = display::newGroup(&frame_->content());
         const float size = isTablet ? 9.0f : 18.0f, gap = isTablet ? 11.0f : 22.0f;
         const float y = isTablet ? contentHeight - 38 : contentHeight - yBotSafe - 64;
-        for (int p = 1; p <= pager::pages; ++p) {
+        const int current = pager_ ? pager_->page() : 1;
+        for (int p = 1; p <= pages; ++p) {
             auto dot = display::newImageRect(
-                dots_.get(), p == page_ ? "images/help/dot2.png" : "images/help/dot1.png", size,
+                dots_.get(), p == current ? "images/help/dot2.png" : "images/help/dot1.png", size,
                 size);
-            dot->x = contentWidth / 2 + (static_cast<float>(p) - (pager::pages + 1) / 2.0f) * gap;
+            dot->x = contentWidth / 2 + (static_cast<float>(p) - (pages + 1) / 2.0f) * gap;
             dot->y = y;
             if (isTablet) dot->xScale = dot->yScale = 0.7f;
             dot->fill = fg_;
@@ -144,11 +111,7 @@ class CrisisCard : public scene::Scene {
     // The rule and the dots take the foreground colour, texts its readable shade.
     Color fg_, ink_;
     std::shared_ptr<display::Group> strip_, dots_;
-    std::shared_ptr<display::Rect> surface_;
-    int page_ = 1;
-    bool busy_ = false, held_ = false;
-    int finger_ = 0;
-    float pressX_ = 0, stripAtPress_ = 0;
+    std::unique_ptr<swipePages::SwipePager> pager_;
 };
 
 }  // namespace
