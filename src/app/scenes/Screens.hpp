@@ -12,6 +12,11 @@ std::unique_ptr<engine::scene::Scene> makeHome();
 std::unique_ptr<engine::scene::Scene> makeAbout();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
+/// The trust's hub, its website, and its membership and feedback forms.
+std::unique_ptr<engine::scene::Scene> makeFerrowdale();
+std::unique_ptr<engine::scene::Scene> makeFindoutmore();
+std::unique_ptr<engine::scene::Scene> makeRegister();
+std::unique_ptr<engine::scene::Scene> makeFeedback();
 
 /// Registers every screen of this build.
 void registerAll(engine::scene::Manager& scenes);
