@@ -27,7 +27,7 @@ void usage(FILE* out) {
         "  --database   an SQLite file (default brivolen-backend.db3) or a PostgreSQL address\n"
         "  --rate       requests a minute from one client address (default 60)\n"
         "  --burst      requests one address may send at once (default 20)\n"
-        "  --threads    worker threads (default 16)\n"
+        "  --threads    worker threads (default 32)\n"
         "  --list       print the stored submissions as CSV and exit\n",
         out);
 }

@@ -24,7 +24,7 @@ struct ServerOptions {
     /// Requests a minute from one address, and how many may come at once.
     double perMinute = 60;
     double burst = 20;
-    int threads = 16;
+    int threads = 32;
 };
 
 class BackendServer {
