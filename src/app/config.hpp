@@ -2,6 +2,7 @@
 // The device profile every screen reads. Start-up fills it once per run; screens only read it.
 // The addresses live in settings.hpp.
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/settings.hpp"
@@ -35,6 +36,19 @@ inline std::function<void(const std::string&)> playSound = [](const std::string&
 
 /// The platform's local-notification service (the engine's), for scheduling reminders.
 inline engine::system::Notifications* notifications = nullptr;
+
+/// The audio channels the app plays on by number. Channels 1 to `reserved` stay out of the
+/// mixer's automatic choice, so a sound played without a channel never lands on one of them.
+namespace channels {
+/// The relaxation tracks.
+inline constexpr int music = 2;
+/// The reminder editor's sound preview.
+inline constexpr int reminderPreview = 3;
+/// A reminder's sound when it arrives while the app is open: only reminder sounds play here,
+/// so stopping it never cuts the music.
+inline constexpr int reminderSound = 10;
+inline constexpr int reserved = 3;
+}  // namespace channels
 
 /// The logical content size of the display (320 wide on phones).
 inline float contentWidth = 320, contentHeight = 480;
