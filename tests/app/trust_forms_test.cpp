@@ -57,6 +57,11 @@ TEST(TrustForms, FeedbackArrivesDecodedAndTheThankYouPanelLeadsBack) {
         "best possible care and treatment for service users.";
     ASSERT_TRUE(run.until([&] { return !run.host->findText(thanks).empty(); }));
     EXPECT_EQ(run.alert(), nullptr) << "the panel, not an alert";
+    ASSERT_EQ(run.requests.size(), 1u);
+    EXPECT_EQ(run.requests[0], backend.baseUrl() +
+                                   "send_email.php?name=Ann%20Lee&email=ann%40example.org&message="
+                                   "Tea%20%26%20cake%20%3D%20good%3F%20%231%0ADanke%20sch%C3%B6n%2C"
+                                   "%20%C3%A7a%20va%20%E2%9C%93");
     EXPECT_EQ(run.liveNatives(), 0u) << "the panel removes the fields";
     EXPECT_EQ(stored(data.path / "b.db3"),
               std::vector<std::string>{"feedback|Ann Lee|ann@example.org|" + message});

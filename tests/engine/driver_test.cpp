@@ -2,15 +2,22 @@
 // driver printed.
 #include "engine/host/headless/Driver.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Log.hpp"
+#include "engine/net/Http.hpp"
 
 using namespace engine;
 
@@ -46,7 +53,8 @@ struct DriverRun {
     std::string out;
 };
 
-DriverRun runScript(const std::string& script, std::vector<std::string> extra = {}) {
+DriverRun runScriptWith(const std::string& script, const host::AppStart& start,
+                        std::vector<std::string> extra = {}) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("driver-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -63,10 +71,7 @@ DriverRun runScript(const std::string& script, std::vector<std::string> extra = 
     FILE* capture = std::tmpfile();
     dup2(fileno(capture), 1);
     DriverRun r;
-    r.status = host::headless::runDriver(
-        static_cast<int>(argv.size()), argv.data(), [](Engine& e, const host::Settings&) {
-            e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
-        });
+    r.status = host::headless::runDriver(static_cast<int>(argv.size()), argv.data(), start);
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -77,6 +82,15 @@ DriverRun runScript(const std::string& script, std::vector<std::string> extra = 
     std::fclose(capture);
     fs::remove_all(dir);
     return r;
+}
+
+DriverRun runScript(const std::string& script, std::vector<std::string> extra = {}) {
+    return runScriptWith(
+        script,
+        [](Engine& e, const host::Settings&) {
+            e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
+        },
+        std::move(extra));
 }
 
 }  // namespace
@@ -110,4 +124,68 @@ TEST(Driver, UnknownCommandsAndMissingTargetsStopWithStatusTwo) {
         EXPECT_EQ(r.status, 2) << script;
         EXPECT_EQ(r.out.find("scene: board\nscene: board"), std::string::npos) << script;
     }
+}
+
+namespace {
+
+// Answers one connection after `delayMs` of real time, then stops; gives up by itself after 5 s.
+class SlowServer {
+  public:
+    explicit SlowServer(int delayMs) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, delayMs] {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) return;
+            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            char buf[2048];
+            pollfd r{client, POLLIN, 0};
+            if (::poll(&r, 1, 5000) > 0) (void)!::read(client, buf, sizeof buf);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK";
+            (void)!::write(client, reply.data(), reply.size());
+            ::close(client);
+        });
+    }
+    ~SlowServer() {
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    int fd_ = -1, port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(Driver, AWaitGivesARequestInFlightTheRealTimeItStandsFor) {
+    SlowServer server(150);
+    static std::string url;
+    url = server.url();
+    DriverRun r =
+        runScriptWith("goto fetch\nwait 600\nscene\n", [](Engine& e, const host::Settings&) {
+            e.scenes.registerScene("fetch", [] {
+                struct Fetch : scene::Scene {
+                    void create(const scene::Params&) override {
+                        Engine::current().http->get(url, [](const net::Response& res) {
+                            core::log("answered " + std::to_string(res.status));
+                        });
+                    }
+                };
+                return std::make_unique<Fetch>();
+            });
+        });
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("log: answered 200\nscene: fetch\n"), std::string::npos) << r.out;
 }

@@ -49,18 +49,21 @@ class Register : public scene::Scene {
         float y = intro->contentBounds().yMax + 8;
 
         // "Alternatively, click here to fill in the": only "click here" reacts.
-        auto start = text("Alternatively, ", left, y, thin, size);
+        // The pieces stand a space apart whether or not a trailing space is measured.
+        auto space = display::newText(nullptr, " ", 0, 0, thin, size);
+        auto measure = display::newText(nullptr, "Alternatively,", 0, 0, thin, size);
+        text("Alternatively, ", left, y, thin, size);
         auto clickGroup = display::newGroup(&g);
         float drop = platform == "Android" ? 0.0f : 3.0f;
-        auto click = display::newText(clickGroup.get(), "click here", start->contentBounds().xMax,
-                                      y + drop, roman, size);
+        auto click =
+            display::newText(clickGroup.get(), "click here",
+                             left + measure->width() + space->width(), y + drop, roman, size);
         click->anchorX = 0;
         click->anchorY = 0;
         click->fill = trustColors().foreground;
         frame_->addButton(
             clickGroup, [] { Engine::current().system.openUrl(settings.membershipFormUrl); },
             "clickHere");
-        auto space = display::newText(nullptr, " ", 0, 0, thin, size);
         text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
         float lineGap = size + 6;
         y += lineGap;
