@@ -2,9 +2,8 @@
 // The addresses the app talks to and opens: the back end, the host whose reachability is
 // watched, the trust's pages and the design firm's domain. Start-up reads them once; screens
 // only read them.
+#include <map>
 #include <string>
-
-#include "engine/host/AppStart.hpp"
 
 namespace app {
 
@@ -25,6 +24,6 @@ struct Settings {
 inline Settings settings;
 
 /// Takes the known keys of `given` over the defaults; logs unknown keys.
-Settings readSettings(const engine::host::Settings& given);
+Settings readSettings(const std::map<std::string, std::string>& given);
 
 }  // namespace app
