@@ -122,6 +122,19 @@ TEST(TrustHub, TheWebPageShowsTheTrustsSiteOrSaysError) {
         EXPECT_EQ(run.current(), "ferrowdale");
         EXPECT_EQ(run.liveNatives(), 0u);
     }
+    {
+        // Leaving while the page still loads removes the web view, and no alert follows.
+        TrustRun run(docs, backend.baseUrl(), "phone", false, {{"trustWebsite", site}});
+        run.engine().scenes.gotoScene("findoutmore");
+        run.host->advance(20);
+        ASSERT_EQ(run.liveNatives(), 1u);
+        run.engine().scenes.gotoScene("ferrowdale");
+        run.host->advance(20);
+        EXPECT_EQ(run.liveNatives(), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        run.host->advance(100);
+        EXPECT_EQ(run.alert(), nullptr);
+    }
     TrustRun run(docs, backend.baseUrl(), "phone", false, {{"trustWebsite", closedBaseUrl()}});
     run.open("findoutmore");
     std::string shown = run.awaitAlert();
