@@ -9,15 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "engine/core/Log.hpp"
 #include "engine/net/Http.hpp"
+#include "support/testSupport.hpp"
 
 using namespace engine;
 
@@ -48,49 +47,16 @@ class Board : public scene::Scene {
     }
 };
 
-struct DriverRun {
-    int status = 0;
-    std::string out;
-};
+using testsupport::DriverRun;
 
-DriverRun runScriptWith(const std::string& script, const host::AppStart& start,
-                        std::vector<std::string> extra = {}) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("driver-test-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "script.txt") << script;
-    std::vector<std::string> args = {
-        "brivolen", "--headless", "--device", "phone",
-        "--seed",   "7",          "--script", (dir / "script.txt").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-
-    std::fflush(stdout);
-    int saved = dup(1);
-    FILE* capture = std::tmpfile();
-    dup2(fileno(capture), 1);
-    DriverRun r;
-    r.status = host::headless::runDriver(static_cast<int>(argv.size()), argv.data(), start);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::rewind(capture);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) r.out.append(buf, n);
-    std::fclose(capture);
-    fs::remove_all(dir);
-    return r;
+void startBoard(Engine& e, const host::Settings&) {
+    e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
 }
 
 DriverRun runScript(const std::string& script, std::vector<std::string> extra = {}) {
-    return runScriptWith(
-        script,
-        [](Engine& e, const host::Settings&) {
-            e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
-        },
-        std::move(extra));
+    std::vector<std::string> args = {"--headless", "--device", "phone", "--seed", "7"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return testsupport::runDriver(args, startBoard, &script);
 }
 
 }  // namespace
@@ -123,6 +89,23 @@ TEST(Driver, UnknownCommandsAndMissingTargetsStopWithStatusTwo) {
         DriverRun r = runScript(std::string(script) + "scene\n");
         EXPECT_EQ(r.status, 2) << script;
         EXPECT_EQ(r.out.find("scene: board\nscene: board"), std::string::npos) << script;
+    }
+}
+
+TEST(Driver, AMalformedOptionValueStopsWithOneLineAndStatusTwo) {
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--seed", "abc"},
+                                         {"--seed", "-1"},
+                                         {"--seed", "4294967296"},
+                                         {"--seed", ""},
+                                         {"--monkey", "x"},
+                                         {"--monkey", "5 events"}}) {
+        std::string what = bad[0] + " \"" + bad[1] + "\"";
+        // Given after the script, so the malformed value is the one that counts.
+        DriverRun r = runScript("goto board\n", bad);
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(bad[0]), std::string::npos) << r.err;
     }
 }
 
@@ -173,8 +156,10 @@ TEST(Driver, AWaitGivesARequestInFlightTheRealTimeItStandsFor) {
     SlowServer server(150);
     static std::string url;
     url = server.url();
-    DriverRun r =
-        runScriptWith("goto fetch\nwait 600\nscene\n", [](Engine& e, const host::Settings&) {
+    const std::string script = "goto fetch\nwait 600\nscene\n";
+    DriverRun r = testsupport::runDriver(
+        {"--headless", "--device", "phone"},
+        [](Engine& e, const host::Settings&) {
             e.scenes.registerScene("fetch", [] {
                 struct Fetch : scene::Scene {
                     void create(const scene::Params&) override {
@@ -185,7 +170,8 @@ TEST(Driver, AWaitGivesARequestInFlightTheRealTimeItStandsFor) {
                 };
                 return std::make_unique<Fetch>();
             });
-        });
+        },
+        &script);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("log: answered 200\nscene: fetch\n"), std::string::npos) << r.out;
 }

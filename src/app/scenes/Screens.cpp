@@ -17,6 +17,9 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("findoutmore", makeFindoutmore);
     scenes.registerScene("register", makeRegister);
     scenes.registerScene("feedback", makeFeedback);
+    scenes.registerScene("gameMenu", makeGameMenu);
+    scenes.registerScene("game", makeGame);
+    scenes.registerScene("gameScore", makeGameScore);
 }
 
 }  // namespace app::scenes
