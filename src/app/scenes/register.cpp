@@ -28,6 +28,7 @@ class Register : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Become a Member",
                                                          .colors = trustColors(),
                                                          .whiteBackground = true,
+                                                         .tabletBarHeight = 20,
                                                          .backTarget = "ferrowdale",
                                                          .backIndex = 0});
         auto& g = frame_->content();
