@@ -277,6 +277,12 @@ TEST(Contrast, TheSplashAndTheStatesReachedByTouchAreReadable) {
         run.host->advance(600);
         expectReadable(run, "calendar day with a reminder", device);
 
+        open(run, "wellbeingMusic", 1);
+        ASSERT_TRUE(run.tapText("[ Tap to Start Unwinding ]"));
+        run.host->advance(600);
+        ASSERT_TRUE(run.tapId("shuffle"));
+        run.host->advance(100);
+        expectReadable(run, "wellbeingMusic controls", device);
         open(run, "gameMenu", 0);
         ASSERT_TRUE(run.tapId("how"));
         run.host->advance(100);

@@ -13,6 +13,7 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("loading", makeLoading);
     scenes.registerScene("calendar", makeCalendar);
     scenes.registerScene("wellbeing", makeWellbeing);
+    scenes.registerScene("wellbeingMusic", makeWellbeingMusic);
     scenes.registerScene("ferrowdale", makeFerrowdale);
     scenes.registerScene("findoutmore", makeFindoutmore);
     scenes.registerScene("register", makeRegister);

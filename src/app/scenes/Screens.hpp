@@ -16,6 +16,8 @@ std::unique_ptr<engine::scene::Scene> makeGame();
 std::unique_ptr<engine::scene::Scene> makeGameScore();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
+/// "wellbeingMusic", the Relax screen.
+std::unique_ptr<engine::scene::Scene> makeWellbeingMusic();
 /// The trust's hub, its website, and its membership and feedback forms.
 std::unique_ptr<engine::scene::Scene> makeFerrowdale();
 std::unique_ptr<engine::scene::Scene> makeFindoutmore();
