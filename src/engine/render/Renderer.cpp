@@ -169,7 +169,7 @@ void Renderer::draw(Engine& engine) {
 }
 
 void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
-                    const system::DisplayConfig& view, double nowMs) {
+                    const system::DisplayConfig& view, double nowMs, const display::Group* above) {
     Frame f;
     f.now = nowMs;
     f.viewScale = view.scale;
@@ -198,6 +198,8 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
         drawChildren(stage, device * stage.localTransform(), stage.alpha, f);
     if (overlay && overlay->isVisible && overlay->alpha > 0)
         drawChildren(*overlay, device * overlay->localTransform(), overlay->alpha, f);
+    if (above && above->isVisible && above->alpha > 0)
+        drawChildren(*above, device * above->localTransform(), above->alpha, f);
     SDL_RenderSetClipRect(sdl_, nullptr);
     evictTexts(nowMs);
 }
@@ -538,10 +540,10 @@ int Offscreen::height() const {
     return surface_ ? surface_->h : 0;
 }
 
-void Offscreen::draw(Engine& engine) {
+void Offscreen::draw(Engine& engine, const display::Group* above) {
     if (!renderer_) return;
     renderer_->draw(engine.stage, &engine.overlay, fitTo(engine.display, width(), height()),
-                    engine.now());
+                    engine.now(), above);
     SDL_RenderFlush(sdl_);
 }
 
@@ -565,15 +567,16 @@ bool Offscreen::savePng(const std::string& path) const {
     return true;
 }
 
-std::function<bool(const std::string&)> shotWriter(Engine& engine) {
+std::function<bool(const std::string&)> shotWriter(Engine& engine,
+                                                   std::function<const display::Group*()> above) {
     auto target = std::make_shared<std::unique_ptr<Offscreen>>();
-    return [&engine, target](const std::string& path) {
+    return [&engine, target, above = std::move(above)](const std::string& path) {
         int w = engine.display.pixelWidth, h = engine.display.pixelHeight;
         auto& off = *target;
         if (!off || off->width() != w || off->height() != h)
             off = std::make_unique<Offscreen>(w, h);
         if (!off->isValid()) return false;
-        off->draw(engine);
+        off->draw(engine, above ? above() : nullptr);
         return off->savePng(path);
     };
 }
