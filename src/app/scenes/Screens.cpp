@@ -13,6 +13,9 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("loading", makeLoading);
     scenes.registerScene("calendar", makeCalendar);
     scenes.registerScene("wellbeing", makeWellbeing);
+    scenes.registerScene("gameMenu", makeGameMenu);
+    scenes.registerScene("game", makeGame);
+    scenes.registerScene("gameScore", makeGameScore);
 }
 
 }  // namespace app::scenes
