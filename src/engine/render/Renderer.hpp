@@ -92,6 +92,9 @@ class Renderer {
                   int exactW = 0, int exactH = 0);
     void fillQuad(const float (&px)[8], const display::Color& color, float alpha);
     SDL_Texture* imageTexture(const std::string& path, float scale);
+    /// The image's texture halved `level` times (box-filtered), for drawing it far smaller
+    /// than its file without the jagged edges a plain filtered copy leaves.
+    SDL_Texture* reducedTexture(const std::string& path, float scale, int level);
     void evictTexts(double nowMs);
 
     SDL_Renderer* sdl_;
