@@ -251,6 +251,13 @@ void createAll() {
         calendarFile,
         "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
         "mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId)");
+    // The mood entries by date, for the trends screen: small (one row a recorded day) and
+    // covering, so a chart never reads a reminder or an answer. Made for existing diaries too.
+    Connection db(calendarFile);
+    if (db.isOpen())
+        db.exec(
+            "CREATE INDEX IF NOT EXISTS infoMoodDate ON info (year, month, day, mood) "
+            "WHERE type = 'mood'");
 }
 
 std::optional<AppInfoRow> readAppInfo() {
@@ -355,6 +362,60 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
         "repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s.isValid()) return false;
     for (const auto& o : occurrences) {
+        s.reset();
+        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time,
+                   "reminder", "1", o.text, "", "", std::to_string(o.sound),
+                   std::to_string(o.curRepeat), std::to_string(o.repeatId), "1"});
+        if (!s.run()) return false;
+    }
+    return db.commit();
+}
+
+std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok) {
+    // The type is written into the statement (not bound) so that SQLite can match it to the
+    // partial index; it is the table's own constant, never outside input.
+    std::string sql = "SELECT year, month, day, mood, MAX(id) AS id FROM info WHERE type = 'mood'";
+    std::vector<std::string> values;
+    if (!years.empty()) {
+        sql += " AND year IN (";
+        for (size_t i = 0; i < years.size(); ++i) {
+            sql += i ? ", ?" : "?";
+            values.push_back(std::to_string(years[i]));
+        }
+        sql += ")";
+    }
+    sql += " GROUP BY year, month, day";
+    std::vector<MoodDay> days;
+    Connection db(calendarFile);
+    Statement s = db.prepare(sql);
+    s.bindAll(values);
+    while (s.step()) {
+        auto y = toNumber(s.text("year")), m = toNumber(s.text("month")),
+             d = toNumber(s.text("day"));
+        if (!y || !m || !d) continue;
+        days.push_back(
+            {static_cast<int>(*y), static_cast<int>(*m), static_cast<int>(*d), s.text("mood")});
+    }
+    if (ok) *ok = s.isValid() && s.ok();
+    return days;
+}
+
+bool importDiary(const std::vector<MoodEntry>& moods,
+                 const std::vector<ReminderOccurrence>& reminders) {
+    Connection db(calendarFile);
+    if (!db.isOpen() || !db.begin()) return false;
+    // Any failure returns before the commit; the connection's close rolls the transaction back.
+    Statement s = db.prepare(
+        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
+        "curRepeat, repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!s.isValid()) return false;
+    for (const auto& m : moods) {
+        s.reset();
+        s.bindAll({std::to_string(m.year), std::to_string(m.month), std::to_string(m.day), "0",
+                   "mood", std::to_string(m.mood), m.text1, m.text2, m.text3, "", "", "1", "1"});
+        if (!s.run()) return false;
+    }
+    for (const auto& o : reminders) {
         s.reset();
         s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time,
                    "reminder", "1", o.text, "", "", std::to_string(o.sound),

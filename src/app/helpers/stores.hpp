@@ -163,6 +163,26 @@ bool deleteReminderGroup(int repeatId);
 bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
                        std::optional<int> replacedGroup);
 
+/// One date's mood, as the trends screen reads it: the date's last stored mood entry.
+struct MoodDay {
+    int year = 0, month = 0, day = 0;
+    std::string mood;  ///< as stored: "1" sad, "2" so-so, "3" happy
+};
+/// The mood entries of the given years (every year when `years` is empty), one per date (the
+/// one stored last), in no particular order. Reads only the mood entries' date index, so the
+/// reminders and the answers are never touched.
+std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok = nullptr);
+
+/// A mood entry to be written by an import.
+struct MoodEntry {
+    int year = 0, month = 0, day = 0, mood = 2;
+    std::string text1, text2, text3;
+};
+/// Writes an import as one transaction: the mood entries, then the reminder occurrences (which
+/// carry their group numbers), or nothing at all; true when it committed.
+bool importDiary(const std::vector<MoodEntry>& moods,
+                 const std::vector<ReminderOccurrence>& reminders);
+
 /// The next reminder group: one more than the largest numeric repeatId, 1 when none is numeric.
 int nextReminderGroup(const std::vector<CalendarRow>& rows);
 /// Today's mood entry among a month's rows: year and day equal as numbers, time numerically 0;
