@@ -468,13 +468,6 @@ bool validTime(const std::string& t) {
     return std::stoi(t.substr(0, 2)) < 24 && std::stoi(t.substr(3, 2)) < 60;
 }
 
-struct ReminderLine {
-    int line = 0;
-    std::string text, time;
-    int repeat = 1, sound = 1;
-    std::vector<Date> dates;
-};
-
 // The occurrence dates of a group from its first to its last date, as the editor makes them.
 std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last) {
     if (last < first) return std::nullopt;
@@ -514,8 +507,11 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
     auto storedMoods = moodsByDate(stored);
     auto storedGroups = reminderGroups(stored);
 
-    std::vector<stores::MoodEntry> moods;
-    std::vector<ReminderLine> reminders;
+    // The rows to write, in the file's order, so that a diary read back keeps its own order.
+    std::vector<stores::CalendarRow> rows;
+    int moodsAdded = 0, groupsAdded = 0;
+    int group = stores::nextReminderGroup(stored);
+    std::vector<stores::ReminderOccurrence> occurrences;
     std::map<Date, int> fileDates;  // a mood date's first line in the file
     auto bad = [&](int line, std::string reason) {
         report.bad.push_back({line, std::move(reason)});
@@ -564,7 +560,19 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
                     moodWord(old->second.mood) + " (the file has " + moodWords[*mood - 1] + ")");
                 continue;
             }
-            moods.push_back({date->year, date->month, date->day, *mood, f[3], f[4], f[5]});
+            stores::CalendarRow row;
+            row.year = std::to_string(date->year);
+            row.month = std::to_string(date->month);
+            row.day = std::to_string(date->day);
+            row.time = "0";
+            row.type = "mood";
+            row.mood = std::to_string(*mood);
+            row.text1 = f[3];
+            row.text2 = f[4];
+            row.text3 = f[5];
+            row.repeatId = row.notificationId = "1";
+            rows.push_back(std::move(row));
+            ++moodsAdded;
         } else if (kind == "reminder") {
             auto repeat = parseRepeat(f[8]);
             auto sound = f[9].empty() ? std::optional<int>(1) : whole(f[9]);
@@ -593,7 +601,29 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
                                                ": the reminder \"" + f[6] + "\" is already there");
                     continue;
                 }
-                reminders.push_back({r.line, f[6], f[7], *repeat, *sound, std::move(*dates)});
+                for (const Date& d : *dates) {
+                    stores::CalendarRow row;
+                    row.year = std::to_string(d.year);
+                    row.month = std::to_string(d.month);
+                    row.day = std::to_string(d.day);
+                    row.time = f[7];
+                    row.type = "reminder";
+                    row.mood = "1";
+                    row.text1 = f[6];
+                    row.sound = std::to_string(*sound);
+                    row.curRepeat = std::to_string(*repeat);
+                    row.repeatId = std::to_string(group);
+                    row.notificationId = "1";
+                    rows.push_back(row);
+                    occurrences.push_back({.year = d.year,
+                                           .month = d.month,
+                                           .day = d.day,
+                                           .time = f[7],
+                                           .text = f[6],
+                                           .sound = *sound});
+                }
+                ++group;
+                ++groupsAdded;
             }
         } else {
             bad(r.line, "\"" + f[0] + "\" is neither mood nor reminder");
@@ -606,26 +636,12 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
         return report;
     }
 
-    int group = stores::nextReminderGroup(stored);
-    std::vector<stores::ReminderOccurrence> occurrences;
-    for (auto& rl : reminders) {
-        for (const Date& d : rl.dates)
-            occurrences.push_back({.year = d.year,
-                                   .month = d.month,
-                                   .day = d.day,
-                                   .time = rl.time,
-                                   .text = rl.text,
-                                   .sound = rl.sound,
-                                   .curRepeat = rl.repeat,
-                                   .repeatId = group});
-        ++group;
-    }
-    if (!stores::importDiary(moods, occurrences)) {
+    if (!stores::insertRows(rows)) {
         report.error = "the diary refused the import; nothing was written";
         return report;
     }
     report.written = true;
-    report.added = static_cast<int>(moods.size() + reminders.size());
+    report.added = moodsAdded + groupsAdded;
 
     // Like a saved reminder: each occurrence still to come gets its notification.
     if (auto* n = notifications) {

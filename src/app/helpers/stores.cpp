@@ -400,8 +400,7 @@ std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok) {
     return days;
 }
 
-bool importDiary(const std::vector<MoodEntry>& moods,
-                 const std::vector<ReminderOccurrence>& reminders) {
+bool insertRows(const std::vector<CalendarRow>& rows) {
     Connection db(calendarFile);
     if (!db.isOpen() || !db.begin()) return false;
     // Any failure returns before the commit; the connection's close rolls the transaction back.
@@ -409,17 +408,10 @@ bool importDiary(const std::vector<MoodEntry>& moods,
         "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
         "curRepeat, repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!s.isValid()) return false;
-    for (const auto& m : moods) {
+    for (const auto& r : rows) {
         s.reset();
-        s.bindAll({std::to_string(m.year), std::to_string(m.month), std::to_string(m.day), "0",
-                   "mood", std::to_string(m.mood), m.text1, m.text2, m.text3, "", "", "1", "1"});
-        if (!s.run()) return false;
-    }
-    for (const auto& o : reminders) {
-        s.reset();
-        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time,
-                   "reminder", "1", o.text, "", "", std::to_string(o.sound),
-                   std::to_string(o.curRepeat), std::to_string(o.repeatId), "1"});
+        s.bindAll({r.year, r.month, r.day, r.time, r.type, r.mood, r.text1, r.text2, r.text3,
+                   r.sound, r.curRepeat, r.repeatId, r.notificationId});
         if (!s.run()) return false;
     }
     return db.commit();

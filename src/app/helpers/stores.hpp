@@ -173,15 +173,9 @@ struct MoodDay {
 /// reminders and the answers are never touched.
 std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok = nullptr);
 
-/// A mood entry to be written by an import.
-struct MoodEntry {
-    int year = 0, month = 0, day = 0, mood = 2;
-    std::string text1, text2, text3;
-};
-/// Writes an import as one transaction: the mood entries, then the reminder occurrences (which
-/// carry their group numbers), or nothing at all; true when it committed.
-bool importDiary(const std::vector<MoodEntry>& moods,
-                 const std::vector<ReminderOccurrence>& reminders);
+/// Inserts rows as they stand (each gets the next id, the given one is ignored) as one
+/// transaction: all of them or none; true when it committed. The import's one write.
+bool insertRows(const std::vector<CalendarRow>& rows);
 
 /// The next reminder group: one more than the largest numeric repeatId, 1 when none is numeric.
 int nextReminderGroup(const std::vector<CalendarRow>& rows);
