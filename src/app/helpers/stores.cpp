@@ -136,6 +136,17 @@ std::optional<std::string> Statement::column(const std::string& name) const {
     return std::nullopt;
 }
 
+std::string_view Statement::textAt(int index) const {
+    if (!stmt_) return {};
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    if (!p) return {};
+    return {p, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))};
+}
+
+std::int64_t Statement::integerAt(int index) const {
+    return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
+}
+
 std::int64_t Statement::id() const {
     auto v = column("id");
     return v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
@@ -252,11 +263,12 @@ void createAll() {
         "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
         "mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId)");
     // The mood entries by date, for the trends screen: small (one row a recorded day) and
-    // covering, so a chart never reads a reminder or an answer. Made for existing diaries too.
+    // covering (the type is in it, so SQLite reads nothing else), so a chart never reads a
+    // reminder or an answer. Made for existing diaries too.
     Connection db(calendarFile);
     if (db.isOpen())
         db.exec(
-            "CREATE INDEX IF NOT EXISTS infoMoodDate ON info (year, month, day, mood) "
+            "CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
             "WHERE type = 'mood'");
 }
 
@@ -374,7 +386,7 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
 std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok) {
     // The type is written into the statement (not bound) so that SQLite can match it to the
     // partial index; it is the table's own constant, never outside input.
-    std::string sql = "SELECT year, month, day, mood, MAX(id) AS id FROM info WHERE type = 'mood'";
+    std::string sql = "SELECT year, month, day, mood, id FROM info WHERE type = 'mood'";
     std::vector<std::string> values;
     if (!years.empty()) {
         sql += " AND year IN (";
@@ -384,17 +396,40 @@ std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok) {
         }
         sql += ")";
     }
-    sql += " GROUP BY year, month, day";
+    // In the index's own order, so the rows of one date come together without a sort; the
+    // one stored last (highest id) stands for its date.
+    sql += " ORDER BY type, year, month, day";
     std::vector<MoodDay> days;
     Connection db(calendarFile);
     Statement s = db.prepare(sql);
     s.bindAll(values);
+    // A whole number as the app writes it ("2026", "3"); anything else goes through the
+    // readers' own rule, so " 3" and "3.0" still count as 3.
+    auto whole = [&s](int column) -> std::optional<int> {
+        std::string_view t = s.textAt(column);
+        int v = 0;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec == std::errc() && end == t.data() + t.size() && !t.empty()) return v;
+        auto n = toNumber(std::string(t));
+        if (!n || *n != std::floor(*n)) return std::nullopt;
+        return static_cast<int>(*n);
+    };
+    std::int64_t lastId = 0;
     while (s.step()) {
-        auto y = toNumber(s.text("year")), m = toNumber(s.text("month")),
-             d = toNumber(s.text("day"));
+        auto y = whole(0), m = whole(1), d = whole(2);
         if (!y || !m || !d) continue;
-        days.push_back(
-            {static_cast<int>(*y), static_cast<int>(*m), static_cast<int>(*d), s.text("mood")});
+        std::int64_t id = s.integerAt(4);
+        MoodDay day{*y, *m, *d, std::string(s.textAt(3))};
+        bool sameDate = !days.empty() && days.back().year == day.year &&
+                        days.back().month == day.month && days.back().day == day.day;
+        if (!sameDate) {
+            days.push_back(std::move(day));
+        } else if (id > lastId) {
+            days.back() = std::move(day);
+        } else {
+            continue;
+        }
+        lastId = id;
     }
     if (ok) *ok = s.isValid() && s.ok();
     return days;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -79,6 +80,11 @@ class Statement {
     std::optional<std::string> column(const std::string& name) const;
     /// As `column`, with "" for NULL or absent.
     std::string text(const std::string& name) const { return column(name).value_or(""); }
+    /// The text of the 0-based column `index` of the current row, without a copy: valid until
+    /// the next step; empty for NULL. For reads of many rows.
+    std::string_view textAt(int index) const;
+    /// The 0-based column `index` of the current row as a whole number (0 for NULL).
+    std::int64_t integerAt(int index) const;
     /// The row id of the current row's `id` column.
     std::int64_t id() const;
 
