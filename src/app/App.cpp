@@ -1,6 +1,7 @@
 #include "app/App.hpp"
 
 #include "app/config.hpp"
+#include "app/helpers/sideMenu.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
@@ -26,11 +27,10 @@ void onLocalNotification(const engine::system::NotificationEvent& event) {
     e.system.setBadge(0);
     if (event.applicationState != "active" || !event.alert) return;
     if (event.sound && e.audio) {
-        // Channel 10 carries only reminder sounds, so stopping it never cuts the music.
-        e.audio->stop(10);
+        e.audio->stop(channels::reminderSound);
         if (lastReminderSound().isValid()) e.audio->dispose(lastReminderSound());
         lastReminderSound() = e.audio->loadSound(engine::system::assetPath(*event.sound));
-        e.audio->play(lastReminderSound(), {.channel = 10});
+        e.audio->play(lastReminderSound(), {.channel = channels::reminderSound});
     }
     utilities::showAlert("Reminder", *event.alert, "OK");
 }
@@ -39,6 +39,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     settings = readSettings(given);
     // A new run starts from a fresh shared module and handler state.
     utilities::unload();
+    utilities::forgetMenu();
     lastReminderSound() = {};
 
     applyStatusBar(engine);
@@ -46,8 +47,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     engine.scenes.purgeOnSceneChange = true;
     notifications = engine.notifications.get();
     readDeviceProfile(engine);
-    // Channels 1 and 2 stay out of the automatic choice; the music plays on 2.
-    if (engine.audio) engine.audio->reserveChannels(2);
+    if (engine.audio) engine.audio->reserveChannels(channels::reserved);
 
     // The tables exist before the first screen, which loads `utilities`, which reads them.
     stores::createAll();

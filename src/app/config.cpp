@@ -4,7 +4,7 @@
 
 namespace app {
 
-Settings readSettings(const engine::host::Settings& given) {
+Settings readSettings(const std::map<std::string, std::string>& given) {
     Settings s;
     std::pair<const char*, std::string*> known[] = {
         {"backendBaseUrl", &s.backendBaseUrl},       {"reachabilityHost", &s.reachabilityHost},

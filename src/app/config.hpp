@@ -2,10 +2,10 @@
 // The device profile every screen reads, and the app's settings (addresses). Start-up fills
 // them once per run; screens only read them.
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/Engine.hpp"
-#include "engine/host/AppStart.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace app {
@@ -36,6 +36,19 @@ inline std::function<void(const std::string&)> playSound = [](const std::string&
 /// The platform's local-notification service (the engine's), for scheduling reminders.
 inline engine::system::Notifications* notifications = nullptr;
 
+/// The audio channels the app plays on by number. Channels 1 to `reserved` stay out of the
+/// mixer's automatic choice, so a sound played without a channel never lands on one of them.
+namespace channels {
+/// The relaxation tracks.
+inline constexpr int music = 2;
+/// The reminder editor's sound preview.
+inline constexpr int reminderPreview = 3;
+/// A reminder's sound when it arrives while the app is open: only reminder sounds play here,
+/// so stopping it never cuts the music.
+inline constexpr int reminderSound = 10;
+inline constexpr int reserved = 3;
+}  // namespace channels
+
 /// The logical content size of the display (320 wide on phones).
 inline float contentWidth = 320, contentHeight = 480;
 
@@ -54,7 +67,7 @@ struct Settings {
 inline Settings settings;
 
 /// Takes the known keys of `given` over the defaults; logs unknown keys.
-Settings readSettings(const engine::host::Settings& given);
+Settings readSettings(const std::map<std::string, std::string>& given);
 
 /// Fills the device profile from the platform: model, platform name, insets, bar heights,
 /// the platform and tablet rules, fonts and the content size.

@@ -30,6 +30,9 @@ Engine::~Engine() {
     tweens.cancelAll();
     stage.clear();
     overlay.clear();
+    // Native views the app still holds go inert, and a web view's network thread stops,
+    // before the services and the queue they post into.
+    natives.reset();
     // Services end before the queue their threads post into.
     notifications.reset();
     notificationBackend.reset();

@@ -17,6 +17,9 @@
 namespace engine::audio {
 class Audio;
 }
+namespace engine::native {
+class Natives;
+}
 namespace engine::net {
 class Http;
 class Reachability;
@@ -78,6 +81,9 @@ class Engine {
     std::vector<std::function<bool(const input::HostEvent&)>> hostEventHandlers;
     /// Offers an event to the handlers above; true when one took it.
     bool offerHostEvent(const input::HostEvent& event);
+    /// The native views' record (text inputs, web views, the keyboard focus), made by the
+    /// native module on first use.
+    std::shared_ptr<native::Natives> natives;
 
   private:
     anim::FrameListeners physicsSteps_, serviceSteps_;

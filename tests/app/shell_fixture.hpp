@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/App.hpp"
+#include "app/helpers/sideMenu.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"

@@ -63,7 +63,7 @@ TEST(StartUp, DeviceProfileFollowsModelInsetsAndPreview) {
         EXPECT_EQ(app::contentWidth, c.width);
         EXPECT_EQ(app::contentHeight, c.height);
         EXPECT_EQ(run.engine().system.badge(), 0);
-        EXPECT_GE(run.engine().audio->reservedChannels(), 2);
+        EXPECT_EQ(run.engine().audio->reservedChannels(), 3);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/config.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/display/Contrast.hpp"
 
 namespace app {
 
@@ -9,6 +10,10 @@ using namespace engine;
 
 Color rgb255(int r, int g, int b) {
     return {r / 255.0f, g / 255.0f, b / 255.0f, 1};
+}
+
+Color textOn(const Color& color, const Color& backdrop) {
+    return display::darkenedFor(color, backdrop, 4.5f);
 }
 
 ColorPair shellColors() {
@@ -26,22 +31,12 @@ ColorPair topicColors(int index) {
     return {c(t->sceneBackgroundColor), c(t->sceneForegroundColor)};
 }
 
-std::string screenKey(const std::string& name) {
-    static const std::string prefix = "scenes.";
-    return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
-}
-
-bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex,
-                scene::Params extra, double time) {
-    auto& scenes = Engine::current().scenes;
-    std::string k = screenKey(key);
-    if (!scenes.isRegistered(k)) {
-        core::log("navigation: the screen \"" + k + "\" is not in this build yet");
-        return false;
-    }
-    extra.set("sceneName", k).set("sceneInfoIndex", sceneInfoIndex);
-    return scenes.gotoScene(
-        k, {.effect = effect, .time = time < 0 ? sceneTransSpeed : time, .params = extra});
+std::shared_ptr<display::Rect> newShield(display::Group* parent, float x, float y, float w, float h,
+                                         Color fill, std::function<void()> onReleased) {
+    auto r = display::newRect(parent, x, y, w, h);
+    r->fill = fill;
+    input::onRelease(Engine::current().input, *r, std::move(onReleased), {.pressedAlpha = 1});
+    return r;
 }
 
 Frame::Frame(scene::Scene& screen, FrameDef def) : screen_(screen), def_(std::move(def)) {
@@ -80,7 +75,7 @@ void Frame::buildHeader() {
     float middle = yTopSafe + headerHeight / 2;
     title_ = display::newText(header_.get(), def_.title, contentWidth / 2, middle, roman,
                               isTablet ? 12.0f : 20.0f, 0, display::Align::center);
-    title_->fill = fg;
+    title_->fill = def_.colors.text();
 
     if (def_.menuButton) {
         float size = isTablet ? 25.0f : 44.0f;
@@ -88,7 +83,8 @@ void Frame::buildHeader() {
         menuButton_->x = isTablet ? 6 + size / 2 : size / 2;
         menuButton_->y = middle;
         menuButton_->fill = fg;
-        addPressable(menuButton_, "menu", std::nullopt, "menu");
+        addButton(
+            menuButton_, [this] { utilities::showMenu(screen_.view(), natives); }, "menu");
     }
 }
 
@@ -118,14 +114,13 @@ void Frame::buildBottomBar() {
     auto word = display::newText(backArea_.get(), "Back", arrow->x + arrowSize / 2, middle, thin,
                                  isTablet ? 12.0f : 22.0f);
     word->anchorX = 0;
-    word->fill = fg;
+    word->fill = def_.colors.text();
 
     float w = isTablet ? word->contentBounds().xMax : 100.0f;
     float h = isTablet ? 28.0f : 44.0f;
-    auto area = display::newRect(backArea_.get(), w / 2, middle, w, h);
-    area->isVisible = false;
-    area->isHitTestable = true;
-    addPressable(backArea_, "back", def_.backIndex, "back");
+    display::newTouchArea(backArea_.get(), w / 2, middle, w, h);
+    addButton(
+        backArea_, [this] { back(); }, "back");
 }
 
 void Frame::addButton(const display::ObjectPtr& object, std::function<void()> action,
@@ -148,30 +143,6 @@ void Frame::addLink(const display::ObjectPtr& object, std::string key, int scene
 void Frame::back() {
     if (onBack && onBack()) return;
     openScreen(def_.backTarget, scene::Effect::slideRight, def_.backIndex);
-}
-
-void Frame::addPressable(const display::ObjectPtr& object, std::string targetScene,
-                         std::optional<int> targetSceneInfoIndex, std::string id) {
-    Press press{std::move(targetScene), targetSceneInfoIndex, id, object.get()};
-    addButton(
-        object,
-        [this, press] {
-            // The handlers may leave the screen; the press is a copy, so nothing it needs dies.
-            Press p = press;
-            if (onPress && onPress(p)) return;
-            act(p);
-        },
-        std::move(id));
-}
-
-void Frame::act(const Press& press) {
-    if (press.targetScene == "back") {
-        back();
-    } else if (press.targetScene == "menu") {
-        utilities::showMenu(screen_.view(), natives);
-    } else if (!press.targetScene.empty()) {
-        openScreen(press.targetScene, forwardEffect, press.targetSceneInfoIndex.value_or(0));
-    }
 }
 
 }  // namespace app

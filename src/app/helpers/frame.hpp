@@ -16,10 +16,11 @@
 //     frame_->natives = {utilities::nativeOf(field)};        // hidden by the side menu
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/helpers/navigation.hpp"
+#include "app/helpers/sideMenu.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/Engine.hpp"
 
@@ -30,10 +31,16 @@ using engine::display::Color;
 /// A colour from red, green and blue out of 255.
 Color rgb255(int r, int g, int b);
 
+/// `color` as the colour of a text on `backdrop`: the same hue, darkened just enough that a
+/// text of any size reads on it (4.5:1). Fills, bars and icons keep `color` itself.
+Color textOn(const Color& color, const Color& backdrop);
+
 /// A screen's background and foreground colour.
 struct ColorPair {
     Color background;
     Color foreground;
+    /// The foreground for texts: readable on the background and on white.
+    Color text() const { return textOn(foreground, background); }
 };
 /// home, about and the game's screens.
 ColorPair shellColors();
@@ -42,25 +49,11 @@ ColorPair trustColors();
 /// The pair of topic `index` (1-based) of `menuInfo`; the shell pair when out of range.
 ColorPair topicColors(int index);
 
-/// "scenes.help_menu" -> "help_menu"; a key without the prefix is returned as it is.
-std::string screenKey(const std::string& name);
-
-/// Opens a screen by key (with or without "scenes."), passing `sceneName` (the key without the
-/// prefix) and `sceneInfoIndex` besides `extra`. A screen not registered yet opens nothing and
-/// logs a line; false then, or when the scene manager refused (a transition runs, or it is
-/// the current screen).
-bool openScreen(const std::string& key, engine::scene::Effect effect, int sceneInfoIndex = 0,
-                engine::scene::Params extra = {}, double time = -1 /* sceneTransSpeed */);
-
-/// What a pressable object carries and what a press reports.
-struct Press {
-    /// A screen key, "back", "menu", or a screen's own target.
-    std::string targetScene;
-    /// The topic index to pass; none means 0.
-    std::optional<int> targetSceneInfoIndex;
-    std::string id;
-    engine::display::Object* object = nullptr;
-};
+/// A rectangle that draws and takes every touch on it, so nothing beneath acts (a panel, an
+/// editor's cover); `onReleased` runs on a release on it.
+std::shared_ptr<engine::display::Rect> newShield(engine::display::Group* parent, float x, float y,
+                                                 float w, float h, Color fill,
+                                                 std::function<void()> onReleased = {});
 
 /// The frame values of a screen.
 struct FrameDef {
@@ -116,23 +109,12 @@ class Frame {
     /// Asked first when Back is pressed; true means the screen handled it (closing an editor).
     std::function<bool()> onBack;
 
-    /// The older form: a press that carries a target and goes through `onPress`, then `act`.
-    void addPressable(const engine::display::ObjectPtr& object, std::string targetScene,
-                      std::optional<int> targetSceneInfoIndex = std::nullopt, std::string id = "");
-
-    /// Asked first on each press that is to act; true means the screen handled it (its own
-    /// targets, or Back closing an editor first).
-    std::function<bool(const Press&)> onPress;
     /// While true every press is taken and nothing happens (an overlay covers the frame).
     bool ignorePresses = false;
     /// Native objects the side menu hides while it is open.
     std::vector<utilities::Native> natives;
-    /// Effect of targets other than "back" and "menu" (slide left unless a screen says so).
+    /// Effect of the links (slide left unless a screen says so).
     engine::scene::Effect forwardEffect = engine::scene::Effect::slideLeft;
-
-    /// What a press does after `onPress` declined it: "back" goes to the back target sliding
-    /// right; "menu" opens the side menu; any other target opens that screen sliding left.
-    void act(const Press& press);
 
   private:
     void buildHeader();

@@ -1,6 +1,6 @@
 #pragma once
 // The module all screens share and what must outlive a screen: the content tables, the
-// player's remembered volume and track, the open side menu, and small helpers for alerts,
+// player's remembered volume and track, and small helpers for alerts,
 // e-mail checking, sorted iteration, shuffling, time texts and debug dumps. Loaded on first
 // use and kept for the run; event thread only.
 #include <algorithm>
@@ -16,7 +16,6 @@
 
 #include "app/content/Content.hpp"
 #include "engine/Engine.hpp"
-#include "engine/native/Natives.hpp"
 
 namespace app::utilities {
 
@@ -125,20 +124,5 @@ struct DumpTable {
 std::vector<std::string> print_r(const DumpValue& value);
 /// The identity text of a table ("table: 0x...").
 std::string identity(const DumpTable& table);
-
-/// Something drawn above the display list (text field, text box, web view) that the side menu
-/// hides while it is open: whether it still exists, and how to show or hide it.
-struct Native {
-    std::function<bool()> exists;
-    std::function<void(bool visible)> setVisible;
-};
-/// The side menu's view of a native object: hidden and shown again while it still exists.
-Native nativeOf(const std::shared_ptr<engine::native::NativeObject>& object);
-
-/// The side menu: slides `view` (the current screen's whole group) aside and lists "Home", the
-/// topics and "Play the Game"; the natives are hidden while it is open.
-void showMenu(engine::display::Group& view, std::vector<Native> natives = {});
-/// The open side menu's group, or null.
-engine::display::Group* menuGroup();
 
 }  // namespace app::utilities

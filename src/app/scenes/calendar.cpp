@@ -1,8 +1,8 @@
 // "calendar": one month of the mood diary at a time, Monday first, with a mark for each day's
 // moods or reminders; a selected day opens its day view, and the reminder control or a
-// reminder's "Edit" button opens the reminder editor over the screen. Only the bottom bar stays
-// live above the editor; the editor keeps the day it was opened for, so clearing the selection
-// with the toggle meanwhile never leaves a save without a day.
+// reminder's "Edit" button opens the reminder editor (ReminderEditor) over the screen. Only the
+// bottom bar stays live above the editor; the editor keeps the day it was opened for, so
+// clearing the selection with the toggle meanwhile never leaves a save without a day.
 #include "app/scenes/calendar.hpp"
 
 #include <algorithm>
@@ -10,14 +10,11 @@
 
 #include "app/config.hpp"
 #include "app/helpers/calendarModel.hpp"
-#include "app/helpers/calendarReminders.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
+#include "app/scenes/ReminderEditor.hpp"
 #include "engine/audio/Audio.hpp"
-#include "engine/native/TextInput.hpp"
-#include "engine/system/Assets.hpp"
-#include "engine/widget/PickerWheel.hpp"
 #include "engine/widget/ScrollView.hpp"
 
 namespace app::scenes {
@@ -30,51 +27,12 @@ const Color black{0, 0, 0, 1};
 const Color white{1, 1, 1, 1};
 const Color weekendGrey{0.39f, 0.39f, 0.39f, 1};
 const Color reminderTeal{0.075f, 0.573f, 0.541f, 1};
-const Color deleteRed{0.698f, 0.075f, 0.133f, 1};
 const Color ruleGrey{0.8f, 0.8f, 0.8f, 1};
 
 constexpr float cellHeight = 42;
 constexpr float gridLeft = 12;
 constexpr float firstRowTop = 138;  // below the top safe inset
 constexpr float dayViewHeight = 264;
-constexpr float nameLabelWidth = 180;
-constexpr int previewChannel = 3;
-
-// Calls `fn` on a release inside `object` of a touch that began on it; every phase is taken.
-void onRelease(display::Object& object, std::function<void()> fn) {
-    display::Object* o = &object;
-    input::addTouchListener(object, [o, fn = std::move(fn)](const input::TouchEvent& e) {
-        auto& in = Engine::current().input;
-        if (e.phase == input::Phase::began) {
-            in.setFocus(o, e.id);
-        } else if (e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) {
-            in.setFocus(nullptr, e.id);
-            if (e.phase == input::Phase::ended && o->contentBounds().contains(e.x, e.y)) fn();
-        }
-        return true;
-    });
-}
-
-// A rectangle that takes touches without being drawn.
-std::shared_ptr<display::Rect> touchArea(display::Group* parent, float x, float y, float w,
-                                         float h) {
-    auto r = display::newRect(parent, x, y, w, h);
-    r->isVisible = false;
-    r->isHitTestable = true;
-    return r;
-}
-
-// A rectangle that draws and swallows every touch on it.
-std::shared_ptr<display::Rect> shield(display::Group* parent, float x, float y, float w, float h,
-                                      Color fill, std::function<void()> onReleased = {}) {
-    auto r = display::newRect(parent, x, y, w, h);
-    r->fill = fill;
-    input::addTouchListener(*r, [fn = std::move(onReleased)](const input::TouchEvent& e) {
-        if (e.phase == input::Phase::ended && fn) fn();
-        return true;
-    });
-    return r;
-}
 
 class Calendar : public scene::Scene {
   public:
@@ -95,12 +53,14 @@ class Calendar : public scene::Scene {
                                                          .whiteBackground = true,
                                                          .backTarget = "wellbeing",
                                                          .backIndex = 1});
-        frame_->onPress = [this](const Press& p) { return onPress(p); };
+        frame_->onBack = [this] {
+            if (!editor_) return false;
+            closeEditor();
+            return true;
+        };
         if (auto* bg = frame_->background())
-            input::addTouchListener(*bg, [this](const input::TouchEvent& e) {
-                if (e.phase == input::Phase::ended) deselect();
-                return true;
-            });
+            input::onRelease(Engine::current().input, *bg, [this] { deselect(); },
+                             {.pressedAlpha = 1});
         buildCaptions();
         buildBottomControls();
         grid_ = display::newGroup(&frame_->content());
@@ -114,28 +74,12 @@ class Calendar : public scene::Scene {
     void exit() override {
         auto& audio = Engine::current().audio;
         if (!audio) return;
-        audio->stop(previewChannel);
+        audio->stop(channels::reminderPreview);
         if (preview_.isValid()) audio->dispose(preview_);
         preview_ = {};
     }
 
   private:
-    // The editor's state, made afresh at each opening.
-    struct Editor {
-        bool editMode = false;
-        int editedPosition = 0;
-        Date day;
-        std::string name = "Remind me to...";
-        int sound = 1, repeat = 1;
-        bool textEntry = false;
-        std::shared_ptr<display::Group> group;
-        std::shared_ptr<widget::PickerWheel> picker;
-        std::shared_ptr<display::Text> nameLabel, soundLabel, repeatLabel;
-        // The full-screen name entry.
-        std::shared_ptr<display::Group> entry;
-        std::shared_ptr<native::TextBox> box;
-    };
-
     void load() {
         entries_ = stores::readCalendar();
         index_ = DayIndex(entries_);
@@ -148,11 +92,11 @@ class Calendar : public scene::Scene {
         const float w = contentWidth;
         yearCaption_ =
             display::newText(&g, "", w / 2, top() + 62, thin, 16, 0, display::Align::center);
-        yearCaption_->fill = colors_.foreground;
+        yearCaption_->fill = colors_.text();
         yearCaption_->id = "yearCaption";
         monthCaption_ =
             display::newText(&g, "", w / 2, top() + 90, roman, 20, 0, display::Align::center);
-        monthCaption_->fill = colors_.foreground;
+        monthCaption_->fill = colors_.text();
         monthCaption_->id = "monthCaption";
 
         for (int side = -1; side <= 1; side += 2) {
@@ -163,9 +107,14 @@ class Calendar : public scene::Scene {
             image->y = top() + 90;
             image->fill = colors_.foreground;
             if (side > 0) image->xScale = -1;  // the picture points left
-            touchArea(arrow.get(), image->x, image->y, 44, 44);
-            frame_->addPressable(arrow, side < 0 ? "previousMonth" : "nextMonth", std::nullopt,
-                                 side < 0 ? "previousMonth" : "nextMonth");
+            display::newTouchArea(arrow.get(), image->x, image->y, 44, 44);
+            frame_->addButton(
+                arrow,
+                [this, side] {
+                    shown_ = side > 0 ? nextMonth(shown_) : previousMonth(shown_);
+                    buildGrid();
+                },
+                side < 0 ? "previousMonth" : "nextMonth");
         }
 
         float cellWidth = (w - 24) / 7;
@@ -187,10 +136,18 @@ class Calendar : public scene::Scene {
         toggleFace_ = display::newGroup(toggle_.get());
         toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 16, 0,
                                         display::Align::center);
-        toggleLabel_->fill = colors_.foreground;
-        touchArea(toggle_.get(), w / 2, middle, 110, 44);
+        toggleLabel_->fill = colors_.text();
+        display::newTouchArea(toggle_.get(), w / 2, middle, 110, 44);
         toggleFace_->alpha = 0.4f;
-        frame_->addPressable(toggle_, "toggleDay", std::nullopt, "toggleDay");
+        frame_->addButton(
+            toggle_,
+            [this] {
+                if (dayViewOpen_)
+                    closeDayView();
+                else if (selected_)
+                    openDayView();
+            },
+            "toggleDay");
 
         auto control = display::newGroup(bar);
         auto cog = display::newImageRect(control.get(), "images/help/cog.png", 38, 38);
@@ -201,47 +158,9 @@ class Calendar : public scene::Scene {
             display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png", 18, 18);
         bell->x = cog->x;
         bell->y = middle;
-        touchArea(control.get(), cog->x, middle, 60, 44);
-        frame_->addPressable(control, "reminder", std::nullopt, "reminder");
-    }
-
-    bool onPress(const Press& p) {
-        const std::string& t = p.targetScene;
-        if (t == "back") {
-            if (!editor_) return false;
-            closeEditor();
-            return true;
-        }
-        if (t == "previousMonth" || t == "nextMonth") {
-            shown_ = t == "nextMonth" ? nextMonth(shown_) : previousMonth(shown_);
-            buildGrid();
-        } else if (t == "toggleDay") {
-            if (dayViewOpen_)
-                closeDayView();
-            else if (selected_)
-                openDayView();
-        } else if (t == "reminder") {
-            openEditor(false, 0);
-        } else if (t == "edit") {
-            openEditor(true, std::stoi(p.id.substr(5)));
-        } else if (t == "nameField") {
-            if (editor_ && !editor_->textEntry) openNameEntry();
-        } else if (t == "soundField") {
-            if (editor_ && !editor_->textEntry) nextSound();
-        } else if (t == "repeatField") {
-            if (editor_ && !editor_->textEntry) nextRepeat();
-        } else if (t == "save") {
-            if (editor_ && !editor_->textEntry) save();
-        } else if (t == "cancel") {
-            if (editor_ && !editor_->textEntry) closeEditor();
-        } else if (t == "delete") {
-            if (editor_ && !editor_->textEntry) remove();
-        } else if (t == "done") {
-            finishNameEntry();
-        } else {
-            return false;
-        }
-        return true;
+        display::newTouchArea(control.get(), cog->x, middle, 60, 44);
+        frame_->addButton(
+            control, [this] { openEditor(0); }, "reminder");
     }
 
     // Month grid.
@@ -260,8 +179,9 @@ class Calendar : public scene::Scene {
             float rowTop = top() + firstRowTop + cellHeight * static_cast<float>(cell.row - 1);
             float ny = rowTop + 12;
             int day = cell.day;
-            auto area = touchArea(grid_.get(), cx, rowTop + cellHeight / 2, cellWidth, cellHeight);
-            onRelease(*area, [this, day] { select(day); });
+            auto area = display::newTouchArea(grid_.get(), cx, rowTop + cellHeight / 2, cellWidth,
+                                              cellHeight);
+            selectOnRelease(*area, day);
             auto number = display::newText(grid_.get(), std::to_string(day), cx, ny,
                                            cell.isToday ? roman : thin,
                                            cell.isToday ? 16.0f : 14.0f, 0, display::Align::center);
@@ -271,10 +191,15 @@ class Calendar : public scene::Scene {
                 auto dot = display::newImageRect(grid_.get(), markImage(mark), 12, 12);
                 dot->x = cx;
                 dot->y = ny + 20;
-                onRelease(*dot, [this, day] { select(day); });
+                selectOnRelease(*dot, day);
             }
         }
         display::markDirty();
+    }
+
+    void selectOnRelease(display::Object& object, int day) {
+        input::onRelease(Engine::current().input, object, [this, day] { select(day); },
+                         {.pressedAlpha = 1});
     }
 
     void select(int day) {
@@ -313,7 +238,7 @@ class Calendar : public scene::Scene {
         const float w = contentWidth;
         float bottom = frame_->contentBottom();
         dayView_ = display::newGroup(&frame_->content());
-        shield(dayView_.get(), w / 2, bottom - dayViewHeight / 2, w, dayViewHeight, white);
+        newShield(dayView_.get(), w / 2, bottom - dayViewHeight / 2, w, dayViewHeight, white);
         auto rule =
             display::newLine(dayView_.get(), 0, bottom - dayViewHeight, w, bottom - dayViewHeight);
         rule->stroke = colors_.foreground;
@@ -355,7 +280,7 @@ class Calendar : public scene::Scene {
             float bodyWidth = b.isReminder ? w - 32 - 64 : w - 32;
             auto body = display::newText(nullptr, b.body, 16, y, thin, 13, bodyWidth);
             body->anchorX = body->anchorY = 0;
-            body->fill = b.isReminder ? reminderTeal : black;
+            body->fill = b.isReminder ? textOn(reminderTeal, white) : black;
             list->insert(body);
             float bodyHeight = std::max(body->lineHeight(), body->height());
             if (b.isReminder) {
@@ -374,8 +299,10 @@ class Calendar : public scene::Scene {
                     if (auto l = weakList.lock()) l->takeFocus(e);
                     return true;
                 });
-                frame_->addPressable(edit, "edit", std::nullopt,
-                                     "edit-" + std::to_string(b.position));
+                int position = b.position;
+                frame_->addButton(
+                    edit, [this, position] { openEditor(position); },
+                    "edit-" + std::to_string(position));
                 bodyHeight = std::max(bodyHeight, 24.0f);
             }
             y += bodyHeight + 12;
@@ -397,7 +324,7 @@ class Calendar : public scene::Scene {
 
     // Reminder editor.
 
-    void openEditor(bool editMode, int position) {
+    void openEditor(int position) {
         if (editor_) {
             closeEditor();
             return;
@@ -407,261 +334,22 @@ class Calendar : public scene::Scene {
                                  "OK");
             return;
         }
-        editor_ = std::make_unique<Editor>();
-        Editor& ed = *editor_;
-        ed.editMode = editMode;
-        ed.editedPosition = position;
-        ed.day = month_.days[static_cast<size_t>(*selected_ - 1)].date();
-        int hour = 6, minute = 30;
-        const auto& content = utilities::state().content;
-        if (editMode && position >= 1 && position <= static_cast<int>(entries_.size())) {
-            const Entry& e = entries_[static_cast<size_t>(position - 1)];
-            ed.name = e.text1;
-            ed.sound = storedIndex(e.sound, static_cast<int>(content.reminderSounds.size()));
-            ed.repeat = storedIndex(e.curRepeat, static_cast<int>(content.repeatTimes.size()));
-            // A column whose label is not found keeps the create-mode start.
-            if (e.time.size() >= 2)
-                if (auto h = labelIndex(e.time.substr(0, 2), 24)) hour = *h;
-            if (e.time.size() >= 5)
-                if (auto m = labelIndex(e.time.substr(3, 2), 60)) minute = *m;
-        }
-        buildEditor(hour, minute);
+        editor_ = std::make_unique<ReminderEditor>(
+            *this, *frame_,
+            ReminderEditorDef{.colors = colors_,
+                              .day = month_.days[static_cast<size_t>(*selected_ - 1)].date(),
+                              .entries = &entries_,
+                              .position = position,
+                              .preview = &preview_});
+        editor_->onDone = [this](bool changed) {
+            closeEditor();
+            if (!changed) return;
+            load();
+            buildGrid();
+        };
     }
 
-    // A stored 1-based index, or 1 when it is not one of the list's.
-    static int storedIndex(const std::string& text, int count) {
-        auto n = stores::toNumber(text);
-        return n && *n >= 1 && *n <= count && *n == static_cast<int>(*n) ? static_cast<int>(*n) : 1;
-    }
-
-    static std::optional<int> labelIndex(const std::string& label, int count) {
-        for (int i = 0; i < count; ++i)
-            if (twoDigits(i) == label) return i;
-        return std::nullopt;
-    }
-
-    void buildEditor(int hour, int minute) {
-        Editor& ed = *editor_;
-        const float w = contentWidth;
-        float bottom = frame_->contentBottom();
-        const float panelHeight = 340;
-        float panelTop = bottom - panelHeight;
-
-        // Below the bottom bar, which stays above the cover and live.
-        ed.group = display::newGroup(nullptr);
-        auto& view = this->view();
-        size_t barIndex = view.numChildren();
-        for (size_t i = 0; i < view.numChildren(); ++i)
-            if (view.children()[i].get() == frame_->bottomBar()) barIndex = i;
-        view.insertAt(barIndex, ed.group);
-
-        shield(ed.group.get(), w / 2, bottom / 2, w, bottom, {1, 1, 1, 0.74f},
-               [] { native::setKeyboardFocus(nullptr); });
-        shield(ed.group.get(), w / 2, panelTop + panelHeight / 2, w, panelHeight,
-               colors_.background);
-        auto rule = display::newLine(ed.group.get(), 0, panelTop, w, panelTop);
-        rule->stroke = colors_.foreground;
-        rule->strokeWidth = 1;
-        auto title = display::newText(ed.group.get(), "Reminders", w / 2, panelTop + 18, roman, 18,
-                                      0, display::Align::center);
-        title->fill = colors_.foreground;
-
-        std::vector<std::string> hours, minutes;
-        for (int i = 0; i < 24; ++i) hours.push_back(twoDigits(i));
-        for (int i = 0; i < 60; ++i) minutes.push_back(twoDigits(i));
-        ed.picker = widget::newPickerWheel(
-            ed.group.get(),
-            {.left = w / 2 - 90,
-             .top = panelTop + 36,
-             .width = 180,
-             .height = 150,
-             .rowHeight = 30,
-             .font = roman,
-             .fontSize = 20,
-             .columns = {
-                 {.labels = hours, .align = display::Align::right, .startIndex = hour + 1},
-                 {.labels = minutes, .align = display::Align::left, .startIndex = minute + 1}}});
-        ed.picker->id = "timePicker";
-
-        const auto& content = utilities::state().content;
-        float fieldTop = panelTop + 204;
-        ed.nameLabel = field("Name", labelFor(ed.name), fieldTop, "nameField");
-        ed.soundLabel =
-            field("Sound",
-                  content.reminderSounds.empty() ? "" : content.reminderSounds[ed.sound - 1].name,
-                  fieldTop + 32, "soundField");
-        ed.repeatLabel = field(
-            "Repeat", content.repeatTimes.empty() ? "" : content.repeatTimes[ed.repeat - 1].name,
-            fieldTop + 64, "repeatField");
-
-        float by = bottom - 26;
-        button("Save", w - 48, by, colors_.foreground, "save");
-        button("Cancel", w - 128, by, colors_.foreground, "cancel");
-        if (ed.editMode) button("Delete", 48, by, deleteRed, "delete");
-
-        ed.group->alpha = 0;
-        tween(ed.group, {.time = 150, .alpha = 1.0f});
-        display::markDirty();
-    }
-
-    std::shared_ptr<display::Text> field(const std::string& name, const std::string& value, float y,
-                                         const std::string& target) {
-        auto g = display::newGroup(editor_->group.get());
-        touchArea(g.get(), contentWidth / 2, y, contentWidth - 16, 30);
-        auto title = display::newText(g.get(), name, 20, y, bold, 14);
-        title->anchorX = 0;
-        title->fill = colors_.foreground;
-        auto label = display::newText(g.get(), value, 96, y, thin, 14);
-        label->anchorX = 0;
-        label->fill = black;
-        auto line = display::newLine(g.get(), 16, y + 15, contentWidth - 16, y + 15);
-        line->stroke = ruleGrey;
-        line->strokeWidth = 1;
-        frame_->addPressable(g, target, std::nullopt, target);
-        return label;
-    }
-
-    void button(const std::string& text, float x, float y, Color face, const std::string& target) {
-        auto g = display::newGroup(editor_->group.get());
-        auto r = display::newRect(g.get(), x, y, 72, 32);
-        r->fill = face;
-        auto label = display::newText(g.get(), text, x, y, roman, 15, 0, display::Align::center);
-        label->fill = white;
-        frame_->addPressable(g, target, std::nullopt, target);
-    }
-
-    // The name as the field shows it: no wider than the field.
-    std::string labelFor(const std::string& name) {
-        auto measure = display::newText(nullptr, "", 0, 0, thin, 14);
-        return shortenLabel(name, nameLabelWidth, [&measure](const std::string& s) {
-            measure->setText(s);
-            return measure->width();
-        });
-    }
-
-    void closeEditor() {
-        if (!editor_) return;
-        native::setKeyboardFocus(nullptr);
-        if (editor_->box) editor_->box->removeSelf();
-        if (editor_->entry) editor_->entry->removeSelf();
-        if (editor_->group) editor_->group->removeSelf();
-        editor_.reset();
-        display::markDirty();
-    }
-
-    void openNameEntry() {
-        Editor& ed = *editor_;
-        ed.textEntry = true;
-        const float w = contentWidth, h = contentHeight;
-        ed.entry = display::newGroup(&view());  // above everything, the bottom bar included
-        auto cover = shield(ed.entry.get(), w / 2, h / 2, w, h, {1, 1, 1, 0.96f});
-        ed.entry->y = h;
-
-        float boxHeight = h / 2 - 38;
-        ed.box = native::newTextBox(w / 2, top() + 50 + boxHeight / 2, w - 48, boxHeight);
-        ed.box->follow(viewPtr());
-        ed.box->setFont(thin, 12);
-        ed.box->setTextColor({0.5f, 0.5f, 0.5f, 1});
-        ed.box->setHasBackground(false);
-        ed.box->setText(ed.name);
-        ed.box->setVisible(false);
-        native::setKeyboardFocus(ed.box.get());
-
-        auto done = display::newGroup(ed.entry.get());
-        auto label = display::newText(done.get(), "Done", w - 40, top() + 24, roman, 17, 0,
-                                      display::Align::center);
-        label->fill = colors_.foreground;
-        touchArea(done.get(), w - 50, top() + 24, 100, 44);
-        done->isVisible = false;
-        frame_->addPressable(done, "done", std::nullopt, "done");
-
-        std::weak_ptr<display::Group> weakDone = done;
-        tween(ed.entry, {.time = 200, .y = 0.0f, .onComplete = [this, weakDone] {
-                             if (auto d = weakDone.lock()) d->isVisible = true;
-                             if (editor_ && editor_->box) editor_->box->setVisible(true);
-                             display::markDirty();
-                         }});
-        display::markDirty();
-    }
-
-    void finishNameEntry() {
-        if (!editor_ || !editor_->textEntry) return;
-        Editor& ed = *editor_;
-        native::setKeyboardFocus(nullptr);
-        ed.textEntry = false;
-        if (ed.box) ed.name = ed.box->text();
-        ed.nameLabel->setText(labelFor(ed.name));
-        if (ed.box) ed.box->removeSelf();
-        ed.box.reset();
-        if (ed.entry) ed.entry->removeSelf();
-        ed.entry.reset();
-        display::markDirty();
-    }
-
-    void nextSound() {
-        Editor& ed = *editor_;
-        const auto& sounds = utilities::state().content.reminderSounds;
-        if (sounds.empty()) return;
-        ed.sound = ed.sound % static_cast<int>(sounds.size()) + 1;
-        const auto& sound = sounds[static_cast<size_t>(ed.sound - 1)];
-        ed.soundLabel->setText(sound.name);
-        if (auto& audio = Engine::current().audio) {
-            audio->stop(previewChannel);
-            if (preview_.isValid()) audio->dispose(preview_);
-            preview_ = audio->loadSound(system::assetPath(sound.file));
-            audio->play(preview_, {.channel = previewChannel});
-        }
-        display::markDirty();
-    }
-
-    void nextRepeat() {
-        Editor& ed = *editor_;
-        const auto& repeats = utilities::state().content.repeatTimes;
-        if (repeats.empty()) return;
-        ed.repeat = ed.repeat % static_cast<int>(repeats.size()) + 1;
-        ed.repeatLabel->setText(repeats[static_cast<size_t>(ed.repeat - 1)].name);
-        display::markDirty();
-    }
-
-    std::optional<int> editedGroup() const {
-        if (!editor_->editMode) return std::nullopt;
-        int p = editor_->editedPosition;
-        if (p < 1 || p > static_cast<int>(entries_.size())) return std::nullopt;
-        return groupOf(entries_[static_cast<size_t>(p - 1)]);
-    }
-
-    void save() {
-        Editor& ed = *editor_;
-        auto values = ed.picker->selectedValues();
-        ReminderDraft draft{.day = ed.day,
-                            .hour = values[0].index - 1,
-                            .minute = values[1].index - 1,
-                            .text = ed.name,
-                            .sound = ed.sound,
-                            .repeat = ed.repeat};
-        SaveResult result = saveReminder(draft, editedGroup());
-        if (result.outcome == SaveOutcome::inPast) {
-            utilities::showAlert("Alert", "You cannot set a reminder for a time in the past", "OK");
-            return;
-        }
-        if (result.outcome == SaveOutcome::notSaved) {
-            utilities::showAlert("Not Saved", "Your reminder could not be saved. Please try again.",
-                                 "OK");
-            return;
-        }
-        load();
-        buildGrid();
-        closeEditor();
-    }
-
-    void remove() {
-        auto group = editedGroup();
-        if (!group) return;
-        deleteReminder(*group);
-        load();
-        buildGrid();
-        closeEditor();
-    }
+    void closeEditor() { editor_.reset(); }
 
     std::unique_ptr<Frame> frame_;
     ColorPair colors_;
@@ -672,7 +360,7 @@ class Calendar : public scene::Scene {
     MonthGrid month_;
     std::optional<int> selected_;
     bool dayViewOpen_ = false;
-    std::unique_ptr<Editor> editor_;
+    std::unique_ptr<ReminderEditor> editor_;
     audio::AudioHandle preview_;
 
     std::shared_ptr<display::Text> yearCaption_, monthCaption_, toggleLabel_;

@@ -15,7 +15,6 @@ class Home : public scene::Scene {
         frame_ = std::make_unique<Frame>(
             *this, FrameDef{.title = "Home", .colors = shellColors(), .bottomBar = false});
         const float w = contentWidth, h = contentHeight;
-        const Color fg = frame_->def().colors.foreground;
 
         // The About button: a light face with the word on it, at the right of the header.
         auto about = display::newGroup(frame_->header());
@@ -25,7 +24,7 @@ class Home : public scene::Scene {
         face->y = yTopSafe + headerHeight / 2;
         auto word = display::newText(about.get(), "About", face->x, face->y, roman,
                                      isTablet ? 10.0f : 14.0f, 0, display::Align::center);
-        word->fill = fg;
+        word->fill = frame_->def().colors.text();
         frame_->addLink(about, "about", 0, "about");
 
         const auto& topics = utilities::menuInfo();
@@ -51,8 +50,7 @@ class Home : public scene::Scene {
             frame_->addLink(icon, t.sceneName, i);
             auto caption = display::newText(&frame_->content(), t.text, x, y + captionGap, roman,
                                             isTablet ? 12.0f : 15.0f, 0, display::Align::center);
-            caption->fill = {t.sceneForegroundColor.r, t.sceneForegroundColor.g,
-                             t.sceneForegroundColor.b, 1};
+            caption->fill = textOn(topicColors(i).foreground, frame_->def().colors.background);
         }
 
         float by = h - yBotSafe - 40;

@@ -1,7 +1,8 @@
 // "wellbeing": the day's mood on a strip of three faces, three prompts to answer, and Save into
-// the diary; with the four-page how-to tour that fades the screen back and brings forward one
-// group of controls per page.
+// the diary; the how-to tour (WellbeingTour) lies over it when asked for or on a first visit.
 #include "app/scenes/wellbeing.hpp"
+
+#include "app/scenes/WellbeingTour.hpp"
 
 #include <array>
 #include <cmath>
@@ -21,8 +22,6 @@ namespace {
 
 using namespace engine;
 namespace md = app::moodDiary;
-
-constexpr float fadedAlpha = 0.06f;
 
 // Sizes that differ between phones and tablets, in content units.
 struct Metrics {
@@ -49,8 +48,10 @@ class Wellbeing : public scene::Scene {
                                                          .colors = topicColors(1),
                                                          .backTarget = "home",
                                                          .backIndex = 1});
-        frame_->onPress = [this](const Press& p) { return onPress(p); };
-        fg_ = frame_->def().colors.foreground;
+        fg_ = frame_->def().colors.text();
+        tour_ = std::make_unique<WellbeingTour>(*this, *frame_);
+        tour_->onPage = [this](int page) { tourPageShown(page); };
+        tour_->onClose = [this] { tourClosed(); };
         buildHelpButton();
         buildLayout();
 
@@ -82,7 +83,8 @@ class Wellbeing : public scene::Scene {
         auto word = display::newText(help.get(), "How to\nUse", face->x, face->y, roman,
                                      m_.helpSize, 0, display::Align::center);
         word->fill = fg_;
-        frame_->addPressable(help, "howto", std::nullopt, "howto");
+        frame_->addButton(
+            help, [this] { openTour(); }, "howto");
     }
 
     void buildLayout() {
@@ -125,10 +127,10 @@ class Wellbeing : public scene::Scene {
         float right = w / 2 + m_.fieldWidth / 2;
         float by = y + m_.buttonHeight / 2;
         save_ = button("Save to\nCalendar", right - m_.buttonWidth / 2, by, 3);
-        frame_->addPressable(save_, "save", std::nullopt, "save");
+        frame_->addButton(
+            save_, [this] { save(); }, "save");
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
-        frame_->addPressable(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1,
-                             "viewCalendar");
+        frame_->addLink(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1, "viewCalendar");
         auto myMoods = button("My\nMoods", right - m_.buttonWidth * 2.5f - 16, by, 4);
         frame_->addLink(myMoods, "moodTrends", 1, "myMoods");
     }
@@ -159,10 +161,15 @@ class Wellbeing : public scene::Scene {
             faces_[mood - 1] = face;
             fade(face.get());
             page(1, face.get());
-            display::Object* self = face.get();
-            input::addTouchListener(*face, [this, mood, self](const input::TouchEvent& e) {
-                return onFaceTouch(e, mood, *self);
-            });
+            // A touch that travels turns into a drag of the strip; one released on the face
+            // without travelling picks its mood.
+            input::addTouchListener(*face,
+                                    [this](const input::TouchEvent& e) { return onFaceDrag(e); });
+            input::onRelease(Engine::current().input, *face,
+                             [this, mood] {
+                                 if (mood != mood_) snapTo(mood);
+                             },
+                             {.pressedAlpha = 1, .enabled = [this] { return !busy_; }});
         }
         for (float x : {-md::faceSpacing / 2, md::faceSpacing / 2}) {
             auto divider = display::newLine(strip_.get(), x, -30, x, 30);
@@ -176,7 +183,7 @@ class Wellbeing : public scene::Scene {
         for (float x : {coverW / 2, contentWidth - coverW / 2}) {
             auto cover = display::newRect(&g, x, cy, coverW, 96);
             cover->fill = frame_->def().colors.background;
-            covers_.push_back(cover);
+            tour_->cover(cover);
         }
         auto sliderFrame = display::newImageRect(&g, "images/wellbeing/slider.png", 288, 96);
         sliderFrame->x = cx;
@@ -210,10 +217,9 @@ class Wellbeing : public scene::Scene {
             fade(p.preview.get());
             page(2, p.preview.get());
 
-            auto area = display::newRect(&g, cx, rowY, m_.fieldWidth, rowH);
-            area->isVisible = false;
-            area->isHitTestable = true;
-            frame_->addPressable(area, "prompt", std::nullopt, "prompt" + std::to_string(i + 1));
+            auto area = display::newTouchArea(&g, cx, rowY, m_.fieldWidth, rowH);
+            frame_->addButton(
+                area, [this, i] { openEditor(i); }, "prompt" + std::to_string(i + 1));
         }
     }
 
@@ -231,24 +237,6 @@ class Wellbeing : public scene::Scene {
         fade(b.get());
         page(tourPage, b.get());
         return b;
-    }
-
-    // Presses
-
-    bool onPress(const Press& p) {
-        if (overlayOpen_) return true;
-        if (p.targetScene == "howto") {
-            openTour();
-        } else if (p.targetScene == "save") {
-            save();
-        } else if (p.targetScene == "prompt") {
-            openEditor(static_cast<size_t>(p.id.back() - '1'));
-        } else if (p.targetScene == "done") {
-            closeEditor();
-        } else {
-            return false;
-        }
-        return true;
     }
 
     // The face strip
@@ -296,34 +284,18 @@ class Wellbeing : public scene::Scene {
         dragOffset_ = strip_->x;
     }
 
-    bool onFaceTouch(const input::TouchEvent& e, int mood, display::Object& face) {
+    // Before the face's own press: a touch held on a face that moves further than a tap hands
+    // itself to the slider, which drags the strip from where the touch began.
+    bool onFaceDrag(const input::TouchEvent& e) {
+        if (e.phase != input::Phase::moved || busy_ || dragging_ ||
+            std::fabs(e.x - e.xStart) <= md::dragStart)
+            return false;
         auto& in = Engine::current().input;
-        switch (e.phase) {
-            case input::Phase::began:
-                if (busy_) break;
-                in.setFocus(&face, e.id);
-                faceHeld_ = true;
-                pressX_ = e.x;
-                break;
-            case input::Phase::moved:
-                if (!faceHeld_ || busy_ || std::fabs(e.x - pressX_) <= md::dragStart) break;
-                // The touch becomes a drag of the strip, measured from where it began on the face.
-                faceHeld_ = false;
-                in.setFocus(sliderBack_.get(), e.id);
-                startDrag(pressX_);
-                strip_->x = dragOffset_ + (e.x - pressX_);
-                display::markDirty();
-                break;
-            case input::Phase::ended:
-            case input::Phase::cancelled:
-                if (!faceHeld_) break;
-                faceHeld_ = false;
-                in.setFocus(nullptr, e.id);
-                if (e.phase == input::Phase::ended && !busy_ &&
-                    face.contentBounds().contains(e.x, e.y) && mood != mood_)
-                    snapTo(mood);
-                break;
-        }
+        if (in.focus(e.id) != e.target) return false;
+        in.takeTouch(sliderBack_.get(), e.id);
+        startDrag(e.xStart);
+        strip_->x = dragOffset_ + (e.x - pressX_);
+        display::markDirty();
         return true;
     }
 
@@ -372,11 +344,10 @@ class Wellbeing : public scene::Scene {
         word->fill = fg_;
         if (!isTablet) {
             // A finger-sized area around the word closes too.
-            auto area = display::newRect(done.get(), x, y, 80, 40);
-            area->isVisible = false;
-            area->isHitTestable = true;
+            display::newTouchArea(done.get(), x, y, 80, 40);
         }
-        frame_->addPressable(done, "done", std::nullopt, "done");
+        frame_->addButton(
+            done, [this] { closeEditor(); }, "done");
     }
 
     void closeEditor() {
@@ -445,284 +416,38 @@ class Wellbeing : public scene::Scene {
         }
     }
 
-    // The how-to tour
-
-    void fade(display::Object* object) { faded_.push_back(object); }
-    void page(int p, display::Object* object) {
-        pageControls_[static_cast<size_t>(p - 1)].push_back(object);
-    }
-
-    void setBackground(const Color& c) {
-        if (auto* bg = frame_->background()) bg->fill = c;
-        for (auto& cover : covers_) cover->fill = c;
-        display::markDirty();
-    }
-
-    void fadeAll(float alpha) {
-        frame_->header()->alpha = alpha;
-        frame_->bottomBar()->alpha = alpha;
-        for (auto* o : faded_) o->alpha = alpha;
-        display::markDirty();
-    }
-
     void openTour() {
-        if (overlayOpen_) return;
-        stores::setTutorialShown();
-        overlayOpen_ = true;
-        frame_->ignorePresses = true;
+        if (tour_->isOpen()) return;
         for (auto& aside : setAside_) aside.reset();
-        setBackground(rgb255(245, 252, 248));
-        buildTour();
-        page_ = 1;
-        showPage(1);
+        tour_->open({.slider = slider_,
+                     .field = field_,
+                     .save = save_->contentBounds(),
+                     .viewCalendar = viewCalendar_->contentBounds(),
+                     .textSize = m_.tourSize});
     }
 
-    void buildTour() {
-        const float w = contentWidth, h = contentHeight;
-        tour_ = display::newGroup(&view());
-
-        auto layer = display::newRect(tour_.get(), w / 2, h / 2, w, h);
-        layer->fill = {1, 1, 1, 1};
-        layer->alpha = 0.2f;
-        layer->id = "howtoLayer";
-        input::addTouchListener(*layer, [this, l = layer.get()](const input::TouchEvent& e) {
-            return onTourTouch(e, *l);
-        });
-
-        pages_ = display::newGroup(tour_.get());
-        for (int p = 1; p <= md::tourPages; ++p) buildPage(p);
-
-        float titleY = yTopSafe + headerHeight / 2;
-        auto title = display::newText(tour_.get(), "How to use", w / 2, titleY, thin, 22, 0,
-                                      display::Align::center);
-        title->fill = {0, 0, 0, 1};
-
-        float closeSize = isTablet ? 24.0f : 32.0f;
-        auto close =
-            display::newImageRect(tour_.get(), "images/howto/closeBtn.png", closeSize, closeSize);
-        close->x = w - 8 - closeSize / 2;
-        close->y = titleY;
-        close->id = "howtoClose";
-        addTourButton(close);
-    }
-
-    // The close button's own press handling: the frame's buttons are all held still while the
-    // tour is open.
-    void addTourButton(const std::shared_ptr<display::Image>& button) {
-        input::addTouchListener(*button, [this, b = button.get()](const input::TouchEvent& e) {
-            auto& in = Engine::current().input;
-            if (e.phase == input::Phase::began) {
-                in.setFocus(b, e.id);
-                closeHeld_ = true;
-                b->alpha = 0.6f;
-                display::markDirty();
-            } else if ((e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) &&
-                       closeHeld_) {
-                closeHeld_ = false;
-                in.setFocus(nullptr, e.id);
-                b->alpha = 1;
-                display::markDirty();
-                if (e.phase == input::Phase::ended && b->contentBounds().contains(e.x, e.y))
-                    closeTour();
-            }
-            return true;
-        });
-    }
-
-    std::shared_ptr<display::Text> tourText(display::Group& page, const std::string& text, float x,
-                                            float y, float size) {
-        auto t = display::newText(&page, text, x, y, thin, size, 0, display::Align::center);
-        t->fill = {0, 0, 0, 1};
-        return t;
-    }
-
-    std::shared_ptr<display::Image> tourArrow(display::Group& page, int n, float x, float y) {
-        float size = isTablet ? 40.0f : 50.0f;
-        auto a = display::newImageRect(&page, "images/howto/arrow" + std::to_string(n) + ".png",
-                                       size, size);
-        a->x = x;
-        a->y = y;
-        return a;
-    }
-
-    void buildPage(int p) {
-        const float w = contentWidth;
-        auto pg = display::newGroup(pages_.get());
-        pg->x = static_cast<float>(p - 1) * w;
-        pg->id = "howtoPage" + std::to_string(p);
-        const float s = m_.tourSize;
-        const float line = s * 1.25f;
-        const float arrow = isTablet ? 40.0f : 50.0f;
-        auto saveB = save_->contentBounds(), calB = viewCalendar_->contentBounds();
-        switch (p) {
-            case 1: {
-                float top = yTopSafe + headerHeight + 4;
-                tourText(*pg,
-                         "This area of the app allows you to\nrecord and monitor your feelings.",
-                         w / 2, top + line, s);
-                tourArrow(*pg, 2, slider_.xMin + 40, slider_.yMax + arrow / 2 + 2);
-                tourText(
-                    *pg,
-                    "Simply scroll across and\nchoose the face that best\ndescribes your mood.",
-                    w / 2 + 30, slider_.yMax + 10 + line * 1.5f, s);
-                break;
-            }
-            case 2: {
-                tourArrow(*pg, 1, field_.xMax - arrow / 2 - 20, field_.yMin - arrow / 2 - 2);
-                tourText(*pg,
-                         "Use the prompts to describe what\nyou are looking forward to, "
-                         "what\nyou've achieved or "
-                         "what you are\ngrateful for.",
-                         w / 2 - 20, field_.yMin - arrow - line * 2, s);
-                break;
-            }
-            case 3:
-                pointAt(*pg, 4, saveB, -1,
-                        {"When you are finished then\nclick on Save to Calendar."}, s);
-                break;
-            case 4: {
-                auto texts = pointAt(
-                    *pg, 3, calB, +1,
-                    {"View Calendar allows you to see your\nentries and track your mood "
-                     "through\nthe "
-                     "coloured icons.",
-                     "You can also add reminders to your\ncalendar using the       button. Try\n"
-                     "scheduling in some activities to boost\nyour wellbeing, or events that "
-                     "you're\n"
-                     "looking forward to."},
-                    s - 1);
-                placeCog(*pg, *texts[1]);
-                break;
-            }
-            default:
-                break;
-        }
-    }
-
-    // An arrow at one corner of `target` (-1 left, +1 right) pointing at it, and the texts
-    // stacked beside the arrow: below the target where they fit above the bottom bar, otherwise
-    // above it with the arrow turned to point down.
-    std::vector<std::shared_ptr<display::Text>> pointAt(display::Group& pg, int arrowImage,
-                                                        const display::Bounds& target, int side,
-                                                        const std::vector<std::string>& texts,
-                                                        float size) {
-        const float arrow = isTablet ? 40.0f : 50.0f;
-        const float spacing = size * 0.8f;
-        std::vector<std::shared_ptr<display::Text>> made;
-        float height = 0;
-        for (const auto& t : texts) {
-            made.push_back(tourText(pg, t, contentWidth / 2, 0, size));
-            made.back()->anchorY = 0;
-            height += made.back()->height() + (made.size() > 1 ? spacing : 0);
-        }
-        float x = side < 0 ? target.xMin - arrow / 2 + 6 : target.xMax + arrow / 2 - 6;
-        bool below = target.yMax + arrow + 4 + height <= frame_->contentBottom() - 4;
-        auto a = tourArrow(pg, arrowImage, x,
-                           below ? target.yMax + arrow / 2 + 2 : target.yMin - arrow / 2 - 2);
-        if (!below) a->yScale = -1;
-        float y = below ? target.yMax + arrow + 4 : target.yMin - arrow - 4 - height;
-        for (auto& t : made) {
-            t->y = y;
-            y += t->height() + spacing;
-        }
-        return made;
-    }
-
-    // The cog sits in the blank run of the second line, between "the" and "button".
-    void placeCog(display::Group& page, const display::Text& text) {
-        const auto& lines = text.lines();
-        if (lines.size() < 2) return;
-        const float size = text.size();
-        // In the page's own coordinates: the text is centred on its x, its top at its y.
-        float left = text.x - text.width() / 2;
-        float lineLeft = left + (text.width() - lines[1].width) / 2;
-        float gapStart = lineLeft + display::measureText(thin, size, "calendar using the");
-        float gapWidth = display::measureText(thin, size, "       ");
-        float cog = isTablet ? 12.0f : 14.0f;
-        auto image = display::newImageRect(&page, "images/wellbeing/smallCog.png", cog, cog);
-        image->x = gapStart + gapWidth / 2;
-        image->y = text.y + text.lineHeight() * 1.5f;
-    }
-
-    void showPage(int p) {
-        if (indicator_) indicator_->removeSelf();
-        indicator_ = display::newImageRect(
-            tour_.get(), "images/howto/bulls" + std::to_string(p) + ".png", 60, 12);
-        indicator_->x = contentWidth / 2;
-        indicator_->y = contentHeight - yBotSafe - (isTablet ? 14.0f : 22.0f);
-        indicator_->id = "howtoBulls";
-
-        fadeAll(fadedAlpha);
-        for (auto* o : pageControls_[static_cast<size_t>(p - 1)]) o->alpha = 1;
-        if (p == 2) {
-            // The page explains the prompts themselves, so answers step aside until the tour ends.
-            for (size_t i = 0; i < prompts_.size(); ++i) {
-                Prompt& pr = prompts_[i];
-                if (pr.preview->text() != pr.prompt) {
-                    setAside_[i] = pr.preview->text();
-                    setPreview(pr, pr.prompt);
-                }
+    // The prompts' page explains the prompts themselves, so answers step aside until the tour
+    // ends.
+    void tourPageShown(int page) {
+        if (page != 2) return;
+        for (size_t i = 0; i < prompts_.size(); ++i) {
+            Prompt& pr = prompts_[i];
+            if (pr.preview->text() != pr.prompt) {
+                setAside_[i] = pr.preview->text();
+                setPreview(pr, pr.prompt);
             }
         }
     }
 
-    bool onTourTouch(const input::TouchEvent& e, display::Object& layer) {
-        auto& in = Engine::current().input;
-        switch (e.phase) {
-            case input::Phase::began:
-                if (pagesMoving_) break;
-                in.setFocus(&layer, e.id);
-                swiping_ = true;
-                tourPressX_ = e.x;
-                pagesStart_ = pages_->x;
-                fadeAll(fadedAlpha);
-                break;
-            case input::Phase::moved:
-                if (!swiping_) break;
-                pages_->x = pagesStart_ + (e.x - tourPressX_);
-                display::markDirty();
-                break;
-            case input::Phase::ended:
-            case input::Phase::cancelled: {
-                if (!swiping_) break;
-                swiping_ = false;
-                in.setFocus(nullptr, e.id);
-                float dist = e.phase == input::Phase::ended ? tourPressX_ - e.x : 0;
-                page_ = md::pageAfterSwipe(page_, dist);
-                bool closing = e.phase == input::Phase::ended && md::closesTour(page_, dist);
-                pagesMoving_ = true;
-                pageTween_ = tween(pages_, {.time = md::settleTime,
-                                            .x = -static_cast<float>(page_ - 1) * contentWidth,
-                                            .ease = anim::Ease::outQuad,
-                                            .onComplete = [this, closing] {
-                                                pagesMoving_ = false;
-                                                showPage(page_);
-                                                if (closing) closeTour();
-                                            }});
-                break;
-            }
-        }
-        return true;
-    }
-
-    void closeTour() {
-        if (!overlayOpen_) return;
-        pageTween_.cancel();
-        pagesMoving_ = swiping_ = closeHeld_ = false;
-        // The layer or the close button may still hold the finger; it goes nowhere now.
-        tour_->removeSelf();
-        tour_.reset();
-        pages_.reset();
-        indicator_.reset();
-        overlayOpen_ = false;
-        frame_->ignorePresses = false;
-        fadeAll(1);
-        setBackground(frame_->def().colors.background);
+    void tourClosed() {
         for (size_t i = 0; i < prompts_.size(); ++i) {
             if (setAside_[i]) setPreview(prompts_[i], *setAside_[i]);
             setAside_[i].reset();
         }
     }
+
+    void fade(display::Object* object) { tour_->fade(object); }
+    void page(int p, display::Object* object) { tour_->page(p, object); }
 
     Metrics m_{};
     std::unique_ptr<Frame> frame_;
@@ -732,11 +457,10 @@ class Wellbeing : public scene::Scene {
     std::shared_ptr<display::Image> sliderBack_;
     std::shared_ptr<display::Group> strip_, save_, viewCalendar_;
     std::array<std::shared_ptr<display::Image>, 3> faces_;
-    std::vector<std::shared_ptr<display::Rect>> covers_;
     display::Bounds slider_, field_;
 
     int mood_ = md::soso;
-    bool busy_ = false, dragging_ = false, faceHeld_ = false;
+    bool busy_ = false, dragging_ = false;
     float pressX_ = 0, dragOffset_ = 0;
 
     std::array<Prompt, 3> prompts_;
@@ -745,15 +469,7 @@ class Wellbeing : public scene::Scene {
     std::shared_ptr<display::Group> panel_;
     std::shared_ptr<native::TextBox> box_;
 
-    // Everything the tour fades back, and what each page brings forward again.
-    std::vector<display::Object*> faded_;
-    std::array<std::vector<display::Object*>, md::tourPages> pageControls_;
-    bool overlayOpen_ = false, pagesMoving_ = false, swiping_ = false, closeHeld_ = false;
-    int page_ = 1;
-    float tourPressX_ = 0, pagesStart_ = 0;
-    std::shared_ptr<display::Group> tour_, pages_;
-    std::shared_ptr<display::Image> indicator_;
-    anim::TweenHandle pageTween_;
+    std::unique_ptr<WellbeingTour> tour_;
     std::array<std::optional<std::string>, 3> setAside_;
 };
 

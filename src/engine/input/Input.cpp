@@ -93,6 +93,7 @@ ListenerHandle onRelease(Input& input, display::Object& object, std::function<vo
                     o->alpha = def.pressedAlpha;
                     display::markDirty();
                 }
+                if (def.onHold) def.onHold(true);
                 break;
             case Phase::moved:
                 break;
@@ -105,6 +106,7 @@ ListenerHandle onRelease(Input& input, display::Object& object, std::function<vo
                     o->alpha = *restAlpha;
                     display::markDirty();
                 }
+                if (def.onHold) def.onHold(false);
                 if (e.phase == Phase::cancelled) break;
                 if (def.enabled && !def.enabled()) break;
                 if (!o->contentBounds().contains(e.x, e.y)) break;

@@ -59,6 +59,9 @@ struct PressDef {
     /// Asked when the touch begins and again at the release; false takes the touch and does
     /// nothing (an overlay covers the button, a save is running).
     std::function<bool()> enabled;
+    /// Told true when the touch is taken and false when it is let go, for a button that shows
+    /// its hold in a way of its own (an alert button lights its fill).
+    std::function<void(bool held)> onHold;
 };
 
 /// The app's one press rule: takes the touch when it begins, dims `object` to

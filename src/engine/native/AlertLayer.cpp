@@ -139,25 +139,19 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
         label->fill = buttonBlue;
         int index = static_cast<int>(i) + 1;
         Engine* engine = &engine_;
-        input::addTouchListener(
-            *hit, [engine, weak, index, hit = hit.get()](const input::TouchEvent& e) {
-                if (e.phase == input::Phase::began) {
-                    engine->input.setFocus(hit, e.id);
-                    hit->fill.a = 1;
-                    display::markDirty();
-                } else if (e.phase == input::Phase::ended || e.phase == input::Phase::cancelled) {
-                    engine->input.setFocus(nullptr, e.id);
-                    hit->fill.a = 0;
-                    display::markDirty();
-                    auto a = weak.lock();
-                    // Only the front-most alert's buttons press, and only on a release inside.
-                    if (e.phase == input::Phase::ended && a && !engine->alerts.standing().empty() &&
-                        engine->alerts.standing().back() == a &&
-                        hit->contentBounds().contains(e.x, e.y))
-                        engine->alerts.pressIndex(index);
-                }
-                return true;
-            });
+        display::Rect* lit = hit.get();
+        input::onRelease(engine->input, *hit,
+                         [engine, weak, index] {
+                             // Only the front-most alert's buttons press.
+                             auto a = weak.lock();
+                             if (a && !engine->alerts.standing().empty() &&
+                                 engine->alerts.standing().back() == a)
+                                 engine->alerts.pressIndex(index);
+                         },
+                         {.pressedAlpha = 1, .onHold = [lit](bool held) {
+                              lit->fill.a = held ? 1 : 0;
+                              display::markDirty();
+                          }});
     }
     return group;
 }

@@ -5,29 +5,19 @@
 #include <algorithm>
 
 #include "engine/Engine.hpp"
-#include "engine/native/NativesRegistry.hpp"
-#include "engine/native/TextInput.hpp"
 
 namespace engine::native {
-namespace {
-
-struct CurrentRecord {
-    Engine* engine = nullptr;
-    std::weak_ptr<Natives> natives;
-};
-CurrentRecord& record() {
-    static CurrentRecord r;
-    return r;
-}
 
 // Tells SDL whether text input is wanted, so an input method opens only over a focused input.
-void keyboardShown(bool shown) {
+void showKeyboard(bool shown) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     if (shown)
         SDL_StartTextInput();
     else
         SDL_StopTextInput();
 }
+
+namespace {
 
 std::string& processClipboard() {
     static std::string text;
@@ -50,17 +40,17 @@ Natives::~Natives() {
 }
 
 std::shared_ptr<Natives> Natives::of(Engine& engine) {
-    auto& r = record();
-    if (auto n = r.natives.lock(); n && r.engine == &engine) return n;
+    if (engine.natives) return engine.natives;
     auto n = std::make_shared<Natives>(engine);
-    // The engine's handler list owns the record: it ends with the engine.
     std::weak_ptr<Natives> weak = n;
-    engine.hostEventHandlers.push_back([n](const input::HostEvent& e) { return n->handle(e); });
+    engine.hostEventHandlers.push_back([weak](const input::HostEvent& e) {
+        auto s = weak.lock();
+        return s && s->handle(e);
+    });
     n->step_ = engine.addStep(Engine::Phase::services, [weak](double) {
         if (auto s = weak.lock()) s->step();
     });
-    r.engine = &engine;
-    r.natives = n;
+    engine.natives = n;
     return n;
 }
 
@@ -79,7 +69,7 @@ void Natives::forget(const NativeObject* object) {
         return !o || o.get() == object;
     });
     if (auto f = focus_.lock(); !f || f.get() == object) {
-        if (f) keyboardShown(false);
+        if (f) showKeyboard(false);
         focus_.reset();
     }
 }
@@ -89,38 +79,6 @@ std::vector<std::shared_ptr<NativeObject>> Natives::objects() const {
     for (auto& w : objects_)
         if (auto o = w.lock(); o && !o->isRemoved()) out.push_back(o);
     return out;
-}
-
-TextInput* Natives::focus() const {
-    auto f = focus_.lock();
-    if (!f || f->isRemoved()) return nullptr;
-    return static_cast<TextInput*>(f.get());
-}
-
-void Natives::setFocus(TextInput* input) {
-    if (input && input->isRemoved()) input = nullptr;
-    TextInput* old = focus();
-    if (old == input) return;
-    // Keep both alive through their listeners, which may remove either.
-    std::shared_ptr<NativeObject> keepOld = old ? old->shared_from_this() : nullptr;
-    std::shared_ptr<NativeObject> keepNew = input ? input->shared_from_this() : nullptr;
-    focus_ = keepNew;
-    keyboardShown(input != nullptr);
-    if (old) old->focusChanged(false);
-    if (input && focus() == input) input->focusChanged(true);
-}
-
-bool Natives::handle(const input::HostEvent& event) {
-    if (std::holds_alternative<input::TouchInput>(event) ||
-        std::holds_alternative<input::Quit>(event) ||
-        std::holds_alternative<input::FocusChange>(event))
-        return false;
-    // A standing alert is modal: its own handler takes the keys.
-    if (!engine_.alerts.standing().empty()) return false;
-    TextInput* f = focus();
-    if (!f || !f->isShown()) return false;
-    auto keep = f->shared_from_this();
-    return f->handleKey(event);
 }
 
 void Natives::step() {
@@ -214,15 +172,6 @@ void NativeObject::sync() {
         view_->isVisible = shown;
         display::markDirty();
     }
-}
-
-void setKeyboardFocus(TextInput* input) {
-    if (auto n = Natives::current()) n->setFocus(input);
-}
-
-TextInput* keyboardFocus() {
-    auto n = Natives::current();
-    return n ? n->focus() : nullptr;
 }
 
 std::vector<std::shared_ptr<NativeObject>> nativeObjects(Engine& engine) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Anim.hpp"
 #include "engine/display/Display.hpp"
 #include "engine/input/HostEvents.hpp"
 
@@ -81,11 +82,48 @@ class NativeObject : public std::enable_shared_from_this<NativeObject> {
     std::weak_ptr<Natives> natives_;
 };
 
+/// The engine-wide record of native views: the overlay layers they draw in, the keyboard focus
+/// and the host-event handler that feeds the focused input. The engine holds it; it ends with
+/// the engine, so a new engine never sees an old one's views. The keyboard focus and the keys
+/// are kept in TextInput.cpp, beside the inputs they drive.
+class Natives {
+  public:
+    explicit Natives(Engine& engine);
+    ~Natives();
+    /// The engine's record (its member `natives`), made on first use; event thread.
+    static std::shared_ptr<Natives> of(Engine& engine);
+    static std::shared_ptr<Natives> current();
+
+    Engine& engine() { return engine_; }
+    display::Group& inputs() { return *inputs_; }
+    display::Group& alerts() { return *alerts_; }
+
+    void add(const std::shared_ptr<NativeObject>& object);
+    void forget(const NativeObject* object);
+    std::vector<std::shared_ptr<NativeObject>> objects() const;
+
+    TextInput* focus() const;
+    void setFocus(TextInput* input);
+
+  private:
+    bool handle(const input::HostEvent& event);
+    void step();
+
+    Engine& engine_;
+    std::shared_ptr<display::Group> inputs_, alerts_;
+    std::vector<std::weak_ptr<NativeObject>> objects_;
+    std::weak_ptr<NativeObject> focus_;
+    anim::FrameHandle step_;
+};
+
 /// Gives the keyboard to `input` (nullptr takes it away from whichever input has it). The
 /// input that loses it gets "ended", the one that gains it "began"; event thread.
 void setKeyboardFocus(TextInput* input);
 /// The input that has the keyboard, if any.
 TextInput* keyboardFocus();
+/// Tells the platform whether text is wanted, so an input method opens only over a focused
+/// input.
+void showKeyboard(bool shown);
 
 /// The native views of the running engine, in the order they were made.
 std::vector<std::shared_ptr<NativeObject>> nativeObjects(Engine& engine);

@@ -5,9 +5,50 @@
 
 #include "engine/Engine.hpp"
 #include "engine/display/Fonts.hpp"
-#include "engine/native/NativesRegistry.hpp"
 
 namespace engine::native {
+
+TextInput* Natives::focus() const {
+    auto f = focus_.lock();
+    if (!f || f->isRemoved()) return nullptr;
+    return static_cast<TextInput*>(f.get());
+}
+
+void Natives::setFocus(TextInput* input) {
+    if (input && input->isRemoved()) input = nullptr;
+    TextInput* old = focus();
+    if (old == input) return;
+    // Keep both alive through their listeners, which may remove either.
+    std::shared_ptr<NativeObject> keepOld = old ? old->shared_from_this() : nullptr;
+    std::shared_ptr<NativeObject> keepNew = input ? input->shared_from_this() : nullptr;
+    focus_ = keepNew;
+    showKeyboard(input != nullptr);
+    if (old) old->focusChanged(false);
+    if (input && focus() == input) input->focusChanged(true);
+}
+
+bool Natives::handle(const input::HostEvent& event) {
+    if (std::holds_alternative<input::TouchInput>(event) ||
+        std::holds_alternative<input::Quit>(event) ||
+        std::holds_alternative<input::FocusChange>(event))
+        return false;
+    // A standing alert is modal: its own handler takes the keys.
+    if (!engine_.alerts.standing().empty()) return false;
+    TextInput* f = focus();
+    if (!f || !f->isShown()) return false;
+    auto keep = f->shared_from_this();
+    return f->handleKey(event);
+}
+
+void setKeyboardFocus(TextInput* input) {
+    if (auto n = Natives::current()) n->setFocus(input);
+}
+
+TextInput* keyboardFocus() {
+    auto n = Natives::current();
+    return n ? n->focus() : nullptr;
+}
+
 namespace {
 
 // Space between the input's edge and its text, in content units.
@@ -92,10 +133,8 @@ void TextInput::build() {
     caret_->anchorX = caret_->anchorY = 0;
     caret_->fill = {0.1f, 0.35f, 0.95f, 1};
     // Touches land on an invisible area over the whole input, above what it draws.
-    hitArea_ = display::newRect(view_.get(), 0, 0, width(), height());
+    hitArea_ = display::newTouchArea(view_.get(), 0, 0, width(), height());
     hitArea_->anchorX = hitArea_->anchorY = 0;
-    hitArea_->isVisible = false;
-    hitArea_->isHitTestable = true;
     std::weak_ptr<NativeObject> weak = weak_from_this();
     input::addTouchListener(*hitArea_, [weak](const input::TouchEvent& e) {
         auto self = weak.lock();
@@ -178,7 +217,8 @@ float TextInput::xIn(size_t line, size_t pos) const {
     const Line& l = lines_[line];
     pos = std::clamp(pos, l.start, l.end);
     std::string shown = shownText();
-    return display::measureText(font_, fontSize_, shown.substr(l.start, pos - l.start));
+    // Where the drawn letters end, so the caret stands after the last one at any scale.
+    return display::measureDrawn(font_, fontSize_, shown.substr(l.start, pos - l.start));
 }
 
 void TextInput::layout() {

@@ -5,7 +5,6 @@
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Fonts.hpp"
-#include "engine/native/NativesRegistry.hpp"
 
 namespace engine::native {
 namespace {

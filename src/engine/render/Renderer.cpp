@@ -171,6 +171,7 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
     Frame f;
     f.now = nowMs;
     f.viewScale = view.scale;
+    display::setDrawnScale(view.scale);
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
     SDL_Color bg = toSdl(stage.background, 1);

@@ -1,6 +1,5 @@
 #include "engine/scene/Scene.hpp"
 
-#include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 
 namespace engine::scene {
@@ -26,7 +25,7 @@ Scene::~Scene() {
 
 anim::TimerHandle Scene::timer(double ms, std::function<void(const anim::TimerEvent&)> fn,
                                int iterations) {
-    auto h = Engine::current().timers.after(ms, std::move(fn), iterations);
+    auto h = manager_->timers_.after(ms, std::move(fn), iterations);
     std::erase_if(timers_, [](auto& t) { return !t.isValid(); });
     timers_.push_back(h);
     return h;
@@ -38,20 +37,20 @@ anim::TimerHandle Scene::timer(double ms, std::function<void()> fn) {
 }
 
 anim::TweenHandle Scene::tween(const display::ObjectPtr& object, anim::TweenDef def) {
-    auto h = Engine::current().tweens.to(object, std::move(def));
+    auto h = manager_->tweens_.to(object, std::move(def));
     std::erase_if(tweens_, [](auto& t) { return !t.isValid(); });
     tweens_.push_back(h);
     return h;
 }
 
 anim::FrameHandle Scene::onFrame(std::function<void(double)> fn) {
-    auto h = Engine::current().frames.add(std::move(fn));
+    auto h = manager_->frames_.add(std::move(fn));
     frames_.push_back(h);
     return h;
 }
 
 input::ListenerHandle Scene::screenTouch(input::TouchFn fn) {
-    auto h = Engine::current().input.addScreenListener(std::move(fn));
+    auto h = manager_->input_.addScreenListener(std::move(fn));
     screenListeners_.push_back(h);
     return h;
 }
@@ -83,6 +82,12 @@ std::string Manager::currentKey() const {
     return current_ ? current_->key_ : "";
 }
 
+std::vector<std::string> Manager::keys() const {
+    std::vector<std::string> out;
+    for (const auto& kv : factories_) out.push_back(kv.first);
+    return out;
+}
+
 bool Manager::gotoScene(const std::string& key, GotoOptions options) {
     if (transitioning_) return false;
     if (current_ && current_->key_ == key) return false;
@@ -96,6 +101,7 @@ bool Manager::gotoScene(const std::string& key, GotoOptions options) {
     std::unique_ptr<Scene> next = factory->second();
     if (!next) return false;
     next->key_ = key;
+    next->manager_ = this;
     next->view_ = display::newGroup(&stage_);
     // Told first, so what the new screen logs while it builds follows the change.
     if (onSceneChange) onSceneChange(key);

@@ -66,6 +66,8 @@ class Scene {
     friend class Manager;
     std::string key_;
     std::shared_ptr<display::Group> view_;
+    /// The manager that made the screen: its timers, tweens, frame listeners and input.
+    Manager* manager_ = nullptr;
     std::vector<anim::TimerHandle> timers_;
     std::vector<anim::TweenHandle> tweens_;
     std::vector<anim::FrameHandle> frames_;
@@ -82,6 +84,8 @@ class Manager {
 
     void registerScene(const std::string& key, Factory factory);
     bool isRegistered(const std::string& key) const { return factories_.count(key) > 0; }
+    /// Every registered key, in alphabetical order.
+    std::vector<std::string> keys() const;
 
     /// Opens a screen. Ignored while a transition runs, so a second press on the leaving screen
     /// never starts a second navigation; going to the current screen does nothing.
@@ -102,6 +106,7 @@ class Manager {
     size_t hiddenCount() const { return hidden_.size(); }
 
   private:
+    friend class Scene;
     void finish(std::unique_ptr<Scene> leaving, const Params& params);
     void destroyScene(std::unique_ptr<Scene> scene);
 

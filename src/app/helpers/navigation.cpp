@@ -1,0 +1,29 @@
+#include "app/helpers/navigation.hpp"
+
+#include "app/config.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+
+namespace app {
+
+using namespace engine;
+
+std::string screenKey(const std::string& name) {
+    static const std::string prefix = "scenes.";
+    return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
+}
+
+bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex,
+                scene::Params extra, double time) {
+    auto& scenes = Engine::current().scenes;
+    std::string k = screenKey(key);
+    if (!scenes.isRegistered(k)) {
+        core::log("navigation: the screen \"" + k + "\" is not in this build yet");
+        return false;
+    }
+    extra.set("sceneName", k).set("sceneInfoIndex", sceneInfoIndex);
+    return scenes.gotoScene(
+        k, {.effect = effect, .time = time < 0 ? sceneTransSpeed : time, .params = extra});
+}
+
+}  // namespace app

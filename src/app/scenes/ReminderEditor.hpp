@@ -1,0 +1,80 @@
+#pragma once
+// The reminder editor that the calendars lay over their month: a time picker, the name (with
+// its full-screen name entry), the sound (each press plays the next one) and the repeat, and
+// Save, Cancel and, for a stored reminder, Delete. It sits below the screen's bottom bar, which
+// stays live above it. A member of the screen; event thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/helpers/calendarModel.hpp"
+#include "app/helpers/frame.hpp"
+#include "engine/Engine.hpp"
+#include "engine/audio/Audio.hpp"
+#include "engine/native/TextInput.hpp"
+#include "engine/widget/PickerWheel.hpp"
+
+namespace app::scenes {
+
+/// What an editor opens with.
+struct ReminderEditorDef {
+    ColorPair colors;
+    /// The day a save is for; kept whatever the screen's selection does meanwhile.
+    calendar::Date day;
+    /// The diary as the screen shows it; `position` (1-based) is the reminder row to edit, 0 a
+    /// new reminder.
+    const calendar::EntryList* entries = nullptr;
+    int position = 0;
+    /// The sound preview's handle, the screen's own, so a preview that plays on after the
+    /// editor closed is stopped at the screen's exit.
+    engine::audio::AudioHandle* preview = nullptr;
+};
+
+class ReminderEditor {
+  public:
+    /// Builds the editor over `screen`, below the frame's bottom bar, fading in.
+    ReminderEditor(engine::scene::Scene& screen, Frame& frame, ReminderEditorDef def);
+    ~ReminderEditor();
+    ReminderEditor(const ReminderEditor&) = delete;
+    ReminderEditor& operator=(const ReminderEditor&) = delete;
+
+    /// Told when the editor is done: `changed` when the stored reminders changed (saved or
+    /// deleted). The screen drops the editor then; nothing of it is used after the call.
+    std::function<void(bool changed)> onDone;
+
+  private:
+    void build(int hour, int minute);
+    void editorButton(const engine::display::ObjectPtr& object, const std::string& id,
+                      std::function<void()> action);
+    std::shared_ptr<engine::display::Text> field(const std::string& title, const std::string& value,
+                                                 float y, const std::string& id,
+                                                 std::function<void()> action);
+    void button(const std::string& text, float x, float y, engine::display::Color face,
+                const std::string& id, std::function<void()> action);
+    std::string labelFor(const std::string& name) const;
+    void openNameEntry();
+    void finishNameEntry();
+    void nextSound();
+    void nextRepeat();
+    std::optional<int> editedGroup() const;
+    void save();
+    void remove();
+    void finish(bool changed);
+
+    engine::scene::Scene& screen_;
+    Frame& frame_;
+    ReminderEditorDef def_;
+    bool editMode_ = false;
+    std::string name_ = "Remind me to...";
+    int sound_ = 1, repeat_ = 1;
+    bool textEntry_ = false;
+    std::shared_ptr<engine::display::Group> group_;
+    std::shared_ptr<engine::widget::PickerWheel> picker_;
+    std::shared_ptr<engine::display::Text> nameLabel_, soundLabel_, repeatLabel_;
+    // The full-screen name entry.
+    std::shared_ptr<engine::display::Group> entry_;
+    std::shared_ptr<engine::native::TextBox> box_;
+};
+
+}  // namespace app::scenes
