@@ -2,6 +2,9 @@
 // month, a year end and a leap day, the empty range, and taps that open the calendar there.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/helpers/moodTrends.hpp"
 #include "calendar_fixture.hpp"
 
@@ -170,4 +173,33 @@ TEST(MoodTrendsScreen, EmptyRangeShowsAxesAndLeadsToTheDiary) {
     ASSERT_TRUE(run.tapId("recordMood"));
     run.host->advance(400);
     EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
+}
+
+TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    ASSERT_TRUE(run.tapId("export"));
+    // The files are written on their own thread: frames go on while it works.
+    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
+        run.host->advance(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(run.frontAlert(),
+              "Exported | brivolen-diary-2026-03-14.csv\nbrivolen-diary-2026-03-14.pdf");
+    EXPECT_TRUE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.csv"));
+    EXPECT_TRUE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf"));
+    run.pressAlert("OK");
+
+    // Leaving while the files are written drops the answer with the screen.
+    ASSERT_TRUE(run.tapId("export"));
+    run.engine().scenes.gotoScene("wellbeing", o);
+    run.host->advance(100);
+    for (int i = 0; i < 50; ++i) {
+        run.host->advance(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(run.frontAlert(), "");
 }

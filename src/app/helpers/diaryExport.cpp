@@ -152,11 +152,7 @@ std::string toCsv(const std::vector<stores::CalendarRow>& rows) {
     auto groups = reminderGroups(rows);
     for (const auto& r : rows) {
         auto d = storedDate(r);
-        if (!d) {
-            engine::core::log("export: row " + std::to_string(r.id) +
-                              " has no real date; left out");
-            continue;
-        }
+        if (!d) continue;  // no real date to write; prepareExport logs them
         if (r.isMood()) {
             line({"mood", isoDate(*d), moodWord(r.mood), r.text1, r.text2, r.text3, "", "", "", "",
                   ""});
@@ -281,25 +277,36 @@ void drawMonth(cairo_t* cr, calendar::YearMonth month,
                   margin + colW * (day - 1), y + chartH + 3, colW, 7);
     y += chartH + 24;
 
-    // Each day's answers; the font shrinks until the month fits its page, and what still does
-    // not fit ends in an ellipsis.
-    std::string text;
-    for (const auto& [day, r] : days) {
-        Date d{month.year, month.month, day};
-        static const char* weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                         "Thursday", "Friday", "Saturday"};
-        int wd = engine::system::System::weekday(d.year, d.month, d.day);
+    // Each day's answers in two columns; the font shrinks until the month fits its page, and
+    // what still does not fit ends in an ellipsis (the CSV keeps every word).
+    static const char* weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+    std::string columns[2];
+    for (size_t i = 0; i < days.size(); ++i) {
+        const auto& [day, r] = days[i];
+        // 1 January 1970 was a Thursday; the C library's calendar is not for other threads.
+        int n = mt::dayNumber({month.year, month.month, day});
+        std::string& text = columns[i < (days.size() + 1) / 2 ? 0 : 1];
         if (!text.empty()) text += "\n";
-        text += "<b>" + std::string(weekdays[(wd + 6) % 7]) + " " + std::to_string(day) + "</b>  " +
-                moodWord(r.mood) + "\n";
+        text += "<b>" + std::string(weekdays[((n + 4) % 7 + 7) % 7]) + " " + std::to_string(day) +
+                "</b>  " + moodWord(r.mood);
+        // The answers one a line, without the blank lines between them.
         std::string body = calendar::moodBody(r);
-        if (!body.empty()) text += escape(body) + "\n";
+        for (size_t at; (at = body.find("\n\n")) != std::string::npos;) body.replace(at, 2, "\n");
+        if (!body.empty()) text += "\n" + escape(body);
     }
+    const double gutter = 18, columnW = (width - gutter) / 2;
     double room = pageH - margin - y;
     double size = 10;
-    while (size > 6 && measure(cr, text, width, size) > room) size -= 0.5;
+    auto fits = [&] {
+        return measure(cr, columns[0], columnW, size) <= room &&
+               measure(cr, columns[1], columnW, size) <= room;
+    };
+    while (size > 6 && !fits()) size -= 0.5;
     cairo_set_source_rgb(cr, 0, 0, 0);
-    paragraph(cr, text, margin, y, width, size, room);
+    for (int c = 0; c < 2; ++c)
+        if (!columns[c].empty())
+            paragraph(cr, columns[c], margin + c * (columnW + gutter), y, columnW, size, room);
 }
 
 }  // namespace
@@ -331,27 +338,46 @@ std::string exportBaseName(Date today) {
     return "brivolen-diary-" + isoDate(today);
 }
 
-ExportResult exportToDocuments(Date today) {
-    ExportResult r;
+std::optional<ExportJob> prepareExport(Date today, std::string& message) {
     bool readOk = true;
-    auto rows = stores::readCalendar(&readOk);
+    ExportJob job;
+    job.rows = stores::readCalendar(&readOk);
     if (!readOk) {
-        r.message = "The diary could not be read, so nothing was exported.";
-        return r;
+        message = "The diary could not be read, so nothing was exported.";
+        return std::nullopt;
     }
+    for (const auto& r : job.rows)
+        if (!storedDate(r))
+            engine::core::log("export: row " + std::to_string(r.id) +
+                              " has no real date and is left out");
     auto& system = engine::Engine::current().system;
     std::string base = exportBaseName(today);
-    r.csvName = base + ".csv";
-    r.pdfName = base + ".pdf";
+    job.result.csvName = base + ".csv";
+    job.result.pdfName = base + ".pdf";
+    job.csvPath = system.documentsPath(job.result.csvName);
+    job.pdfPath = system.documentsPath(job.result.pdfName);
+    return job;
+}
+
+void writeExport(ExportJob& job) {
     std::string error;
-    if (!writeFile(system.documentsPath(r.csvName), toCsv(rows), error) ||
-        !writePdf(system.documentsPath(r.pdfName), rows, error)) {
-        engine::core::log("export: " + error);
-        r.message = "The files could not be written. Please check there is space and try again.";
-        return r;
+    if (!writeFile(job.csvPath, toCsv(job.rows), error) ||
+        !writePdf(job.pdfPath, job.rows, error)) {
+        job.error = error;
+        job.result.message =
+            "The files could not be written. Please check there is space and try again.";
+        return;
     }
-    r.ok = true;
-    return r;
+    job.result.ok = true;
+}
+
+ExportResult exportToDocuments(Date today) {
+    ExportResult r;
+    auto job = prepareExport(today, r.message);
+    if (!job) return r;
+    writeExport(*job);
+    if (!job->error.empty()) engine::core::log("export: " + job->error);
+    return job->result;
 }
 
 bool exportTo(const std::string& path, std::string& error) {

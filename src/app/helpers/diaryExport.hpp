@@ -9,6 +9,7 @@
 //
 // Answers are written exactly as stored (an untouched prompt stays its prompt text), so that a
 // file read back gives the same rows. Event thread only (it uses the stores).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,20 @@ struct ExportResult {
     std::string csvName, pdfName;  ///< file names in the documents folder
     std::string message;           ///< what went wrong, when not ok
 };
-/// Writes both files of today's export into the documents folder.
+/// An export in two steps, so that the writing (a second or two for a diary of years) can run
+/// off the event thread: the diary is read on the event thread, the files written anywhere.
+struct ExportJob {
+    std::vector<stores::CalendarRow> rows;
+    std::string csvPath, pdfPath;
+    ExportResult result;
+    std::string error;  ///< for the log, when the writing failed
+};
+/// Reads the diary for today's export; nothing, with `message` set, when it cannot be read.
+/// Event thread.
+std::optional<ExportJob> prepareExport(Date today, std::string& message);
+/// Writes both files of a prepared export and fills in its result; any one thread.
+void writeExport(ExportJob& job);
+/// Both steps at once: today's export written into the documents folder.
 ExportResult exportToDocuments(Date today);
 /// Writes the diary to `path`, as CSV or PDF by its extension; false with `error` set.
 bool exportTo(const std::string& path, std::string& error);

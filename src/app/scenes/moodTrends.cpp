@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "app/config.hpp"
 #include "app/helpers/diaryExport.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/core/Log.hpp"
 
 namespace app::scenes {
 namespace {
@@ -36,7 +38,8 @@ struct Metrics {
         buttonWidth, buttonHeight, buttonLabel;
 };
 Metrics metrics() {
-    if (isTablet) return {48, 40, 480, 17, 360, 13, 19, 22, 126, 60, 16};
+    // Tablets lay out a larger screen in fewer units per pixel, so their sizes are smaller.
+    if (isTablet) return {20, 22, 240, 9, 170, 7, 9, 10, 63, 30, 8};
     return {24, 30, 272, 13, 150, 10, 14, 12, 84, 40, 11};
 }
 
@@ -57,6 +60,11 @@ class MoodTrends : public scene::Scene {
     }
 
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+
+    ~MoodTrends() override {
+        alive_.reset();
+        if (worker_.joinable()) worker_.join();
+    }
 
   private:
     void buildSegments() {
@@ -92,7 +100,7 @@ class MoodTrends : public scene::Scene {
         body_ = display::newGroup(&frame_->content());
         trends_ = load(range, today_);
         chartTop_ = frame_->contentTop() + m_.gap * 2 + m_.segmentHeight;
-        chartLeft_ = m_.margin + (isTablet ? 8 : 4);
+        chartLeft_ = m_.margin + 4;
         chartWidth_ = contentWidth - chartLeft_ - m_.margin;
         buildAxes();
         if (trends_.empty())
@@ -119,7 +127,7 @@ class MoodTrends : public scene::Scene {
             l->strokeWidth = 1;
         }
         if (range_ != Range::fourWeeks) return;
-        float dot = isTablet ? 12 : 8;
+        float dot = isTablet ? 6 : 8;
         for (int mood = 1; mood <= 3; ++mood) {
             auto mark = display::newImageRect(g, calendar::markImage(4 - mood), dot, dot);
             mark->x = chartLeft_ - dot / 2 - 4;
@@ -167,8 +175,8 @@ class MoodTrends : public scene::Scene {
         float barW = std::max(1.0f, colW * 0.7f);
         // With many months the initials would run together: the years stand under their
         // Januaries instead, as many as there is room for.
-        bool initials = colW >= (isTablet ? 14 : 9);
-        int yearStep = std::max(1, static_cast<int>(std::ceil((isTablet ? 44 : 30) / (colW * 12))));
+        bool initials = colW >= m_.labelSize * 0.9f;
+        int yearStep = std::max(1, static_cast<int>(std::ceil(m_.labelSize * 3 / (colW * 12))));
         for (size_t i = 0; i < bars.size(); ++i) {
             const MonthBar& b = bars[i];
             float cx = chartLeft_ + colW * (static_cast<float>(i) + 0.5f);
@@ -211,7 +219,7 @@ class MoodTrends : public scene::Scene {
 
         // The counts, each after its mark, as the chart's key.
         float x = m_.margin;
-        float dot = isTablet ? 14 : 10;
+        float dot = isTablet ? 7 : 10;
         struct Count {
             int mood;
             const char* word;
@@ -243,9 +251,11 @@ class MoodTrends : public scene::Scene {
 
     void buildExport() {
         float y = frame_->contentBottom() - m_.gap - m_.buttonHeight / 2;
-        auto b = button(body_.get(), "Export", contentWidth - m_.margin - m_.buttonWidth / 2, y);
+        exportButton_ =
+            button(body_.get(), "Export", contentWidth - m_.margin - m_.buttonWidth / 2, y);
+        if (exporting_) exportButton_->alpha = 0.6f;
         frame_->addButton(
-            b, [this] { exportDiary(); }, "export");
+            exportButton_, [this] { exportDiary(); }, "export");
     }
 
     std::shared_ptr<display::Group> button(display::Group* parent, const std::string& text, float x,
@@ -261,8 +271,36 @@ class MoodTrends : public scene::Scene {
         return b;
     }
 
+    // The files are written on a thread of their own (a diary of years takes a second or
+    // two), and the answer comes back through the loop's queue; a screen left meanwhile waits
+    // for the thread when it ends, and the answer is dropped.
     void exportDiary() {
-        auto result = diaryExport::exportToDocuments(today_);
+        if (exporting_) return;
+        std::string message;
+        auto job = diaryExport::prepareExport(today_, message);
+        if (!job) {
+            utilities::showAlert("Not Exported", message, "OK");
+            return;
+        }
+        exporting_ = true;
+        exportButton_->alpha = 0.6f;
+        display::markDirty();
+        auto* queue = &Engine::current().queue;
+        std::weak_ptr<bool> alive = alive_;
+        worker_ = std::jthread([job = std::move(*job), queue, alive, this]() mutable {
+            diaryExport::writeExport(job);
+            queue->post([job = std::move(job), alive, this] {
+                if (alive.expired()) return;
+                if (!job.error.empty()) core::log("export: " + job.error);
+                exported(job.result);
+            });
+        });
+    }
+
+    void exported(const diaryExport::ExportResult& result) {
+        exporting_ = false;
+        if (exportButton_) exportButton_->alpha = 1;
+        display::markDirty();
         if (!result.ok) {
             utilities::showAlert("Not Exported", result.message, "OK");
             return;
@@ -291,6 +329,11 @@ class MoodTrends : public scene::Scene {
         std::shared_ptr<display::Text> label;
     };
 
+    // Ends before the thread is joined, so an answer still queued finds the screen gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::jthread worker_;
+    bool exporting_ = false;
+    std::shared_ptr<display::Group> exportButton_;
     Metrics m_{};
     Date today_;
     Color fg_;
