@@ -9,8 +9,6 @@
 #include "app/helpers/diaryExport.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/Engine.hpp"
-#include "engine/host/desktop/DesktopHost.hpp"
-#include "engine/host/desktop/DesktopNotifications.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace app {
@@ -24,7 +22,8 @@ bool isDiaryCommand(int argc, char** argv) {
     return false;
 }
 
-int runDiaryCommand(int argc, char** argv) {
+int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
+                    const CommandPlatform& platform) {
     std::string exportPath, importPath, docs;
     bool skipBad = false;
     auto fail = [](const std::string& message) {
@@ -52,22 +51,14 @@ int runDiaryCommand(int argc, char** argv) {
         return fail("give either --export FILE or --import FILE");
     if (skipBad && importPath.empty()) return fail("--skip-bad goes with --import");
 
-    fs::path dir(docs.empty() ? engine::host::desktop::defaultDocumentsDir() : docs);
+    fs::path dir(docs.empty() ? defaultDocs : docs);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir))
         return fail("cannot make the documents folder " + dir.string());
 
-    // The platform without a window: the documents folder, the wall clock, and the schedule of
-    // notifications the window reads at its next start.
-    auto profile = *engine::system::presetProfile("phone");
-    profile.documentsDir = dir.string();
-    engine::host::desktop::WallClock clock;
-    engine::Engine e(clock, profile);
-    e.notificationBackend = std::make_unique<engine::host::desktop::DesktopNotifications>(dir);
-    e.notifications =
-        std::make_unique<engine::system::Notifications>(clock, *e.notificationBackend);
-    notifications = e.notifications.get();
+    auto e = platform(dir.string());
+    notifications = e->notifications.get();
     stores::createAll();
 
     int status = 0;

@@ -169,7 +169,18 @@ TEST(DiaryExport, CommandLineImportsThenExportsTheSameFile) {
     auto command = [&](std::vector<std::string> args) {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
-        return app::runDiaryCommand(static_cast<int>(argv.size()), argv.data());
+        return app::runDiaryCommand(
+            static_cast<int>(argv.size()), argv.data(), "", [](const std::string& dir) {
+                struct Platform {
+                    engine::core::VirtualClock clock;
+                    std::unique_ptr<engine::Engine> engine;
+                };
+                auto p = std::make_shared<Platform>();
+                auto profile = *engine::system::presetProfile("phone");
+                profile.documentsDir = dir;
+                p->engine = std::make_unique<engine::Engine>(p->clock, profile);
+                return std::shared_ptr<engine::Engine>(p, p->engine.get());
+            });
     };
     std::string d = docs.path.string();
     EXPECT_EQ(command({"brivolen", "--import", in.string(), "--docs", d}), 0);
