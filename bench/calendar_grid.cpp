@@ -69,7 +69,7 @@ class Diary {
                                 .repeatId = g + 2});
         }
         app::stores::saveReminderGroup(rows, std::nullopt);
-        entries = app::stores::readCalendar();
+        entries = app::stores::readCalendar().valueOr({});
         index = cal::DayIndex(entries);
     }
     ~Diary() {
@@ -113,7 +113,7 @@ BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond);
 void Reload(benchmark::State& state) {
     diary();
     for (auto _ : state) {
-        auto entries = app::stores::readCalendar();
+        auto entries = app::stores::readCalendar().valueOr({});
         cal::DayIndex index(entries);
         benchmark::DoNotOptimize(cal::buildMonthGrid(shown, entries, index, today));
     }
@@ -122,7 +122,7 @@ BENCHMARK(Reload)->Unit(benchmark::kMillisecond);
 
 void ReadAll(benchmark::State& state) {
     diary();
-    for (auto _ : state) benchmark::DoNotOptimize(app::stores::readCalendar());
+    for (auto _ : state) benchmark::DoNotOptimize(app::stores::readCalendar().valueOr({}));
 }
 BENCHMARK(ReadAll)->Unit(benchmark::kMillisecond);
 

@@ -97,7 +97,7 @@ BENCHMARK(readAllMoodDays)->Unit(benchmark::kMillisecond);
 
 void buildAllTimeFromDays(benchmark::State& state) {
     diary();
-    auto days = stores::readMoodDays({});
+    auto days = stores::readMoodDays({}).valueOr({});
     for (auto _ : state) benchmark::DoNotOptimize(mt::build(mt::Range::allTime, today, days));
 }
 BENCHMARK(buildAllTimeFromDays)->Unit(benchmark::kMillisecond);

@@ -50,14 +50,14 @@ struct Diary {
 
 void readWholeDiary(benchmark::State& state) {
     Diary diary(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(stores::readCalendar());
+    for (auto _ : state) benchmark::DoNotOptimize(stores::readCalendar().valueOr({}));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(readWholeDiary)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void readOneMonth(benchmark::State& state) {
     Diary diary(1000);
-    for (auto _ : state) benchmark::DoNotOptimize(stores::readCalendarMonth(3));
+    for (auto _ : state) benchmark::DoNotOptimize(stores::readCalendarMonth(3).valueOr({}));
 }
 BENCHMARK(readOneMonth)->Unit(benchmark::kMicrosecond);
 

@@ -31,36 +31,25 @@ struct Scheduled {
     engine::system::NotificationContent content;
 };
 
-struct CalendarRun {
+// The documents folder, made before the app that runs on it.
+struct FreshDocs {
     TempDir docs;
-    std::unique_ptr<engine::host::headless::HeadlessHost> host;
-    std::vector<std::string> log;
+};
+
+struct CalendarRun : FreshDocs, shelltest::AppRun {
     /// Schedulings and cancel-alls in order; a cancel-all is an entry with seconds -1.
     std::vector<Scheduled> events;
-    engine::core::LogSink oldSink;
 
-    /// Starts the app at a local time; `open` false stays on the first screen.
+    /// Starts the app at a local time on a fresh documents folder.
     CalendarRun(int year, int month, int day, int hour, int minute,
-                const std::string& device = "phone") {
-        auto profile = *engine::system::presetProfile(device);
-        profile.documentsDir = docs.path.string();
-        oldSink =
-            engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
-        host = std::make_unique<engine::host::headless::HeadlessHost>(
-            profile, localTime(year, month, day, hour, minute), 7);
-        app::start(engine(), {});
+                const std::string& device = "phone")
+        : AppRun(docs.path, device, false, true, localTime(year, month, day, hour, minute)) {
         engine().notifications->setScheduledObserver(
             [this](double s, const engine::system::NotificationContent& c) {
                 events.push_back({s, c});
             });
         engine().notifications->setCancelAllObserver([this] { events.push_back({-1, {}}); });
     }
-    ~CalendarRun() {
-        host.reset();
-        engine::core::setLogSink(std::move(oldSink));
-    }
-
-    engine::Engine& engine() { return host->engine(); }
 
     void openCalendar() {
         engine::scene::GotoOptions o;
@@ -114,11 +103,6 @@ struct CalendarRun {
     void pressAlert(const std::string& label) {
         engine().alerts.press(label);
         host->advance(50);
-    }
-    int logged(const std::string& line) const {
-        int n = 0;
-        for (auto& l : log) n += l == line;
-        return n;
     }
     int cancels() const {
         int n = 0;

@@ -276,6 +276,20 @@ TEST(Contrast, TheSplashAndTheStatesReachedByTouchAreReadable) {
         ASSERT_TRUE(run.tapText("View Day"));
         run.host->advance(600);
         expectReadable(run, "calendar day with a reminder", device);
+
+        open(run, "gameMenu", 0);
+        ASSERT_TRUE(run.tapId("how"));
+        run.host->advance(100);
+        expectReadable(run, "game menu how-to panel", device);
+        open(run, "game", 0);
+        run.host->advance(3000);  // left alone, the snake has reached the bottom wall
+        expectReadable(run, "game over", device);
+        ASSERT_TRUE(run.tapId("retry"));
+        ASSERT_TRUE(run.tapId("pause"));
+        run.host->advance(100);
+        expectReadable(run, "game paused", device);
+        open(run, "gameScore", 0);
+        expectReadable(run, "high scores with a game", device);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "app/helpers/moodTrends.hpp"
@@ -202,4 +203,14 @@ TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(run.frontAlert(), "");
+}
+
+TEST(MoodTrendsScreen, ADiaryThatCannotBeReadIsNotShownAsEmpty) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    std::ofstream(run.docs.path / "calendarInfo.db3", std::ios::trunc) << "not a database";
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    EXPECT_TRUE(run.shows("The diary cannot be read just now"));
+    EXPECT_FALSE(run.shows("No moods recorded yet"));
 }

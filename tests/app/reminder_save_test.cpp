@@ -17,7 +17,7 @@ namespace {
 
 std::vector<stores::CalendarRow> reminders() {
     std::vector<stores::CalendarRow> out;
-    for (auto& r : stores::readCalendar())
+    for (auto& r : stores::readCalendar().valueOr({}))
         if (!r.isMood()) out.push_back(r);
     return out;
 }
@@ -214,7 +214,7 @@ TEST(ReminderSave, DeleteRemovesTheWholeGroupAndReschedulesTheRest) {
     run.tapId("delete");
 
     EXPECT_EQ(run.logged("TRYING TO DELETE THIS ITEM."), 1);
-    auto all = stores::readCalendar();
+    auto all = stores::readCalendar().valueOr({});
     ASSERT_EQ(all.size(), 5u);
     EXPECT_TRUE(all[0].isMood());
     EXPECT_TRUE(all[1].isMood());
@@ -397,4 +397,32 @@ TEST(ReminderSave, WithoutACompleteReadOfTheDiaryNothingIsWrittenAndNoScheduleIs
     EXPECT_TRUE(cal::deleteReminder(2));
     EXPECT_TRUE(run.events.empty());
     EXPECT_EQ(notifications->pending().size(), 1u);
+}
+
+TEST(ReminderSave, AFailedDeleteShowsNotDeletedAndKeepsTheRowsAndTheirNotifications) {
+    CalendarRun run(2025, 3, 14, 10, 0);
+    stores::insertReminders(
+        {occurrence(2025, 3, 20, "09:00", "Yoga", 2), occurrence(2025, 3, 21, "09:00", "Yoga", 2)});
+    run.openCalendar();
+    editFirstReminderOf(run, 20);
+    // Another connection holds the file, so the delete cannot go through.
+    std::string file = (run.docs.path / "calendarInfo.db3").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    run.tapId("delete");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    EXPECT_EQ(run.frontAlert(),
+              "Not Deleted | Your reminder could not be deleted. Please try again.");
+    run.pressAlert("OK");
+    EXPECT_TRUE(run.shows("Reminders"));  // the editor stays open
+    EXPECT_TRUE(run.events.empty());      // nothing cancelled, nothing scheduled again
+    EXPECT_EQ(reminders().size(), 2u);
+
+    // With the file free again the same press deletes.
+    run.tapId("delete");
+    EXPECT_TRUE(reminders().empty());
+    EXPECT_FALSE(run.shows("Reminders"));
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The app on the headless host with a fresh documents folder (or a given one), its log
-// captured, for the shell's tests.
-#include <unistd.h>
-
+// captured: the shell's tests use it as it is, the screens' fixtures build on it.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,46 +11,42 @@
 #include "app/helpers/utilities.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "support/testSupport.hpp"
 
 namespace shelltest {
 
 namespace fs = std::filesystem;
 
-/// A temporary folder, removed with this.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "brivolen-shell-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using testsupport::TempDir;
 
+/// 2026-03-14 10:00 local time, when the app's tests run unless they say otherwise.
+inline engine::system::DateTime march14() {
+    engine::system::DateTime t;
+    t.year = 2026;
+    t.month = 3;
+    t.day = 14;
+    t.hour = 10;
+    return t;
+}
+
+/// The app on the headless host: a preset device on a documents folder, the log and the screen
+/// changes captured. The screens' own fixtures build on it.
 struct AppRun {
     std::unique_ptr<engine::host::headless::HeadlessHost> host;
     std::vector<std::string> log;
     std::vector<std::string> scenes;
     engine::core::LogSink oldSink;
 
-    /// Builds the host for a preset device on `docs`; `start` false leaves app::start to the test.
+    /// Builds the host for a preset device on `docs` at local time `now`; `start` false leaves
+    /// app::start to the test.
     AppRun(const fs::path& docs, const std::string& device = "phone", bool preview = false,
-           bool start = true) {
+           bool start = true, std::time_t now = engine::system::System::timeOf(march14())) {
         auto profile = *engine::system::presetProfile(device);
         profile.documentsDir = docs.string();
         profile.preview = preview;
         oldSink =
             engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
-        // 2026-03-14 10:00 local time.
-        engine::system::DateTime t;
-        t.year = 2026;
-        t.month = 3;
-        t.day = 14;
-        t.hour = 10;
-        host = std::make_unique<engine::host::headless::HeadlessHost>(
-            profile, engine::system::System::timeOf(t), 7);
+        host = std::make_unique<engine::host::headless::HeadlessHost>(profile, now, 7);
         engine().scenes.onSceneChange = [this](const std::string& key) { scenes.push_back(key); };
         if (start) app::start(engine(), {});
     }
@@ -60,12 +54,21 @@ struct AppRun {
         host.reset();
         engine::core::setLogSink(std::move(oldSink));
     }
+    AppRun(const AppRun&) = delete;
+    AppRun& operator=(const AppRun&) = delete;
 
     engine::Engine& engine() { return host->engine(); }
     std::string current() { return engine().scenes.currentKey(); }
-    bool logged(const std::string& line) const {
+    /// How many log lines are exactly `line`.
+    int logged(const std::string& line) const {
+        int n = 0;
+        for (auto& l : log) n += l == line;
+        return n;
+    }
+    /// Whether some log line holds `part`.
+    bool loggedPart(const std::string& part) const {
         for (auto& l : log)
-            if (l == line) return true;
+            if (l.find(part) != std::string::npos) return true;
         return false;
     }
     /// The centre of the top-most shown text `text`; fails the test when absent.

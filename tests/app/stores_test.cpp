@@ -57,24 +57,24 @@ TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {
                     "SELECT year, month, day, time, type, mood, sound, curRepeat, "
                     "repeatId, notificationId FROM info WHERE id = 1"),
               std::vector<std::string>{"2026|3|4|0|mood|2|||1|1"});
-    auto march = stores::readCalendarMonth(3);
+    auto march = stores::readCalendarMonth(3).valueOr({});
     ASSERT_EQ(march.size(), 1u);
     EXPECT_EQ(march[0].text1, tricky);
     EXPECT_EQ(march[0].text2, "Today I have achieved...");
     EXPECT_TRUE(march[0].isMood());
     ASSERT_TRUE(stores::updateMoodEntry(march[0].id, 1, "x'y", "", "z\n"));
-    auto all = stores::readCalendar();
+    auto all = stores::readCalendar().valueOr({});
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].mood, "1");
     EXPECT_EQ(all[0].text1, "x'y");
     EXPECT_EQ(all[0].text3, "z\n");
     EXPECT_EQ(all[0].day, "4");
     EXPECT_EQ(all[1].month, "11");
-    EXPECT_TRUE(stores::readCalendarMonth(1).empty());
+    EXPECT_TRUE(stores::readCalendarMonth(1).valueOr({}).empty());
 
     EXPECT_TRUE(stores::insertScore(120));
     EXPECT_TRUE(stores::insertScore(0));
-    auto scores = stores::readScores();
+    auto scores = stores::readScores().valueOr({});
     ASSERT_EQ(scores.size(), 2u);
     EXPECT_EQ(scores[0].id, 1);
     EXPECT_EQ(scores[0].score, "120");
@@ -85,12 +85,12 @@ TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {
 TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
     TempDir docs;
     AppRun run(docs.path, "phone", true);
-    EXPECT_EQ(stores::nextReminderGroup(stores::readCalendar()), 1);
+    EXPECT_EQ(stores::nextReminderGroup(stores::readCalendar().valueOr({})), 1);
     // The first group of an empty diary is 1, the same number the mood entries carry.
     ASSERT_TRUE(stores::insertReminders(
         {{2026, 3, 14, "06:30", "Walk", 2, 2, 1}, {2026, 3, 15, "06:30", "Walk", 2, 2, 1}}));
     ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c"));
-    auto rows = stores::readCalendar();
+    auto rows = stores::readCalendar().valueOr({});
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].time, "06:30");
     EXPECT_EQ(rows[0].type, "reminder");
@@ -99,11 +99,11 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
     EXPECT_EQ(rows[0].curRepeat, "2");
     EXPECT_EQ(rows[0].text2, "");
     // Reminder times are not numbers, so only the mood entry is today's.
-    auto today = stores::findMoodEntry(stores::readCalendarMonth(3), 2026, 14);
+    auto today = stores::findMoodEntry(stores::readCalendarMonth(3).valueOr({}), 2026, 14);
     ASSERT_TRUE(today);
     EXPECT_EQ(today->id, 3);
     EXPECT_TRUE(stores::deleteReminderGroup(1));
-    rows = stores::readCalendar();
+    rows = stores::readCalendar().valueOr({});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].isMood());
 
@@ -156,4 +156,32 @@ TEST(Stores, NumberTextsAndFailuresAreLogged) {
     ASSERT_TRUE(s.run());
     ASSERT_TRUE(db.rollback());
     EXPECT_EQ(stores::readAppInfo()->volume, "1");
+}
+
+TEST(Stores, ReadsTellNoRowFromAFileThatCannotBeRead) {
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    auto exec = [&](const char* file, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((docs.path / file).string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    // Read and empty: a list read has its empty list, the settings row is "no row".
+    EXPECT_TRUE(stores::readCalendar().ok());
+    EXPECT_TRUE(stores::readCalendar()->empty());
+    EXPECT_TRUE(stores::readScores().ok());
+    exec(stores::appInfoFile, "DELETE FROM info");
+    auto missing = stores::readAppInfo();
+    EXPECT_TRUE(missing.noRow());
+    EXPECT_FALSE(missing.unreadable());
+
+    // Unreadable: the tables are gone.
+    exec(stores::appInfoFile, "DROP TABLE info");
+    exec(stores::calendarFile, "DROP TABLE info");
+    exec(stores::highScoreFile, "DROP TABLE Score");
+    EXPECT_TRUE(stores::readAppInfo().unreadable());
+    EXPECT_TRUE(stores::readCalendar().unreadable());
+    EXPECT_TRUE(stores::readCalendarMonth(3).unreadable());
+    EXPECT_TRUE(stores::readScores().unreadable());
 }

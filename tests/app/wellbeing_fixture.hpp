@@ -3,7 +3,6 @@
 // log and the alerts captured, and the few touches the screen's tests need.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "app/helpers/stores.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "shell_fixture.hpp"
 #include "sqlite_peek.hpp"
 
 namespace wellbeingtest {
@@ -23,53 +23,16 @@ namespace wellbeingtest {
 namespace fs = std::filesystem;
 using engine::host::headless::Found;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "brivolen-wellbeing-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path / app::stores::calendarFile, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-};
+using shelltest::march14;
+using shelltest::TempDir;
 
-/// 2026-03-14 10:00 local time unless a test says otherwise.
-inline engine::system::DateTime march14() {
-    engine::system::DateTime t;
-    t.year = 2026;
-    t.month = 3;
-    t.day = 14;
-    t.hour = 10;
-    return t;
-}
-
-struct MoodRun {
-    std::unique_ptr<engine::host::headless::HeadlessHost> host;
-    std::vector<std::string> log;
-    engine::core::LogSink oldSink;
-
+struct MoodRun : shelltest::AppRun {
     /// Starts the app on `docs`; the tour counts as seen unless `tutorialSeen` is false.
     MoodRun(const fs::path& docs, const std::string& device = "phone", bool tutorialSeen = true,
-            engine::system::DateTime now = march14()) {
-        auto profile = *engine::system::presetProfile(device);
-        profile.documentsDir = docs.string();
-        oldSink =
-            engine::core::setLogSink([this](const std::string& line) { log.push_back(line); });
-        host = std::make_unique<engine::host::headless::HeadlessHost>(
-            profile, engine::system::System::timeOf(now), 7);
-        app::start(engine(), {});
+            engine::system::DateTime now = march14())
+        : AppRun(docs, device, false, true, engine::system::System::timeOf(now)) {
         if (tutorialSeen) app::stores::setTutorialShown();
     }
-    ~MoodRun() {
-        host.reset();
-        engine::core::setLogSink(std::move(oldSink));
-    }
-
-    engine::Engine& engine() { return host->engine(); }
-    std::string current() { return engine().scenes.currentKey(); }
 
     /// Opens the screen as home does (index 1), with no transition, and lets it settle.
     void open(engine::scene::Params extra = {}) {
@@ -145,12 +108,6 @@ struct MoodRun {
         auto f = one("preview" + std::to_string(n));
         auto* t = dynamic_cast<engine::display::Text*>(f.object);
         return t ? t->text() : "?";
-    }
-
-    bool logged(const std::string& part) const {
-        for (auto& l : log)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
     }
 };
 

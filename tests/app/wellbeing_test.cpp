@@ -164,7 +164,7 @@ TEST(WellbeingStrip, AFaceReleasedOutsideItselfChoosesNothing) {
     run.host->advance(250);
     EXPECT_EQ(run.strip(), 0);
     EXPECT_EQ(run.save(), "Saved");
-    EXPECT_EQ(stores::readCalendar().at(0).mood, "2");
+    EXPECT_EQ(stores::readCalendar().valueOr({}).at(0).mood, "2");
 }
 
 TEST(WellbeingSave, WritesTodaysEntryAndASecondSaveTheSameDayUpdatesIt) {
@@ -309,7 +309,7 @@ TEST(WellbeingPrompts, AnswersAreStoredAsTypedAndShownAsOneLine) {
             EXPECT_EQ(run.preview(1), c.preview);
             EXPECT_FALSE(run.shown("editorPanel"));
             EXPECT_EQ(run.save(), "Saved");
-            auto rows = stores::readCalendar();
+            auto rows = stores::readCalendar().valueOr({});
             ASSERT_EQ(rows.size(), 1u);
             EXPECT_EQ(rows[0].text1, c.stored);
             EXPECT_EQ(rows[0].text2, "Today I have achieved...");
@@ -345,7 +345,7 @@ TEST(WellbeingPrompts, APreviewIsShortenedWithDotsToTheFittingWidthOfTheDevice) 
         EXPECT_LE(width(kept), fit);
         EXPECT_GT(width(longAnswer.substr(0, kept.size() + 1)), fit);
         run.save();
-        EXPECT_EQ(stores::readCalendar().at(0).text3, longAnswer);
+        EXPECT_EQ(stores::readCalendar().valueOr({}).at(0).text3, longAnswer);
     }
 }
 
@@ -451,7 +451,7 @@ TEST(WellbeingNavigation, BackGoesHomeAndViewCalendarOpensTheDevicesCalendar) {
         run.host->advance(400);
         std::string missing =
             std::string("navigation: the screen \"") + calendar + "\" is not in this build yet";
-        EXPECT_TRUE(run.current() == calendar || run.logged(missing)) << run.current();
+        EXPECT_TRUE(run.current() == calendar || run.loggedPart(missing)) << run.current();
         run.open();
         run.tapId("back");
         run.host->advance(400);

@@ -17,6 +17,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/PostQueue.hpp"
 #include "engine/host/desktop/DesktopAudio.hpp"
+#include "support/testSupport.hpp"
 
 namespace {
 
@@ -24,18 +25,7 @@ namespace fs = std::filesystem;
 using engine::audio::Audio;
 using engine::host::desktop::DesktopAudio;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "brivolen-device-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 // Sets an environment variable for the life of the object, then puts the old value back.
 class ScopedEnv {

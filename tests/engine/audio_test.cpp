@@ -21,6 +21,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/core/PostQueue.hpp"
 #include "engine/host/headless/HeadlessAudio.hpp"
+#include "support/testSupport.hpp"
 
 namespace {
 
@@ -32,19 +33,7 @@ using engine::host::headless::HeadlessAudio;
 constexpr int rate = 44100;
 constexpr float rampScale = 100000.0f;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "brivolen-audio-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using testsupport::TempDir;
 
 using Gen = std::function<float(long frame, int channel)>;
 
@@ -488,7 +477,7 @@ TEST(AudioBadFile, AFileCutShortPlaysWhatIsThereAndEnds) {
         SCOPED_TRACE(format);
         TempDir dir;
         auto path = dir / "cut";
-        std::string whole = wholeFile(dir.path(), format);
+        std::string whole = wholeFile(dir.path, format);
         writeBytes(path, whole.substr(0, whole.size() * 8 / 10));
         Rig rig;
         for (bool stream : {false, true}) {

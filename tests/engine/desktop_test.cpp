@@ -18,6 +18,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/host/desktop/DesktopHost.hpp"
+#include "support/testSupport.hpp"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -47,15 +48,7 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
-struct TempDir {
-    fs::path path;
-    explicit TempDir(const std::string& name)
-        : path(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using testsupport::TempDir;
 
 CommandLine parse(std::vector<std::string> args) {
     args.insert(args.begin(), "brivolen");

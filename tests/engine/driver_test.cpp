@@ -3,14 +3,12 @@
 #include "engine/host/headless/Driver.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <sstream>
 
 #include "engine/core/Log.hpp"
+#include "support/testSupport.hpp"
 
 using namespace engine;
 
@@ -41,42 +39,16 @@ class Board : public scene::Scene {
     }
 };
 
-struct DriverRun {
-    int status = 0;
-    std::string out;
-};
+using testsupport::DriverRun;
+
+void startBoard(Engine& e, const host::Settings&) {
+    e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
+}
 
 DriverRun runScript(const std::string& script, std::vector<std::string> extra = {}) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("driver-test-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "script.txt") << script;
-    std::vector<std::string> args = {
-        "brivolen", "--headless", "--device", "phone",
-        "--seed",   "7",          "--script", (dir / "script.txt").string()};
+    std::vector<std::string> args = {"--headless", "--device", "phone", "--seed", "7"};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-
-    std::fflush(stdout);
-    int saved = dup(1);
-    FILE* capture = std::tmpfile();
-    dup2(fileno(capture), 1);
-    DriverRun r;
-    r.status = host::headless::runDriver(
-        static_cast<int>(argv.size()), argv.data(), [](Engine& e, const host::Settings&) {
-            e.scenes.registerScene("board", [] { return std::make_unique<Board>(); });
-        });
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::rewind(capture);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) r.out.append(buf, n);
-    std::fclose(capture);
-    fs::remove_all(dir);
-    return r;
+    return testsupport::runDriver(args, startBoard, &script);
 }
 
 }  // namespace
@@ -109,5 +81,22 @@ TEST(Driver, UnknownCommandsAndMissingTargetsStopWithStatusTwo) {
         DriverRun r = runScript(std::string(script) + "scene\n");
         EXPECT_EQ(r.status, 2) << script;
         EXPECT_EQ(r.out.find("scene: board\nscene: board"), std::string::npos) << script;
+    }
+}
+
+TEST(Driver, AMalformedOptionValueStopsWithOneLineAndStatusTwo) {
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--seed", "abc"},
+                                         {"--seed", "-1"},
+                                         {"--seed", "4294967296"},
+                                         {"--seed", ""},
+                                         {"--monkey", "x"},
+                                         {"--monkey", "5 events"}}) {
+        std::string what = bad[0] + " \"" + bad[1] + "\"";
+        // Given after the script, so the malformed value is the one that counts.
+        DriverRun r = runScript("goto board\n", bad);
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(bad[0]), std::string::npos) << r.err;
     }
 }

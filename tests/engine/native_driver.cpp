@@ -1,13 +1,8 @@
 // The driver's fill, type and dump against a screen with a text field and a text box.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
-#include "engine/host/headless/Driver.hpp"
 #include "engine/native/TextInput.hpp"
+#include "support/testSupport.hpp"
 
 using namespace engine;
 
@@ -32,33 +27,13 @@ class Form : public scene::Scene {
 };
 
 std::pair<int, std::string> runScript(const std::string& script) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("native-driver-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "script.txt") << script;
-    std::vector<std::string> args = {"brivolen", "--headless", "--seed",
-                                     "1",        "--script",   (dir / "script.txt").string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::fflush(stdout);
-    int saved = dup(1);
-    FILE* capture = std::tmpfile();
-    dup2(fileno(capture), 1);
-    int status = host::headless::runDriver(
-        static_cast<int>(argv.size()), argv.data(), [](Engine& e, const host::Settings&) {
+    auto r = testsupport::runDriver(
+        {"--headless", "--seed", "1"},
+        [](Engine& e, const host::Settings&) {
             e.scenes.registerScene("form", [] { return std::make_unique<Form>(); });
-        });
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::rewind(capture);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) out.append(buf, n);
-    std::fclose(capture);
-    fs::remove_all(dir);
-    return {status, out};
+        },
+        &script);
+    return {r.status, r.out};
 }
 
 TEST(NativeDriver, FillTypeAndDumpKeepTheTextExactly) {

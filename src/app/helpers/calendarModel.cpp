@@ -35,27 +35,14 @@ std::int64_t dateKey(std::int64_t year, std::int64_t month, std::int64_t day) {
     return (year * 100 + month) * 100 + day;
 }
 
-// A column read as a whole number, as the calendar compares dates; none for "", "7.5" or text.
-std::optional<std::int64_t> wholeNumber(const std::string& text) {
-    // The stored form ("2025", "3") is read directly: indexing a long diary reads three of
-    // these per row. Anything else ("03", " 7", "7.0") takes the general reading.
-    if (!text.empty() && text.size() <= 9 && text[0] != '0') {
-        std::int64_t v = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec == std::errc() && end == text.data() + text.size()) return v;
-    }
-    auto n = stores::toNumber(text);
-    if (!n || *n != std::floor(*n) || std::fabs(*n) > 1e9) return std::nullopt;
-    return static_cast<std::int64_t>(*n);
-}
-
 }  // namespace
 
 DayIndex::DayIndex(const EntryList& entries) {
     byDate_.reserve(entries.size() / 4 + 16);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
-        auto y = wholeNumber(e.year), m = wholeNumber(e.month), d = wholeNumber(e.day);
+        auto y = stores::toWholeNumber(e.year), m = stores::toWholeNumber(e.month),
+             d = stores::toWholeNumber(e.day);
         // A month or day out of range can never equal a shown day; keys stay unambiguous.
         if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) continue;
         byDate_[dateKey(*y, *m, *d)].push_back(static_cast<int>(i + 1));
@@ -177,7 +164,7 @@ std::string twoDigits(int n) {
 
 std::optional<std::pair<int, int>> entryClock(const std::string& time) {
     if (time.size() < 5) return std::nullopt;
-    auto h = wholeNumber(time.substr(0, 2)), m = wholeNumber(time.substr(3, 2));
+    auto h = stores::toWholeNumber(time.substr(0, 2)), m = stores::toWholeNumber(time.substr(3, 2));
     if (!h || !m) return std::nullopt;
     return std::pair<int, int>{static_cast<int>(*h), static_cast<int>(*m)};
 }

@@ -24,9 +24,7 @@ engine::system::NotificationContent reminderContent(const std::string& text, int
 }
 
 std::optional<int> groupOf(const Entry& entry) {
-    auto n = stores::toNumber(entry.repeatId);
-    if (!n || *n != std::floor(*n) || std::fabs(*n) > 2e9) return std::nullopt;
-    return static_cast<int>(*n);
+    return stores::toWholeNumber(entry.repeatId);
 }
 
 namespace {
@@ -36,8 +34,7 @@ engine::system::Notifications* notifications() {
 }
 
 int wholeOr(const std::string& text, int fallback) {
-    auto n = stores::toNumber(text);
-    return n && *n == std::floor(*n) && std::fabs(*n) < 1e9 ? static_cast<int>(*n) : fallback;
+    return stores::toWholeNumber(text).value_or(fallback);
 }
 
 }  // namespace
@@ -66,9 +63,9 @@ SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGro
     // The diary as stored now, not as the screen loaded it: a group number taken from a stale
     // or failed read could join another reminder's group, and re-scheduling from it could drop
     // other reminders' notifications. Without a complete read nothing is written.
-    bool readOk = true;
-    EntryList stored = stores::readCalendar(&readOk);
-    if (!readOk) return {SaveOutcome::notSaved};
+    auto read = stores::readCalendar();
+    if (!read) return {SaveOutcome::notSaved};
+    EntryList stored = *std::move(read);
 
     // The diary as it will be once the edited group is gone: its group number and, after the
     // commit, the reminders to schedule again.
@@ -115,14 +112,13 @@ bool deleteReminder(int group) {
     if (!stores::deleteReminderGroup(group)) return false;
     // The other reminders' notifications are scheduled again from the stored rows; if those
     // cannot be read, the schedule is kept as it is rather than emptied.
-    bool readOk = true;
-    EntryList stored = stores::readCalendar(&readOk);
-    if (!readOk) {
+    auto stored = stores::readCalendar();
+    if (!stored) {
         engine::core::log("calendar: the diary could not be read; notifications left as they were");
         return true;
     }
     if (auto* n = notifications()) n->cancelAll();
-    reschedule(stored, engine::Engine::current().system.time());
+    reschedule(*stored, engine::Engine::current().system.time());
     return true;
 }
 

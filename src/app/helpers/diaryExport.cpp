@@ -26,7 +26,7 @@ namespace mt = app::moodTrends;
 const char* const moodWords[] = {"sad", "so-so", "happy"};
 // The repeat kinds by their 1-based index, as the reminder editor names them.
 const char* const repeatWords[] = {"Never", "Daily", "Weekly", "Monthly"};
-// An imported reminder group may not grow past this many occurrences (ten years monthly);
+// An imported reminder group may not grow past this many occurrences (eleven years daily);
 // a longer one is a mistake in the file rather than a reminder.
 constexpr int maxOccurrences = 4000;
 
@@ -339,13 +339,13 @@ std::string exportBaseName(Date today) {
 }
 
 std::optional<ExportJob> prepareExport(Date today, std::string& message) {
-    bool readOk = true;
     ExportJob job;
-    job.rows = stores::readCalendar(&readOk);
-    if (!readOk) {
+    auto read = stores::readCalendar();
+    if (!read) {
         message = "The diary could not be read, so nothing was exported.";
         return std::nullopt;
     }
+    job.rows = *std::move(read);
     for (const auto& r : job.rows)
         if (!storedDate(r))
             engine::core::log("export: row " + std::to_string(r.id) +
@@ -381,14 +381,13 @@ ExportResult exportToDocuments(Date today) {
 }
 
 bool exportTo(const std::string& path, std::string& error) {
-    bool readOk = true;
-    auto rows = stores::readCalendar(&readOk);
-    if (!readOk) {
+    auto rows = stores::readCalendar();
+    if (!rows) {
         error = "the diary could not be read";
         return false;
     }
-    if (endsWith(path, ".csv")) return writeFile(path, toCsv(rows), error);
-    if (endsWith(path, ".pdf")) return writePdf(path, rows, error);
+    if (endsWith(path, ".csv")) return writeFile(path, toCsv(*rows), error);
+    if (endsWith(path, ".pdf")) return writePdf(path, *rows, error);
     error = "the file name must end in .csv or .pdf";
     return false;
 }
@@ -524,12 +523,12 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
         return report;
     }
 
-    bool readOk = true;
-    auto stored = stores::readCalendar(&readOk);
-    if (!readOk) {
+    auto read = stores::readCalendar();
+    if (!read) {
         report.error = "the diary could not be read";
         return report;
     }
+    const auto& stored = *read;
     auto storedMoods = moodsByDate(stored);
     auto storedGroups = reminderGroups(stored);
 

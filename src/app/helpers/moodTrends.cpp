@@ -146,8 +146,10 @@ Trends build(Range range, Date today, const std::vector<stores::MoodDay>& days) 
     return t;
 }
 
-Trends load(Range range, Date today, bool* ok) {
-    return build(range, today, stores::readMoodDays(yearsFor(range, today), ok));
+stores::Read<Trends> load(Range range, Date today) {
+    auto days = stores::readMoodDays(yearsFor(range, today));
+    if (!days) return stores::ReadFault::unreadable;
+    return build(range, today, *days);
 }
 
 std::string monthInitial(int month) {

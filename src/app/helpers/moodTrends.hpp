@@ -64,8 +64,8 @@ struct Trends {
 /// at today's month when there is none.
 Trends build(Range range, Date today, const std::vector<stores::MoodDay>& days);
 
-/// Reads the range from the diary and builds it.
-Trends load(Range range, Date today, bool* ok = nullptr);
+/// Reads the range from the diary and builds it; unreadable when the diary cannot be read.
+stores::Read<Trends> load(Range range, Date today);
 
 /// "J", "F", "M", ... for months 1 to 12.
 std::string monthInitial(int month);

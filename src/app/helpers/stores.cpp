@@ -161,6 +161,19 @@ std::string numberText(double value) {
     return ec == std::errc() ? std::string(buf, end) : "0";
 }
 
+std::optional<int> toWholeNumber(const std::string& text) {
+    // The stored form ("2025", "3") is read directly: indexing a long diary reads three of
+    // these per row. Anything else ("03", " 7", "7.0") takes the general reading.
+    if (!text.empty() && text.size() <= 9 && text[0] != '0') {
+        int v = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec == std::errc() && end == text.data() + text.size()) return v;
+    }
+    auto n = toNumber(text);
+    if (!n || *n != std::floor(*n) || std::fabs(*n) > 1e9) return std::nullopt;
+    return static_cast<int>(*n);
+}
+
 std::optional<double> toNumber(const std::string& text) {
     size_t b = text.find_first_not_of(" \t\n\r");
     if (b == std::string::npos) return std::nullopt;
@@ -228,15 +241,15 @@ CalendarRow calendarRow(const Statement& s) {
 
 // `ok`, when given, tells a complete read from one that failed part-way (the rows read so far
 // are returned either way).
-std::vector<CalendarRow> readCalendarWhere(const std::string& where,
-                                           const std::vector<std::string>& values, bool* ok) {
+Read<std::vector<CalendarRow>> readCalendarWhere(const std::string& where,
+                                                 const std::vector<std::string>& values) {
     std::vector<CalendarRow> rows;
     Connection db(calendarFile);
     Statement s = db.prepare(std::string("SELECT ") + calendarColumns + " FROM info" + where +
                              " ORDER BY id");
     s.bindAll(values);
     while (s.step()) rows.push_back(calendarRow(s));
-    if (ok) *ok = s.ok();
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
     return rows;
 }
 
@@ -272,12 +285,12 @@ void createAll() {
             "WHERE type = 'mood'");
 }
 
-std::optional<AppInfoRow> readAppInfo() {
+Read<AppInfoRow> readAppInfo() {
     Connection db(appInfoFile);
     Statement s =
         db.prepare("SELECT id, tutorial, rate, info, volume, song FROM info WHERE id = ?");
     s.bind(1, "1");
-    if (!s.step()) return std::nullopt;
+    if (!s.step()) return s.isValid() && s.ok() ? ReadFault::noRow : ReadFault::unreadable;
     AppInfoRow r;
     r.id = s.id();
     r.tutorial = s.column("tutorial");
@@ -302,20 +315,21 @@ bool insertScore(int score) {
                   {std::to_string(score), "2014-01-01", "1"});
 }
 
-std::vector<ScoreRow> readScores() {
+Read<std::vector<ScoreRow>> readScores() {
     std::vector<ScoreRow> rows;
     Connection db(highScoreFile);
     Statement s = db.prepare("SELECT id, score, date, run FROM Score ORDER BY id");
     while (s.step()) rows.push_back({s.id(), s.text("score"), s.text("date"), s.text("run")});
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
     return rows;
 }
 
-std::vector<CalendarRow> readCalendar(bool* ok) {
-    return readCalendarWhere("", {}, ok);
+Read<std::vector<CalendarRow>> readCalendar() {
+    return readCalendarWhere("", {});
 }
 
-std::vector<CalendarRow> readCalendarMonth(int month, bool* ok) {
-    return readCalendarWhere(" WHERE month = ?", {std::to_string(month)}, ok);
+Read<std::vector<CalendarRow>> readCalendarMonth(int month) {
+    return readCalendarWhere(" WHERE month = ?", {std::to_string(month)});
 }
 
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
@@ -383,7 +397,7 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
     return db.commit();
 }
 
-std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok) {
+Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years) {
     // The type is written into the statement (not bound) so that SQLite can match it to the
     // partial index; it is the table's own constant, never outside input.
     std::string sql = "SELECT year, month, day, mood, id FROM info WHERE type = 'mood'";
@@ -431,7 +445,7 @@ std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok) {
         }
         lastId = id;
     }
-    if (ok) *ok = s.isValid() && s.ok();
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
     return days;
 }
 

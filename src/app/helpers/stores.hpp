@@ -3,7 +3,8 @@
 // them. Each function opens its file, runs its statements and closes it again; every value goes
 // in as a bound text parameter, in the forms below (numbers as decimal text without leading
 // zeros, flags as "true"/"false"). A failing statement writes one log line with SQLite's
-// message; the write functions also return whether they succeeded. Event thread only.
+// message; the write functions also return whether they succeeded, and the reads give a `Read`
+// that tells what they found from why they found nothing. Event thread only.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,37 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace app::stores {
+
+/// Why a read gave no value: the file was read and holds no such row, or it could not be read
+/// (the store has logged SQLite's message).
+enum class ReadFault { noRow, unreadable };
+
+/// What a read of the databases gives: its value, or its fault. A list read that finds no rows
+/// has a value, the empty list; only a single-row read can find `noRow`.
+template <class T>
+class Read {
+  public:
+    Read(T value) : value_(std::move(value)) {}
+    Read(ReadFault fault) : fault_(fault) {}
+
+    bool ok() const { return value_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    /// Nothing was read because the file or a statement failed.
+    bool unreadable() const { return !ok() && fault_ == ReadFault::unreadable; }
+    bool noRow() const { return !ok() && fault_ == ReadFault::noRow; }
+
+    /// The value; only when `ok()`.
+    const T& operator*() const& { return *value_; }
+    T&& operator*() && { return std::move(*value_); }
+    const T* operator->() const { return &*value_; }
+    /// The value, or `fallback` when there is none.
+    T valueOr(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
+    T valueOr(T fallback) && { return value_ ? std::move(*value_) : std::move(fallback); }
+
+  private:
+    std::optional<T> value_;
+    ReadFault fault_ = ReadFault::noRow;
+};
 
 inline constexpr const char* appInfoFile = "appInfo.db3";
 inline constexpr const char* highScoreFile = "highScore.db3";
@@ -104,6 +136,9 @@ class Statement {
 std::string numberText(double value);
 /// A stored text read as a number the way readers compare and count ("06:30" is none).
 std::optional<double> toNumber(const std::string& text);
+/// A stored text read as a whole number ("7", " 7", "07", "7.0"): none for "", "7.5", text or
+/// a magnitude beyond 1e9, so every reader of counts, indices, groups and dates agrees.
+std::optional<int> toWholeNumber(const std::string& text);
 
 /// Creates the three tables in the order highScore, appInfo, calendarInfo, with the settings
 /// seed row in the same batch; on later starts the tables exist and nothing changes.
@@ -114,8 +149,8 @@ struct AppInfoRow {
     std::int64_t id = 0;
     std::optional<std::string> tutorial, rate, info, volume, song;
 };
-/// Reads row 1 of appInfo.db3; nothing when the row or the file cannot be read.
-std::optional<AppInfoRow> readAppInfo();
+/// Reads row 1 of appInfo.db3.
+Read<AppInfoRow> readAppInfo();
 /// Sets `tutorial` of row 1 to "true".
 bool setTutorialShown();
 /// Sets `volume` of row 1 to the fraction as decimal text.
@@ -129,7 +164,7 @@ struct ScoreRow {
 /// Inserts a finished game: `score` as decimal text, date "2014-01-01", run "1".
 bool insertScore(int score);
 /// Every game in stored order.
-std::vector<ScoreRow> readScores();
+Read<std::vector<ScoreRow>> readScores();
 
 /// One row of calendarInfo.db3: a mood entry (`type` "mood") or a reminder occurrence.
 struct CalendarRow {
@@ -139,9 +174,9 @@ struct CalendarRow {
     bool isMood() const { return type == "mood"; }
 };
 /// Every row, in stored order.
-std::vector<CalendarRow> readCalendar(bool* ok = nullptr);
+Read<std::vector<CalendarRow>> readCalendar();
 /// The rows whose `month` is the given month's text ("3").
-std::vector<CalendarRow> readCalendarMonth(int month, bool* ok = nullptr);
+Read<std::vector<CalendarRow>> readCalendarMonth(int month);
 /// Inserts a mood entry for a date: time "0", type "mood", sound and curRepeat "",
 /// repeatId and notificationId "1". `mood` is 1 sad, 2 so-so, 3 happy.
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
@@ -177,7 +212,7 @@ struct MoodDay {
 /// The mood entries of the given years (every year when `years` is empty), one per date (the
 /// one stored last), in no particular order. Reads only the mood entries' date index, so the
 /// reminders and the answers are never touched.
-std::vector<MoodDay> readMoodDays(const std::vector<int>& years, bool* ok = nullptr);
+Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years);
 
 /// Inserts rows as they stand (each gets the next id, the given one is ignored) as one
 /// transaction: all of them or none; true when it committed. The import's one write.

@@ -22,8 +22,8 @@ constexpr float nameLabelWidth = 180;
 
 // A stored 1-based index, or 1 when it is not one of the list's.
 int storedIndex(const std::string& text, int count) {
-    auto n = stores::toNumber(text);
-    return n && *n >= 1 && *n <= count && *n == static_cast<int>(*n) ? static_cast<int>(*n) : 1;
+    auto n = stores::toWholeNumber(text);
+    return n && *n >= 1 && *n <= count ? *n : 1;
 }
 
 std::optional<int> labelIndex(const std::string& label, int count) {
@@ -275,7 +275,12 @@ void ReminderEditor::save() {
 void ReminderEditor::remove() {
     auto group = editedGroup();
     if (!group) return;
-    deleteReminder(*group);
+    if (!deleteReminder(*group)) {
+        // The rows and their notifications are as they were; the editor stays open to retry.
+        utilities::showAlert("Not Deleted", "Your reminder could not be deleted. Please try again.",
+                             "OK");
+        return;
+    }
     finish(true);
 }
 

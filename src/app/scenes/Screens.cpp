@@ -14,6 +14,9 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("calendar", makeCalendar);
     scenes.registerScene("wellbeing", makeWellbeing);
     scenes.registerScene("moodTrends", makeMoodTrends);
+    scenes.registerScene("gameMenu", makeGameMenu);
+    scenes.registerScene("game", makeGame);
+    scenes.registerScene("gameScore", makeGameScore);
 }
 
 }  // namespace app::scenes

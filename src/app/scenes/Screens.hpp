@@ -10,6 +10,10 @@ namespace app::scenes {
 std::unique_ptr<engine::scene::Scene> makeSplash();
 std::unique_ptr<engine::scene::Scene> makeHome();
 std::unique_ptr<engine::scene::Scene> makeAbout();
+/// The snake game: its menu, the game itself and the high scores.
+std::unique_ptr<engine::scene::Scene> makeGameMenu();
+std::unique_ptr<engine::scene::Scene> makeGame();
+std::unique_ptr<engine::scene::Scene> makeGameScore();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
 /// "moodTrends": the mood diary over 4 weeks, 12 months or all time, and its export.

@@ -81,7 +81,7 @@ class Calendar : public scene::Scene {
 
   private:
     void load() {
-        entries_ = stores::readCalendar();
+        entries_ = stores::readCalendar().valueOr({});
         index_ = DayIndex(entries_);
     }
 

@@ -55,6 +55,9 @@ class MoodTrends : public scene::Scene {
                                                          .backTarget = "wellbeing",
                                                          .backIndex = 1});
         fg_ = frame_->def().colors.foreground;
+        // Taller screens give the chart the room they have.
+        m_.chartHeight =
+            std::max(m_.chartHeight, (frame_->contentBottom() - frame_->contentTop()) * 0.4f);
         buildSegments();
         show(Range::fourWeeks);
     }
@@ -98,7 +101,9 @@ class MoodTrends : public scene::Scene {
         }
         if (body_) body_->removeSelf();
         body_ = display::newGroup(&frame_->content());
-        trends_ = load(range, today_);
+        auto loaded = load(range, today_);
+        unreadable_ = !loaded;
+        trends_ = std::move(loaded).valueOr(build(range, today_, {}));
         chartTop_ = frame_->contentTop() + m_.gap * 2 + m_.segmentHeight;
         chartLeft_ = m_.margin + 4;
         chartWidth_ = contentWidth - chartLeft_ - m_.margin;
@@ -137,10 +142,13 @@ class MoodTrends : public scene::Scene {
 
     void buildEmpty() {
         auto* g = body_.get();
-        auto text = display::newText(g, "No moods recorded yet", contentWidth / 2,
-                                     chartTop_ + m_.chartHeight / 2, roman, m_.textSize + 2, 0,
-                                     display::Align::center);
+        // A diary that cannot be read is not an empty one: it says so, and the log says why.
+        auto text = display::newText(
+            g, unreadable_ ? "The diary cannot be read just now" : "No moods recorded yet",
+            contentWidth / 2, chartTop_ + m_.chartHeight / 2, roman, m_.textSize + 2, 0,
+            display::Align::center);
         text->fill = ink;
+        if (unreadable_) return;
         auto b = button(g, "Record a\nMood", contentWidth / 2,
                         chartBottom() + m_.gap * 2 + m_.buttonHeight / 2);
         frame_->addLink(b, "wellbeing", 1, "recordMood");
@@ -333,6 +341,7 @@ class MoodTrends : public scene::Scene {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::jthread worker_;
     bool exporting_ = false;
+    bool unreadable_ = false;
     std::shared_ptr<display::Group> exportButton_;
     Metrics m_{};
     Date today_;

@@ -2,8 +2,6 @@
 // the diary; the how-to tour (WellbeingTour) lies over it when asked for or on a first visit.
 #include "app/scenes/wellbeing.hpp"
 
-#include "app/scenes/WellbeingTour.hpp"
-
 #include <array>
 #include <cmath>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "app/helpers/moodDiary.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
+#include "app/scenes/WellbeingTour.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Fonts.hpp"
 #include "engine/native/TextInput.hpp"
@@ -375,9 +374,9 @@ class Wellbeing : public scene::Scene {
 
     void save() {
         auto today = Engine::current().system.date();
-        bool readOk = true;
-        auto monthRows = stores::readCalendarMonth(today.month, &readOk);
-        auto look = md::lookAtMonth(monthRows, today.year, today.day);
+        auto monthRows = stores::readCalendarMonth(today.month);
+        bool readOk = monthRows.ok();
+        auto look = md::lookAtMonth(monthRows.valueOr({}), today.year, today.day);
         const auto& t = prompts_;
         // Without a complete read the screen cannot know whether today already has an entry,
         // and writing blind would give the day a second one.

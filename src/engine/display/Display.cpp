@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/core/Log.hpp"
+#include "engine/core/Utf8.hpp"
 #include "engine/display/Fonts.hpp"
 #include "engine/system/Assets.hpp"
 
@@ -250,14 +251,7 @@ void wrapParagraph(const std::string& font, float size, float width, const std::
             // Break an over-long word at UTF-8 character boundaries.
             std::string piece;
             for (size_t k = 0; k < word.size();) {
-                size_t len = 1;
-                unsigned char c = static_cast<unsigned char>(word[k]);
-                if (c >= 0xF0)
-                    len = 4;
-                else if (c >= 0xE0)
-                    len = 3;
-                else if (c >= 0xC0)
-                    len = 2;
+                size_t len = core::utf8::nextBoundary(word, k) - k;
                 std::string next = piece + word.substr(k, len);
                 if (!piece.empty() && measureText(font, size, next) > width) {
                     out.push_back({piece, measureText(font, size, piece)});

@@ -2,37 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/Utf8.hpp"
+
 namespace engine::native {
-namespace {
-bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-}  // namespace
-
-size_t codePointCount(std::string_view text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
-}
-
-size_t previousBoundary(std::string_view text, size_t pos) {
-    pos = std::min(pos, text.size());
-    if (pos == 0) return 0;
-    --pos;
-    while (pos > 0 && isContinuation(text[pos])) --pos;
-    return pos;
-}
-
-size_t nextBoundary(std::string_view text, size_t pos) {
-    if (pos >= text.size()) return text.size();
-    ++pos;
-    while (pos < text.size() && isContinuation(text[pos])) ++pos;
-    return pos;
-}
 
 size_t EditBuffer::snap(size_t pos) const {
-    pos = std::min(pos, text_.size());
-    while (pos > 0 && pos < text_.size() && isContinuation(text_[pos])) --pos;
-    return pos;
+    return core::utf8::boundaryAtOrBefore(text_, pos);
 }
 
 void EditBuffer::setText(std::string text) {

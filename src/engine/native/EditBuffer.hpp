@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Utf8.hpp"
+
 namespace engine::native {
 
 /// What one edit did, in the terms an input listener reports.
@@ -16,11 +18,9 @@ struct Change {
     std::string inserted;     ///< the text put in its place
 };
 
-/// The number of code points in a UTF-8 text.
-size_t codePointCount(std::string_view text);
-/// The byte offset of the code point before / after `pos`.
-size_t previousBoundary(std::string_view text, size_t pos);
-size_t nextBoundary(std::string_view text, size_t pos);
+using core::utf8::codePointCount;
+using core::utf8::nextBoundary;
+using core::utf8::previousBoundary;
 
 class EditBuffer {
   public:

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +258,20 @@ int runMonkey(HeadlessHost& host, long events, uint32_t seed) {
     return failures ? 1 : 0;
 }
 
+// An option's value that must be a whole number from 0 to `most`; otherwise one line on standard
+// error and nothing.
+std::optional<uint64_t> wholeOption(const std::string& option, const std::string& text,
+                                    uint64_t most) {
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v > most) {
+        std::fprintf(stderr, "brivolen: %s takes a whole number from 0 to %llu, got \"%s\"\n",
+                     option.c_str(), static_cast<unsigned long long>(most), text.c_str());
+        return std::nullopt;
+    }
+    return v;
+}
+
 }  // namespace
 
 int runDriver(int argc, char** argv, const AppStart& start) {
@@ -298,9 +315,11 @@ int runDriver(int argc, char** argv, const AppStart& start) {
                 return 2;
             }
             startEpoch = t;
-        } else if (a == "--seed")
-            seed = static_cast<uint32_t>(std::stoul(value()));
-        else if (a == "--set") {
+        } else if (a == "--seed") {
+            auto n = wholeOption(a, value(), UINT32_MAX);
+            if (!n) return 2;
+            seed = static_cast<uint32_t>(*n);
+        } else if (a == "--set") {
             std::string kv = value();
             auto eq = kv.find('=');
             if (eq == std::string::npos) {
@@ -310,9 +329,11 @@ int runDriver(int argc, char** argv, const AppStart& start) {
             settings[kv.substr(0, eq)] = kv.substr(eq + 1);
         } else if (a == "--script")
             scriptPath = value();
-        else if (a == "--monkey")
-            monkey = std::stol(value());
-        else {
+        else if (a == "--monkey") {
+            auto n = wholeOption(a, value(), 1'000'000'000);
+            if (!n) return 2;
+            monkey = static_cast<long>(*n);
+        } else {
             std::fprintf(stderr, "brivolen: unknown option %s\n", a.c_str());
             return 2;
         }
