@@ -13,6 +13,7 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("loading", makeLoading);
     scenes.registerScene("calendar", makeCalendar);
     scenes.registerScene("wellbeing", makeWellbeing);
+    scenes.registerScene("moodTrends", makeMoodTrends);
     scenes.registerScene("wellbeingMusic", makeWellbeingMusic);
     scenes.registerScene("help_menu", makeHelpMenu);
     scenes.registerScene("help.selfHelp", makeSelfHelp);
