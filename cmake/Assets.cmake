@@ -62,17 +62,18 @@ endforeach()
 
 # Fonts: open fonts from Debian's packages under their own names, and the table that maps the
 # four font names the screens use to them.
+# One family for all four: bold, regular, light and light italic.
+set(_fontDir /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF)
 set(_fontFiles
-  /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
-  /usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf
-  /usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf
-  /usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf)
+  ${_fontDir}/Roboto-Bold.ttf
+  ${_fontDir}/Roboto-Regular.ttf
+  ${_fontDir}/Roboto-Light.ttf
+  ${_fontDir}/Roboto-LightItalic.ttf)
 set(_fontLicences
-  /usr/share/doc/fonts-liberation2/copyright LICENSE-LiberationSans.txt
-  /usr/share/doc/fonts-dejavu-core/copyright LICENSE-DejaVuSans.txt)
+  /usr/share/doc/fonts-roboto-unhinted/copyright LICENSE-Roboto.txt)
 foreach(font ${_fontFiles})
   if(NOT EXISTS ${font})
-    message(FATAL_ERROR "${font} is missing; tools/deps.sh installs fonts-liberation2 and fonts-dejavu-core")
+    message(FATAL_ERROR "${font} is missing; tools/deps.sh installs fonts-roboto-unhinted")
   endif()
   get_filename_component(name ${font} NAME)
   brivolen_copy_asset(${font} ${BRIVOLEN_ASSET_OUT}/fonts/${name})

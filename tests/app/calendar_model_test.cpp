@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/helpers/calendarModel.hpp"
+#include "engine/display/TextFit.hpp"
 
 using namespace app::calendar;
 
@@ -239,11 +240,16 @@ TEST(ReminderRules, LabelsAreShortenedByWholeCharacters) {
     auto width = [](const std::string& s) {
         return static_cast<float>(s.size()) * 10;
     };  // 10 a byte
-    EXPECT_EQ(shortenLabel("Remind me to...", 180, width), "Remind me to...");
-    EXPECT_EQ(shortenLabel("Take the tablets after lunch", 180, width), "Take the tablets a...");
+    using engine::display::shortenToWidth;
+    EXPECT_EQ(shortenToWidth("Remind me to...", 180, width), "Remind me to...");
+    EXPECT_EQ(shortenToWidth("Take the tablets after lunch", 180, width), "Take the tablets a...");
     // "é" is two bytes: it goes whole, never half.
-    EXPECT_EQ(shortenLabel("abcdefghijklmnopqé", 170, width), "abcdefghijklmnopq...");
-    EXPECT_EQ(shortenLabel("", 180, width), "");
+    EXPECT_EQ(shortenToWidth("abcdefghijklmnopqé", 170, width), "abcdefghijklmnopq...");
+    EXPECT_EQ(shortenToWidth("", 180, width), "");
+    // The cut falls after a space: the dots follow the last word, not the space.
+    EXPECT_EQ(shortenToWidth("Take my medication and then rest", 230, width),
+              "Take my medication and...");
+    EXPECT_EQ(shortenToWidth("Take   it", 60, width), "Take...");
     EXPECT_EQ(entryClock("07:30"), (std::pair<int, int>{7, 30}));
     EXPECT_EQ(entryClock("0"), std::nullopt);
 }

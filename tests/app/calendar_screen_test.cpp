@@ -134,7 +134,9 @@ TEST(CalendarScreen, DayViewBlocksInStoredOrder) {
     EXPECT_TRUE(run.shows("seeing Sam's new flat\n\nsunshine"));
     EXPECT_TRUE(run.shows("Take Jo's \"blue\" tablets"));
     auto* body = dynamic_cast<engine::display::Text*>(run.host->findText("Call Mum")[0].object);
-    EXPECT_NEAR(body->fill.g, 0.573, 1e-6);
+    // A reminder's text is teal (a mood's is black).
+    EXPECT_GT(body->fill.g, 0.4f);
+    EXPECT_GT(body->fill.g, 5 * body->fill.r);
     EXPECT_EQ(run.host->findText("Edit").size(), 2u);
     EXPECT_EQ(run.host->findImage("images/wellbeing/dot2.png").size(), 2u);  // grid and heading
 }

@@ -180,18 +180,50 @@ TEST(Home, TilesFollowTheTopicsInRowsAndOpenTheirScreenWithTheirIndex) {
         EXPECT_NEAR(xs.back(), app::contentWidth * 3 / 4, 0.01);
 
         // Press a tile and slide off it: nothing opens. Release on it: its screen, with its index.
+        // The caption is part of the tile: pressing it dims icon and caption alike and opens
+        // the same screen.
         HelpMenuStandIn::built.clear();
         run.engine().scenes.registerScene("help_menu",
                                           [] { return std::make_unique<HelpMenuStandIn>(); });
         auto stress = run.host->findImage("images/home/" + topics[1].image)[0];
+        auto stressCaption = run.host->findText(topics[1].text)[0];
         run.host->press(stress.centerX(), stress.centerY());
-        run.host->release(stress.centerX(), stress.bounds.yMax + 20);
+        run.host->release(stress.centerX(), stressCaption.bounds.yMax + 20);
         run.host->advance(400);
         EXPECT_EQ(run.current(), "home");
+        run.host->press(stressCaption.centerX(), stressCaption.centerY());
+        EXPECT_NEAR(stress.object->worldAlpha(), 0.6, 1e-6);
+        EXPECT_NEAR(stressCaption.object->worldAlpha(), 0.6, 1e-6);
+        run.host->release(stressCaption.centerX(), stressCaption.centerY());
+        run.host->advance(400);
+        EXPECT_EQ(run.current(), "help_menu");
+        run.engine().scenes.gotoScene("home");
+        run.host->advance(400);
         run.host->tap(stress.centerX(), stress.centerY());
         run.host->advance(400);
         EXPECT_EQ(run.current(), "help_menu");
-        EXPECT_EQ(HelpMenuStandIn::built, std::vector<int>{2});
+        EXPECT_EQ(HelpMenuStandIn::built, (std::vector<int>{2, 2}));
+    }
+}
+
+TEST(Home, PillLabelsSitInTheMiddleOfTheSpaceBesideTheirIcon) {
+    for (const char* device : {"phone", "notch", "tablet", "android"}) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device, true);
+        for (auto [label, image] : {std::pair{"Play the Game", "images/home/playgame.png"},
+                                    std::pair{"Relax", "images/home/playTracks.png"}}) {
+            SCOPED_TRACE(label);
+            auto text = run.host->findText(label);
+            auto face = run.host->findImage(image);
+            ASSERT_EQ(text.size(), 1u);
+            ASSERT_EQ(face.size(), 1u);
+            // The icon's circle ends 35 units into the face; the face's own end is 1 unit in.
+            float left = text[0].bounds.xMin - (face[0].bounds.xMin + 35);
+            float right = (face[0].bounds.xMax - 1) - text[0].bounds.xMax;
+            EXPECT_GE(left, 8);
+            EXPECT_NEAR(left, right, 0.5);
+        }
     }
 }
 

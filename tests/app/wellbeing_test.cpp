@@ -363,9 +363,9 @@ TEST(WellbeingPrompts, PreviewRuleCutsWholeCharactersAndOnlyAddsDotsWhenItCut) {
         std::string preview;
     };
     const Case cases[] = {
-        {"abc", 30, "abc"},      {"abcd", 30, "abc..."},    {"a\nb", 50, "a - b"},
-        {"a\nb", 40, "a - ..."}, {"żółw", 20, "żó..."},     {"", 0, ""},
-        {"abc", 0, "..."},       {"I ❤ tea", 30, "I ❤..."},
+        {"abc", 30, "abc"},     {"abcd", 30, "abc..."},    {"a\nb", 50, "a - b"},
+        {"a\nb", 40, "a -..."}, {"żółw", 20, "żó..."},     {"", 0, ""},
+        {"abc", 0, "..."},      {"I ❤ tea", 30, "I ❤..."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(md::previewText(c.full, c.fit, measure), c.preview) << c.full;

@@ -147,6 +147,57 @@ TEST_P(RenderTest, RotatedImageTurnsAboutItsAnchor) {
     EXPECT_TRUE(near(at(170, 260), black));
 }
 
+TEST_P(RenderTest, MirroredAndTurnedImagesAreFilteredLikeTheirTwins) {
+    // Red and blue halves, drawn upright on the left and mirrored on the right: each pixel of
+    // the mirrored one, seam included, matches its counterpart across the middle of the screen.
+    auto& d = engine_->display;
+    for (float rotation : {0.0f, 180.0f}) {
+        SCOPED_TRACE(rotation);
+        stage().clear();
+        auto plain = display::newImageRect(&stage(), "images/halves.png", 50, 20);
+        plain->x = 90;
+        plain->y = 100;
+        auto twin = display::newImageRect(&stage(), "images/halves.png", 50, 20);
+        twin->x = d.contentWidth - 90;
+        twin->y = 100;
+        if (rotation == 0)
+            twin->xScale = -1;
+        else
+            twin->rotation = rotation, twin->yScale = -1;  // a half turn of a vertical mirror
+        redraw();
+        at(0, 0);
+        int row = static_cast<int>(std::floor(100 * d.scale + std::round(d.offsetY)));
+        int width = off_->width(), differing = 0, seam = 0;
+        for (int x = 0; x < width / 2; ++x) {
+            Rgb a = rgb(off_->pixel(x, row)), b = rgb(off_->pixel(width - 1 - x, row));
+            if (std::abs(a.r - b.r) > 40 || std::abs(a.b - b.b) > 40) ++differing;
+            if (b.r > 40 && b.b > 40) ++seam;  // a blend of the halves: the filter at work
+        }
+        EXPECT_LE(differing, 2);
+        EXPECT_GT(seam, 0);
+    }
+}
+
+TEST_P(RenderTest, FullWidthObjectsReachTheScreensEdgesAndLinesStayUnderCovers) {
+    auto& d = engine_->display;
+    auto bar = display::newRect(&stage(), d.contentWidth / 2, 20, d.contentWidth, 40);
+    bar->fill = {1, 0, 0, 1};
+    auto divider = display::newLine(&stage(), 0, 60.5f, d.contentWidth, 60.5f);
+    divider->stroke = {1, 1, 1, 1};
+    divider->strokeWidth = 1;
+    auto cover = display::newRect(&stage(), d.contentWidth / 2, 60, d.contentWidth, 20);
+    cover->fill = {0, 0, 1, 1};
+    at(0, 0);
+    int last = off_->width() - 1;
+    int barRow = static_cast<int>(20 * d.scale), lineRow = static_cast<int>(60.5f * d.scale);
+    EXPECT_TRUE(near(off_->pixel(0, barRow), red));
+    EXPECT_TRUE(near(off_->pixel(last, barRow), red));
+    for (int x : {0, 1, last - 1, last}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(near(off_->pixel(x, lineRow), blue));
+    }
+}
+
 TEST_P(RenderTest, ContainersClipAndNestedClipsIntersect) {
     auto outer = display::newContainer(&stage(), 100, 100);
     outer->x = 160;

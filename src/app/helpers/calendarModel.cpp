@@ -212,18 +212,4 @@ double secondsUntil(Date date, int hour, int minute, std::time_t now) {
     return std::difftime(engine::system::System::timeOf(fields), now);
 }
 
-std::string shortenLabel(const std::string& text, float maxWidth,
-                         const std::function<float(const std::string&)>& width) {
-    std::string label = text;
-    bool dropped = false;
-    while (!label.empty() && width(label) > maxWidth) {
-        size_t end = label.size() - 1;
-        // Back over continuation bytes, so a character is never cut in half.
-        while (end > 0 && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80) --end;
-        label.erase(end);
-        dropped = true;
-    }
-    return dropped ? label + "..." : label;
-}
-
 }  // namespace app::calendar

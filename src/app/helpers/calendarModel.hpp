@@ -135,9 +135,4 @@ std::vector<Date> occurrenceDates(Date first, int repeatIndex, int amount);
 /// is left to the C library, so 06:30 stays 06:30 across a change of the clocks.
 double secondsUntil(Date date, int hour, int minute, std::time_t now);
 
-/// Drops the last character (whole UTF-8 code points) while `width` of the text passes
-/// `maxWidth`, then appends "..." once if anything was dropped.
-std::string shortenLabel(const std::string& text, float maxWidth,
-                         const std::function<float(const std::string&)>& width);
-
 }  // namespace app::calendar

@@ -2,6 +2,7 @@
 
 #include "app/config.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/display/Contrast.hpp"
 
 namespace app {
 
@@ -9,6 +10,10 @@ using namespace engine;
 
 Color rgb255(int r, int g, int b) {
     return {r / 255.0f, g / 255.0f, b / 255.0f, 1};
+}
+
+Color textOn(const Color& color, const Color& backdrop) {
+    return display::darkenedFor(color, backdrop, 4.5f);
 }
 
 ColorPair shellColors() {
@@ -70,7 +75,7 @@ void Frame::buildHeader() {
     float middle = yTopSafe + headerHeight / 2;
     title_ = display::newText(header_.get(), def_.title, contentWidth / 2, middle, roman,
                               isTablet ? 12.0f : 20.0f, 0, display::Align::center);
-    title_->fill = fg;
+    title_->fill = def_.colors.text();
 
     if (def_.menuButton) {
         float size = isTablet ? 25.0f : 44.0f;
@@ -109,7 +114,7 @@ void Frame::buildBottomBar() {
     auto word = display::newText(backArea_.get(), "Back", arrow->x + arrowSize / 2, middle, thin,
                                  isTablet ? 12.0f : 22.0f);
     word->anchorX = 0;
-    word->fill = fg;
+    word->fill = def_.colors.text();
 
     float w = isTablet ? word->contentBounds().xMax : 100.0f;
     float h = isTablet ? 28.0f : 44.0f;

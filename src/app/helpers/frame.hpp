@@ -31,10 +31,16 @@ using engine::display::Color;
 /// A colour from red, green and blue out of 255.
 Color rgb255(int r, int g, int b);
 
+/// `color` as the colour of a text on `backdrop`: the same hue, darkened just enough that a
+/// text of any size reads on it (4.5:1). Fills, bars and icons keep `color` itself.
+Color textOn(const Color& color, const Color& backdrop);
+
 /// A screen's background and foreground colour.
 struct ColorPair {
     Color background;
     Color foreground;
+    /// The foreground for texts: readable on the background and on white.
+    Color text() const { return textOn(foreground, background); }
 };
 /// home, about and the game's screens.
 ColorPair shellColors();

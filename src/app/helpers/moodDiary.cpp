@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/TextFit.hpp"
+
 namespace app::moodDiary {
 
 float stripOffset(int mood) {
@@ -49,27 +51,7 @@ std::string previewText(const std::string& full, float fitWidth,
         else
             line += c;
     }
-    if (measure(line) <= fitWidth) return line;
-
-    // The byte offsets where a code point begins, and the end: the places the text may be cut.
-    std::vector<size_t> cuts;
-    for (size_t i = 0; i < line.size(); ++i)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) cuts.push_back(i);
-    cuts.push_back(line.size());
-
-    // Taking characters off one at a time until it fits keeps the longest prefix that fits; a
-    // prefix is never narrower than a shorter one, so halving finds the same prefix without
-    // measuring a long answer once per character.
-    size_t lo = 0,
-           hi = cuts.size() - 1;  // prefix of cuts[lo] bytes fits (or is empty); cuts[hi] does not
-    while (hi - lo > 1) {
-        size_t mid = (lo + hi) / 2;
-        if (measure(line.substr(0, cuts[mid])) <= fitWidth)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return line.substr(0, cuts[lo]) + "...";
+    return engine::display::shortenToWidth(line, fitWidth, measure);
 }
 
 MonthLook lookAtMonth(const std::vector<stores::CalendarRow>& monthRows, int year, int day) {

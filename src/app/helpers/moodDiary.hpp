@@ -42,9 +42,8 @@ std::string faceId(int mood);
 /// The three prompts, in the order of text1, text2, text3.
 const std::vector<std::string>& promptTexts();
 
-/// A prompt's answer as one line: each line break becomes " - ", then characters come off the
-/// end while `measure` says it is wider than `fitWidth`; "..." follows when any came off.
-/// Characters are whole UTF-8 code points, so a shortened preview stays valid text.
+/// A prompt's answer as one line: each line break becomes " - ", then the line is shortened
+/// to `fitWidth` with dots (`engine::display::shortenToWidth`).
 std::string previewText(const std::string& full, float fitWidth,
                         const std::function<float(const std::string&)>& measure);
 

@@ -7,6 +7,7 @@
 #include "app/helpers/utilities.hpp"
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/display/Contrast.hpp"
 
 namespace app::utilities {
 
@@ -168,7 +169,8 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         auto label = display::newText(group.get(), item.text, -100, centreY, italic,
                                       isTablet ? 10.0f : 15.0f, isTablet ? 120.0f : 140.0f,
                                       display::Align::center);
-        label->fill = grey;
+        // The menu lies on white; its grey is darkened just enough to read there.
+        label->fill = display::darkenedFor(grey, {1, 1, 1, 1}, 4.5f);
         label->alpha = 0;
         e.tweens.to(label, {.time = 200, .delay = 20 + 30.0 * i, .x = labelX, .alpha = 1.0f});
 

@@ -4,6 +4,7 @@
 #include "app/helpers/calendarReminders.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
+#include "engine/display/TextFit.hpp"
 #include "engine/system/Assets.hpp"
 
 namespace app::scenes {
@@ -84,7 +85,7 @@ void ReminderEditor::build(int hour, int minute) {
     rule->strokeWidth = 1;
     auto title = display::newText(group_.get(), "Reminders", w / 2, panelTop + 18, roman, 18, 0,
                                   display::Align::center);
-    title->fill = colors.foreground;
+    title->fill = colors.text();
 
     std::vector<std::string> hours, minutes;
     for (int i = 0; i < 24; ++i) hours.push_back(twoDigits(i));
@@ -142,7 +143,7 @@ std::shared_ptr<display::Text> ReminderEditor::field(const std::string& title,
     display::newTouchArea(g.get(), contentWidth / 2, y, contentWidth - 16, 30);
     auto heading = display::newText(g.get(), title, 20, y, bold, 14);
     heading->anchorX = 0;
-    heading->fill = def_.colors.foreground;
+    heading->fill = def_.colors.text();
     auto label = display::newText(g.get(), value, 96, y, thin, 14);
     label->anchorX = 0;
     label->fill = black;
@@ -166,7 +167,7 @@ void ReminderEditor::button(const std::string& text, float x, float y, Color fac
 // The name as the field shows it: no wider than the field.
 std::string ReminderEditor::labelFor(const std::string& name) const {
     auto measure = display::newText(nullptr, "", 0, 0, thin, 14);
-    return shortenLabel(name, nameLabelWidth, [&measure](const std::string& s) {
+    return display::shortenToWidth(name, nameLabelWidth, [&measure](const std::string& s) {
         measure->setText(s);
         return measure->width();
     });
@@ -192,7 +193,7 @@ void ReminderEditor::openNameEntry() {
     auto done = display::newGroup(entry_.get());
     auto label = display::newText(done.get(), "Done", w - 40, yTopSafe + 24, roman, 17, 0,
                                   display::Align::center);
-    label->fill = def_.colors.foreground;
+    label->fill = def_.colors.text();
     display::newTouchArea(done.get(), w - 50, yTopSafe + 24, 100, 44);
     done->isVisible = false;
     frame_.addButton(

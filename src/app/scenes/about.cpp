@@ -21,7 +21,7 @@ class About : public scene::Scene {
                                                          .backIndex = 0});
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;
-        const Color fg = frame_->def().colors.foreground;
+        const Color fg = frame_->def().colors.text();
 
         auto zud = display::newImage(&g, "images/contact/zud.png");
         zud->anchorX = 1;
@@ -44,7 +44,7 @@ class About : public scene::Scene {
         name->fill = fg;
         auto version = display::newText(&g, "Version " + appVersion, w / 2, versionY, thin,
                                         isTablet ? 10.0f : 12.0f, 0, display::Align::center);
-        version->fill = {0.5f, 0.5f, 0.5f, 1};
+        version->fill = textOn({0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 1});
 
         float column = isTablet ? 240.0f : w - 40;
         float left = (w - column) / 2;

@@ -86,11 +86,11 @@ class Calendar : public scene::Scene {
         const float w = contentWidth;
         yearCaption_ =
             display::newText(&g, "", w / 2, top() + 62, thin, 16, 0, display::Align::center);
-        yearCaption_->fill = colors_.foreground;
+        yearCaption_->fill = colors_.text();
         yearCaption_->id = "yearCaption";
         monthCaption_ =
             display::newText(&g, "", w / 2, top() + 90, roman, 20, 0, display::Align::center);
-        monthCaption_->fill = colors_.foreground;
+        monthCaption_->fill = colors_.text();
         monthCaption_->id = "monthCaption";
 
         for (int side = -1; side <= 1; side += 2) {
@@ -130,7 +130,7 @@ class Calendar : public scene::Scene {
         toggleFace_ = display::newGroup(toggle_.get());
         toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 16, 0,
                                         display::Align::center);
-        toggleLabel_->fill = colors_.foreground;
+        toggleLabel_->fill = colors_.text();
         display::newTouchArea(toggle_.get(), w / 2, middle, 110, 44);
         toggleFace_->alpha = 0.4f;
         frame_->addButton(
@@ -274,7 +274,7 @@ class Calendar : public scene::Scene {
             float bodyWidth = b.isReminder ? w - 32 - 64 : w - 32;
             auto body = display::newText(nullptr, b.body, 16, y, thin, 13, bodyWidth);
             body->anchorX = body->anchorY = 0;
-            body->fill = b.isReminder ? reminderTeal : black;
+            body->fill = b.isReminder ? textOn(reminderTeal, white) : black;
             list->insert(body);
             float bodyHeight = std::max(body->lineHeight(), body->height());
             if (b.isReminder) {

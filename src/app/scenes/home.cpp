@@ -15,7 +15,6 @@ class Home : public scene::Scene {
         frame_ = std::make_unique<Frame>(
             *this, FrameDef{.title = "Home", .colors = shellColors(), .bottomBar = false});
         const float w = contentWidth, h = contentHeight;
-        const Color fg = frame_->def().colors.foreground;
 
         // The About button: a light face with the word on it, at the right of the header.
         auto about = display::newGroup(frame_->header());
@@ -25,7 +24,7 @@ class Home : public scene::Scene {
         face->y = yTopSafe + headerHeight / 2;
         auto word = display::newText(about.get(), "About", face->x, face->y, roman,
                                      isTablet ? 10.0f : 14.0f, 0, display::Align::center);
-        word->fill = fg;
+        word->fill = frame_->def().colors.text();
         frame_->addLink(about, "about", 0, "about");
 
         const auto& topics = utilities::menuInfo();
@@ -44,15 +43,15 @@ class Home : public scene::Scene {
                 size = 70;
                 captionGap = 45;
             }
-            auto icon =
-                display::newImageRect(&frame_->content(), "images/home/" + t.image, size, size);
+            // Icon and caption are one button: either opens the topic, and both dim while held.
+            auto tile = display::newGroup(&frame_->content());
+            auto icon = display::newImageRect(tile.get(), "images/home/" + t.image, size, size);
             icon->x = x;
             icon->y = y;
-            frame_->addLink(icon, t.sceneName, i);
-            auto caption = display::newText(&frame_->content(), t.text, x, y + captionGap, roman,
+            auto caption = display::newText(tile.get(), t.text, x, y + captionGap, roman,
                                             isTablet ? 12.0f : 15.0f, 0, display::Align::center);
-            caption->fill = {t.sceneForegroundColor.r, t.sceneForegroundColor.g,
-                             t.sceneForegroundColor.b, 1};
+            caption->fill = textOn(topicColors(i).foreground, frame_->def().colors.background);
+            frame_->addLink(tile, t.sceneName, i);
         }
 
         float by = h - yBotSafe - 40;
@@ -63,15 +62,20 @@ class Home : public scene::Scene {
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
 
   private:
-    // A 124 x 40 face with its icon in the left 40 units and the label, in white, to its right.
+    // A 124 x 40 face with its icon in a circle at the left and the label, in white, in the
+    // middle of the space between the circle and the face's right end (88 units). A label too
+    // long for that space less a margin of 8 on each side is set smaller until it fits.
     void button(const std::string& label, const std::string& image, float x, float y,
                 const std::string& target) {
         auto g = display::newGroup(&frame_->content());
         auto face = display::newImageRect(g.get(), image, 124, 40);
         face->x = x;
         face->y = y;
-        auto text =
-            display::newText(g.get(), label, x + 20, y, roman, 11, 82, display::Align::center);
+        const float spaceLeft = x - 27, spaceRight = x + 61, margin = 8;
+        auto text = display::newText(g.get(), label, (spaceLeft + spaceRight) / 2, y, roman, 11, 0,
+                                     display::Align::center);
+        while (text->size() > 8 && text->width() > spaceRight - spaceLeft - 2 * margin)
+            text->setFontSize(text->size() - 0.5f);
         text->fill = {1, 1, 1, 1};
         frame_->addLink(g, target);
     }

@@ -3,6 +3,7 @@
 #include "app/config.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/display/Contrast.hpp"
 
 namespace app::scenes {
 namespace {
@@ -14,7 +15,8 @@ class Splash : public scene::Scene {
     void create(const scene::Params&) override {
         const float w = contentWidth, h = contentHeight;
         auto bg = display::newRect(&view(), w / 2, h / 2, w, h);
-        bg->fill = rgb255(0, 161, 156);
+        // The splash teal, darkened in its hue just enough that the white texts on it read.
+        bg->fill = display::darkenedFor(rgb255(0, 161, 156), {1, 1, 1, 1}, 4.5f);
 
         auto logo = display::newImage(&view(), "images/splash/zudLogo.png");
         logo->anchorX = 1;

@@ -47,7 +47,7 @@ class Wellbeing : public scene::Scene {
                                                          .colors = topicColors(1),
                                                          .backTarget = "home",
                                                          .backIndex = 1});
-        fg_ = frame_->def().colors.foreground;
+        fg_ = frame_->def().colors.text();
         tour_ = std::make_unique<WellbeingTour>(*this, *frame_);
         tour_->onPage = [this](int page) { tourPageShown(page); };
         tour_->onClose = [this] { tourClosed(); };

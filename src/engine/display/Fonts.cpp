@@ -33,6 +33,21 @@ FaceCache& cache() {
     return c;
 }
 
+/// Device pixels per content unit of the frame last drawn; 0 before the first.
+float drawnScale = 0;
+
+float measureAt(const std::string& font, float size, const std::string& text, float scale) {
+    if (text.empty()) return 0;
+    int pixels = static_cast<int>(std::lround(size * scale));
+    if (pixels < 1) return 0;
+    TTF_Font* face = fontFace(font, pixels);
+    if (!face) return static_cast<float>(text.size()) * size * 0.5f;
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(face, text.c_str(), &w, &h) != 0) return 0;
+    // The renderer places a line by its rasterised size over its scale.
+    return static_cast<float>(w) / scale;
+}
+
 }  // namespace
 
 TTF_Font* fontFace(const std::string& font, int pixelSize) {
@@ -62,6 +77,15 @@ float measureText(const std::string& font, float size, const std::string& text) 
     int w = 0, h = 0;
     if (TTF_SizeUTF8(face, text.c_str(), &w, &h) != 0) return 0;
     return static_cast<float>(w) / measureScale;
+}
+
+void setDrawnScale(float pixelsPerUnit) {
+    drawnScale = pixelsPerUnit;
+}
+
+float measureDrawn(const std::string& font, float size, const std::string& text) {
+    if (drawnScale <= 0) return measureText(font, size, text);
+    return measureAt(font, size, text, drawnScale);
 }
 
 FontMetrics fontMetrics(const std::string& font, float size) {

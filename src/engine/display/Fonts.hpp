@@ -12,6 +12,13 @@ _TTF_Font* fontFace(const std::string& font, int pixelSize);
 /// Measures a run of UTF-8 text at `size` content units, in content units.
 float measureText(const std::string& font, float size, const std::string& text);
 
+/// Device pixels per content unit of the frame last drawn; the renderer sets it each frame.
+void setDrawnScale(float pixelsPerUnit);
+/// Measures a run as the renderer draws it: rasterised at the last drawn frame's scale, where
+/// letters take whole pixels and a line can come out a few units wider or narrower than
+/// `measureText` says. As `measureText` before the first frame.
+float measureDrawn(const std::string& font, float size, const std::string& text);
+
 struct FontMetrics {
     float lineHeight = 0, ascent = 0;
 };

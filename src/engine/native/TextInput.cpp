@@ -217,7 +217,8 @@ float TextInput::xIn(size_t line, size_t pos) const {
     const Line& l = lines_[line];
     pos = std::clamp(pos, l.start, l.end);
     std::string shown = shownText();
-    return display::measureText(font_, fontSize_, shown.substr(l.start, pos - l.start));
+    // Where the drawn letters end, so the caret stands after the last one at any scale.
+    return display::measureDrawn(font_, fontSize_, shown.substr(l.start, pos - l.start));
 }
 
 void TextInput::layout() {

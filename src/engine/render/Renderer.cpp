@@ -48,13 +48,6 @@ bool upright(const float (&px)[8]) {
            px[5] > px[1];
 }
 
-/// Edges rounded to whole pixels, so neighbouring rectangles tile without gaps or seams.
-SDL_FRect snapped(const float (&px)[8]) {
-    float x0 = std::round(px[0]), y0 = std::round(px[1]);
-    float x1 = std::round(px[4]), y1 = std::round(px[5]);
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 /// Device pixels per local unit along the transform (its uniform part).
 float pixelScale(const Affine& m) {
     return std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
@@ -67,6 +60,15 @@ struct Renderer::TextEntry {
     int w = 0, h = 0;
     double lastUsed = 0;
 };
+
+// A letterbox thinner than a pixel or two is not drawn: what reaches the content's edge reaches
+// the target's, so a full-width bar or cover leaves no stray column of background beside it and
+// no divider line sticks out past it.
+void Renderer::Edges::snapPoint(float& x, float& y) const {
+    constexpr float eps = 0.01f;
+    if (absorbX) x = x <= x0 + eps ? std::min(x, 0.0f) : x >= x1 - eps ? std::max(x, width) : x;
+    if (absorbY) y = y <= y0 + eps ? std::min(y, 0.0f) : y >= y1 - eps ? std::max(y, height) : y;
+}
 
 struct Renderer::Frame {
     double now = 0;
@@ -171,6 +173,18 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
     Frame f;
     f.now = nowMs;
     f.viewScale = view.scale;
+    // The letterbox on whole pixels, so the content's edges fall on pixel edges wherever the
+    // margin allows.
+    const float offX = std::round(view.offsetX), offY = std::round(view.offsetY);
+    edges_ = {offX,
+              offY,
+              offX + view.contentWidth * view.scale,
+              offY + view.contentHeight * view.scale,
+              static_cast<float>(view.pixelWidth),
+              static_cast<float>(view.pixelHeight)};
+    edges_.absorbX = static_cast<float>(view.pixelWidth) - view.contentWidth * view.scale < 2;
+    edges_.absorbY = static_cast<float>(view.pixelHeight) - view.contentHeight * view.scale < 2;
+    display::setDrawnScale(view.scale);
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
     SDL_Color bg = toSdl(stage.background, 1);
@@ -178,7 +192,7 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
     SDL_RenderClear(sdl_);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 
-    Affine device{view.scale, 0, 0, view.scale, view.offsetX, view.offsetY};
+    Affine device{view.scale, 0, 0, view.scale, offX, offY};
     // The stage and the overlay are roots: their own placement applies to what they hold.
     if (stage.isVisible && stage.alpha > 0)
         drawChildren(stage, device * stage.localTransform(), stage.alpha, f);
@@ -245,6 +259,15 @@ void Renderer::drawObject(const display::Object& o, const Affine& parent, float 
     }
 }
 
+SDL_FRect Renderer::snapped(const float (&px)[8]) const {
+    float x0 = px[0], y0 = px[1], x1 = px[4], y1 = px[5];
+    edges_.snapPoint(x0, y0);
+    edges_.snapPoint(x1, y1);
+    // Edges rounded to whole pixels, so neighbouring rectangles tile without gaps or seams.
+    x0 = std::round(x0), y0 = std::round(y0), x1 = std::round(x1), y1 = std::round(y1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void Renderer::fillQuad(const float (&px)[8], const Color& color, float alpha) {
     SDL_Color c = toSdl(color, alpha);
     if (c.a == 0) return;
@@ -281,7 +304,24 @@ void Renderer::drawQuad(SDL_Texture* tex, const float (&px)[8], const Color& tin
         SDL_RenderCopyF(sdl_, tex, nullptr, &r);
         return;
     }
-    // Rotated, skewed or mirrored: two textured triangles, the tint carried by the vertices.
+    // Mirrored or turned but still a rectangle: copied with its flip and angle, which filters
+    // like an upright copy does, so a mirrored arrow has the same smooth edges as its twin.
+    float ux = px[2] - px[0], uy = px[3] - px[1];  // along the top edge
+    float vx = px[6] - px[0], vy = px[7] - px[1];  // down the left edge
+    float w = std::hypot(ux, uy), h = std::hypot(vx, vy);
+    if (w > 0 && h > 0 && std::fabs(ux * vx + uy * vy) < 1e-3f * w * h) {
+        bool mirrored = ux * vy - uy * vx < 0;
+        // Mirrored across the vertical axis of the picture: flip it, then turn what remains.
+        float angle = std::atan2(mirrored ? -uy : uy, mirrored ? -ux : ux) * 180 / 3.14159265f;
+        float cx = (px[0] + px[4]) / 2, cy = (px[1] + px[5]) / 2;
+        SDL_FRect r{cx - w / 2, cy - h / 2, w, h};
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        SDL_RenderCopyExF(sdl_, tex, nullptr, &r, angle, nullptr,
+                          mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        return;
+    }
+    // Skewed: two textured triangles, the tint carried by the vertices.
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
     static const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -328,6 +368,7 @@ void Renderer::drawLine(const display::Line& l, const Affine& m, float alpha) {
     std::vector<int> idx;
     auto vertex = [&](float x, float y) {
         auto p = m.apply(x, y);
+        edges_.snapPoint(p[0], p[1]);
         verts.push_back({{p[0], p[1]}, c, {0, 0}});
         return static_cast<int>(verts.size()) - 1;
     };

@@ -16,6 +16,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_FRect;
 
 namespace engine {
 class Engine;
@@ -65,6 +66,17 @@ class Renderer {
   private:
     struct Frame;
     struct TextEntry;
+    /// Where the content ends on the target, in pixels, for the frame being drawn.
+    struct Edges {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< the content's box
+        float width = 0, height = 0;           ///< the target's size
+        bool absorbX = false, absorbY = false;
+        /// Moves a point on or past the content's edge to the target's, where absorbed.
+        void snapPoint(float& x, float& y) const;
+    };
+    /// An upright quad's box on whole pixels, reaching the target's edge where the content's
+    /// does.
+    SDL_FRect snapped(const float (&px)[8]) const;
     void drawObject(const display::Object& o, const display::Affine& parent, float parentAlpha,
                     Frame& f);
     void drawChildren(const display::Group& g, const display::Affine& m, float alpha, Frame& f);
@@ -88,6 +100,7 @@ class Renderer {
     std::unordered_map<std::string, SDL_Texture*> images_;
     std::unordered_map<std::string, std::unique_ptr<TextEntry>> texts_;
     double lastEvictMs_ = 0;
+    Edges edges_;
 };
 
 /// A software-rendered surface of its own, no display server needed: `shot` and the tests.

@@ -82,6 +82,12 @@ std::string Manager::currentKey() const {
     return current_ ? current_->key_ : "";
 }
 
+std::vector<std::string> Manager::keys() const {
+    std::vector<std::string> out;
+    for (const auto& kv : factories_) out.push_back(kv.first);
+    return out;
+}
+
 bool Manager::gotoScene(const std::string& key, GotoOptions options) {
     if (transitioning_) return false;
     if (current_ && current_->key_ == key) return false;

@@ -84,6 +84,8 @@ class Manager {
 
     void registerScene(const std::string& key, Factory factory);
     bool isRegistered(const std::string& key) const { return factories_.count(key) > 0; }
+    /// Every registered key, in alphabetical order.
+    std::vector<std::string> keys() const;
 
     /// Opens a screen. Ignored while a transition runs, so a second press on the leaving screen
     /// never starts a second navigation; going to the current screen does nothing.

@@ -14,7 +14,8 @@ constexpr double flingMs = 120;
 // Slower than this (units per ms) the finger was placing the row, not flinging it.
 constexpr float flingSpeed = 0.25f;
 const display::Color selectedColour{0, 0, 0, 1};
-const display::Color otherColour{0.6f, 0.6f, 0.6f, 1};
+// Dark enough to read on the white wheel (4.7:1).
+const display::Color otherColour{0.45f, 0.45f, 0.45f, 1};
 }  // namespace
 
 PickerWheel::PickerWheel(const PickerWheelDef& def)
