@@ -53,6 +53,8 @@ class Engine {
     /// A step that runs in a fixed place of every frame; returns a handle that removes it.
     enum class Phase { physics, services };
     anim::FrameHandle addStep(Phase phase, std::function<void(double)> step);
+    /// Steps of a phase not yet removed (a physics world that ended leaves none).
+    size_t stepCount(Phase phase) const;
 
     const core::Clock& clock_;
     core::PostQueue queue;
