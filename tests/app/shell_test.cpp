@@ -355,11 +355,18 @@ TEST(SideMenu, ItemsOpenTheirScreensOrDoNothingUntilTheyExist) {
     ASSERT_EQ(run.current(), "about");
     ASSERT_TRUE(run.tapImage("images/menu.png"));
     run.host->advance(400);
-    // No game screen in this build: the item stays inert and the menu open.
-    ASSERT_TRUE(run.tapMenuItem("Play the Game"));
+    // No crisis screen in this build: the item stays inert and the menu open.
+    ASSERT_TRUE(run.tapMenuItem("Crisis Support"));
     run.host->advance(500);
     EXPECT_EQ(run.current(), "about");
     EXPECT_NE(app::utilities::menuGroup(), nullptr);
+    ASSERT_TRUE(run.tapMenuItem("Play the Game"));
+    run.host->advance(100);
+    EXPECT_EQ(run.current(), "gameMenu");
+    run.host->advance(400);
+    EXPECT_EQ(app::utilities::menuGroup(), nullptr);
+    ASSERT_TRUE(run.tapImage("images/menu.png"));
+    run.host->advance(400);
     ASSERT_TRUE(run.tapMenuItem("Home"));
     run.host->advance(100);
     EXPECT_EQ(run.current(), "home");

@@ -10,8 +10,21 @@ namespace app::scenes {
 std::unique_ptr<engine::scene::Scene> makeSplash();
 std::unique_ptr<engine::scene::Scene> makeHome();
 std::unique_ptr<engine::scene::Scene> makeAbout();
+/// The hub of a help topic and its three help screens; `sceneInfoIndex` is the topic.
+std::unique_ptr<engine::scene::Scene> makeHelpMenu();
+std::unique_ptr<engine::scene::Scene> makeSelfHelp();
+std::unique_ptr<engine::scene::Scene> makeBody();
+/// Also takes `bodyArea`, the area's 1-based place in the topic's body list.
+std::unique_ptr<engine::scene::Scene> makeBodyArea();
+std::unique_ptr<engine::scene::Scene> makeSteps();
+/// The snake game: its menu, the game itself and the high scores.
+std::unique_ptr<engine::scene::Scene> makeGameMenu();
+std::unique_ptr<engine::scene::Scene> makeGame();
+std::unique_ptr<engine::scene::Scene> makeGameScore();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
+/// "wellbeingMusic", the Relax screen.
+std::unique_ptr<engine::scene::Scene> makeWellbeingMusic();
 
 /// Registers every screen of this build.
 void registerAll(engine::scene::Manager& scenes);
