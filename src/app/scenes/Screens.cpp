@@ -19,6 +19,10 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("help.body", makeBody);
     scenes.registerScene("help.bodyArea", makeBodyArea);
     scenes.registerScene("help.steps", makeSteps);
+    scenes.registerScene("ferrowdale", makeFerrowdale);
+    scenes.registerScene("findoutmore", makeFindoutmore);
+    scenes.registerScene("register", makeRegister);
+    scenes.registerScene("feedback", makeFeedback);
     scenes.registerScene("gameMenu", makeGameMenu);
     scenes.registerScene("game", makeGame);
     scenes.registerScene("gameScore", makeGameScore);

@@ -25,6 +25,11 @@ std::unique_ptr<engine::scene::Scene> makeGameScore();
 std::unique_ptr<engine::scene::Scene> makeLoading();
 /// "wellbeingMusic", the Relax screen.
 std::unique_ptr<engine::scene::Scene> makeWellbeingMusic();
+/// The trust's hub, its website, and its membership and feedback forms.
+std::unique_ptr<engine::scene::Scene> makeFerrowdale();
+std::unique_ptr<engine::scene::Scene> makeFindoutmore();
+std::unique_ptr<engine::scene::Scene> makeRegister();
+std::unique_ptr<engine::scene::Scene> makeFeedback();
 
 /// Registers every screen of this build.
 void registerAll(engine::scene::Manager& scenes);
