@@ -15,6 +15,7 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("wellbeing", makeWellbeing);
     scenes.registerScene("crisis", makeCrisis);
     scenes.registerScene("crisiscard", makeCrisisCard);
+    scenes.registerScene("moodTrends", makeMoodTrends);
     scenes.registerScene("wellbeingMusic", makeWellbeingMusic);
     scenes.registerScene("help_menu", makeHelpMenu);
     scenes.registerScene("help.selfHelp", makeSelfHelp);
