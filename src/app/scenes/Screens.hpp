@@ -10,6 +10,8 @@ namespace app::scenes {
 std::unique_ptr<engine::scene::Scene> makeSplash();
 std::unique_ptr<engine::scene::Scene> makeHome();
 std::unique_ptr<engine::scene::Scene> makeAbout();
+/// The tablet calendar: nine months, their day views and the reminder editor.
+std::unique_ptr<engine::scene::Scene> makeCalendarIpad();
 /// The snake game: its menu, the game itself and the high scores.
 std::unique_ptr<engine::scene::Scene> makeGameMenu();
 std::unique_ptr<engine::scene::Scene> makeGame();
