@@ -8,7 +8,7 @@ if(NOT DEFINED BRIVOLEN_ASSET_OUT)
 endif()
 set(_assetSrc ${CMAKE_SOURCE_DIR}/assets)
 
-foreach(tool rsvg-convert sox espeak-ng)
+foreach(tool rsvg-convert sox espeak-ng lame)
   string(MAKE_C_IDENTIFIER "${tool}" _var)
   string(TOUPPER "BRIVOLEN_${_var}" _var)
   find_program(${_var} ${tool})
@@ -109,7 +109,7 @@ foreach(track rapid anxiety relax)
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIVOLEN_ASSET_OUT}/sounds
     COMMAND sh ${CMAKE_SOURCE_DIR}/tools/make_track.sh ${BRIVOLEN_SOX} ${BRIVOLEN_ESPEAK_NG}
-            ${_assetSrc}/tracks/${track}.txt ${out}
+            ${BRIVOLEN_LAME} ${_assetSrc}/tracks/${track}.txt ${out}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_track.sh ${_assetSrc}/tracks/${track}.txt
     COMMENT "Making relaxation track ${track}.mp3"
     VERBATIM)

@@ -1,14 +1,17 @@
 #!/bin/sh
-# Makes one relaxation track: usage make_track.sh SOX ESPEAK SCRIPT.txt OUT.mp3.
+# Makes one relaxation track: usage make_track.sh SOX ESPEAK LAME SCRIPT.txt OUT.mp3.
 # The script's words are spoken slowly by espeak-ng over a soft sox tone bed, and the mix is cut
-# to the exact length on the script's "# length mm:ss" line, which is the length the track list
-# shows. Script lines: "# ..." comments, "[pause S]" a silence of S seconds, "[repeat N]" ...
+# to half a second past the length on the script's "# length mm:ss" line, which is the length
+# the track list shows, so the player's "mm:ss" of the file is that length. lame encodes it with
+# its info frame, which carries the exact length: without it a decoder can only estimate the
+# length from the file's size, and over eleven minutes the estimate is a second out. Script lines: "# ..." comments, "[pause S]" a silence of S seconds, "[repeat N]" ...
 # "[end]" a block spoken N times, any other line words to say.
 set -eu
 SOX=$1
 ESPEAK=$2
-SCRIPT=$3
-OUT=$4
+LAME=$3
+SCRIPT=$4
+OUT=$5
 TMP="$OUT.tmp.$$"
 trap 'rm -f "$TMP".*' EXIT
 
@@ -66,6 +69,8 @@ loop=20
   tremolo 0.1 60 vol 0.03 fade h 1 $loop 1
 "$SOX" -m "$TMP.tones.wav" "$TMP.wash.wav" "$TMP.bed.wav"
 repeats=$(awk "BEGIN{print int($length / $loop)}")
-"$SOX" -m -v 0.9 "$TMP.v.wav" -v 1 "|$SOX $TMP.bed.wav -p repeat $repeats" -C 96.7 -t mp3 \
-  "$TMP.mp3" trim 0 "$length" fade q 2 "$length" 5
+cut=$(awk "BEGIN{print $length + 0.5}")
+"$SOX" -m -v 0.9 "$TMP.v.wav" -v 1 "|$SOX $TMP.bed.wav -p repeat $((repeats + 1))" "$TMP.mix.wav" \
+  trim 0 "$cut" fade q 2 "$cut" 5
+"$LAME" --quiet -b 96 --resample 44.1 "$TMP.mix.wav" "$TMP.mp3"
 mv "$TMP.mp3" "$OUT"

@@ -206,12 +206,14 @@ void open(AppRun& run, const std::string& key, int index) {
     run.host->advance(3000);
 }
 
-/// The indices a screen is opened with: 0, and each topic whose screen it is.
+/// The indices a screen is opened with: 0, and each topic whose screen it is; a help topic's
+/// screens ("help.body", ...) are opened for every topic whose hub is the help menu.
 std::vector<int> indicesOf(const std::string& key) {
     std::vector<int> out{0};
     const auto& topics = app::utilities::menuInfo();
+    const std::string hub = key.rfind("help.", 0) == 0 ? "help_menu" : key;
     for (size_t i = 0; i < topics.size(); ++i)
-        if (topics[i].sceneName == key) out.push_back(static_cast<int>(i) + 1);
+        if (topics[i].sceneName == hub) out.push_back(static_cast<int>(i) + 1);
     return out;
 }
 
@@ -277,6 +279,12 @@ TEST(Contrast, TheSplashAndTheStatesReachedByTouchAreReadable) {
         run.host->advance(600);
         expectReadable(run, "calendar day with a reminder", device);
 
+        open(run, "wellbeingMusic", 1);
+        ASSERT_TRUE(run.tapText("[ Tap to Start Unwinding ]"));
+        run.host->advance(600);
+        ASSERT_TRUE(run.tapId("shuffle"));
+        run.host->advance(100);
+        expectReadable(run, "wellbeingMusic controls", device);
         open(run, "gameMenu", 0);
         ASSERT_TRUE(run.tapId("how"));
         run.host->advance(100);

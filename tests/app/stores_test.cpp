@@ -40,7 +40,7 @@ TEST(Stores, FirstStartCreatesTablesAndOneSeedRowLaterStartsKeepThem) {
         EXPECT_EQ(plain(docs.path / "appInfo.db3", "SELECT id, tutorial, volume FROM info"),
                   std::vector<std::string>{"1|true|0.5"});
         EXPECT_TRUE(run.logged("VOLUME IS: 0.5"));
-        EXPECT_FLOAT_EQ(app::utilities::state().volume, 0.5f);
+        EXPECT_FLOAT_EQ(app::utilities::player().musicVol, 0.5f);
         EXPECT_FLOAT_EQ(run.engine().audio->getVolume(2), 0.5f);
         EXPECT_EQ(run.engine().audio->reservedChannels(), 3);
         for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;

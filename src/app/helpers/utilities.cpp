@@ -21,23 +21,12 @@ std::unique_ptr<State>& loaded() {
 }
 
 void load(State& s) {
-    auto& e = Engine::current();
-    // The track player's state: the stored volume and track, defaults when absent.
-    if (auto row = stores::readAppInfo()) {
-        engine::core::log("VOLUME IS: " + row->volume.value_or(""));
-        if (row->volume)
-            if (auto v = stores::toNumber(*row->volume))
-                s.volume = static_cast<float>(std::clamp(*v, 0.0, 1.0));
-        if (row->song)
-            if (auto n = stores::toNumber(*row->song); n && *n >= 1)
-                s.songIndex = static_cast<int>(*n);
-    }
-    if (e.audio) e.audio->setVolume(s.volume, channels::music);
-
     s.content = content::loadContent(system::assetPath("content"),
                                      [](const std::string& line) { engine::core::log(line); });
     // One new order of tips per run, the same for the whole run.
     shuffle(s.content.healthTip);
+    // The track player, with the stored volume and track.
+    loadPlayer(s.player, s.content.songs);
 }
 
 }  // namespace
@@ -57,6 +46,14 @@ void unload() {
 
 bool isLoaded() {
     return loaded() != nullptr;
+}
+
+TrackPlayer& player() {
+    return state().player;
+}
+
+const std::vector<content::Song>& songs() {
+    return state().content.songs;
 }
 
 const std::vector<content::Topic>& menuInfo() {
@@ -124,15 +121,6 @@ bool checkEmail(const std::string& text) {
     bool ok = holdsAddress(text);
     engine::core::log(text + (ok ? " IS formatted properly." : " is NOT formatted properly."));
     return ok;
-}
-
-std::string formatTimeString(double seconds) {
-    long long minutes = static_cast<long long>(std::floor(seconds / 60));
-    long long rest = static_cast<long long>(std::floor(std::fmod(seconds, 60.0)));
-    if (rest < 0) rest += 60;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld", minutes, rest);
-    return std::string(buf).substr(0, 5);
 }
 
 int randomUpTo(int high) {

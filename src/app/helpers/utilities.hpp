@@ -1,6 +1,6 @@
 #pragma once
 // The module all screens share and what must outlive a screen: the content tables, the
-// player's remembered volume and track, and small helpers for alerts,
+// relaxation track player (trackPlayer.hpp), and small helpers for alerts,
 // e-mail checking, sorted iteration, shuffling, time texts and debug dumps. Loaded on first
 // use and kept for the run; event thread only.
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/content/Content.hpp"
+#include "app/helpers/timeText.hpp"
+#include "app/helpers/trackPlayer.hpp"
 #include "engine/Engine.hpp"
 
 namespace app::utilities {
@@ -22,11 +24,13 @@ namespace app::utilities {
 /// What `utilities` holds for the whole run.
 struct State {
     content::Content content;
-    /// The music channel's volume, 0 to 1, as stored in the settings row.
-    float volume = 1;
-    /// 1-based index of the relaxation track selected at start.
-    int songIndex = 1;
+    TrackPlayer player;
 };
+
+/// The track player's state (trackPlayer.hpp); loads the module on first use.
+TrackPlayer& player();
+/// The track list, in order.
+const std::vector<content::Song>& songs();
 
 /// Loads the module on first use (channels, stored volume and track, content tables, one
 /// shuffle of the tips) and returns it.
@@ -52,9 +56,6 @@ void showPrompt(const std::string& title, const std::string& message, const std:
 
 /// True when the text holds an e-mail-like part anywhere; logs one line either way.
 bool checkEmail(const std::string& text);
-
-/// Whole minutes and seconds as "MM:SS" (cut to five characters): 65.7 -> "01:05".
-std::string formatTimeString(double seconds);
 
 /// A keyed table's pairs in the order `before(table, a, b)` defines (true: a comes first). The
 /// keys are taken when called; a vector's keys are its 1-based positions.

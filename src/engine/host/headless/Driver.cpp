@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
@@ -140,7 +141,7 @@ class Script {
         };
         if (cmd == "wait") {
             need(2);
-            host_.advance(toNumber(w[1], "MS"));
+            wait(toNumber(w[1], "MS"));
         } else if (cmd == "tap") {
             auto [x, y] = target(w, q, i);
             host_.tap(x, y);
@@ -215,6 +216,23 @@ class Script {
     }
 
   private:
+    // Advances the virtual clock by MS, a frame at a time. While HTTP requests are in flight
+    // the frames keep pace with real time, so an answer from a local server arrives within the
+    // wait as it would on a device; with none in flight the wait takes no real time.
+    void wait(double ms) {
+        auto* http = host_.engine().http.get();
+        const auto start = std::chrono::steady_clock::now();
+        constexpr double frame = 1000.0 / 60.0;
+        for (double done = 0; done < ms;) {
+            double step = std::min(frame, ms - done);
+            host_.advance(step);
+            done += step;
+            if (http && http->inFlight() > 0)
+                std::this_thread::sleep_until(
+                    start + std::chrono::microseconds(static_cast<long long>(done * 1000)));
+        }
+    }
+
     HeadlessHost& host_;
 };
 

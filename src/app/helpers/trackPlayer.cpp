@@ -1,0 +1,236 @@
+#include "app/helpers/trackPlayer.hpp"
+
+#include <cmath>
+
+#include "app/helpers/stores.hpp"
+#include "app/helpers/timeText.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/system/Assets.hpp"
+
+namespace app::utilities {
+
+using namespace engine;
+
+namespace {
+
+audio::Audio* mixer() {
+    return Engine::exists() ? Engine::current().audio.get() : nullptr;
+}
+
+// The player that `utilities` holds, once it has loaded.
+TrackPlayer* loadedPlayer = nullptr;
+
+}  // namespace
+
+// The steps that reach into the player's private handles.
+struct PlayerSteps {
+    static void stopCount(TrackPlayer& p) {
+        p.positionTimer_.cancel();
+        p.positionTimer_ = {};
+        p.playingSoon_.cancel();
+        p.countSoon_.cancel();
+    }
+
+    static void dispose(TrackPlayer& p) {
+        if (auto* a = mixer()) a->dispose(p.stream_);
+        p.stream_ = {};
+    }
+
+    static void load(TrackPlayer& p) {
+        dispose(p);
+        if (auto* a = mixer()) p.stream_ = a->loadStream(system::assetPath(p.currentSong));
+        if (!p.stream_.isValid()) core::log("TRACK COULD NOT BE LOADED: " + p.currentSong);
+    }
+
+    // Plays the loaded stream once on the music channel; false when nothing plays.
+    static bool play(TrackPlayer& p) {
+        auto* a = mixer();
+        if (!a || !p.stream_.isValid()) return false;
+        unsigned play = ++p.play_;
+        std::weak_ptr<TrackPlayer*> self = p.self_;
+        int channel = a->play(
+            p.stream_, {.channel = p.musicChannel, .onComplete = [self, play](bool completed) {
+                            auto s = self.lock();
+                            if (s && completed && (*s)->play_ == play) ended(**s);
+                        }});
+        return channel != 0;
+    }
+
+    static void toIdle(TrackPlayer& p) {
+        stopCount(p);
+        p.playingSong = false;
+        p.paused = false;
+        p.currentSongPos = 0;
+    }
+
+    static void start(TrackPlayer& p) {
+        if (auto* a = mixer()) a->stop(p.musicChannel);
+        stopCount(p);
+        load(p);
+        if (!play(p)) {
+            // Nothing to play: idle, and the screen shows a length of "00:00".
+            toIdle(p);
+            return;
+        }
+        auto& timers = Engine::current().timers;
+        std::weak_ptr<TrackPlayer*> self = p.self_;
+        // Unless a pause came first, which would otherwise leave the player both playing and
+        // paused.
+        p.playingSoon_ = timers.after(10, [self] {
+            if (auto s = self.lock(); s && !(*s)->paused) (*s)->playingSong = true;
+        });
+        p.paused = false;
+        p.currentSongPos = 0;
+        // The count starts once this start has returned; a pause in between finds it paused.
+        p.countSoon_ = timers.after(0, [self] {
+            auto s = self.lock();
+            if (!s) return;
+            TrackPlayer& q = **s;
+            q.positionTimer_ = Engine::current().timers.after(
+                1000,
+                [self](const anim::TimerEvent&) {
+                    if (self.lock()) iterateTime();
+                },
+                0);
+            if (q.paused) q.positionTimer_.pause();
+        });
+    }
+
+    // A track played to its end.
+    static void ended(TrackPlayer& p) {
+        p.currentSongPos = 0;
+        if (p.repeatSong) {
+            if (!play(p)) {
+                toIdle(p);
+                return;
+            }
+            p.paused = false;
+            return;
+        }
+        const auto& list = p.tracks_;
+        int count = static_cast<int>(list.size());
+        if (p.shuffleSong && count >= 2) {
+            // One of the other tracks, each as likely: the k-th one that is not the current one.
+            int k = Engine::current().system.random(1, count - 1);
+            int next = k < p.currentSongIndex ? k : k + 1;
+            p.currentSongIndex = next;
+            p.currentSong = list[static_cast<size_t>(next - 1)].song;
+            load(p);
+            if (!play(p)) {
+                toIdle(p);
+                return;
+            }
+            p.paused = false;
+            return;
+        }
+        stopCount(p);
+        p.playingSong = false;
+        p.paused = false;
+    }
+
+    static void forget(TrackPlayer& p) {
+        if (loadedPlayer == &p) loadedPlayer = nullptr;
+        p.self_.reset();
+        stopCount(p);
+        if (auto* a = mixer()) a->dispose(p.stream_);
+    }
+
+    static void setTracks(TrackPlayer& p, const std::vector<content::Song>& tracks) {
+        p.tracks_ = tracks;
+    }
+
+    static void pauseCount(TrackPlayer& p) {
+        p.playingSoon_.cancel();
+        if (p.positionTimer_.isValid()) p.positionTimer_.pause();
+    }
+    static void resumeCount(TrackPlayer& p) {
+        if (p.positionTimer_.isValid()) p.positionTimer_.resume();
+    }
+};
+
+TrackPlayer::TrackPlayer() : self_(std::make_shared<TrackPlayer*>(this)) {}
+
+TrackPlayer::~TrackPlayer() {
+    PlayerSteps::forget(*this);
+}
+
+void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks) {
+    loadedPlayer = &p;
+    PlayerSteps::setTracks(p, tracks);
+    const int count = static_cast<int>(tracks.size());
+    p.currentSongIndex = 1;
+    if (auto row = stores::readAppInfo()) {
+        if (row->volume) {
+            engine::core::log("VOLUME IS: " + *row->volume);
+            if (auto v = stores::toNumber(*row->volume); v && std::isfinite(*v))
+                p.musicVol = static_cast<float>(std::clamp(*v, 0.0, 1.0));
+        }
+        if (row->song)
+            if (auto n = stores::toNumber(*row->song);
+                n && *n >= 1 && *n <= count && *n == std::floor(*n))
+                p.currentSongIndex = static_cast<int>(*n);
+    }
+    p.currentSong = count > 0 ? tracks[static_cast<size_t>(p.currentSongIndex - 1)].song : "";
+    if (auto* a = mixer()) a->setVolume(p.musicVol, p.musicChannel);
+}
+
+std::tuple<double, std::string, std::string> getSongInfo() {
+    if (!loadedPlayer) return {0, formatTimeString(0), formatTimeString(0)};
+    TrackPlayer& p = *loadedPlayer;
+    double ms = 0;
+    if (auto* a = mixer()) ms = a->durationMs(p.stream());
+    return {ms, formatTimeString(ms / 1000), formatTimeString(p.currentSongPos)};
+}
+
+void iterateTime() {
+    if (!loadedPlayer) return;
+    TrackPlayer& p = *loadedPlayer;
+    ++p.currentSongPos;
+    auto [ms, duration, elapsed] = getSongInfo();
+    // A copy: the subscriber may clear itself.
+    if (auto report = p.returnFunction) report(ms, duration, elapsed);
+}
+
+void loadFirstSong() {
+    if (loadedPlayer) PlayerSteps::load(*loadedPlayer);
+}
+
+void playSong() {
+    if (loadedPlayer) PlayerSteps::start(*loadedPlayer);
+}
+
+void rewindSong() {
+    if (!loadedPlayer) return;
+    TrackPlayer& p = *loadedPlayer;
+    auto* a = mixer();
+    if (!a || !p.stream().isValid()) return;
+    a->seek(0, p.stream());
+    p.currentSongPos = 0;
+}
+
+void pauseSong() {
+    if (!loadedPlayer) return;
+    TrackPlayer& p = *loadedPlayer;
+    engine::core::log("TRYING TO PAUSE SONG");
+    p.playingSong = false;
+    p.paused = true;
+    if (auto* a = mixer()) a->pause(0);
+    PlayerSteps::pauseCount(p);
+}
+
+void resumeSong() {
+    if (!loadedPlayer) return;
+    TrackPlayer& p = *loadedPlayer;
+    engine::core::log("TRYING TO RESUME");
+    p.playingSong = true;
+    if (p.paused) {
+        if (auto* a = mixer()) a->resume(0);
+        p.paused = false;
+        PlayerSteps::resumeCount(p);
+    } else {
+        playSong();
+    }
+}
+
+}  // namespace app::utilities

@@ -1,0 +1,80 @@
+// "help.body": how the topic's condition shows in the body. A line of explanation, the body
+// silhouette with its areas marked and labelled, and two tap regions per area (its label and
+// the area itself) that open that area's page.
+#include <algorithm>
+
+#include "app/config.hpp"
+#include "app/helpers/frame.hpp"
+#include "app/helpers/helpContent.hpp"
+#include "app/scenes/Screens.hpp"
+
+namespace app::scenes {
+namespace {
+
+using namespace engine;
+
+class Body : public scene::Scene {
+  public:
+    void create(const scene::Params& params) override {
+        topic_ = params.getInt("sceneInfoIndex");
+        const content::Topic& t = helpContent::topicOrEmpty(topic_);
+        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Body Map",
+                                                         .colors = topicColors(topic_),
+                                                         .backTarget = "help_menu",
+                                                         .backIndex = topic_});
+        auto& g = frame_->content();
+        const float w = contentWidth, h = contentHeight;
+        const Color fg = frame_->def().colors.foreground;
+
+        const float left = isTablet ? 16.0f : 12.0f;
+        auto line = display::newText(&g, helpContent::bodyLine(topic_), left,
+                                     headerHeightSafe + (isTablet ? 8.0f : 10.0f), thin,
+                                     isTablet ? 11.0f : 15.0f, w * 0.75f - left);
+        line->anchorX = line->anchorY = 0;
+        line->fill = frame_->def().colors.text();
+        line->id = "bodyLine";
+
+        const auto pictures = helpContent::bodyPictures(w, h);
+        for (const auto& p : pictures) {
+            auto image = display::newImageRect(&g, p.image, p.width, p.height);
+            image->x = p.x;
+            image->y = p.y;
+            if (p.tinted) image->fill = fg;
+        }
+
+        // The areas are numbered from the top of the body down, as the regions are.
+        const auto& labels = pictures.back();
+        const int areas = std::min(static_cast<int>(t.body.size()), helpContent::bodyMapAreas);
+        for (int n = 1; n <= areas; ++n) {
+            const auto r = helpContent::areaRegions(n, labels.x, labels.y);
+            region(r.label, n, "area" + std::to_string(n) + "Label");
+            region(r.body, n, "area" + std::to_string(n) + "Body");
+        }
+    }
+
+    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+
+  private:
+    void region(const helpContent::Region& r, int area, const std::string& id) {
+        auto touch = display::newTouchArea(&frame_->content(), r.x, r.y, r.width, r.height);
+        frame_->addButton(
+            touch,
+            [this, area] {
+                scene::Params extra;
+                extra.set("bodyArea", area);
+                openScreen("help.bodyArea", scene::Effect::slideLeft, topic_, extra);
+            },
+            id);
+    }
+
+    int topic_ = 0;
+    std::unique_ptr<Frame> frame_;
+};
+
+}  // namespace
+
+std::unique_ptr<scene::Scene> makeBody() {
+    return std::make_unique<Body>();
+}
+
+}  // namespace app::scenes
