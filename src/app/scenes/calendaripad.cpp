@@ -35,7 +35,7 @@ constexpr float numberSize = 6, markSize = 4, markBelow = 7, ringSize = 10;
 // A grid's captions above its first row: the year, the month name and the weekday letters.
 constexpr float yearAbove = 24, monthAbove = 16, lettersAbove = 5;
 // The first day row's top stands this far below the "up" bar.
-constexpr float firstRowBelowBar = 34;
+constexpr float firstRowBelowBar = 30;
 // From the first row's top to the bottom of a six-row grid's last marks.
 constexpr float gridDepth = 5.5f * cellHeight + markBelow + markSize / 2;
 
@@ -219,7 +219,7 @@ class CalendarIpad : public scene::Scene {
         const float cellWidth = (w - 24) / 21 - 1;
         float top = upBarBottom() + firstRowBelowBar;
         // A screen height / 4 between rows of grids, closer where the bars leave less room.
-        float pitch = std::min(h / 4, (downBarTop() - 2 - gridDepth - top) / 2);
+        float pitch = std::min(h / 4, (downBarTop() - 1 - gridDepth - top) / 2);
         YearMonth month = pageStart_;
         for (int n = 0; n < gridCount; ++n, month = nextMonth(month)) {
             Grid& g = grids_[static_cast<size_t>(n)];
