@@ -2,6 +2,8 @@
 // driver printed.
 #include "engine/host/headless/Driver.hpp"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -81,6 +83,31 @@ TEST(Driver, RunsAScriptAndPrintsEventsAsTheyHappen) {
     EXPECT_NE(r.out.find("screen: 320 570\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  rect #go x=100 y=80 w=120 h=40 alpha=1\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  text \"Say \\\"hi\\\"\""), std::string::npos) << r.out;
+}
+
+TEST(Driver, ShotsShowTheAlertCardsAWindowWouldDraw) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("driver-shots-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string with = (dir / "with.png").string(), without = (dir / "without.png").string();
+    DriverRun r =
+        runScript("goto board\nwait 600\nshot " + with + "\nalert \"OK\"\nshot " + without + "\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto pixel = [](const std::string& file, int x, int y) {
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        if (!loaded) return -1;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        int green = (reinterpret_cast<const std::uint32_t*>(row)[x] >> 8) & 0xff;
+        SDL_FreeSurface(s);
+        return green;
+    };
+    // The screen dims behind a standing alert, and its card stands light in the middle.
+    EXPECT_LT(pixel(with, 10, 10), 200);
+    EXPECT_GT(pixel(with, 375, 667), 230);
+    EXPECT_EQ(pixel(without, 10, 10), 255);
+    fs::remove_all(dir);
 }
 
 TEST(Driver, UnknownCommandsAndMissingTargetsStopWithStatusTwo) {

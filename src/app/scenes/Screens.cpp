@@ -14,6 +14,7 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("calendar", makeCalendar);
     scenes.registerScene("calendaripad", makeCalendarIpad);
     scenes.registerScene("wellbeing", makeWellbeing);
+    scenes.registerScene("moodTrends", makeMoodTrends);
     scenes.registerScene("wellbeingMusic", makeWellbeingMusic);
     scenes.registerScene("help_menu", makeHelpMenu);
     scenes.registerScene("help.selfHelp", makeSelfHelp);

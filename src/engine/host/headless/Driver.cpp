@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "engine/native/AlertLayer.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/system/Notifications.hpp"
@@ -391,7 +392,12 @@ int runDriver(int argc, char** argv, const AppStart& start) {
     {
         HeadlessHost host(device, startEpoch ? *startEpoch : std::time(nullptr), *seed);
         auto& e = host.engine();
-        host.writeShot = render::shotWriter(e);
+        // A shot shows the alert cards the desktop window would draw over the screen.
+        auto cards = std::make_shared<native::AlertLayer>(e, native::AlertLayer::Use::picture);
+        host.writeShot = render::shotWriter(e, [cards]() -> const display::Group* {
+            cards->refresh();
+            return &cards->group();
+        });
         auto oldSink = core::setLogSink(
             [](const std::string& line) { out("log: " + escapeText(line, false)); });
         e.scenes.onSceneChange = [](const std::string& key) { out("scene: " + key); };
