@@ -53,9 +53,10 @@ ReminderEditorLayout tabletEditorLayout(scene::Scene& screen) {
     l.fieldTop = 50;
     l.fieldGap = 26;
     l.fieldTextSize = 10;
-    l.fieldWidth = panelWidth / 2;
-    l.fieldTitleX = 14;
-    l.fieldValueX = 56;
+    // Wide enough for the 110-unit name label after its title.
+    l.fieldWidth = panelWidth / 2 + 10;
+    l.fieldTitleX = 12;
+    l.fieldValueX = 54;
     l.fieldHeight = 22;
     l.buttonWidth = 50;
     l.buttonHeight = 22;
