@@ -106,6 +106,20 @@ TEST(CalendarIpad, PagesByThreeMonthsAcrossYearsWithTodayOnlyInItsGrid) {
     EXPECT_EQ(run.caption(9), "October 2026");
 }
 
+TEST(CalendarIpad, OpensAtAChosenMonthWithItsDaySelected) {
+    IpadRun run(2025, 11, 20, 10, 0);
+    stores::insertMoodEntry(2024, 2, 29, 1, "a", "b", "c");
+    engine::scene::GotoOptions o;
+    o.params.set("sceneName", "calendaripad").set("year", 2024).set("month", 2).set("day", 29);
+    run.engine().scenes.gotoScene("calendaripad", o);
+    run.host->advance(100);
+    EXPECT_EQ(run.caption(1), "February 2024");
+    ASSERT_TRUE(run.tap("View Day"));
+    run.host->advance(100);
+    EXPECT_TRUE(run.shows("View Month"));
+    EXPECT_FALSE(run.shows(app::calendar::emptyDayText));
+}
+
 TEST(CalendarIpad, DayViewListsTheDayWithoutCaptionsAndClosesTheEditor) {
     IpadRun run(2025, 11, 20, 10, 0);
     stores::insertMoodEntry(2026, 3, 14, 3, "Sunny", "Today I have achieved...", "Friends");

@@ -97,10 +97,14 @@ struct Selection {
 
 class CalendarIpad : public scene::Scene {
   public:
-    void create(const scene::Params&) override {
+    void create(const scene::Params& params) override {
         auto now = Engine::current().system.date();
         today_ = {now.year, now.month, now.day};
         pageStart_ = {now.year, now.month};
+        // The trends screen opens the page at a chosen month, and a chosen day in it.
+        int month = params.getInt("month");
+        if (params.has("year") && month >= 1 && month <= 12)
+            pageStart_ = {params.getInt("year", now.year), month};
         load();
 
         colors_ = topicColors(1);
@@ -121,6 +125,8 @@ class CalendarIpad : public scene::Scene {
         buildBottomControls();
         page_ = display::newGroup(&frame_->content());
         buildPage();
+        int day = params.getInt("day");
+        if (day >= 1 && day <= static_cast<int>(grids_.front().month.days.size())) select({0, day});
     }
 
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
