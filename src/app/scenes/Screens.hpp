@@ -14,6 +14,8 @@ std::unique_ptr<engine::scene::Scene> makeAbout();
 std::unique_ptr<engine::scene::Scene> makeCrisis();
 /// The crisis card's four pages, turned by swiping.
 std::unique_ptr<engine::scene::Scene> makeCrisisCard();
+/// The tablet calendar: nine months, their day views and the reminder editor.
+std::unique_ptr<engine::scene::Scene> makeCalendarIpad();
 /// The hub of a help topic and its three help screens; `sceneInfoIndex` is the topic.
 std::unique_ptr<engine::scene::Scene> makeHelpMenu();
 std::unique_ptr<engine::scene::Scene> makeSelfHelp();
