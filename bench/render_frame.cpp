@@ -10,6 +10,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/render/Renderer.hpp"
+#include "figure.hpp"
 
 namespace {
 
@@ -104,6 +105,7 @@ void BM_RenderBusyFrame(benchmark::State& state) {
     if (const char* shot = std::getenv("BRIVOLEN_RENDER_SHOT")) off.savePng(shot);
     for (auto _ : state) off.draw(screen.engine);
     state.counters["objects"] = screen.objects;
+    bench::timeBudget(state, 16.7);
 }
 BENCHMARK(BM_RenderBusyFrame)->Unit(benchmark::kMillisecond);
 
@@ -124,6 +126,7 @@ void BM_RenderBusyFrameScrolling(benchmark::State& state) {
         screen.clock.set(frame * 1000.0 / 60);
         off.draw(screen.engine);
     }
+    bench::timeBudget(state, 16.7);
 }
 BENCHMARK(BM_RenderBusyFrameScrolling)->Unit(benchmark::kMillisecond);
 
