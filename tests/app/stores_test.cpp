@@ -244,24 +244,30 @@ TEST(Stores, IndexedReadsAgreeWithReadingEveryRow) {
     EXPECT_EQ(ids(stores::readCalendarMonths(2024, 12, 2025, 2).valueOr({})),
               (std::vector<std::int64_t>{7}));
 
+    // The database reads a date part as its leading whole number ("2025.5" is 2025, "abc" 0);
+    // the reminder rules then read every found row as they always have.
+    auto leading = [](const std::string& t) { return std::strtol(t.c_str(), nullptr, 10); };
     for (std::optional<int> leftOut : {std::optional<int>{}, {12}, {9}, {5}, {40}}) {
-        std::vector<stores::CalendarRow> remaining, fromThisYear;
+        std::vector<stores::CalendarRow> remaining, fromToday;
         bool earlier = false;
         for (const auto& r : all) {
             if (leftOut && r.type == "reminder" && r.repeatId == std::to_string(*leftOut)) continue;
             remaining.push_back(r);
             if (r.isMood()) continue;
-            auto y = stores::toNumber(r.year);
-            if (y && *y >= 2025) fromThisYear.push_back(r);
-            if (!y || *y < 2025) earlier = true;
+            auto date = std::tuple(leading(r.year), leading(r.month), leading(r.day));
+            if (date >= std::tuple(2025L, 3L, 14L))
+                fromToday.push_back(r);
+            else
+                earlier = true;
         }
         EXPECT_EQ(stores::nextStoredReminderGroup(leftOut).valueOr(0),
                   stores::nextReminderGroup(remaining))
             << leftOut.value_or(0);
-        EXPECT_EQ(ids(stores::readRemindersFrom(2025, leftOut).valueOr({})), ids(fromThisYear));
-        EXPECT_EQ(stores::anyReminderBefore(2025, leftOut).valueOr(false), earlier);
+        EXPECT_EQ(ids(stores::readRemindersFrom(2025, 3, 14, leftOut).valueOr({})), ids(fromToday));
+        EXPECT_EQ(stores::anyReminderBefore(2025, 3, 14, leftOut).valueOr(false), earlier);
     }
-    // Only the reminders of the given year on are read.
-    EXPECT_EQ(ids(stores::readRemindersFrom(2026, std::nullopt).valueOr({})),
-              (std::vector<std::int64_t>{9}));
+    EXPECT_EQ(ids(stores::readRemindersFrom(2025, 3, 20, std::nullopt).valueOr({})),
+              (std::vector<std::int64_t>{8, 9, 10}));
+    // Only the row whose date is no number is earlier than the year 2000.
+    EXPECT_TRUE(stores::anyReminderBefore(2000, 1, 1, std::nullopt).valueOr(false));
 }

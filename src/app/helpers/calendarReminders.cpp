@@ -39,27 +39,27 @@ int wholeOr(const std::string& text, int fallback) {
 
 const char* const pastLine = "TIME WAS IN THE PAST SO WE ARE NOT REMAKING THE NOTIFICATION.";
 
-// The stored reminders that a re-scheduling goes through: those of this year on, row by row,
-// and whether there are any of earlier years (all past, so none is scheduled; they write the
-// past line once between them rather than once each, so a diary of many years costs no more
-// than one of a few).
+// The stored reminders that a re-scheduling goes through: those of today on, row by row, and
+// whether there are any of earlier days (all past, so none is scheduled; they write the past
+// line once between them rather than once each, so a diary of many years costs no more than
+// one of a few days).
 struct StoredReminders {
-    EntryList fromThisYear;
+    EntryList fromToday;
     bool anyEarlier = false;
 };
 
 std::optional<StoredReminders> readStoredReminders(std::time_t now,
                                                    std::optional<int> leftOutGroup) {
-    const int year = engine::Engine::current().system.date(now).year;
-    auto from = stores::readRemindersFrom(year, leftOutGroup);
-    auto earlier = stores::anyReminderBefore(year, leftOutGroup);
+    const auto date = engine::Engine::current().system.date(now);
+    auto from = stores::readRemindersFrom(date.year, date.month, date.day, leftOutGroup);
+    auto earlier = stores::anyReminderBefore(date.year, date.month, date.day, leftOutGroup);
     if (!from || !earlier) return std::nullopt;
     return StoredReminders{*std::move(from), *earlier};
 }
 
 void rescheduleStored(const StoredReminders& stored, std::time_t now) {
     if (stored.anyEarlier) engine::core::log(pastLine);
-    reschedule(stored.fromThisYear, now);
+    reschedule(stored.fromToday, now);
 }
 
 }  // namespace

@@ -384,17 +384,38 @@ Read<std::vector<CalendarRow>> readCalendarMonthOf(int year, int month) {
     return rows;
 }
 
-Read<std::vector<CalendarRow>> readRemindersFrom(int year, std::optional<int> leftOutGroup) {
-    std::vector<std::string> values = {std::to_string(year), "mood"};
-    std::string where = " WHERE CAST(year AS INTEGER) >= ? AND type IS NOT ?";
+namespace {
+
+// Rows dated before (`earlier`) or from a day, as three ranges of the date index; a row whose
+// date parts are not numbers reads as the year 0 and so is earlier than any day.
+std::string fromDay(bool earlier, int year, int month, int day, std::vector<std::string>& values) {
+    const std::string y = std::to_string(year), m = std::to_string(month);
+    values.insert(values.end(), {y, y, m, y, m, std::to_string(day)});
+    const char* step = earlier ? "<" : ">";
+    return std::string("(CAST(year AS INTEGER) ") + step +
+           " ? OR (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) " + step +
+           " ?) OR (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) = ? AND "
+           "CAST(day AS INTEGER) " +
+           (earlier ? "<" : ">=") + " ?))";
+}
+
+}  // namespace
+
+Read<std::vector<CalendarRow>> readRemindersFrom(int year, int month, int day,
+                                                 std::optional<int> leftOutGroup) {
+    std::vector<std::string> values;
+    std::string where = " WHERE " + fromDay(false, year, month, day, values) + " AND type IS NOT ?";
+    values.push_back("mood");
     where += leaveOut(leftOutGroup, values);
     return readCalendarWhere(where, values, true);
 }
 
-Read<bool> anyReminderBefore(int year, std::optional<int> leftOutGroup) {
-    std::vector<std::string> values = {std::to_string(year), "mood"};
-    std::string sql = "SELECT id FROM info WHERE CAST(year AS INTEGER) < ? AND type IS NOT ?" +
-                      leaveOut(leftOutGroup, values) + " LIMIT 1";
+Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> leftOutGroup) {
+    std::vector<std::string> values;
+    std::string sql = "SELECT id FROM info WHERE " + fromDay(true, year, month, day, values) +
+                      " AND type IS NOT ?";
+    values.push_back("mood");
+    sql += leaveOut(leftOutGroup, values) + " LIMIT 1";
     Connection db(calendarFile);
     Statement s = db.prepare(sql);
     s.bindAll(values);
@@ -455,9 +476,18 @@ bool insertReminders(const std::vector<ReminderOccurrence>& occurrences) {
     return all;
 }
 
+namespace {
+
+// A group's rows: the repeatId as stored text, found through the group index (every row whose
+// text is the group's number also has that number as its value).
+const char* const deleteGroup =
+    "DELETE FROM info WHERE type = ? AND repeatId = ? AND CAST(repeatId AS REAL) = ?";
+
+}  // namespace
+
 bool deleteReminderGroup(int repeatId) {
-    return runOne(calendarFile, "DELETE FROM info WHERE type = ? AND repeatId = ?",
-                  {"reminder", std::to_string(repeatId)});
+    const std::string group = std::to_string(repeatId);
+    return runOne(calendarFile, deleteGroup, {"reminder", group, group});
 }
 
 bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
@@ -466,8 +496,9 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
     if (!db.isOpen() || !db.begin()) return false;
     // Any failure returns before the commit; the connection's close rolls the transaction back.
     if (replacedGroup) {
-        Statement del = db.prepare("DELETE FROM info WHERE type = ? AND repeatId = ?");
-        del.bindAll({"reminder", std::to_string(*replacedGroup)});
+        Statement del = db.prepare(deleteGroup);
+        const std::string group = std::to_string(*replacedGroup);
+        del.bindAll({"reminder", group, group});
         if (!del.run()) return false;
     }
     Statement s = db.prepare(

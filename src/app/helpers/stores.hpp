@@ -180,13 +180,14 @@ Read<std::vector<CalendarRow>> readCalendarMonths(int firstYear, int firstMonth,
 /// The rows whose `month` is the given month's text and whose year reads as `year`, in stored
 /// order: the month a mood save looks at.
 Read<std::vector<CalendarRow>> readCalendarMonthOf(int year, int month);
-/// The rows that are not mood entries whose year reads as `year` or later, in stored order,
-/// leaving out the reminder rows of `leftOutGroup`: the reminders that may still need a
-/// notification.
-Read<std::vector<CalendarRow>> readRemindersFrom(int year, std::optional<int> leftOutGroup);
-/// Whether any row that is not a mood entry has a year that reads as earlier than `year`
-/// (leaving out the reminder rows of `leftOutGroup`).
-Read<bool> anyReminderBefore(int year, std::optional<int> leftOutGroup);
+/// The rows that are not mood entries dated from the given day on (year, month and day read
+/// as numbers), in stored order, leaving out the reminder rows of `leftOutGroup`: the
+/// reminders that may still need a notification.
+Read<std::vector<CalendarRow>> readRemindersFrom(int year, int month, int day,
+                                                 std::optional<int> leftOutGroup);
+/// Whether any row that is not a mood entry is dated before the given day, or has a date that
+/// is not a number (leaving out the reminder rows of `leftOutGroup`).
+Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> leftOutGroup);
 /// The next reminder group of the stored diary, as `nextReminderGroup` of every row but the
 /// reminder rows of `leftOutGroup`, found by walking the group index from the top.
 Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup);
