@@ -226,7 +226,7 @@ TEST(Stores, IndexedReadsAgreeWithReadingEveryRow) {
     const auto before = plain(file, "SELECT * FROM info ORDER BY id");
     AppRun run(docs.path, "phone", true);
     EXPECT_EQ(plain(file, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
-              (std::vector<std::string>{"infoDate", "infoGroup"}));
+              (std::vector<std::string>{"infoDate", "infoGroup", "infoMoodDays"}));
     EXPECT_EQ(plain(file, "SELECT * FROM info ORDER BY id"), before);
     for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
 

@@ -130,6 +130,8 @@ class Wellbeing : public scene::Scene {
             save_, [this] { save(); }, "save");
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
         frame_->addLink(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1, "viewCalendar");
+        auto myMoods = button("My\nMoods", right - m_.buttonWidth * 2.5f - 16, by, 4);
+        frame_->addLink(myMoods, "moodTrends", 1, "myMoods");
     }
 
     void buildSlider(float cx, float cy) {

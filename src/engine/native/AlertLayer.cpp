@@ -15,7 +15,12 @@ const display::Color buttonBlue{0.0f, 0.48f, 1.0f, 1};
 const display::Color ruleGrey{0.80f, 0.80f, 0.82f, 1};
 }  // namespace
 
-AlertLayer::AlertLayer(Engine& engine) : engine_(engine), alive_(std::make_shared<bool>(true)) {
+AlertLayer::AlertLayer(Engine& engine, Use use)
+    : engine_(engine), alive_(std::make_shared<bool>(true)) {
+    if (use == Use::picture) {
+        layer_ = display::newGroup();
+        return;
+    }
     layer_ = display::newGroup(&alertLayerGroup(engine));
     std::weak_ptr<bool> alive = alive_;
     // Offered keys before the text inputs: a standing alert is modal.

@@ -54,7 +54,8 @@ namespace {
 // Space between the input's edge and its text, in content units.
 constexpr float padX = 4, padY = 4;
 constexpr double blinkMs = 530;
-const display::Color placeholderGrey{0.7f, 0.7f, 0.72f, 1};
+// Dark enough to read on a white field (4.5:1), light enough to tell from typed text.
+const display::Color placeholderGrey{0.44f, 0.44f, 0.46f, 1};
 const display::Color selectionBlue{0.70f, 0.82f, 1.0f, 1};
 
 // Greedy word wrap of one paragraph (no line breaks in it) that keeps byte offsets: each line is a
