@@ -528,6 +528,11 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
     float boxW = t.width();
     bool straight = std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f && m.a > 0 && m.d > 0;
     const auto& lines = t.lines();
+    // Rasterised in the text's own colour rather than white and tinted at draw time: an
+    // untinted copy takes SDL's fast blitter, about four times quicker in the software
+    // renderer, and a text seldom changes colour. Only the opacity is applied when drawn.
+    const SDL_Color ink = toSdl(t.fill, 1);
+    const Color untinted{1, 1, 1, t.fill.a};
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& text = lines[i].text;
         if (text.empty()) continue;
@@ -535,14 +540,16 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
         key += '\x1f';
         key += std::to_string(pixelSize);
         key += '\x1f';
+        key += static_cast<char>(ink.r);
+        key += static_cast<char>(ink.g);
+        key += static_cast<char>(ink.b);
         key += text;
         auto it = texts_.find(key);
         if (it == texts_.end()) {
             if (!face) face = display::fontFace(t.font(), pixelSize);
             if (!face) return;
             auto entry = std::make_unique<TextEntry>();
-            // Drawn white and tinted at draw time, so a colour change needs no new raster.
-            SDL_Surface* s = TTF_RenderUTF8_Blended(face, text.c_str(), {255, 255, 255, 255});
+            SDL_Surface* s = TTF_RenderUTF8_Blended(face, text.c_str(), {ink.r, ink.g, ink.b, 255});
             if (s) {
                 entry->texture = SDL_CreateTextureFromSurface(sdl_, s);
                 entry->w = s->w;
@@ -570,9 +577,9 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
         float px[8];
         corners(m, x0, y0, x0 + lw, y0 + lh, px);
         if (straight)
-            drawQuad(e.texture, px, t.fill, alpha, e.w, e.h);
+            drawQuad(e.texture, px, untinted, alpha, e.w, e.h);
         else
-            drawQuad(e.texture, px, t.fill, alpha);
+            drawQuad(e.texture, px, untinted, alpha);
     }
 }
 
