@@ -3,9 +3,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
@@ -644,12 +650,53 @@ std::uint32_t Offscreen::pixel(int x, int y) const {
     return (std::uint32_t{r} << 24) | (std::uint32_t{g} << 16) | (std::uint32_t{b} << 8) | a;
 }
 
-bool Offscreen::savePng(const std::string& path) const {
-    if (!surface_) return false;
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-        core::log("render: cannot write " + path + ": " + IMG_GetError());
+namespace {
+
+// libpng reports a failure by jumping back to the setjmp, so this frame holds nothing that a
+// jump would leave undone: the caller owns the file, the pixels and the row list.
+bool writePng(FILE* file, int width, int height, png_bytep* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
         return false;
     }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool Offscreen::savePng(const std::string& path) const {
+    if (!surface_) return false;
+    // Written with libpng at the quickest compression level: a screen of flat colours packs
+    // nearly as small, in a fraction of the time the default level takes.
+    auto fail = [&path](const std::string& why) {
+        core::log("render: cannot write " + path + ": " + why);
+        return false;
+    };
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
+        SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+    if (!rgba) return fail(SDL_GetError());
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) return fail(std::strerror(errno));
+    std::vector<png_bytep> rows(static_cast<size_t>(rgba->h));
+    for (int y = 0; y < rgba->h; ++y)
+        rows[static_cast<size_t>(y)] = static_cast<png_bytep>(rgba->pixels) + y * rgba->pitch;
+    if (!writePng(file.get(), rgba->w, rgba->h, rows.data())) return fail("libpng failed");
+    if (std::fflush(file.get()) != 0) return fail(std::strerror(errno));
     return true;
 }
 
