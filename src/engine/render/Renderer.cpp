@@ -667,6 +667,8 @@ bool writePng(FILE* file, int width, int height, png_bytep* rows) {
     }
     png_init_io(png, file);
     png_set_compression_level(png, 1);
+    // One cheap filter rather than trying every filter on every row.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
