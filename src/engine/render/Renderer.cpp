@@ -712,7 +712,7 @@ std::function<bool(const std::string&)> shotWriter(Engine& engine,
             off = std::make_unique<Offscreen>(w, h);
         if (!off->isValid()) return false;
         off->draw(engine, above ? above() : nullptr);
-        return off->savePng(path);
+        return path.empty() || off->savePng(path);
     };
 }
 

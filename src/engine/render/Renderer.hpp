@@ -137,7 +137,8 @@ class Offscreen {
 
 /// The driver's `shot FILE`: renders the engine's current frame offscreen at the device's
 /// pixel size, with what `above` gives drawn over it (the alert cards a window would show),
-/// and writes it as a PNG. The surface and caches are kept between shots.
+/// and writes it as a PNG; an empty path draws the frame and writes nothing. The surface and
+/// caches are kept between shots.
 std::function<bool(const std::string&)> shotWriter(
     Engine& engine, std::function<const display::Group*()> above = {});
 
