@@ -15,7 +15,7 @@ void applyStatusBar(engine::Engine& engine) {
 void readDeviceProfile(engine::Engine& engine) {
     const auto& profile = engine.system.device;
     sceneTransSpeed = 350;
-    appVersion = "1.0.2";
+    appVersion = BRIVOLEN_VERSION;
     isTablet = false;
 
     device = profile.model;

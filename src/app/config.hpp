@@ -13,7 +13,8 @@ namespace app {
 
 /// Duration of every screen transition, ms.
 inline int sceneTransSpeed = 350;
-inline std::string appVersion = "1.0.2";
+/// The app's version, the build's project version.
+inline std::string appVersion = BRIVOLEN_VERSION;
 /// True only on devices whose model name begins "iPad" or "ipad".
 inline bool isTablet = false;
 /// The device model name as the platform reports it.
