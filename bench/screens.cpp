@@ -62,8 +62,8 @@ class App {
         app::openScreen(key == "home" ? "about" : "home", engine::scene::Effect::none, 0, {}, 0);
         host->advance(100);
     }
-    void open(const std::string& key) {
-        app::openScreen(key, engine::scene::Effect::none, 0, {}, 0);
+    void open(const std::string& key, const engine::scene::Params& params) {
+        app::openScreen(key, engine::scene::Effect::none, 0, params, 0);
         host->step();
     }
     bool shows(const std::string& key) { return host->engine().scenes.currentKey() == key; }
@@ -86,23 +86,31 @@ App& appOn(const std::string& device) {
     return *a;
 }
 
-void build(benchmark::State& state, const std::string& key, const std::string& device) {
+// A screen as it is measured: its key and what it is opened with.
+struct Case {
+    std::string name, key;
+    engine::scene::Params params;
+};
+
+void build(benchmark::State& state, const Case& c, const std::string& device) {
+    const std::string& key = c.key;
     auto& a = appOn(device);
     for (auto _ : state) {
         state.PauseTiming();
         a.stepAside(key);
         state.ResumeTiming();
-        a.open(key);
+        a.open(key, c.params);
     }
     if (!a.shows(key)) state.SkipWithError("the screen passed straight on");
     bench::timeBudget(state, 4);
 }
 
-void frame(benchmark::State& state, const std::string& key, const std::string& device) {
+void frame(benchmark::State& state, const Case& c, const std::string& device) {
+    const std::string& key = c.key;
     auto& a = appOn(device);
     for (auto _ : state) {
         a.stepAside(key);
-        a.open(key);
+        a.open(key, c.params);
         auto t0 = Clock::now();
         for (int i = 0; i < 60; ++i) a.host->step();
         std::chrono::duration<double> took = Clock::now() - t0;
@@ -111,10 +119,11 @@ void frame(benchmark::State& state, const std::string& key, const std::string& d
     bench::timeBudget(state, 0.5);
 }
 
-void draw(benchmark::State& state, const std::string& key, const std::string& device) {
+void draw(benchmark::State& state, const Case& c, const std::string& device) {
+    const std::string& key = c.key;
     auto& a = appOn(device);
     a.stepAside(key);
-    a.open(key);
+    a.open(key, c.params);
     a.host->advance(300);
     auto& e = a.host->engine();
     engine::render::Offscreen off(e.display.pixelWidth, e.display.pixelHeight);
@@ -130,7 +139,7 @@ void idle(benchmark::State& state, const std::string& key) {
     double perSecond = 0;
     for (auto _ : state) {
         a.stepAside(key);
-        a.open(key);
+        a.open(key, {});
         a.host->advance(10000);
         auto& e = a.host->engine();
         engine::display::clearDirty();
@@ -158,17 +167,23 @@ int main(int argc, char** argv) {
     for (const char* key : {"home", "about", "calendar"})
         benchmark::RegisterBenchmark((std::string("Idle/") + key).c_str(), idle, key)
             ->Iterations(1);
+    std::vector<Case> cases;
+    for (const auto& key : keys) cases.push_back({key, key, {}});
+    // The mood diary with its tour over it: full-screen layers blended and pictures scaled.
+    cases.push_back(
+        {"wellbeing+tour", "wellbeing", engine::scene::Params{}.set("showHelp", "true")});
     for (const char* device : {"phone", "tablet"}) {
         const std::string d = device;
-        for (const auto& key : keys) {
-            benchmark::RegisterBenchmark(("Build/" + key + "/" + d).c_str(), build, key, d)
+        for (const auto& c : cases) {
+            const std::string& key = c.name;
+            benchmark::RegisterBenchmark(("Build/" + key + "/" + d).c_str(), build, c, d)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(20);
-            benchmark::RegisterBenchmark(("Frame/" + key + "/" + d).c_str(), frame, key, d)
+            benchmark::RegisterBenchmark(("Frame/" + key + "/" + d).c_str(), frame, c, d)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(3);
-            benchmark::RegisterBenchmark(("Draw/" + key + "/" + d).c_str(), draw, key, d)
+            benchmark::RegisterBenchmark(("Draw/" + key + "/" + d).c_str(), draw, c, d)
                 ->Unit(benchmark::kMillisecond);
         }
     }
