@@ -167,6 +167,10 @@ void Renderer::clearCaches() {
     for (auto& [key, entry] : texts_)
         if (entry->texture) SDL_DestroyTexture(entry->texture);
     texts_.clear();
+    for (auto& [key, entry] : sized_)
+        if (entry->texture) SDL_DestroyTexture(entry->texture);
+    sized_.clear();
+    sizesAsked_.clear();
     stats_.textTextures = 0;
 }
 
@@ -501,6 +505,70 @@ SDL_Texture* Renderer::reducedTexture(const std::string& path, float scale, int 
     return tex;
 }
 
+SDL_Texture* Renderer::sizedTexture(const std::string& path, float scale, int level, int w, int h,
+                                    SDL_Color ink, double nowMs) {
+    int step = scale >= 4 ? 4 : scale >= 1.5f ? 2 : 1;
+    const std::string& file = variants_[{path, step}];
+    std::string key = "\x1e" + file + "#" + std::to_string(level) + "@" + std::to_string(w) + "x" +
+                      std::to_string(h) + "#" + std::to_string(ink.r) + "," +
+                      std::to_string(ink.g) + "," + std::to_string(ink.b);
+    if (auto it = sized_.find(key); it != sized_.end()) {
+        it->second->lastUsed = nowMs;
+        return it->second->texture;
+    }
+    auto asked = sizesAsked_.find(key);
+    if (asked == sizesAsked_.end() || asked->second == nowMs) {
+        sizesAsked_[key] = nowMs;
+        return nullptr;
+    }
+    sizesAsked_.erase(asked);
+    // The same steps a scaled, tinted copy takes in SDL's software renderer, done once: the
+    // picture (halved `level` times) stretched with linear filtering, then each colour
+    // multiplied by the tint as SDL's blitter multiplies it.
+    auto entry = std::make_unique<TextEntry>();
+    entry->lastUsed = nowMs;
+    SDL_Surface* s = nullptr;
+    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+        s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
+    for (int i = 0; s && i < level; ++i) {
+        SDL_Surface* next = halved(s);
+        SDL_FreeSurface(s);
+        s = next;
+    }
+    SDL_Surface* sized =
+        s ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (sized && SDL_SoftStretchLinear(s, nullptr, sized, nullptr) == 0) {
+        if (ink.r != 255 || ink.g != 255 || ink.b != 255) {
+            SDL_LockSurface(sized);
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(sized->pixels) +
+                                                      y * sized->pitch);
+                for (int x = 0; x < w; ++x) {
+                    Uint32 p = row[x];
+                    Uint32 r = ((p >> 16) & 0xff) * ink.r / 255,
+                           g = ((p >> 8) & 0xff) * ink.g / 255, b = (p & 0xff) * ink.b / 255;
+                    row[x] = (p & 0xff000000u) | (r << 16) | (g << 8) | b;
+                }
+            }
+            SDL_UnlockSurface(sized);
+        }
+        entry->texture = SDL_CreateTextureFromSurface(sdl_, sized);
+        entry->w = w;
+        entry->h = h;
+        if (entry->texture) {
+            SDL_SetTextureBlendMode(entry->texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry->texture, SDL_ScaleModeLinear);
+        }
+    }
+    if (sized) SDL_FreeSurface(sized);
+    if (s) SDL_FreeSurface(s);
+    SDL_Texture* tex = entry->texture;
+    sized_.emplace(std::move(key), std::move(entry));
+    return tex;
+}
+
 void Renderer::drawImage(const display::Image& img, const Affine& m, float alpha, Frame& f) {
     auto b = img.localBox();
     if (b.width() == 0 || b.height() == 0) return;
@@ -520,6 +588,24 @@ void Renderer::drawImage(const display::Image& img, const Affine& m, float alpha
         if (SDL_Texture* reduced = reducedTexture(img.path(), f.viewScale, level)) tex = reduced;
     float px[8];
     corners(m, b.xMin, b.yMin, b.xMax, b.yMax, px);
+    // An upright picture drawn at a size other than its texture's is copied from one kept at
+    // that size and tint: the frame is then a plain copy, which SDL blits several times faster
+    // than a scaled and tinted one.
+    if (upright(px)) {
+        SDL_FRect r = snapped(px);
+        const int w = static_cast<int>(r.w), h = static_cast<int>(r.h);
+        int levelW = texW >> level, levelH = texH >> level;
+        const SDL_Color ink = toSdl(img.fill, 1);
+        const bool plain =
+            w == levelW && h == levelH && ink.r == 255 && ink.g == 255 && ink.b == 255;
+        if (w > 0 && h > 0 && !plain && static_cast<float>(w) == r.w &&
+            static_cast<float>(h) == r.h)
+            if (SDL_Texture* sized =
+                    sizedTexture(img.path(), f.viewScale, level, w, h, ink, f.now)) {
+                drawQuad(sized, px, {1, 1, 1, img.fill.a}, alpha, w, h);
+                return;
+            }
+    }
     drawQuad(tex, px, img.fill, alpha);
 }
 
@@ -603,6 +689,16 @@ void Renderer::evictTexts(double nowMs) {
         }
     }
     stats_.textTextures = texts_.size();
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        double idle = nowMs - it->second->lastUsed;
+        if (idle > textKeepMs || idle < 0) {
+            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(sizesAsked_, [nowMs](const auto& asked) { return nowMs - asked.second > 1000; });
 }
 
 Offscreen::Offscreen(int width, int height) {
