@@ -6,6 +6,8 @@
 //
 //   Open/ROWS       the shown month's rows read, indexed by day and laid out as a grid
 //   Page/ROWS       a step to the month before or after, the same work for that month
+//   TabletPage/ROWS the tablet's page of nine months read and laid out, paging a row of three
+//                   back across a new year and forward again
 //   SaveReload/ROWS a daily reminder edited and saved (new group number, old rows replaced
 //                   in one transaction, the other reminders re-scheduled) and the month reloaded
 //   GridBuild       one month's cells, entries and marks from its rows, alone
@@ -137,6 +139,23 @@ cal::MonthGrid showMonth(cal::YearMonth month) {
 
 constexpr cal::YearMonth shown{today.year, today.month};
 
+// What the tablet's page does: nine months from `first`, read at once, each laid out.
+std::vector<cal::MonthGrid> showPage(cal::YearMonth first) {
+    cal::YearMonth last = first;
+    for (int i = 0; i < 8; ++i) last = cal::nextMonth(last);
+    auto entries =
+        app::stores::readCalendarMonths(first.year, first.month, last.year, last.month).valueOr({});
+    cal::DayIndex index(entries);
+    std::vector<cal::MonthGrid> grids;
+    for (cal::YearMonth m = first; grids.size() < 9; m = cal::nextMonth(m))
+        grids.push_back(cal::buildMonthGrid(m, entries, index, today));
+    return grids;
+}
+
+// The page opens at this month and pages back a row of three, across a new year.
+constexpr cal::YearMonth pageStart{today.year, today.month};
+constexpr cal::YearMonth pageBefore{today.year - 1, 12};
+
 void Open(benchmark::State& state) {
     auto& d = diary(static_cast<int>(state.range(0)));
     App app(d.dir);
@@ -152,6 +171,18 @@ void Page(benchmark::State& state) {
     for (auto _ : state) {
         back = !back;
         benchmark::DoNotOptimize(showMonth(back ? cal::previousMonth(shown) : shown));
+    }
+    state.counters["rows"] = d.stored;
+    bench::timeBudget(state, 4);
+}
+
+void TabletPage(benchmark::State& state) {
+    auto& d = diary(static_cast<int>(state.range(0)));
+    App app(d.dir);
+    bool back = false;
+    for (auto _ : state) {
+        back = !back;
+        benchmark::DoNotOptimize(showPage(back ? pageBefore : pageStart));
     }
     state.counters["rows"] = d.stored;
     bench::timeBudget(state, 4);
@@ -224,6 +255,13 @@ void Scale_Open(benchmark::State& state) {
     scale(state, [](Diary& d) {
         App app(d.dir);
         return bestMs([] { benchmark::DoNotOptimize(showMonth(shown)); });
+    });
+}
+
+void Scale_TabletPage(benchmark::State& state) {
+    scale(state, [](Diary& d) {
+        App app(d.dir);
+        return bestMs([] { benchmark::DoNotOptimize(showPage(pageBefore)); });
     });
 }
 
@@ -304,9 +342,11 @@ void sized(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Open)->Apply(sized);
 BENCHMARK(Page)->Apply(sized);
+BENCHMARK(TabletPage)->Apply(sized);
 BENCHMARK(SaveReload)->Apply(sized);
 BENCHMARK(GridBuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Scale_Open)->Iterations(1);
+BENCHMARK(Scale_TabletPage)->Iterations(1);
 BENCHMARK(Scale_SaveReload)->Iterations(1);
 BENCHMARK(SessionPeak)->Apply(sized)->Iterations(1);
 BENCHMARK(SessionPeakScale)->Iterations(1);

@@ -364,9 +364,8 @@ std::string leaveOut(std::optional<int> group, std::vector<std::string>& values)
 
 Read<std::vector<CalendarRow>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
                                                   int lastMonth) {
-    // The index narrows the read to the months (or, across a new year, to the years); each
-    // found row is then read as every other reader of dates reads it, and a row that would not
-    // be placed in the months is left.
+    // The index narrows the read to the months; each found row is then read as every other
+    // reader of dates reads it, and a row that would not be placed in the months is left.
     const long long first = firstYear * 12LL + firstMonth - 1,
                     last = lastYear * 12LL + lastMonth - 1;
     auto read =
@@ -377,8 +376,13 @@ Read<std::vector<CalendarRow>> readCalendarMonths(int firstYear, int firstMonth,
                   {std::to_string(firstYear), std::to_string(firstMonth),
                    std::to_string(lastMonth)},
                   true)
-            : readCalendarWhere(" WHERE CAST(year AS INTEGER) BETWEEN ? AND ?",
-                                {std::to_string(firstYear), std::to_string(lastYear)}, true);
+            : readCalendarWhere(
+                  " WHERE (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) >= ?) OR "
+                  "(CAST(year AS INTEGER) > ? AND CAST(year AS INTEGER) < ?) OR "
+                  "(CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) <= ?)",
+                  {std::to_string(firstYear), std::to_string(firstMonth), std::to_string(firstYear),
+                   std::to_string(lastYear), std::to_string(lastYear), std::to_string(lastMonth)},
+                  true);
     if (!read) return read;
     std::vector<CalendarRow> rows = *std::move(read);
     std::erase_if(rows, [&](const CalendarRow& r) {
