@@ -1,11 +1,11 @@
 #include "app/helpers/diaryExport.hpp"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
+#include <dlfcn.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "app/config.hpp"
 #include "app/helpers/calendarReminders.hpp"
 #include "app/helpers/moodTrends.hpp"
+#include "app/pdf/diaryPdf.hpp"
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/system/Notifications.hpp"
@@ -177,156 +178,72 @@ int pdfPages(const std::vector<stores::CalendarRow>& rows) {
 
 namespace {
 
-void setColor(cairo_t* cr, int mood) {
-    if (mood == 1)
-        cairo_set_source_rgb(cr, 0x4A / 255.0, 0x8F / 255.0, 0xD6 / 255.0);
-    else if (mood == 2)
-        cairo_set_source_rgb(cr, 0xF2 / 255.0, 0xA9 / 255.0, 0x3B / 255.0);
-    else
-        cairo_set_source_rgb(cr, 0x4C / 255.0, 0xAF / 255.0, 0x6A / 255.0);
-}
-
-// Draws a paragraph of Pango markup at (x, y), `width` wide; returns its height.
-double paragraph(cairo_t* cr, const std::string& markup, double x, double y, double width,
-                 double size, double maxHeight = -1) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_markup(layout, markup.c_str(), -1);
-    if (maxHeight > 0) {
-        pango_layout_set_height(layout, static_cast<int>(maxHeight * PANGO_SCALE));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    }
-    int w = 0, h = 0;
-    pango_layout_get_size(layout, &w, &h);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    return static_cast<double>(h) / PANGO_SCALE;
-}
-
-double measure(cairo_t* cr, const std::string& markup, double width, double size) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Sans");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_markup(layout, markup.c_str(), -1);
-    int w = 0, h = 0;
-    pango_layout_get_size(layout, &w, &h);
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    return static_cast<double>(h) / PANGO_SCALE;
-}
-
-std::string escape(const std::string& text) {
-    // Pango takes only valid UTF-8; the stores may hold anything a user typed.
-    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-    gchar* e = g_markup_escape_text(valid, -1);
-    std::string out = e;
-    g_free(e);
-    g_free(valid);
-    return out;
-}
-
-void drawMonth(cairo_t* cr, calendar::YearMonth month,
-               const std::vector<std::pair<int, stores::CalendarRow>>& days) {
-    const double pageW = 595.28, pageH = 841.89, margin = 48;
-    const double width = pageW - 2 * margin;
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    std::string title = "<b>Mood diary · " +
-                        std::string(calendar::monthNames[static_cast<size_t>(month.month - 1)]) +
-                        " " + std::to_string(month.year) + "</b>";
-    double y = margin;
-    y += paragraph(cr, title, margin, y, width, 20) + 10;
-
-    int counts[4] = {0, 0, 0, 0};
-    for (const auto& [day, r] : days) counts[mt::moodOf(r.mood)]++;
-    std::string summary = std::to_string(days.size()) +
-                          (days.size() == 1 ? " day recorded" : " days recorded") + "  ·  Happy " +
-                          std::to_string(counts[3]) + "  ·  So-so " + std::to_string(counts[2]) +
-                          "  ·  Sad " + std::to_string(counts[1]);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    y += paragraph(cr, escape(summary), margin, y, width, 11) + 14;
-
-    // The month's chart: one column a day, taller for a better mood, gaps for empty days.
-    const double chartH = 110;
-    int length = calendar::daysInMonth(month.year, month.month);
-    double colW = width / length;
-    cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
-    cairo_set_line_width(cr, 0.8);
-    cairo_move_to(cr, margin, y);
-    cairo_line_to(cr, margin, y + chartH);
-    cairo_line_to(cr, margin + width, y + chartH);
-    cairo_stroke(cr);
-    for (const auto& [day, r] : days) {
-        int mood = mt::moodOf(r.mood);
-        double h = chartH * mood / 3.0;
-        setColor(cr, mood);
-        cairo_rectangle(cr, margin + colW * (day - 1) + colW * 0.15, y + chartH - h, colW * 0.7, h);
-        cairo_fill(cr);
-    }
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    for (int day = 1; day <= length; ++day)
-        paragraph(cr, "<span size='x-small'>" + std::to_string(day) + "</span>",
-                  margin + colW * (day - 1), y + chartH + 3, colW, 7);
-    y += chartH + 24;
-
-    // Each day's answers in two columns; the font shrinks until the month fits its page, and
-    // what still does not fit ends in an ellipsis (the CSV keeps every word).
-    static const char* weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                     "Thursday", "Friday", "Saturday"};
-    std::string columns[2];
-    for (size_t i = 0; i < days.size(); ++i) {
-        const auto& [day, r] = days[i];
-        // 1 January 1970 was a Thursday; the C library's calendar is not for other threads.
-        int n = mt::dayNumber({month.year, month.month, day});
-        std::string& text = columns[i < (days.size() + 1) / 2 ? 0 : 1];
-        if (!text.empty()) text += "\n";
-        text += "<b>" + std::string(weekdays[((n + 4) % 7 + 7) % 7]) + " " + std::to_string(day) +
-                "</b>  " + moodWord(r.mood);
-        // The answers one a line, without the blank lines between them.
-        std::string body = calendar::moodBody(r);
-        for (size_t at; (at = body.find("\n\n")) != std::string::npos;) body.replace(at, 2, "\n");
-        if (!body.empty()) text += "\n" + escape(body);
-    }
-    const double gutter = 18, columnW = (width - gutter) / 2;
-    double room = pageH - margin - y;
-    double size = 10;
-    auto fits = [&] {
-        return measure(cr, columns[0], columnW, size) <= room &&
-               measure(cr, columns[1], columnW, size) <= room;
-    };
-    while (size > 6 && !fits()) size -= 0.5;
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    for (int c = 0; c < 2; ++c)
-        if (!columns[c].empty())
-            paragraph(cr, columns[c], margin + c * (columnW + gutter), y, columnW, size, room);
+// The report's module, loaded on the first report: beside the program in a build, in the
+// app's library folder once installed. Nothing when it cannot be loaded (said once in the log).
+diaryPdf::WriteFn pdfWriter() {
+    static const diaryPdf::WriteFn writer = []() -> diaryPdf::WriteFn {
+        const char* name = "brivolen-diary-pdf.so";
+        std::error_code ec;
+        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        std::vector<std::filesystem::path> places;
+        if (!ec) places.push_back(self.parent_path() / name);
+        places.push_back(std::filesystem::path(BRIVOLEN_MODULE_DIR) / name);
+        std::string why;
+        for (const auto& place : places) {
+            if (void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                if (void* entry = dlsym(module, diaryPdf::entryPoint))
+                    return reinterpret_cast<diaryPdf::WriteFn>(entry);
+                why = place.string() + " has no report writer";
+            } else if (const char* e = dlerror(); why.empty() && e) {
+                why = e;
+            }
+        }
+        engine::core::log("export: the PDF report cannot be made: " + why);
+        return nullptr;
+    }();
+    return writer;
 }
 
 }  // namespace
 
 bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
               std::string& error) {
-    std::map<calendar::YearMonth, std::vector<std::pair<int, stores::CalendarRow>>> months;
-    for (const auto& [d, r] : moodsByDate(rows)) months[{d.year, d.month}].emplace_back(d.day, r);
-    std::string tmp = path + ".part";
-    cairo_surface_t* surface = cairo_pdf_surface_create(tmp.c_str(), 595.28, 841.89);
-    cairo_t* cr = cairo_create(surface);
-    for (const auto& [month, days] : months) {
-        drawMonth(cr, month, days);
-        cairo_show_page(cr);
+    static const char* weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+    std::map<calendar::YearMonth, diaryPdf::Month> byMonth;
+    for (const auto& [d, r] : moodsByDate(rows)) {
+        diaryPdf::Month& month = byMonth[{d.year, d.month}];
+        diaryPdf::Day day;
+        day.day = d.day;
+        day.mood = mt::moodOf(r.mood);
+        // 1 January 1970 was a Thursday; the C library's calendar is not for other threads.
+        int n = mt::dayNumber({d.year, d.month, d.day});
+        day.heading = std::string(weekdays[((n + 4) % 7 + 7) % 7]) + " " + std::to_string(d.day);
+        day.moodWord = moodWord(r.mood);
+        // The answers one a line, without the blank lines between them.
+        day.body = calendar::moodBody(r);
+        for (size_t at; (at = day.body.find("\n\n")) != std::string::npos;)
+            day.body.replace(at, 2, "\n");
+        month.days.push_back(std::move(day));
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::vector<diaryPdf::Month> months;
+    for (auto& [ym, month] : byMonth) {
+        month.title = "Mood diary · " +
+                      std::string(calendar::monthNames[static_cast<size_t>(ym.month - 1)]) + " " +
+                      std::to_string(ym.year);
+        int counts[4] = {0, 0, 0, 0};
+        for (const auto& day : month.days) counts[day.mood]++;
+        const size_t recorded = month.days.size();
+        month.summary = std::to_string(recorded) +
+                        (recorded == 1 ? " day recorded" : " days recorded") + "  ·  Happy " +
+                        std::to_string(counts[3]) + "  ·  So-so " + std::to_string(counts[2]) +
+                        "  ·  Sad " + std::to_string(counts[1]);
+        month.length = calendar::daysInMonth(ym.year, ym.month);
+        months.push_back(std::move(month));
+    }
+    diaryPdf::WriteFn write = pdfWriter();
+    std::string tmp = path + ".part";
+    if (!write || !write(tmp.c_str(), months) || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
         error = "cannot write " + path;
         return false;

@@ -34,13 +34,19 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-CurlWorker::CurlWorker() {
-    initCurlOnce();
-    multi_ = curl_multi_init();
-    thread_ = std::thread([this] { run(); });
+CurlWorker::CurlWorker() = default;
+
+void CurlWorker::start() {
+    std::call_once(startOnce_, [this] {
+        initCurlOnce();
+        multi_ = curl_multi_init();
+        thread_ = std::thread([this] { run(); });
+        started_ = true;
+    });
 }
 
 CurlWorker::~CurlWorker() {
+    if (!started_) return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -51,6 +57,7 @@ CurlWorker::~CurlWorker() {
 }
 
 std::uint64_t CurlWorker::add(CurlEasy easy, Done done) {
+    start();
     auto transfer = std::make_unique<Transfer>(std::move(easy), std::move(done));
     std::uint64_t id;
     {
@@ -73,7 +80,8 @@ void CurlWorker::cancel(std::uint64_t id) {
         std::lock_guard lock(mutex_);
         cancelled_.push_back(id);
     }
-    curl_multi_wakeup(multi_);
+    // Before the first transfer there is no thread to wake; it finds the cancel when it starts.
+    if (started_) curl_multi_wakeup(multi_);
 }
 
 void CurlWorker::run() {

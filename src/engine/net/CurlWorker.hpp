@@ -4,6 +4,7 @@
 // on its own thread, where the caller's closure turns the result into a posted completion.
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,8 @@ class CurlWorker {
     /// event-thread state.
     using Done = std::function<void(std::uint64_t id, CurlResult&&)>;
 
+    /// Starts nothing yet: libcurl is loaded and the thread started with the first transfer,
+    /// so an app that makes no request never maps the network libraries.
     CurlWorker();
     /// Stops the thread and joins it; transfers still running end without their Done.
     ~CurlWorker();
@@ -61,9 +64,12 @@ class CurlWorker {
 
   private:
     struct Transfer;
+    void start();
     void run();
 
-    CURLM* multi_;
+    std::once_flag startOnce_;
+    std::atomic<bool> started_{false};
+    CURLM* multi_ = nullptr;
     std::mutex mutex_;
     std::uint64_t nextId_ = 1;
     bool stop_ = false;

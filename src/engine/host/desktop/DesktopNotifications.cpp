@@ -1,5 +1,6 @@
 #include "engine/host/desktop/DesktopNotifications.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libnotify/notify.h>
 #include <unistd.h>
@@ -205,33 +206,69 @@ bool replaceFile(const std::filesystem::path& path, std::string_view text) {
     return true;
 }
 
-// libnotify needs a notification service on the session bus; without one the app goes on
-// with in-app delivery only and says so once in the log.
-void showWithLibnotify(const system::NotificationEvent& event) {
-    static const bool ready = [] {
-        if (!notify_init("Brivolen")) {
+// libnotify, loaded the first time a notification is shown outside the app: it and the
+// desktop libraries it brings are not mapped at start, nor ever in a run that shows none.
+struct Libnotify {
+    gboolean (*init)(const char*);
+    gboolean (*serverInfo)(char**, char**, char**, char**);
+    NotifyNotification* (*create)(const char*, const char*, const char*);
+    gboolean (*show)(NotifyNotification*, GError**);
+    void (*gFree)(gpointer);
+    void (*errorFree)(GError*);
+    void (*unref)(gpointer);
+};
+
+template <class F>
+bool find(void* library, const char* name, F& slot) {
+    slot = reinterpret_cast<F>(dlsym(library, name));
+    return slot != nullptr;
+}
+
+// libnotify needs a notification service on the session bus; without one (or without
+// libnotify) the app goes on with in-app delivery only and says so once in the log.
+const Libnotify* libnotify() {
+    static Libnotify loaded;
+    static const Libnotify* result = []() -> const Libnotify* {
+        void* library = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
+        Libnotify& n = loaded;
+        // The GLib functions come from the libraries libnotify itself loads.
+        if (!library || !find(library, "notify_init", n.init) ||
+            !find(library, "notify_get_server_info", n.serverInfo) ||
+            !find(library, "notify_notification_new", n.create) ||
+            !find(library, "notify_notification_show", n.show) ||
+            !find(library, "g_free", n.gFree) || !find(library, "g_error_free", n.errorFree) ||
+            !find(library, "g_object_unref", n.unref)) {
+            core::log("desktop notifications unavailable: libnotify could not be loaded");
+            return nullptr;
+        }
+        if (!n.init("Brivolen")) {
             core::log("desktop notifications unavailable: libnotify did not start");
-            return false;
+            return nullptr;
         }
         char* name = nullptr;
         char* vendor = nullptr;
         char* version = nullptr;
         char* specVersion = nullptr;
-        if (!notify_get_server_info(&name, &vendor, &version, &specVersion)) {
+        if (!n.serverInfo(&name, &vendor, &version, &specVersion)) {
             core::log("desktop notifications unavailable: no notification service");
-            return false;
+            return nullptr;
         }
-        g_free(name);
-        g_free(vendor);
-        g_free(version);
-        g_free(specVersion);
-        return true;
+        n.gFree(name);
+        n.gFree(vendor);
+        n.gFree(version);
+        n.gFree(specVersion);
+        return &loaded;
     }();
-    if (!ready || !event.alert) return;
-    NotifyNotification* notification =
-        notify_notification_new("Brivolen", event.alert->c_str(), nullptr);
+    return result;
+}
+
+void showWithLibnotify(const system::NotificationEvent& event) {
+    if (!event.alert) return;
+    const Libnotify* n = libnotify();
+    if (!n) return;
+    NotifyNotification* notification = n->create("Brivolen", event.alert->c_str(), nullptr);
     GError* error = nullptr;
-    if (!notify_notification_show(notification, &error)) {
+    if (!n->show(notification, &error)) {
         static bool logged = false;
         if (!logged) {
             core::log(std::string("desktop notification not shown: ") +
@@ -239,8 +276,8 @@ void showWithLibnotify(const system::NotificationEvent& event) {
             logged = true;
         }
     }
-    if (error) g_error_free(error);
-    g_object_unref(G_OBJECT(notification));
+    if (error) n->errorFree(error);
+    n->unref(notification);
 }
 
 }  // namespace
