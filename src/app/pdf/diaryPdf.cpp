@@ -1,16 +1,16 @@
 // Draws the mood diary's PDF report: one A4 page a month with the month's chart, its counts
 // and each day's answers. Built as a module of its own so that Cairo and Pango load only when
 // a report is written.
+#include "app/pdf/diaryPdf.hpp"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <cstdio>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
-
-#include "app/pdf/diaryPdf.hpp"
 
 namespace {
 

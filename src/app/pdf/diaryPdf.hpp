@@ -9,11 +9,11 @@
 namespace app::diaryPdf {
 
 struct Day {
-    int day = 1;   ///< of the month
-    int mood = 1;  ///< 1 sad, 2 so-so, 3 happy
+    int day = 1;          ///< of the month
+    int mood = 1;         ///< 1 sad, 2 so-so, 3 happy
     std::string heading;  ///< "Friday 14"
     std::string moodWord;
-    std::string body;     ///< the answers, one a line; as stored, not yet markup
+    std::string body;  ///< the answers, one a line; as stored, not yet markup
 };
 
 struct Month {

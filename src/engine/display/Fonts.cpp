@@ -3,7 +3,9 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <vector>
 
 #include "engine/core/Log.hpp"
 #include "engine/system/Assets.hpp"
@@ -17,12 +19,16 @@ constexpr int measureScale = 8;
 
 struct FaceCache {
     std::map<std::pair<std::string, int>, TTF_Font*> faces;
+    // Each font file read whole once: every size of a font is opened from these bytes, not
+    // by seeking about in the file again; they outlive the faces read from them.
+    std::map<std::string, std::vector<char>> files;
     bool ready = false;
     ~FaceCache() { close(); }
     void close() {
         for (auto& [key, face] : faces)
             if (face) TTF_CloseFont(face);
         faces.clear();
+        files.clear();
         if (ready) TTF_Quit();
         ready = false;
     }
@@ -63,7 +69,23 @@ TTF_Font* fontFace(const std::string& font, int pixelSize) {
     auto key = std::make_pair(font, pixelSize);
     if (auto it = c.faces.find(key); it != c.faces.end()) return it->second;
     std::string path = system::fontPath(font);
-    TTF_Font* face = TTF_OpenFont(path.c_str(), pixelSize);
+    auto file = c.files.find(path);
+    if (file == c.files.end()) {
+        std::vector<char> bytes;
+        if (std::ifstream in(path, std::ios::binary | std::ios::ate); in) {
+            bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+            in.seekg(0);
+            if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
+        }
+        file = c.files.emplace(path, std::move(bytes)).first;
+    }
+    TTF_Font* face = nullptr;
+    if (!file->second.empty())
+        face = TTF_OpenFontRW(
+            SDL_RWFromConstMem(file->second.data(), static_cast<int>(file->second.size())), 1,
+            pixelSize);
+    else
+        face = TTF_OpenFont(path.c_str(), pixelSize);  // says why it cannot be read
     if (!face)
         core::log("display: cannot open font " + font + " (" + path + "): " + TTF_GetError());
     c.faces[key] = face;

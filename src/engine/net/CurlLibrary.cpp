@@ -8,8 +8,8 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <string>
 #include <thread>
@@ -48,7 +48,7 @@ bool find(void* library, const char* name, F& slot) {
 // whichever thread asks first.
 const Curl* curl() {
     static Curl loaded;
-    static const Curl* result = [] () -> const Curl* {
+    static const Curl* result = []() -> const Curl* {
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* why = dlerror();
@@ -79,7 +79,8 @@ const Curl* curl() {
         }
         // Once, before any handle, as libcurl asks; never torn down, since other threads may
         // still be using it at exit.
-        if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) engine::core::log("curl: global init failed");
+        if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            engine::core::log("curl: global init failed");
         return &loaded;
     }();
     return result;
@@ -182,8 +183,8 @@ CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
     return c && multi ? c->multi_info_read(multi, left) : nullptr;
 }
 
-CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd fds[], unsigned int count,
-                          int timeoutMs, int* ready) {
+CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd fds[], unsigned int count, int timeoutMs,
+                          int* ready) {
     const Curl* c = curl();
     if (c && multi) return c->multi_poll(multi, fds, count, timeoutMs, ready);
     // Nothing can become ready; waiting a little keeps a worker without curl from spinning.
