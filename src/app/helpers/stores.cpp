@@ -287,6 +287,9 @@ void createAll() {
     // reminder or an answer. Made for existing diaries too.
     Connection db(calendarFile);
     if (!db.isOpen()) return;
+    // The three in one transaction: a new diary waits for the disk once for them, not three
+    // times.
+    bool together = db.begin();
     db.exec(
         "CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
         "WHERE type = 'mood'");
@@ -300,6 +303,7 @@ void createAll() {
         "CREATE INDEX IF NOT EXISTS infoDate ON info (CAST(year AS INTEGER), "
         "CAST(month AS INTEGER), CAST(day AS INTEGER))");
     db.exec("CREATE INDEX IF NOT EXISTS infoGroup ON info (CAST(repeatId AS REAL))");
+    if (together) db.commit();
 }
 
 Read<AppInfoRow> readAppInfo() {
