@@ -72,7 +72,7 @@ SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGro
     EntryList remaining;
     remaining.reserve(stored.size());
     for (const Entry& e : stored)
-        if (!(editedGroup && e.type == "reminder" && e.repeatId == std::to_string(*editedGroup)))
+        if (!(editedGroup && e.type == "reminder" && groupOf(e) == editedGroup))
             remaining.push_back(e);
     int group = stores::nextReminderGroup(remaining);
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -348,9 +349,36 @@ bool insertReminders(const std::vector<ReminderOccurrence>& occurrences) {
     return all;
 }
 
+namespace {
+
+// Deletes, inside the connection's open transaction, the reminder rows whose repeatId reads as
+// `group`: the rows are picked by their ids, so a group stored as 7, 7.0 or "07" goes whole
+// just as "7" does, and the app's every reader agrees on what a group is.
+bool deleteGroupRows(Connection& db, int group) {
+    std::vector<std::int64_t> ids;
+    Statement pick = db.prepare("SELECT id, repeatId FROM info WHERE type = ?");
+    pick.bindAll({"reminder"});
+    while (pick.step())
+        if (toWholeNumber(pick.text("repeatId")) == group) ids.push_back(pick.id());
+    if (!pick.isValid() || !pick.ok()) return false;
+    Statement del = db.prepare("DELETE FROM info WHERE id = ?");
+    if (!del.isValid()) return false;
+    for (std::int64_t id : ids) {
+        del.reset();
+        del.bindAll({std::to_string(id)});
+        if (!del.run()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool deleteReminderGroup(int repeatId) {
-    return runOne(calendarFile, "DELETE FROM info WHERE type = ? AND repeatId = ?",
-                  {"reminder", std::to_string(repeatId)});
+    Connection db(calendarFile);
+    if (!db.isOpen() || !db.begin()) return false;
+    // A failure returns before the commit; the connection's close rolls the transaction back.
+    if (!deleteGroupRows(db, repeatId)) return false;
+    return db.commit();
 }
 
 bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
@@ -358,11 +386,7 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
     Connection db(calendarFile);
     if (!db.isOpen() || !db.begin()) return false;
     // Any failure returns before the commit; the connection's close rolls the transaction back.
-    if (replacedGroup) {
-        Statement del = db.prepare("DELETE FROM info WHERE type = ? AND repeatId = ?");
-        del.bindAll({"reminder", std::to_string(*replacedGroup)});
-        if (!del.run()) return false;
-    }
+    if (replacedGroup && !deleteGroupRows(db, *replacedGroup)) return false;
     Statement s = db.prepare(
         "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
         "curRepeat, "
@@ -379,10 +403,26 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
 }
 
 int nextReminderGroup(const std::vector<CalendarRow>& rows) {
-    std::optional<double> largest;
+    // Every whole number a row's repeatId reads as is taken, however large, so a new group can
+    // never share a stored one's number. Groups the app makes stay within what it reads back as a
+    // group (`toWholeNumber`); past the largest, the smallest free number is used.
+    constexpr double largestGroup = 1e9;
+    std::vector<double> taken;
     for (const auto& r : rows)
-        if (auto n = toNumber(r.repeatId); n && (!largest || *n > *largest)) largest = n;
-    return largest ? static_cast<int>(std::floor(*largest)) + 1 : 1;
+        if (auto n = toNumber(r.repeatId); n && *n >= 1 && *n == std::floor(*n))
+            taken.push_back(*n);
+    std::sort(taken.begin(), taken.end());
+    if (taken.empty()) return 1;
+    auto within = std::upper_bound(taken.begin(), taken.end(), largestGroup);
+    if (within != taken.begin() && *(within - 1) < largestGroup &&
+        !std::binary_search(taken.begin(), taken.end(), *(within - 1) + 1))
+        return static_cast<int>(*(within - 1)) + 1;
+    double next = 1;
+    for (double t : taken) {
+        if (t > next) break;
+        next = t + 1;
+    }
+    return static_cast<int>(next);
 }
 
 std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year,
