@@ -33,6 +33,9 @@ constexpr float cellHeight = 42;
 constexpr float gridLeft = 12;
 constexpr float firstRowTop = 138;  // below the top safe inset
 constexpr float dayViewHeight = 264;
+// Said when the diary cannot be read, so that an unreadable diary never looks like an empty one.
+const char* const unavailableTitle = "Diary Unavailable";
+const char* const unavailableText = "Your diary could not be read. Nothing has been changed.";
 
 class Calendar : public scene::Scene {
   public:
@@ -74,9 +77,16 @@ class Calendar : public scene::Scene {
     }
 
   private:
+    // Reads the diary; when it cannot be read, says so once (not again on each later try while
+    // it stays unreadable), and the screen offers no editor until a read succeeds.
     void load() {
-        entries_ = stores::readCalendar().valueOr({});
+        auto read = stores::readCalendar();
+        bool wasUnreadable = unreadable_;
+        unreadable_ = !read;
+        entries_ = std::move(read).valueOr({});
         index_ = DayIndex(entries_);
+        if (unreadable_ && !wasUnreadable)
+            utilities::showAlert(unavailableTitle, unavailableText, "OK");
     }
 
     float top() const { return yTopSafe; }
@@ -245,7 +255,8 @@ class Calendar : public scene::Scene {
 
         auto blocks = dayBlocks(cell.entries, entries_, Engine::current().system.format("%H:%M"));
         if (blocks.empty()) {
-            auto text = display::newText(nullptr, emptyDayText, 16, 14, thin, 14, w - 32);
+            auto text = display::newText(nullptr, unreadable_ ? unavailableText : emptyDayText, 16,
+                                         14, thin, 14, w - 32);
             text->anchorX = text->anchorY = 0;
             text->fill = black;
             list->insert(text);
@@ -328,6 +339,14 @@ class Calendar : public scene::Scene {
                                  "OK");
             return;
         }
+        if (unreadable_) {
+            load();
+            if (unreadable_) {
+                utilities::showAlert(unavailableTitle, unavailableText, "OK");
+                return;
+            }
+            buildGrid();
+        }
         editor_ = std::make_unique<ReminderEditor>(
             *this, *frame_,
             ReminderEditorDef{.colors = colors_,
@@ -354,6 +373,7 @@ class Calendar : public scene::Scene {
     MonthGrid month_;
     std::optional<int> selected_;
     bool dayViewOpen_ = false;
+    bool unreadable_ = false;  ///< the last read of the diary failed
     std::unique_ptr<ReminderEditor> editor_;
     audio::AudioHandle preview_;
 
