@@ -1,6 +1,7 @@
 #include "app/App.hpp"
 
 #include "app/config.hpp"
+#include "app/helpers/networkCalls.hpp"
 #include "app/helpers/sideMenu.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
@@ -71,6 +72,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     settings = readSettings(given);
     // A new run starts from a fresh shared module and handler state.
     utilities::unload();
+    networkCalls::unload();
     utilities::forgetMenu();
     lastReminderSound() = {};
 

@@ -4,27 +4,6 @@
 
 namespace app {
 
-Settings readSettings(const std::map<std::string, std::string>& given) {
-    Settings s;
-    std::pair<const char*, std::string*> known[] = {
-        {"backendBaseUrl", &s.backendBaseUrl},       {"reachabilityHost", &s.reachabilityHost},
-        {"trustWebsite", &s.trustWebsite},           {"trustSocialPage", &s.trustSocialPage},
-        {"membershipFormUrl", &s.membershipFormUrl}, {"membershipPageUrl", &s.membershipPageUrl},
-        {"designerDomain", &s.designerDomain},
-    };
-    for (const auto& [key, value] : given) {
-        bool found = false;
-        for (auto& [name, field] : known) {
-            if (key == name) {
-                *field = value;
-                found = true;
-            }
-        }
-        if (!found) engine::core::log("settings: unknown setting \"" + key + "\" ignored");
-    }
-    return s;
-}
-
 void applyStatusBar(engine::Engine& engine) {
     const std::string& hw = engine.system.device.hardware;
     bool notched =
@@ -36,7 +15,7 @@ void applyStatusBar(engine::Engine& engine) {
 void readDeviceProfile(engine::Engine& engine) {
     const auto& profile = engine.system.device;
     sceneTransSpeed = 350;
-    appVersion = "1.0.2";
+    appVersion = BRIVOLEN_VERSION;
     isTablet = false;
 
     device = profile.model;

@@ -1,10 +1,11 @@
 #pragma once
-// The device profile every screen reads, and the app's settings (addresses). Start-up fills
-// them once per run; screens only read them.
+// The device profile every screen reads. Start-up fills it once per run; screens only read it.
+// The addresses live in settings.hpp.
 #include <functional>
 #include <map>
 #include <string>
 
+#include "app/settings.hpp"
 #include "engine/Engine.hpp"
 #include "engine/system/Notifications.hpp"
 
@@ -12,7 +13,8 @@ namespace app {
 
 /// Duration of every screen transition, ms.
 inline int sceneTransSpeed = 350;
-inline std::string appVersion = "1.0.2";
+/// The app's version, the build's project version.
+inline std::string appVersion = BRIVOLEN_VERSION;
 /// True only on devices whose model name begins "iPad" or "ipad".
 inline bool isTablet = false;
 /// The device model name as the platform reports it.
@@ -51,23 +53,6 @@ inline constexpr int reserved = 3;
 
 /// The logical content size of the display (320 wide on phones).
 inline float contentWidth = 320, contentHeight = 480;
-
-/// Addresses the app talks to; each can be given as `--set KEY=VALUE`.
-struct Settings {
-    // Placeholders under the reserved ".example" domain until the trust's own addresses are
-    // given: nothing real is reached by mistake.
-    std::string backendBaseUrl = "https://backend.ferrowdale.example/brivolen/";
-    std::string reachabilityHost = "backend.ferrowdale.example";
-    std::string trustWebsite = "https://www.ferrowdale.example/";
-    std::string trustSocialPage = "https://social.example/ferrowdalemh";
-    std::string membershipFormUrl = "https://www.ferrowdale.example/membership/apply";
-    std::string membershipPageUrl = "https://www.ferrowdale.example/membership";
-    std::string designerDomain = "www.quillmere.example";
-};
-inline Settings settings;
-
-/// Takes the known keys of `given` over the defaults; logs unknown keys.
-Settings readSettings(const std::map<std::string, std::string>& given);
 
 /// Fills the device profile from the platform: model, platform name, insets, bar heights,
 /// the platform and tablet rules, fonts and the content size.

@@ -56,6 +56,10 @@ anim::FrameHandle Engine::addStep(Phase phase, std::function<void(double)> step)
     return (phase == Phase::physics ? physicsSteps_ : serviceSteps_).add(std::move(step));
 }
 
+size_t Engine::stepCount(Phase phase) const {
+    return (phase == Phase::physics ? physicsSteps_ : serviceSteps_).active();
+}
+
 bool Engine::offerHostEvent(const input::HostEvent& event) {
     auto handlers = hostEventHandlers;
     for (auto& h : handlers)

@@ -43,9 +43,9 @@ class Engine {
     static Engine& current();
     static bool exists();
 
-    /// One frame, in this order: touches, timers, tweens, per-frame listeners, the physics step,
-    /// completions from other threads, then the services' own steps (notifications). The host
-    /// draws after it.
+    /// One frame, in this order: touches, timers, local notifications that fell due, tweens,
+    /// per-frame listeners, the physics step, completions posted by other threads, then the
+    /// services' own steps (native views following their groups). The host draws after it.
     void frame();
     /// The loop's time in ms.
     double now() const { return clock_.nowMs(); }
@@ -53,6 +53,8 @@ class Engine {
     /// A step that runs in a fixed place of every frame; returns a handle that removes it.
     enum class Phase { physics, services };
     anim::FrameHandle addStep(Phase phase, std::function<void(double)> step);
+    /// Steps of a phase not yet removed (a physics world that ended leaves none).
+    size_t stepCount(Phase phase) const;
 
     const core::Clock& clock_;
     core::PostQueue queue;

@@ -186,12 +186,10 @@ void expectReadable(AppRun& run, const std::string& screen, const std::string& d
     float low = 99;
     for (auto& r : readTexts(run.engine())) {
         low = std::min(low, r.ratio);
-        if (std::getenv("BRIVOLEN_CONTRAST_TABLE"))
-            std::printf("text %s \"%s\" %.2f\n", name.c_str(), r.text.substr(0, 30).c_str(),
-                        r.ratio);
-        EXPECT_GE(r.ratio, r.needed)
-            << name << ": \"" << r.text << "\" " << hex(r.fg) << " on " << hex(r.bg) << " is "
-            << r.ratio << ":1, needs " << r.needed << ":1";
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f:1, needs %.1f:1", r.ratio, r.needed);
+        EXPECT_GE(r.ratio, r.needed) << name << ": \"" << r.text << "\" " << hex(r.fg) << " on "
+                                     << hex(r.bg) << " is " << ratio;
     }
     auto& entry = lowest.byScreen[name];
     entry = entry == 0 ? low : std::min(entry, low);

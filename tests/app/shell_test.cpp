@@ -134,28 +134,6 @@ TEST(StartUp, SplashFadesToHomeAfterAboutFourSeconds) {
     }
 }
 
-TEST(StartUp, EveryShellScreenOpensAndLeavesNothingBehindOnEveryProfile) {
-    for (const char* device : {"phone", "notch", "tablet", "android"}) {
-        SCOPED_TRACE(device);
-        TempDir docs;
-        AppRun run(docs.path, device, true);
-        for (const char* key : {"about", "splash", "home", "gameMenu", "game", "gameScore"}) {
-            SCOPED_TRACE(key);
-            run.engine().scenes.gotoScene(
-                key, {.params = Params().set("sceneName", key).set("sceneInfoIndex", 0)});
-            run.host->advance(3000);
-            EXPECT_FALSE(run.host->dump().empty());
-            run.engine().scenes.gotoScene("home");
-            run.host->advance(2500);
-            EXPECT_EQ(run.current(), "home");
-            EXPECT_EQ(run.engine().scenes.hiddenCount(), 0u);
-            EXPECT_EQ(run.engine().tweens.active(), 0u);
-            EXPECT_EQ(run.engine().timers.active(), 0u);
-            EXPECT_EQ(run.engine().stage.numChildren(), 1u);
-        }
-    }
-}
-
 TEST(Home, TilesFollowTheTopicsInRowsAndOpenTheirScreenWithTheirIndex) {
     for (const char* device : {"phone", "tablet"}) {
         SCOPED_TRACE(device);

@@ -1,11 +1,11 @@
 // Stepping through UTF-8: every step lands on the start of a code point, whatever the width of
 // the characters around it.
-#include "engine/core/Utf8.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "engine/core/Utf8.hpp"
 
 using namespace engine::core::utf8;
 

@@ -152,6 +152,7 @@ TEST(DesktopUrls, WebAddressesGoToXdgOpenAsOneArgumentAndTelephoneIsRefused) {
     auto old = core::setLogSink([&](const std::string& l) { lines.push_back(l); });
     EXPECT_FALSE(openUrl("tel:+441234567890"));
     EXPECT_FALSE(openUrl("javascript:alert(1)"));
+    EXPECT_FALSE(openUrl("file:///no/such/folder"));  // only a folder that is there is shown
     // Shell characters in the address stay in the one argument.
     std::string url = "https://example.org/a b;touch '" + (bin.path / "pwned").string() + "'";
     EXPECT_TRUE(openUrl(url));

@@ -2,12 +2,22 @@
 // driver printed.
 #include "engine/host/headless/Driver.hpp"
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Log.hpp"
+#include "engine/net/Http.hpp"
 #include "support/testSupport.hpp"
 
 using namespace engine;
@@ -75,6 +85,31 @@ TEST(Driver, RunsAScriptAndPrintsEventsAsTheyHappen) {
     EXPECT_NE(r.out.find("  text \"Say \\\"hi\\\"\""), std::string::npos) << r.out;
 }
 
+TEST(Driver, ShotsShowTheAlertCardsAWindowWouldDraw) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("driver-shots-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string with = (dir / "with.png").string(), without = (dir / "without.png").string();
+    DriverRun r =
+        runScript("goto board\nwait 600\nshot " + with + "\nalert \"OK\"\nshot " + without + "\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto pixel = [](const std::string& file, int x, int y) {
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        if (!loaded) return -1;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        int green = (reinterpret_cast<const std::uint32_t*>(row)[x] >> 8) & 0xff;
+        SDL_FreeSurface(s);
+        return green;
+    };
+    // The screen dims behind a standing alert, and its card stands light in the middle.
+    EXPECT_LT(pixel(with, 10, 10), 200);
+    EXPECT_GT(pixel(with, 375, 667), 230);
+    EXPECT_EQ(pixel(without, 10, 10), 255);
+    fs::remove_all(dir);
+}
+
 TEST(Driver, UnknownCommandsAndMissingTargetsStopWithStatusTwo) {
     for (const char* script : {"goto board\nfly away\n", "goto board\ntap \"Nothing here\"\n",
                                "goto board\ntap #go [2]\n"}) {
@@ -107,4 +142,71 @@ TEST(Driver, AMalformedOptionValueStopsWithOneLineAndStatusTwo) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
         EXPECT_NE(r.err.find(bad[0]), std::string::npos) << r.err;
     }
+}
+
+namespace {
+
+// Answers one connection after `delayMs` of real time, then stops; gives up by itself after 5 s.
+class SlowServer {
+  public:
+    explicit SlowServer(int delayMs) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this, delayMs] {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) return;
+            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            char buf[2048];
+            pollfd r{client, POLLIN, 0};
+            if (::poll(&r, 1, 5000) > 0) (void)!::read(client, buf, sizeof buf);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK";
+            (void)!::write(client, reply.data(), reply.size());
+            ::close(client);
+        });
+    }
+    ~SlowServer() {
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    int fd_ = -1, port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(Driver, AWaitGivesARequestInFlightTheRealTimeItStandsFor) {
+    SlowServer server(150);
+    static std::string url;
+    url = server.url();
+    const std::string script = "goto fetch\nwait 600\nscene\n";
+    DriverRun r = testsupport::runDriver(
+        {"--headless", "--device", "phone"},
+        [](Engine& e, const host::Settings&) {
+            e.scenes.registerScene("fetch", [] {
+                struct Fetch : scene::Scene {
+                    void create(const scene::Params&) override {
+                        Engine::current().http->get(url, [](const net::Response& res) {
+                            core::log("answered " + std::to_string(res.status));
+                        });
+                    }
+                };
+                return std::make_unique<Fetch>();
+            });
+        },
+        &script);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("log: answered 200\nscene: fetch\n"), std::string::npos) << r.out;
 }

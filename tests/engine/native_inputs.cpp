@@ -6,6 +6,7 @@
 #include "engine/display/LineBreak.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/TextInput.hpp"
+#include "engine/render/Renderer.hpp"
 
 using namespace engine;
 using input::Key;
@@ -323,6 +324,31 @@ TEST(FitPrefix, FindsTheLongestRunThatFits) {
     };
     EXPECT_EQ(display::fitPrefix(run, 0, run.size(), 40, counted), 40u);
     EXPECT_LE(calls, 16);
+}
+
+TEST_F(Inputs, TheCaretStandsAfterTheLastDrawnLetterInASmallWindow) {
+    // Drawn at one pixel per unit, as in a small desktop window, letters take whole pixels and a
+    // line comes out wider than its measure at a finer scale; the caret follows what is drawn.
+    auto field = native::newTextField(160, 60, 300, 30);
+    native::setKeyboardFocus(field.get());
+    render::Offscreen off(320, 570);
+    off.draw(engine);
+    text("Take my medication with water");
+    off.draw(engine);
+    int lastLetter = -1, caret = -1;
+    for (int y = 50; y < 70; ++y)
+        for (int x = 0; x < 320; ++x) {
+            std::uint32_t p = off.pixel(x, y);
+            int r = static_cast<int>(p >> 24), g = static_cast<int>((p >> 16) & 0xff),
+                b = static_cast<int>((p >> 8) & 0xff);
+            if (b > 150 && r < 120 && g < 160)
+                caret = caret < 0 ? x : std::min(caret, x);
+            else if (r < 128 && g < 128 && b < 128)
+                lastLetter = std::max(lastLetter, x);
+        }
+    ASSERT_GT(lastLetter, 100);
+    ASSERT_GT(caret, 0);
+    EXPECT_GT(caret, lastLetter);
 }
 
 }  // namespace

@@ -198,6 +198,33 @@ TEST_P(RenderTest, FullWidthObjectsReachTheScreensEdgesAndLinesStayUnderCovers) 
     }
 }
 
+TEST_P(RenderTest, AnImageDrawnFarBelowItsFileSizeAveragesWhatItCovers) {
+    // Fine white lines on black, one pixel in three, drawn at an eighth of the file's size: each
+    // pixel on screen stands for many lines and shows their mean, a steady dark grey, not a
+    // scatter of black and white where single lines were picked.
+    fs::path file = dir_ / "images/lines.png";
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 512, 512, 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int x = 0; x < 512; x += 3) {
+        SDL_Rect line{x, 0, 1, 512};
+        SDL_FillRect(s, &line, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    }
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    SDL_FreeSurface(s);
+    auto& d = engine_->display;
+    float size = 64 / d.scale;  // 64 pixels on screen
+    auto img = display::newImageRect(&stage(), "images/lines.png", size, size);
+    img->x = 100;
+    img->y = 100;
+    at(0, 0);
+    int x0 = static_cast<int>(std::round(100 * d.scale + std::round(d.offsetX))) - 24;
+    int y0 = static_cast<int>(std::round(100 * d.scale + std::round(d.offsetY))) - 24;
+    for (int y = y0; y < y0 + 48; y += 7)
+        for (int x = x0; x < x0 + 48; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_TRUE(near(off_->pixel(x, y), {85, 85, 85}, 25));
+        }
+}
+
 TEST_P(RenderTest, ContainersClipAndNestedClipsIntersect) {
     auto outer = display::newContainer(&stage(), 100, 100);
     outer->x = 160;

@@ -57,7 +57,7 @@ float Frame::contentTop() const {
 
 float Frame::contentBottom() const {
     if (!def_.bottomBar) return contentHeight - yBotSafe;
-    return contentHeight - (isTablet ? 28.0f : navBarHeightSafe);
+    return contentHeight - (isTablet ? def_.tabletBarHeight : navBarHeightSafe);
 }
 
 void Frame::buildHeader() {
@@ -92,7 +92,7 @@ void Frame::buildBottomBar() {
     bar_ = display::newGroup(&screen_.view());
     const Color& bg = def_.colors.background;
     const Color& fg = def_.colors.foreground;
-    float height = isTablet ? 28.0f : navBarHeightSafe;
+    float height = isTablet ? def_.tabletBarHeight : navBarHeightSafe;
     float top = contentHeight - height;
     auto bar =
         display::newRect(bar_.get(), contentWidth / 2, top + height / 2, contentWidth, height);
@@ -102,7 +102,7 @@ void Frame::buildBottomBar() {
     divider->strokeWidth = 1;
     if (!def_.backButton) return;
 
-    float middle = contentHeight - yBotSafe - (isTablet ? 14.0f : navBarHeight / 2);
+    float middle = contentHeight - yBotSafe - (isTablet ? height / 2 : navBarHeight / 2);
     // Arrow, word and an invisible touch area in one group, so the whole button dims while
     // held and its bounds are the touch area's.
     backArea_ = display::newGroup(bar_.get());
@@ -117,7 +117,7 @@ void Frame::buildBottomBar() {
     word->fill = def_.colors.text();
 
     float w = isTablet ? word->contentBounds().xMax : 100.0f;
-    float h = isTablet ? 28.0f : 44.0f;
+    float h = isTablet ? height : 44.0f;
     display::newTouchArea(backArea_.get(), w / 2, middle, w, h);
     addButton(
         backArea_, [this] { back(); }, "back");

@@ -66,6 +66,8 @@ struct FrameDef {
     bool header = true;
     bool menuButton = true;
     bool bottomBar = true;
+    /// Height of the bottom bar on tablets (phones take the navigation bar's height).
+    float tabletBarHeight = 28;
     /// Back arrow, word and touch area in the bottom bar.
     bool backButton = true;
     std::string backTarget = "home";

@@ -137,6 +137,17 @@ std::optional<std::string> Statement::column(const std::string& name) const {
     return std::nullopt;
 }
 
+std::string_view Statement::textAt(int index) const {
+    if (!stmt_) return {};
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    if (!p) return {};
+    return {p, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))};
+}
+
+std::int64_t Statement::integerAt(int index) const {
+    return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
+}
+
 std::int64_t Statement::id() const {
     auto v = column("id");
     return v ? std::strtoll(v->c_str(), nullptr, 10) : 0;
@@ -265,6 +276,14 @@ void createAll() {
         calendarFile,
         "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
         "mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId)");
+    // The mood entries by date, for the trends screen: small (one row a recorded day) and
+    // covering (the type is in it, so SQLite reads nothing else), so a chart never reads a
+    // reminder or an answer. Made for existing diaries too.
+    Connection db(calendarFile);
+    if (db.isOpen())
+        db.exec(
+            "CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
+            "WHERE type = 'mood'");
 }
 
 Read<AppInfoRow> readAppInfo() {
@@ -397,6 +416,75 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
         s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time,
                    "reminder", "1", o.text, "", "", std::to_string(o.sound),
                    std::to_string(o.curRepeat), std::to_string(o.repeatId), "1"});
+        if (!s.run()) return false;
+    }
+    return db.commit();
+}
+
+Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years) {
+    // The type is written into the statement (not bound) so that SQLite can match it to the
+    // partial index; it is the table's own constant, never outside input.
+    std::string sql = "SELECT year, month, day, mood, id FROM info WHERE type = 'mood'";
+    std::vector<std::string> values;
+    if (!years.empty()) {
+        sql += " AND year IN (";
+        for (size_t i = 0; i < years.size(); ++i) {
+            sql += i ? ", ?" : "?";
+            values.push_back(std::to_string(years[i]));
+        }
+        sql += ")";
+    }
+    // In the index's own order, so the rows of one date come together without a sort; the
+    // one stored last (highest id) stands for its date.
+    sql += " ORDER BY type, year, month, day";
+    std::vector<MoodDay> days;
+    Connection db(calendarFile);
+    Statement s = db.prepare(sql);
+    s.bindAll(values);
+    // A whole number as the app writes it ("2026", "3"); anything else goes through the
+    // readers' own rule, so " 3" and "3.0" still count as 3.
+    auto whole = [&s](int column) -> std::optional<int> {
+        std::string_view t = s.textAt(column);
+        int v = 0;
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec == std::errc() && end == t.data() + t.size() && !t.empty()) return v;
+        auto n = toNumber(std::string(t));
+        if (!n || *n != std::floor(*n)) return std::nullopt;
+        return static_cast<int>(*n);
+    };
+    std::int64_t lastId = 0;
+    while (s.step()) {
+        auto y = whole(0), m = whole(1), d = whole(2);
+        if (!y || !m || !d) continue;
+        std::int64_t id = s.integerAt(4);
+        MoodDay day{*y, *m, *d, std::string(s.textAt(3))};
+        bool sameDate = !days.empty() && days.back().year == day.year &&
+                        days.back().month == day.month && days.back().day == day.day;
+        if (!sameDate) {
+            days.push_back(std::move(day));
+        } else if (id > lastId) {
+            days.back() = std::move(day);
+        } else {
+            continue;
+        }
+        lastId = id;
+    }
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    return days;
+}
+
+bool insertRows(const std::vector<CalendarRow>& rows) {
+    Connection db(calendarFile);
+    if (!db.isOpen() || !db.begin()) return false;
+    // Any failure returns before the commit; the connection's close rolls the transaction back.
+    Statement s = db.prepare(
+        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
+        "curRepeat, repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!s.isValid()) return false;
+    for (const auto& r : rows) {
+        s.reset();
+        s.bindAll({r.year, r.month, r.day, r.time, r.type, r.mood, r.text1, r.text2, r.text3,
+                   r.sound, r.curRepeat, r.repeatId, r.notificationId});
         if (!s.run()) return false;
     }
     return db.commit();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -111,6 +112,11 @@ class Statement {
     std::optional<std::string> column(const std::string& name) const;
     /// As `column`, with "" for NULL or absent.
     std::string text(const std::string& name) const { return column(name).value_or(""); }
+    /// The text of the 0-based column `index` of the current row, without a copy: valid until
+    /// the next step; empty for NULL. For reads of many rows.
+    std::string_view textAt(int index) const;
+    /// The 0-based column `index` of the current row as a whole number (0 for NULL).
+    std::int64_t integerAt(int index) const;
     /// The row id of the current row's `id` column.
     std::int64_t id() const;
 
@@ -197,6 +203,20 @@ bool deleteReminderGroup(int repeatId);
 /// and the occurrences come in together, or nothing changes; true when it committed.
 bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
                        std::optional<int> replacedGroup);
+
+/// One date's mood, as the trends screen reads it: the date's last stored mood entry.
+struct MoodDay {
+    int year = 0, month = 0, day = 0;
+    std::string mood;  ///< as stored: "1" sad, "2" so-so, "3" happy
+};
+/// The mood entries of the given years (every year when `years` is empty), one per date (the
+/// one stored last), in no particular order. Reads only the mood entries' date index, so the
+/// reminders and the answers are never touched.
+Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years);
+
+/// Inserts rows as they stand (each gets the next id, the given one is ignored) as one
+/// transaction: all of them or none; true when it committed. The import's one write.
+bool insertRows(const std::vector<CalendarRow>& rows);
 
 /// The next reminder group: one more than the largest numeric repeatId, 1 when none is numeric.
 int nextReminderGroup(const std::vector<CalendarRow>& rows);

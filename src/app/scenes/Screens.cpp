@@ -13,12 +13,17 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("loading", makeLoading);
     scenes.registerScene("calendar", makeCalendar);
     scenes.registerScene("wellbeing", makeWellbeing);
+    scenes.registerScene("moodTrends", makeMoodTrends);
     scenes.registerScene("wellbeingMusic", makeWellbeingMusic);
     scenes.registerScene("help_menu", makeHelpMenu);
     scenes.registerScene("help.selfHelp", makeSelfHelp);
     scenes.registerScene("help.body", makeBody);
     scenes.registerScene("help.bodyArea", makeBodyArea);
     scenes.registerScene("help.steps", makeSteps);
+    scenes.registerScene("ferrowdale", makeFerrowdale);
+    scenes.registerScene("findoutmore", makeFindoutmore);
+    scenes.registerScene("register", makeRegister);
+    scenes.registerScene("feedback", makeFeedback);
     scenes.registerScene("gameMenu", makeGameMenu);
     scenes.registerScene("game", makeGame);
     scenes.registerScene("gameScore", makeGameScore);

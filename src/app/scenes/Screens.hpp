@@ -23,8 +23,15 @@ std::unique_ptr<engine::scene::Scene> makeGame();
 std::unique_ptr<engine::scene::Scene> makeGameScore();
 /// The re-entry trampoline: opens the screen named in `sceneName` ("scenes.help_menu").
 std::unique_ptr<engine::scene::Scene> makeLoading();
+/// "moodTrends": the mood diary over 4 weeks, 12 months or all time, and its export.
+std::unique_ptr<engine::scene::Scene> makeMoodTrends();
 /// "wellbeingMusic", the Relax screen.
 std::unique_ptr<engine::scene::Scene> makeWellbeingMusic();
+/// The trust's hub, its website, and its membership and feedback forms.
+std::unique_ptr<engine::scene::Scene> makeFerrowdale();
+std::unique_ptr<engine::scene::Scene> makeFindoutmore();
+std::unique_ptr<engine::scene::Scene> makeRegister();
+std::unique_ptr<engine::scene::Scene> makeFeedback();
 
 /// Registers every screen of this build.
 void registerAll(engine::scene::Manager& scenes);

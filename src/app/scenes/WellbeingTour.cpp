@@ -63,9 +63,8 @@ void WellbeingTour::build() {
     layer->fill = {1, 1, 1, 1};
     layer->alpha = 0.2f;
     layer->id = "howtoLayer";
-    input::addTouchListener(*layer, [this, l = layer.get()](const input::TouchEvent& e) {
-        return onTourTouch(e, *l);
-    });
+    input::addTouchListener(
+        *layer, [this, l = layer.get()](const input::TouchEvent& e) { return onTourTouch(e, *l); });
 
     pages_ = display::newGroup(group_.get());
     for (int p = 1; p <= md::tourPages; ++p) buildPage(p);
@@ -86,17 +85,19 @@ void WellbeingTour::build() {
     input::onRelease(Engine::current().input, *close, [this] { this->close(); });
 }
 
-std::shared_ptr<display::Text> WellbeingTour::tourText(display::Group& page, const std::string& text, float x,
-                                        float y, float size) {
+std::shared_ptr<display::Text> WellbeingTour::tourText(display::Group& page,
+                                                       const std::string& text, float x, float y,
+                                                       float size) {
     auto t = display::newText(&page, text, x, y, thin, size, 0, display::Align::center);
     t->fill = {0, 0, 0, 1};
     return t;
 }
 
-std::shared_ptr<display::Image> WellbeingTour::tourArrow(display::Group& page, int n, float x, float y) {
+std::shared_ptr<display::Image> WellbeingTour::tourArrow(display::Group& page, int n, float x,
+                                                         float y) {
     float size = isTablet ? 40.0f : 50.0f;
-    auto a = display::newImageRect(&page, "images/howto/arrow" + std::to_string(n) + ".png",
-                                   size, size);
+    auto a =
+        display::newImageRect(&page, "images/howto/arrow" + std::to_string(n) + ".png", size, size);
     a->x = x;
     a->y = y;
     return a;
@@ -115,18 +116,17 @@ void WellbeingTour::buildPage(int p) {
     switch (p) {
         case 1: {
             float top = yTopSafe + headerHeight + 4;
-            tourText(*pg,
-                     "This area of the app allows you to\nrecord and monitor your feelings.",
+            tourText(*pg, "This area of the app allows you to\nrecord and monitor your feelings.",
                      w / 2, top + line, s);
             tourArrow(*pg, 2, places_.slider.xMin + 40, places_.slider.yMax + arrow / 2 + 2);
-            tourText(
-                *pg,
-                "Simply scroll across and\nchoose the face that best\ndescribes your mood.",
-                w / 2 + 30, places_.slider.yMax + 10 + line * 1.5f, s);
+            tourText(*pg,
+                     "Simply scroll across and\nchoose the face that best\ndescribes your mood.",
+                     w / 2 + 30, places_.slider.yMax + 10 + line * 1.5f, s);
             break;
         }
         case 2: {
-            tourArrow(*pg, 1, places_.field.xMax - arrow / 2 - 20, places_.field.yMin - arrow / 2 - 2);
+            tourArrow(*pg, 1, places_.field.xMax - arrow / 2 - 20,
+                      places_.field.yMin - arrow / 2 - 2);
             tourText(*pg,
                      "Use the prompts to describe what\nyou are looking forward to, "
                      "what\nyou've achieved or "
@@ -135,8 +135,8 @@ void WellbeingTour::buildPage(int p) {
             break;
         }
         case 3:
-            pointAt(*pg, 4, saveB, -1,
-                    {"When you are finished then\nclick on Save to Calendar."}, s);
+            pointAt(*pg, 4, saveB, -1, {"When you are finished then\nclick on Save to Calendar."},
+                    s);
             break;
         case 4: {
             auto texts = pointAt(
@@ -160,10 +160,9 @@ void WellbeingTour::buildPage(int p) {
 // An arrow at one corner of `target` (-1 left, +1 right) pointing at it, and the texts
 // stacked beside the arrow: below the target where they fit above the bottom bar, otherwise
 // above it with the arrow turned to point down.
-std::vector<std::shared_ptr<display::Text>> WellbeingTour::pointAt(display::Group& pg, int arrowImage,
-                                                    const display::Bounds& target, int side,
-                                                    const std::vector<std::string>& texts,
-                                                    float size) {
+std::vector<std::shared_ptr<display::Text>> WellbeingTour::pointAt(
+    display::Group& pg, int arrowImage, const display::Bounds& target, int side,
+    const std::vector<std::string>& texts, float size) {
     const float arrow = isTablet ? 40.0f : 50.0f;
     const float spacing = size * 0.8f;
     std::vector<std::shared_ptr<display::Text>> made;
@@ -204,8 +203,8 @@ void WellbeingTour::placeCog(display::Group& page, const display::Text& text) {
 
 void WellbeingTour::showPage(int p) {
     if (indicator_) indicator_->removeSelf();
-    indicator_ = display::newImageRect(
-        group_.get(), "images/howto/bulls" + std::to_string(p) + ".png", 60, 12);
+    indicator_ = display::newImageRect(group_.get(),
+                                       "images/howto/bulls" + std::to_string(p) + ".png", 60, 12);
     indicator_->x = contentWidth / 2;
     indicator_->y = contentHeight - yBotSafe - (isTablet ? 14.0f : 22.0f);
     indicator_->id = "howtoBulls";
@@ -241,13 +240,13 @@ bool WellbeingTour::onTourTouch(const input::TouchEvent& e, display::Object& lay
             bool closing = e.phase == input::Phase::ended && md::closesTour(page_, dist);
             pagesMoving_ = true;
             pageTween_ = screen_.tween(pages_, {.time = md::settleTime,
-                                        .x = -static_cast<float>(page_ - 1) * contentWidth,
-                                        .ease = anim::Ease::outQuad,
-                                        .onComplete = [this, closing] {
-                                            pagesMoving_ = false;
-                                            showPage(page_);
-                                            if (closing) close();
-                                        }});
+                                                .x = -static_cast<float>(page_ - 1) * contentWidth,
+                                                .ease = anim::Ease::outQuad,
+                                                .onComplete = [this, closing] {
+                                                    pagesMoving_ = false;
+                                                    showPage(page_);
+                                                    if (closing) close();
+                                                }});
             break;
         }
     }

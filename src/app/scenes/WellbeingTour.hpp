@@ -55,8 +55,8 @@ class WellbeingTour {
                                                       float y);
     void buildPage(int p);
     std::vector<std::shared_ptr<engine::display::Text>> pointAt(
-        engine::display::Group& pg, int arrowImage, const engine::display::Bounds& target,
-        int side, const std::vector<std::string>& texts, float size);
+        engine::display::Group& pg, int arrowImage, const engine::display::Bounds& target, int side,
+        const std::vector<std::string>& texts, float size);
     void placeCog(engine::display::Group& page, const engine::display::Text& text);
     void showPage(int p);
     bool onTourTouch(const engine::input::TouchEvent& e, engine::display::Object& layer);

@@ -39,11 +39,15 @@ const char* const unavailableText = "Your diary could not be read. Nothing has b
 
 class Calendar : public scene::Scene {
   public:
-    void create(const scene::Params&) override {
+    void create(const scene::Params& params) override {
         auto& system = Engine::current().system;
         auto now = system.date();
         today_ = {now.year, now.month, now.day};
         shown_ = {now.year, now.month};
+        // The trends screen opens a chosen month, and a chosen day in it.
+        int month = params.getInt("month");
+        if (params.has("year") && month >= 1 && month <= 12)
+            shown_ = {params.getInt("year", now.year), month};
         load();
 
         colors_ = topicColors(1);
@@ -64,6 +68,8 @@ class Calendar : public scene::Scene {
         buildBottomControls();
         grid_ = display::newGroup(&frame_->content());
         buildGrid();
+        int day = params.getInt("day");
+        if (day >= 1 && day <= static_cast<int>(month_.days.size())) select(day);
     }
 
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }

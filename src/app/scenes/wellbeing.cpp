@@ -11,10 +11,10 @@
 #include "app/helpers/moodDiary.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
+#include "app/scenes/PromptEditor.hpp"
 #include "app/scenes/WellbeingTour.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Fonts.hpp"
-#include "engine/native/TextInput.hpp"
 
 namespace app::scenes {
 namespace {
@@ -48,6 +48,8 @@ class Wellbeing : public scene::Scene {
                                                          .backTarget = "home",
                                                          .backIndex = 1});
         fg_ = frame_->def().colors.text();
+        editor_ = std::make_unique<PromptEditor>(*this, *frame_, fg_);
+        editor_->onDone = [this](size_t index, const std::string& text) { answered(index, text); };
         tour_ = std::make_unique<WellbeingTour>(*this, *frame_);
         tour_->onPage = [this](int page) { tourPageShown(page); };
         tour_->onClose = [this] { tourClosed(); };
@@ -63,11 +65,7 @@ class Wellbeing : public scene::Scene {
 
     void destroy() override {
         // The keyboard and the native box go with the screen, whatever state the editor is in.
-        if (box_) {
-            if (box_->hasKeyboardFocus()) native::setKeyboardFocus(nullptr);
-            box_->removeSelf();
-            box_.reset();
-        }
+        editor_.reset();
     }
 
   private:
@@ -130,6 +128,8 @@ class Wellbeing : public scene::Scene {
             save_, [this] { save(); }, "save");
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
         frame_->addLink(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1, "viewCalendar");
+        auto myMoods = button("My\nMoods", right - m_.buttonWidth * 2.5f - 16, by, 4);
+        frame_->addLink(myMoods, "moodTrends", 1, "myMoods");
     }
 
     void buildSlider(float cx, float cy) {
@@ -299,67 +299,15 @@ class Wellbeing : public scene::Scene {
     // The prompt editor
 
     void openEditor(size_t index) {
-        if (editorOpen_ || index >= prompts_.size()) return;
-        editorOpen_ = true;
-        editing_ = index;
-        const float w = contentWidth, h = contentHeight;
-
-        panel_ = display::newGroup(&view());
-        auto layer = display::newRect(panel_.get(), w / 2, h / 2, w, h);
-        layer->fill = {1, 1, 1, 1};
-        layer->alpha = 0.96f;
-        layer->id = "editorPanel";
-        // The panel swallows every touch, so nothing beneath it acts while the editor is open.
-        input::addTouchListener(*layer, [](const input::TouchEvent&) { return true; });
-
-        float boxH = h / 2 - 38;
-        box_ = native::newTextBox(w / 2, yTopSafe + 58 + boxH / 2, w - 48, boxH);
-        box_->setHasBackground(false);
-        box_->setTextColor(rgb255(80, 80, 80));
-        box_->setFont(thin, 12);
-        box_->setEditable(true);
-        box_->setText(prompts_[index].full);
-        box_->setVisible(false);
-        box_->follow(viewPtr());
-
-        panel_->y = h;
-        tween(panel_, {.time = md::settleTime,
-                       .y = 0.0f,
-                       .ease = anim::Ease::outQuad,
-                       .onComplete = [this] { editorArrived(); }});
+        if (index < prompts_.size()) editor_->open(index, prompts_[index].full);
     }
 
-    void editorArrived() {
-        if (!box_) return;
-        box_->setVisible(true);
-        native::setKeyboardFocus(box_.get());
-
-        auto done = display::newGroup(panel_.get());
-        float x = contentWidth - 30, y = yTopSafe + 24;
-        auto word =
-            display::newText(done.get(), "Done", x, y, roman, 14, 0, display::Align::center);
-        word->fill = fg_;
-        if (!isTablet) {
-            // A finger-sized area around the word closes too.
-            display::newTouchArea(done.get(), x, y, 80, 40);
-        }
-        frame_->addButton(
-            done, [this] { closeEditor(); }, "done");
-    }
-
-    void closeEditor() {
-        if (!editorOpen_ || !box_) return;
-        if (box_->hasKeyboardFocus()) native::setKeyboardFocus(nullptr);
-        Prompt& p = prompts_[editing_];
-        p.full = box_->text();
-        setPreview(p, md::previewText(p.full, m_.fitWidth, [this](const std::string& text) {
-                       return display::measureText(thin, m_.previewSize, text);
+    void answered(size_t index, const std::string& text) {
+        Prompt& p = prompts_[index];
+        p.full = text;
+        setPreview(p, md::previewText(p.full, m_.fitWidth, [this](const std::string& t) {
+                       return display::measureText(thin, m_.previewSize, t);
                    }));
-        box_->removeSelf();
-        box_.reset();
-        panel_->removeSelf();
-        panel_.reset();
-        editorOpen_ = false;
     }
 
     static void setPreview(Prompt& p, const std::string& text) {
@@ -461,10 +409,7 @@ class Wellbeing : public scene::Scene {
     float pressX_ = 0, dragOffset_ = 0;
 
     std::array<Prompt, 3> prompts_;
-    bool editorOpen_ = false;
-    size_t editing_ = 0;
-    std::shared_ptr<display::Group> panel_;
-    std::shared_ptr<native::TextBox> box_;
+    std::unique_ptr<PromptEditor> editor_;
 
     std::unique_ptr<WellbeingTour> tour_;
     std::array<std::optional<std::string>, 3> setAside_;

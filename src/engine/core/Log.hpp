@@ -10,6 +10,8 @@ namespace engine::core {
 void log(std::string_view line);
 
 /// Replaces where log lines go (the driver prints them as "log: LINE"); returns the old sink.
+/// A sink is called on the thread that logs, outside any lock: one that other threads may log
+/// into keeps its own order.
 using LogSink = std::function<void(const std::string&)>;
 LogSink setLogSink(LogSink sink);
 

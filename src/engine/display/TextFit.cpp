@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/core/Utf8.hpp"
+
 namespace engine::display {
 
 std::string shortenToWidth(const std::string& text, float maxWidth,
@@ -11,7 +13,7 @@ std::string shortenToWidth(const std::string& text, float maxWidth,
     // The byte offsets where a code point begins, and the end: the places the text may be cut.
     std::vector<size_t> cuts;
     for (size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+        if (!core::utf8::isContinuation(text[i])) cuts.push_back(i);
     cuts.push_back(text.size());
 
     // A beginning is never narrower than a shorter one, so halving finds the longest that fits

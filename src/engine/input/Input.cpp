@@ -199,6 +199,12 @@ ListenerHandle Input::addScreenListener(TouchFn fn) {
     return addTouchListener(screenHolder_, std::move(fn));
 }
 
+size_t Input::screenListenerCount() const {
+    const auto& slots = screenHolder_.listeners();
+    return static_cast<size_t>(
+        std::count_if(slots.begin(), slots.end(), [](auto& s) { return s->live.alive(); }));
+}
+
 void Input::dispatch(const Raw& raw, double nowMs) {
     if (raw.phase == Phase::began) {
         touches_[raw.id] = Touch{raw.x, raw.y, nowMs, {}, false, false};

@@ -89,6 +89,8 @@ class Input {
 
     /// The screen-wide listener: touches that no object consumed.
     ListenerHandle addScreenListener(TouchFn fn);
+    /// Screen-wide listeners not yet removed (a screen that left must leave none).
+    size_t screenListenerCount() const;
 
     /// Objects under a point that would receive a touch, top-most first.
     std::vector<display::Object*> hitTest(float x, float y, bool taps = false) const;

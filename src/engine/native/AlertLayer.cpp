@@ -37,7 +37,12 @@ void keepLines(display::Text& text, float count) {
 
 }  // namespace
 
-AlertLayer::AlertLayer(Engine& engine) : engine_(engine), alive_(std::make_shared<bool>(true)) {
+AlertLayer::AlertLayer(Engine& engine, Use use)
+    : engine_(engine), alive_(std::make_shared<bool>(true)) {
+    if (use == Use::picture) {
+        layer_ = display::newGroup();
+        return;
+    }
     layer_ = display::newGroup(&alertLayerGroup(engine));
     std::weak_ptr<bool> alive = alive_;
     // Offered keys before the text inputs: a standing alert is modal.

@@ -18,14 +18,20 @@ namespace engine::native {
 
 class AlertLayer {
   public:
+    /// `window`: cards in the engine's alert layer that answer clicks and keys. `picture`: the
+    /// same cards in a group of their own that nothing touches, brought up to date by
+    /// `refresh` and drawn above a frame by whoever asks (the headless host's screenshots).
+    enum class Use { window, picture };
     /// Starts drawing `engine`'s alerts; lives no longer than the engine; event thread.
-    explicit AlertLayer(Engine& engine);
+    explicit AlertLayer(Engine& engine, Use use = Use::window);
     ~AlertLayer();
     AlertLayer(const AlertLayer&) = delete;
     AlertLayer& operator=(const AlertLayer&) = delete;
 
     /// Brings the cards in line with the standing alerts (also run once a frame).
     void refresh();
+    /// The group that holds the cards.
+    const display::Group& group() const { return *layer_; }
     /// The card of a standing alert, for tests; null when it has none.
     display::Group* card(const Alert& alert) const;
 

@@ -58,7 +58,8 @@ constexpr double blinkMs = 530;
 // Words up to this many bytes are measured whole and remembered; longer ones only as far as the
 // line reaches.
 constexpr size_t ordinaryWord = 64;
-const display::Color placeholderGrey{0.7f, 0.7f, 0.72f, 1};
+// Dark enough to read on a white field (4.5:1), light enough to tell from typed text.
+const display::Color placeholderGrey{0.44f, 0.44f, 0.46f, 1};
 const display::Color selectionBlue{0.70f, 0.82f, 1.0f, 1};
 
 // Greedy word wrap that keeps byte offsets, from `from` (the start of a line) on: each line is a

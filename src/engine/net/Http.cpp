@@ -71,6 +71,10 @@ Http::~Http() {
     shared_->pending.clear();
 }
 
+std::size_t Http::inFlight() const {
+    return shared_->pending.size();
+}
+
 void Http::setRequestObserver(std::function<void(const std::string&)> observer) {
     observer_ = std::move(observer);
 }

@@ -63,6 +63,9 @@ class Http {
     /// thread at a later drain of the queue, never inside this call.
     Request get(const std::string& url, Completion done);
 
+    /// Requests issued whose completion has not run yet (cancelled ones excluded); event thread.
+    std::size_t inFlight() const;
+
     /// Hears every address as it is requested (the headless driver prints "http: GET URL").
     void setRequestObserver(std::function<void(const std::string& url)> observer);
 

@@ -169,7 +169,7 @@ void Renderer::draw(Engine& engine) {
 }
 
 void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
-                    const system::DisplayConfig& view, double nowMs) {
+                    const system::DisplayConfig& view, double nowMs, const display::Group* above) {
     Frame f;
     f.now = nowMs;
     f.viewScale = view.scale;
@@ -198,6 +198,8 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
         drawChildren(stage, device * stage.localTransform(), stage.alpha, f);
     if (overlay && overlay->isVisible && overlay->alpha > 0)
         drawChildren(*overlay, device * overlay->localTransform(), overlay->alpha, f);
+    if (above && above->isVisible && above->alpha > 0)
+        drawChildren(*above, device * above->localTransform(), above->alpha, f);
     SDL_RenderSetClipRect(sdl_, nullptr);
     evictTexts(nowMs);
 }
@@ -426,11 +428,90 @@ SDL_Texture* Renderer::imageTexture(const std::string& path, float scale) {
     return tex;
 }
 
+namespace {
+
+/// Half the size, each pixel the mean of the four it replaces, weighted by their opacity so a
+/// transparent neighbour darkens no edge.
+SDL_Surface* halved(SDL_Surface* src) {
+    int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    SDL_LockSurface(src);
+    SDL_LockSurface(out);
+    auto at = [src](int x, int y) {
+        x = std::min(x, src->w - 1), y = std::min(y, src->h - 1);
+        return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                               y * src->pitch)[x];
+    };
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+        for (int x = 0; x < w; ++x) {
+            Uint32 a = 0, r = 0, g = 0, bl = 0;
+            for (Uint32 p : {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1),
+                             at(2 * x + 1, 2 * y + 1)}) {
+                Uint32 pa = p >> 24;
+                a += pa;
+                r += ((p >> 16) & 0xff) * pa;
+                g += ((p >> 8) & 0xff) * pa;
+                bl += (p & 0xff) * pa;
+            }
+            Uint32 v = 0;
+            if (a > 0) v = ((a / 4) << 24) | ((r / a) << 16) | ((g / a) << 8) | (bl / a);
+            row[x] = v;
+        }
+    }
+    SDL_UnlockSurface(out);
+    SDL_UnlockSurface(src);
+    return out;
+}
+
+}  // namespace
+
+SDL_Texture* Renderer::reducedTexture(const std::string& path, float scale, int level) {
+    int step = scale >= 4 ? 4 : scale >= 1.5f ? 2 : 1;
+    const std::string& file = variants_[{path, step}];
+    std::string key = file + "#" + std::to_string(level);
+    if (auto it = images_.find(key); it != images_.end()) return it->second;
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        for (int i = 0; s && i < level; ++i) {
+            SDL_Surface* next = halved(s);
+            SDL_FreeSurface(s);
+            s = next;
+        }
+        if (s) {
+            tex = SDL_CreateTextureFromSurface(sdl_, s);
+            SDL_FreeSurface(s);
+        }
+    }
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        ++stats_.imageLoads;
+    }
+    images_[key] = tex;
+    return tex;
+}
+
 void Renderer::drawImage(const display::Image& img, const Affine& m, float alpha, Frame& f) {
     auto b = img.localBox();
     if (b.width() == 0 || b.height() == 0) return;
     SDL_Texture* tex = imageTexture(img.path(), f.viewScale);
     if (!tex) return;
+    // A picture drawn at under half its file's size comes from a halved copy: a filtered
+    // copy reads only a few of the pixels it covers, so its edges would step.
+    int texW = 0, texH = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+    float k = pixelScale(m);
+    float wantW = std::fabs(b.width()) * k, wantH = std::fabs(b.height()) * k;
+    int level = 0;
+    while (level < 6 && static_cast<float>(texW >> (level + 1)) >= wantW &&
+           static_cast<float>(texH >> (level + 1)) >= wantH)
+        ++level;
+    if (level > 0)
+        if (SDL_Texture* reduced = reducedTexture(img.path(), f.viewScale, level)) tex = reduced;
     float px[8];
     corners(m, b.xMin, b.yMin, b.xMax, b.yMax, px);
     drawQuad(tex, px, img.fill, alpha);
@@ -538,10 +619,10 @@ int Offscreen::height() const {
     return surface_ ? surface_->h : 0;
 }
 
-void Offscreen::draw(Engine& engine) {
+void Offscreen::draw(Engine& engine, const display::Group* above) {
     if (!renderer_) return;
     renderer_->draw(engine.stage, &engine.overlay, fitTo(engine.display, width(), height()),
-                    engine.now());
+                    engine.now(), above);
     SDL_RenderFlush(sdl_);
 }
 
@@ -565,15 +646,16 @@ bool Offscreen::savePng(const std::string& path) const {
     return true;
 }
 
-std::function<bool(const std::string&)> shotWriter(Engine& engine) {
+std::function<bool(const std::string&)> shotWriter(Engine& engine,
+                                                   std::function<const display::Group*()> above) {
     auto target = std::make_shared<std::unique_ptr<Offscreen>>();
-    return [&engine, target](const std::string& path) {
+    return [&engine, target, above = std::move(above)](const std::string& path) {
         int w = engine.display.pixelWidth, h = engine.display.pixelHeight;
         auto& off = *target;
         if (!off || off->width() != w || off->height() != h)
             off = std::make_unique<Offscreen>(w, h);
         if (!off->isValid()) return false;
-        off->draw(engine);
+        off->draw(engine, above ? above() : nullptr);
         return off->savePng(path);
     };
 }

@@ -49,10 +49,12 @@ class Renderer {
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    /// Draws the stage, then `overlay` above it, through `view` (content units to target
-    /// pixels). `nowMs` is the loop's clock: text lines unused for a few seconds are let go.
+    /// Draws the stage, then `overlay` above it, then `above` (a group outside the tree, such
+    /// as alert cards) through `view` (content units to target pixels). `nowMs` is the loop's
+    /// clock: text lines unused for a few seconds are let go.
     void draw(const display::Stage& stage, const display::Group* overlay,
-              const system::DisplayConfig& view, double nowMs);
+              const system::DisplayConfig& view, double nowMs,
+              const display::Group* above = nullptr);
     /// The engine's stage and overlay at its own display configuration.
     void draw(Engine& engine);
 
@@ -90,6 +92,9 @@ class Renderer {
                   int exactW = 0, int exactH = 0);
     void fillQuad(const float (&px)[8], const display::Color& color, float alpha);
     SDL_Texture* imageTexture(const std::string& path, float scale);
+    /// The image's texture halved `level` times (box-filtered), for drawing it far smaller
+    /// than its file without the jagged edges a plain filtered copy leaves.
+    SDL_Texture* reducedTexture(const std::string& path, float scale, int level);
     void evictTexts(double nowMs);
 
     SDL_Renderer* sdl_;
@@ -117,8 +122,8 @@ class Offscreen {
     Renderer& renderer() { return *renderer_; }
     SDL_Surface* surface() const { return surface_; }
 
-    /// Draws the engine's current frame into the surface.
-    void draw(Engine& engine);
+    /// Draws the engine's current frame into the surface, and `above` over it.
+    void draw(Engine& engine, const display::Group* above = nullptr);
     /// The pixel at (x, y) as 0xRRGGBBAA.
     std::uint32_t pixel(int x, int y) const;
     /// Writes the surface as a PNG; false (and a log line) when it cannot.
@@ -131,7 +136,9 @@ class Offscreen {
 };
 
 /// The driver's `shot FILE`: renders the engine's current frame offscreen at the device's
-/// pixel size and writes it as a PNG. The surface and caches are kept between shots.
-std::function<bool(const std::string&)> shotWriter(Engine& engine);
+/// pixel size, with what `above` gives drawn over it (the alert cards a window would show),
+/// and writes it as a PNG. The surface and caches are kept between shots.
+std::function<bool(const std::string&)> shotWriter(
+    Engine& engine, std::function<const display::Group*()> above = {});
 
 }  // namespace engine::render

@@ -84,8 +84,9 @@ std::string fontPath(const std::string& name) {
     if (fs::exists(candidate)) return candidate;
     candidate = assetPath(name);
     if (fs::exists(candidate)) return candidate;
-    for (const char* fallback : {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
-                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+    for (const char* fallback :
+         {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
+          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
         if (fs::exists(fallback)) return fallback;
     return candidate;
 }

@@ -81,6 +81,9 @@ class System {
     std::string documentsPath(const std::string& name) const;
 
     // Set by the host.
+    /// Whether `openUrl` can show a folder of files ("file://DIR"): a desktop has a file
+    /// manager, a phone does not.
+    bool canShowFolders = false;
     std::function<std::time_t()> wallClock;
     std::function<bool(const std::string&)> urlOpener;
     std::function<void(int)> badgeObserver;

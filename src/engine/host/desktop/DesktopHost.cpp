@@ -144,10 +144,18 @@ std::optional<input::Key> keyOf(const SDL_Keysym& k) {
 
 }  // namespace
 
+std::string defaultDocumentsDir() {
+    return defaultDocuments().string();
+}
+
 std::string usage() {
     return "usage: brivolen [options]            the app in a window\n"
            "       brivolen --headless ...         the scripted headless run (see --headless "
            "--help)\n"
+           "       brivolen --export FILE.csv|FILE.pdf [--docs DIR]\n"
+           "                                       the mood diary written to a file\n"
+           "       brivolen --import FILE.csv [--docs DIR] [--skip-bad]\n"
+           "                                       a diary file merged into the mood diary\n"
            "\n"
            "  --device NAME       phone (default), notch, tablet or android\n"
            "  --model M           the device's model name\n"
@@ -245,6 +253,14 @@ std::string noDisplayReason() {
 bool openUrl(const std::string& url) {
     if (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"))
         return spawnDetached({"xdg-open", url});
+    // A folder of the user's own files (the documents folder after an export); only a folder
+    // that is there, handed over as one argument.
+    if (startsWithNoCase(url, "file://")) {
+        std::error_code ec;
+        if (fs::is_directory(url.substr(7), ec)) return spawnDetached({"xdg-open", url});
+        core::log("no folder " + url.substr(7));
+        return false;
+    }
     if (startsWithNoCase(url, "tel:")) {
         core::log("no telephone on this device: " + url);
         return false;
@@ -317,6 +333,7 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     e.system.seed(
         static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     e.system.urlOpener = openUrl;
+    e.system.canShowFolders = true;
     DesktopHost* self = host.get();
     e.system.badgeObserver = [self](int) { self->updateTitle(); };
     host->settings_ = options.settings;

@@ -43,6 +43,9 @@ struct CommandLine {
 /// `--set`, `--help`); the documents folder defaults to $XDG_DATA_HOME/brivolen, else
 /// ~/.local/share/brivolen, and is made when missing.
 CommandLine parseCommandLine(int argc, char** argv);
+/// The documents folder of a desktop run without `--docs`: $XDG_DATA_HOME/brivolen, else
+/// ~/.local/share/brivolen.
+std::string defaultDocumentsDir();
 /// The `--help` text.
 std::string usage();
 

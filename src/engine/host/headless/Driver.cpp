@@ -12,9 +12,11 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "engine/native/AlertLayer.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/system/Notifications.hpp"
@@ -140,7 +142,7 @@ class Script {
         };
         if (cmd == "wait") {
             need(2);
-            host_.advance(toNumber(w[1], "MS"));
+            wait(toNumber(w[1], "MS"));
         } else if (cmd == "tap") {
             auto [x, y] = target(w, q, i);
             host_.tap(x, y);
@@ -215,6 +217,23 @@ class Script {
     }
 
   private:
+    // Advances the virtual clock by MS, a frame at a time. While HTTP requests are in flight
+    // the frames keep pace with real time, so an answer from a local server arrives within the
+    // wait as it would on a device; with none in flight the wait takes no real time.
+    void wait(double ms) {
+        auto* http = host_.engine().http.get();
+        const auto start = std::chrono::steady_clock::now();
+        constexpr double frame = 1000.0 / 60.0;
+        for (double done = 0; done < ms;) {
+            double step = std::min(frame, ms - done);
+            host_.advance(step);
+            done += step;
+            if (http && http->inFlight() > 0)
+                std::this_thread::sleep_until(
+                    start + std::chrono::microseconds(static_cast<long long>(done * 1000)));
+        }
+    }
+
     HeadlessHost& host_;
 };
 
@@ -373,7 +392,12 @@ int runDriver(int argc, char** argv, const AppStart& start) {
     {
         HeadlessHost host(device, startEpoch ? *startEpoch : std::time(nullptr), *seed);
         auto& e = host.engine();
-        host.writeShot = render::shotWriter(e);
+        // A shot shows the alert cards the desktop window would draw over the screen.
+        auto cards = std::make_shared<native::AlertLayer>(e, native::AlertLayer::Use::picture);
+        host.writeShot = render::shotWriter(e, [cards]() -> const display::Group* {
+            cards->refresh();
+            return &cards->group();
+        });
         auto oldSink = core::setLogSink(
             [](const std::string& line) { out("log: " + escapeText(line, false)); });
         e.scenes.onSceneChange = [](const std::string& key) { out("scene: " + key); };

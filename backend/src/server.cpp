@@ -1,0 +1,139 @@
+#include "server.hpp"
+
+#include <httplib.h>
+
+#include <ctime>
+
+namespace backend {
+namespace {
+
+std::string utcNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+std::string rawQuery(const std::string& target) {
+    auto q = target.find('?');
+    return q == std::string::npos ? std::string() : target.substr(q + 1);
+}
+
+// The server's routes are patterns: the fixed path is escaped so it only matches itself.
+std::string exactPath(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+const char* const aboutPage = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>About our trust</title></head>
+<body>
+<h1>About our trust</h1>
+<p>Ferrowdale Mental Health Partnership ZUD Trust provides mental health care and support to
+people of all ages across the region, in hospitals, in clinics and at home.</p>
+<h2>What we do</h2>
+<ul>
+<li>Community mental health teams for adults and older people</li>
+<li>Support for children and young people and their families</li>
+<li>Crisis care, day and night</li>
+<li>Talking therapies for anxiety, low mood and stress</li>
+</ul>
+<h2>Get involved</h2>
+<p>Members help shape local mental health services. Use the app's membership form, or tell us
+what you think of our services with its feedback form.</p>
+</body></html>
+)";
+
+BackendServer::BackendServer(Store& store, ServerOptions options)
+    : store_(store),
+      options_(std::move(options)),
+      limit_(options_.perMinute, options_.burst),
+      http_(std::make_unique<httplib::Server>()) {
+    const int threads = options_.threads;
+    http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Time-outs keep a silent client from holding a worker.
+    http_->set_read_timeout(5, 0);
+    http_->set_write_timeout(5, 0);
+    http_->set_keep_alive_timeout(2);
+    routes();
+}
+
+BackendServer::~BackendServer() = default;
+
+int BackendServer::bind() {
+    if (options_.port == 0) return http_->bind_to_any_port(options_.host);
+    return http_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+}
+
+bool BackendServer::run() {
+    return http_->listen_after_bind();
+}
+
+void BackendServer::stop() {
+    http_->stop();
+}
+
+void BackendServer::count() {
+    long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    long long none = 0;
+    firstNs_.compare_exchange_strong(none, now);
+    lastNs_ = now;
+    ++answered_;
+}
+
+double BackendServer::busySeconds() const {
+    return static_cast<double>(lastNs_ - firstNs_) / 1e9;
+}
+
+void BackendServer::routes() {
+    auto endpoint = [this](Kind kind) {
+        return [this, kind](const httplib::Request& req, httplib::Response& res) {
+            count();
+            if (!limit_.allow(req.remote_addr)) {
+                res.status = 429;
+                res.set_content("Too many requests", "text/plain");
+                return;
+            }
+            Parsed parsed = parseQuery(kind, rawQuery(req.target));
+            if (!parsed.submission) {
+                res.status = 400;
+                res.set_content(parsed.reason, "text/plain");
+                return;
+            }
+            parsed.submission->receivedAt = utcNow();
+            std::string error;
+            if (!store_.add(*parsed.submission, error)) {
+                std::fprintf(stderr, "brivolen-backend: not stored: %s\n", error.c_str());
+                res.status = 500;
+                res.set_content("Not stored", "text/plain");
+                return;
+            }
+            ++accepted_;
+            res.status = 200;
+            res.set_content("OK", "text/plain");
+        };
+    };
+    http_->Get(exactPath(options_.basePath + "register.php"), endpoint(Kind::membership));
+    http_->Get(exactPath(options_.basePath + "send_email.php"), endpoint(Kind::feedback));
+    http_->Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+        count();
+        if (!limit_.allow(req.remote_addr)) {
+            res.status = 429;
+            res.set_content("Too many requests", "text/plain");
+            return;
+        }
+        res.set_content(aboutPage, "text/html; charset=utf-8");
+    });
+}
+
+}  // namespace backend

@@ -1,0 +1,83 @@
+#include "app/diaryCommand.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/config.hpp"
+#include "app/helpers/diaryExport.hpp"
+#include "app/helpers/stores.hpp"
+#include "engine/Engine.hpp"
+#include "engine/system/Notifications.hpp"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+bool isDiaryCommand(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--export") == 0 || std::strcmp(argv[i], "--import") == 0)
+            return true;
+    return false;
+}
+
+int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
+                    const CommandPlatform& platform) {
+    std::string exportPath, importPath, docs;
+    bool skipBad = false;
+    auto fail = [](const std::string& message) {
+        std::fprintf(stderr, "brivolen: %s\n", message.c_str());
+        return 2;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::string* target = a == "--export"   ? &exportPath
+                              : a == "--import" ? &importPath
+                              : a == "--docs"   ? &docs
+                                                : nullptr;
+        if (target) {
+            if (i + 1 >= argc) return fail(a + " needs a value");
+            *target = argv[++i];
+        } else if (a == "--skip-bad") {
+            skipBad = true;
+        } else {
+            return fail("unknown option " + a +
+                        " (usage: brivolen --export FILE.csv|FILE.pdf [--docs DIR], or "
+                        "brivolen --import FILE.csv [--docs DIR] [--skip-bad])");
+        }
+    }
+    if (exportPath.empty() == importPath.empty())
+        return fail("give either --export FILE or --import FILE");
+    if (skipBad && importPath.empty()) return fail("--skip-bad goes with --import");
+
+    fs::path dir(docs.empty() ? defaultDocs : docs);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir))
+        return fail("cannot make the documents folder " + dir.string());
+
+    auto e = platform(dir.string());
+    notifications = e->notifications.get();
+    stores::createAll();
+
+    int status = 0;
+    if (!exportPath.empty()) {
+        std::string error;
+        if (diaryExport::exportTo(exportPath, error)) {
+            std::printf("exported the diary to %s\n", exportPath.c_str());
+        } else {
+            std::fprintf(stderr, "brivolen: %s\n", error.c_str());
+            status = 1;
+        }
+    } else {
+        auto report = diaryExport::importFile(importPath, skipBad);
+        for (const auto& line : diaryExport::reportLines(report, skipBad))
+            std::printf("%s\n", line.c_str());
+        status = report.written ? 0 : 1;
+    }
+    notifications = nullptr;
+    return status;
+}
+
+}  // namespace app

@@ -1,0 +1,84 @@
+#include "app/helpers/networkCalls.hpp"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "app/settings.hpp"
+#include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/net/Http.hpp"
+#include "engine/net/PercentEncoding.hpp"
+#include "engine/net/Reachability.hpp"
+
+namespace app::networkCalls {
+namespace {
+
+struct State {
+    /// True at start; afterwards the last reachability report.
+    bool canReachInternet = true;
+    engine::net::ReachabilityWatch watch;
+};
+
+std::optional<State>& module() {
+    static std::optional<State> state;
+    return state;
+}
+
+State& state() {
+    load();
+    return *module();
+}
+
+// Issues one GET and turns its end into the log line and the accepted flag.
+bool send(const std::string& url, const std::string& errorLine, Reply done) {
+    if (!state().canReachInternet) return false;
+    auto& engine = engine::Engine::current();
+    if (!engine.http) return false;
+    engine.http->get(url, [errorLine, done = std::move(done)](const engine::net::Response& r) {
+        if (r.isError)
+            engine::core::log(errorLine);
+        else
+            engine::core::log(r.body);
+        bool accepted = !r.isError && r.status >= 200 && r.status < 300;
+        if (done) done(accepted);
+    });
+    return true;
+}
+
+}  // namespace
+
+void load() {
+    if (module()) return;
+    module().emplace();
+    auto& engine = engine::Engine::current();
+    if (engine.reachability && engine.reachability->canDetectChanges() &&
+        !engine.system.device.preview) {
+        module()->watch = engine.reachability->watch(settings.reachabilityHost, [](bool up) {
+            if (module()) module()->canReachInternet = up;
+        });
+    }
+}
+
+void unload() {
+    if (module()) module()->watch.cancel();
+    module().reset();
+}
+
+bool sendFeedback(const std::string& name, const std::string& email, const std::string& message,
+                  Reply done) {
+    using engine::net::percentEncode;
+    const std::string query = "?name=" + percentEncode(name) + "&email=" + percentEncode(email) +
+                              "&message=" + percentEncode(message);
+    return send(settings.backendBaseUrl + "send_email.php" + query, "NETWORK ERROR - SEND FEEDBACK",
+                std::move(done));
+}
+
+bool registerMember(const std::string& name, const std::string& email, Reply done) {
+    using engine::net::percentEncode;
+    const std::string query = "?name=" + percentEncode(name) + "&email=" + percentEncode(email);
+    return send(settings.backendBaseUrl + "register.php" + query, "NETWORK ERROR - REGISTER",
+                std::move(done));
+}
+
+}  // namespace app::networkCalls

@@ -1,0 +1,363 @@
+// "moodTrends": how the user's mood has moved. A choice of range (the last 4 weeks, the last 12
+// months, all time), a chart of one column a day or one stacked bar a month in the calendar's
+// mark colours, the counts and runs in words, and the export of the whole diary. A day or a
+// month opens the calendar there. Each range reads only its own years' mood days.
+#include "app/helpers/moodTrends.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "app/config.hpp"
+#include "app/helpers/diaryExport.hpp"
+#include "app/helpers/frame.hpp"
+#include "app/helpers/utilities.hpp"
+#include "app/scenes/Screens.hpp"
+#include "engine/core/Log.hpp"
+
+namespace app::scenes {
+namespace {
+
+using namespace engine;
+using namespace app::moodTrends;
+
+const Color white{1, 1, 1, 1};
+const Color ink{0.2f, 0.2f, 0.2f, 1};
+const Color axisGrey{0.55f, 0.55f, 0.55f, 1};
+// The calendar's mark colours: happy, so-so, sad.
+const Color happyColor{0x4C / 255.0f, 0xAF / 255.0f, 0x6A / 255.0f, 1};
+const Color sosoColor{0xF2 / 255.0f, 0xA9 / 255.0f, 0x3B / 255.0f, 1};
+const Color sadColor{0x4A / 255.0f, 0x8F / 255.0f, 0xD6 / 255.0f, 1};
+
+const Color& moodColor(int mood) {
+    return mood == 1 ? sadColor : mood == 2 ? sosoColor : happyColor;
+}
+
+struct Metrics {
+    float margin, segmentHeight, segmentWidth, segmentSize, chartHeight, labelSize, textSize, gap,
+        buttonWidth, buttonHeight, buttonLabel;
+};
+Metrics metrics() {
+    // Tablets lay out a larger screen in fewer units per pixel, so their sizes are smaller.
+    if (isTablet) return {20, 22, 240, 9, 170, 7, 9, 10, 63, 30, 8};
+    return {24, 30, 272, 13, 150, 10, 14, 12, 84, 40, 11};
+}
+
+class MoodTrends : public scene::Scene {
+  public:
+    void create(const scene::Params&) override {
+        m_ = metrics();
+        auto now = Engine::current().system.date();
+        today_ = {now.year, now.month, now.day};
+        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Moods",
+                                                         .colors = topicColors(1),
+                                                         .whiteBackground = true,
+                                                         .backTarget = "wellbeing",
+                                                         .backIndex = 1});
+        fg_ = frame_->def().colors.foreground;
+        // Taller screens give the chart the room they have.
+        m_.chartHeight =
+            std::max(m_.chartHeight, (frame_->contentBottom() - frame_->contentTop()) * 0.4f);
+        buildSegments();
+        show(Range::fourWeeks);
+    }
+
+    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+
+    ~MoodTrends() override {
+        alive_.reset();
+        if (worker_.joinable()) worker_.join();
+    }
+
+  private:
+    void buildSegments() {
+        auto& g = frame_->content();
+        const char* labels[] = {"4 Weeks", "12 Months", "All Time"};
+        float w = std::min(m_.segmentWidth, contentWidth - 2 * m_.margin);
+        float segW = w / 3;
+        float left = contentWidth / 2 - w / 2;
+        float y = frame_->contentTop() + m_.gap + m_.segmentHeight / 2;
+        for (int i = 0; i < 3; ++i) {
+            auto seg = display::newGroup(&g);
+            auto face =
+                display::newRect(seg.get(), left + segW * (i + 0.5f), y, segW, m_.segmentHeight);
+            face->stroke = fg_;
+            face->strokeWidth = 1;
+            auto label = display::newText(seg.get(), labels[i], face->x, y, roman, m_.segmentSize,
+                                          0, display::Align::center);
+            segments_[static_cast<size_t>(i)] = {face, label};
+            auto range = static_cast<Range>(i);
+            frame_->addButton(
+                seg, [this, range] { show(range); }, std::string("range") + std::to_string(i + 1));
+        }
+    }
+
+    void show(Range range) {
+        range_ = range;
+        for (size_t i = 0; i < segments_.size(); ++i) {
+            bool on = static_cast<int>(i) == static_cast<int>(range);
+            segments_[i].face->fill = on ? fg_ : white;
+            segments_[i].label->fill = on ? white : fg_;
+        }
+        if (body_) body_->removeSelf();
+        body_ = display::newGroup(&frame_->content());
+        auto loaded = load(range, today_);
+        unreadable_ = !loaded;
+        trends_ = std::move(loaded).valueOr(build(range, today_, {}));
+        chartTop_ = frame_->contentTop() + m_.gap * 2 + m_.segmentHeight;
+        chartLeft_ = m_.margin + 4;
+        chartWidth_ = contentWidth - chartLeft_ - m_.margin;
+        buildAxes();
+        if (trends_.empty())
+            buildEmpty();
+        else if (range == Range::fourWeeks)
+            buildDays();
+        else
+            buildMonths();
+        if (!trends_.empty()) buildSummary();
+        buildExport();
+        display::markDirty();
+    }
+
+    float chartBottom() const { return chartTop_ + m_.chartHeight; }
+
+    // The axes, with the three mood marks up the left one at the heights the day columns reach.
+    void buildAxes() {
+        auto* g = body_.get();
+        auto yAxis = display::newLine(g, chartLeft_, chartTop_, chartLeft_, chartBottom());
+        auto xAxis =
+            display::newLine(g, chartLeft_, chartBottom(), chartLeft_ + chartWidth_, chartBottom());
+        for (auto* l : {yAxis.get(), xAxis.get()}) {
+            l->stroke = axisGrey;
+            l->strokeWidth = 1;
+        }
+        if (range_ != Range::fourWeeks) return;
+        float dot = isTablet ? 6 : 8;
+        for (int mood = 1; mood <= 3; ++mood) {
+            auto mark = display::newImageRect(g, calendar::markImage(4 - mood), dot, dot);
+            mark->x = chartLeft_ - dot / 2 - 4;
+            mark->y = chartBottom() - m_.chartHeight * static_cast<float>(mood) / 3;
+        }
+    }
+
+    void buildEmpty() {
+        auto* g = body_.get();
+        // A diary that cannot be read is not an empty one: it says so, and the log says why.
+        auto text = display::newText(
+            g, unreadable_ ? "The diary cannot be read just now" : "No moods recorded yet",
+            contentWidth / 2, chartTop_ + m_.chartHeight / 2, roman, m_.textSize + 2, 0,
+            display::Align::center);
+        text->fill = ink;
+        if (unreadable_) return;
+        auto b = button(g, "Record a\nMood", contentWidth / 2,
+                        chartBottom() + m_.gap * 2 + m_.buttonHeight / 2);
+        frame_->addLink(b, "wellbeing", 1, "recordMood");
+    }
+
+    void buildDays() {
+        auto* g = body_.get();
+        float colW = chartWidth_ / static_cast<float>(trends_.columns.size());
+        for (size_t i = 0; i < trends_.columns.size(); ++i) {
+            const DayColumn& c = trends_.columns[i];
+            float cx = chartLeft_ + colW * (static_cast<float>(i) + 0.5f);
+            if (c.mood) {
+                // Taller for a better mood, so the line of tops reads as the mood's course.
+                float h = m_.chartHeight * static_cast<float>(*c.mood) / 3;
+                auto bar = display::newRect(g, cx, chartBottom() - h / 2, colW * 0.7f, h);
+                bar->fill = moodColor(*c.mood);
+            }
+            if (i % 7 == 0 || i + 1 == trends_.columns.size())
+                label(std::to_string(c.date.day), cx);
+            Date d = c.date;
+            auto area =
+                display::newTouchArea(g, cx, chartTop_ + m_.chartHeight / 2, colW, m_.chartHeight);
+            frame_->addButton(
+                area, [d] { openCalendar(d.year, d.month, d.day); }, "day" + std::to_string(i + 1));
+        }
+    }
+
+    void buildMonths() {
+        auto* g = body_.get();
+        const auto& bars = trends_.bars;
+        float colW = chartWidth_ / static_cast<float>(bars.size());
+        float barW = std::max(1.0f, colW * 0.7f);
+        // With many months the initials would run together: the years stand under their
+        // Januaries instead, as many as there is room for.
+        bool initials = colW >= m_.labelSize * 0.9f;
+        int yearStep = std::max(1, static_cast<int>(std::ceil(m_.labelSize * 3 / (colW * 12))));
+        for (size_t i = 0; i < bars.size(); ++i) {
+            const MonthBar& b = bars[i];
+            float cx = chartLeft_ + colW * (static_cast<float>(i) + 0.5f);
+            float y = chartBottom();
+            for (int mood : {1, 2, 3}) {
+                float h = m_.chartHeight * static_cast<float>(b.share(mood));
+                if (h <= 0) continue;
+                auto part = display::newRect(g, cx, y - h / 2, barW, h);
+                part->fill = moodColor(mood);
+                y -= h;
+            }
+            if (initials)
+                label(monthInitial(b.month.month), cx);
+            else if (b.month.month == 1 && b.month.year % yearStep == 0)
+                label(std::to_string(b.month.year), cx);
+            YearMonth m = b.month;
+            auto area =
+                display::newTouchArea(g, cx, chartTop_ + m_.chartHeight / 2, colW, m_.chartHeight);
+            frame_->addButton(
+                area, [m] { openCalendar(m.year, m.month, 0); }, "month" + std::to_string(i + 1));
+        }
+    }
+
+    void label(const std::string& text, float cx) {
+        auto t = display::newText(body_.get(), text, cx, chartBottom() + m_.labelSize, thin,
+                                  m_.labelSize, 0, display::Align::center);
+        t->fill = ink;
+    }
+
+    void buildSummary() {
+        auto* g = body_.get();
+        float y = chartBottom() + m_.labelSize * 2 + m_.gap * 1.5f;
+        auto line = [&](const std::string& text, const std::string& font) {
+            auto t = display::newText(g, text, m_.margin, y, font, m_.textSize);
+            t->anchorX = 0;
+            t->fill = ink;
+            y += m_.textSize * 1.6f;
+        };
+        line(recordedText(trends_.recorded), roman);
+
+        // The counts, each after its mark, as the chart's key.
+        float x = m_.margin;
+        float dot = isTablet ? 7 : 10;
+        struct Count {
+            int mood;
+            const char* word;
+            int n;
+        };
+        for (const Count& c : {Count{3, "Happy", trends_.happy}, Count{2, "So-so", trends_.soso},
+                               Count{1, "Sad", trends_.sad}}) {
+            auto mark = display::newImageRect(g, calendar::markImage(4 - c.mood), dot, dot);
+            auto t = display::newText(g, std::string(c.word) + " " + std::to_string(c.n), 0, y,
+                                      thin, m_.textSize);
+            t->anchorX = 0;
+            t->fill = ink;
+            // A count that would run past the edge starts the next line.
+            float w = dot + 5 + t->contentBounds().width();
+            if (x > m_.margin && x + w > contentWidth - m_.margin) {
+                x = m_.margin;
+                y += m_.textSize * 1.6f;
+            }
+            mark->x = x + dot / 2;
+            mark->y = y;
+            t->x = x + dot + 5;
+            t->y = y;
+            x += w + m_.gap * 1.5f;
+        }
+        y += m_.textSize * 1.6f;
+        line(runText("Longest run", trends_.longestRun), thin);
+        line(runText("Current run", trends_.currentRun), thin);
+    }
+
+    void buildExport() {
+        float y = frame_->contentBottom() - m_.gap - m_.buttonHeight / 2;
+        exportButton_ =
+            button(body_.get(), "Export", contentWidth - m_.margin - m_.buttonWidth / 2, y);
+        if (exporting_) exportButton_->alpha = 0.6f;
+        frame_->addButton(
+            exportButton_, [this] { exportDiary(); }, "export");
+    }
+
+    std::shared_ptr<display::Group> button(display::Group* parent, const std::string& text, float x,
+                                           float y) {
+        auto b = display::newGroup(parent);
+        auto face = display::newImageRect(b.get(), "images/wellbeing/button.png", m_.buttonWidth,
+                                          m_.buttonHeight);
+        face->x = x;
+        face->y = y;
+        auto t =
+            display::newText(b.get(), text, x, y, roman, m_.buttonLabel, 0, display::Align::center);
+        t->fill = fg_;
+        return b;
+    }
+
+    // The files are written on a thread of their own (a diary of years takes a second or
+    // two), and the answer comes back through the loop's queue; a screen left meanwhile waits
+    // for the thread when it ends, and the answer is dropped.
+    void exportDiary() {
+        if (exporting_) return;
+        std::string message;
+        auto job = diaryExport::prepareExport(today_, message);
+        if (!job) {
+            utilities::showAlert("Not Exported", message, "OK");
+            return;
+        }
+        exporting_ = true;
+        exportButton_->alpha = 0.6f;
+        display::markDirty();
+        auto* queue = &Engine::current().queue;
+        std::weak_ptr<bool> alive = alive_;
+        worker_ = std::jthread([job = std::move(*job), queue, alive, this]() mutable {
+            diaryExport::writeExport(job);
+            queue->post([job = std::move(job), alive, this] {
+                if (alive.expired()) return;
+                if (!job.error.empty()) core::log("export: " + job.error);
+                exported(job.result);
+            });
+        });
+    }
+
+    void exported(const diaryExport::ExportResult& result) {
+        exporting_ = false;
+        if (exportButton_) exportButton_->alpha = 1;
+        display::markDirty();
+        if (!result.ok) {
+            utilities::showAlert("Not Exported", result.message, "OK");
+            return;
+        }
+        std::string message = result.csvName + "\n" + result.pdfName;
+        auto& system = Engine::current().system;
+        if (!system.canShowFolders) {
+            utilities::showAlert("Exported", message, "OK");
+            return;
+        }
+        std::string folder = system.documentsPath("");
+        utilities::showPrompt("Exported", message, "OK", "Open Folder", [folder](bool open) {
+            if (open) Engine::current().system.openUrl("file://" + folder);
+        });
+    }
+
+    static void openCalendar(int year, int month, int day) {
+        scene::Params p;
+        p.set("year", year).set("month", month);
+        if (day > 0) p.set("day", day);
+        openScreen(isTablet ? "calendaripad" : "calendar", scene::Effect::slideLeft, 1, p);
+    }
+
+    struct Segment {
+        std::shared_ptr<display::Rect> face;
+        std::shared_ptr<display::Text> label;
+    };
+
+    // Ends before the thread is joined, so an answer still queued finds the screen gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::jthread worker_;
+    bool exporting_ = false;
+    bool unreadable_ = false;
+    std::shared_ptr<display::Group> exportButton_;
+    Metrics m_{};
+    Date today_;
+    Color fg_;
+    std::unique_ptr<Frame> frame_;
+    std::array<Segment, 3> segments_;
+    std::shared_ptr<display::Group> body_;
+    Range range_ = Range::fourWeeks;
+    Trends trends_;
+    float chartTop_ = 0, chartLeft_ = 0, chartWidth_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<scene::Scene> makeMoodTrends() {
+    return std::make_unique<MoodTrends>();
+}
+
+}  // namespace app::scenes

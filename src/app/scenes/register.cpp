@@ -1,0 +1,169 @@
+// "register" ("Become a Member"): a name and an e-mail address sent to the trust so that it can
+// post a membership form, with the trust's online form and membership page as the other ways in.
+#include "app/config.hpp"
+#include "app/helpers/frame.hpp"
+#include "app/helpers/trustForms.hpp"
+#include "app/scenes/Screens.hpp"
+#include "engine/native/TextInput.hpp"
+
+namespace app::scenes {
+namespace {
+
+using namespace engine;
+
+const Color darkGrey{0.25f, 0.25f, 0.27f, 1};
+const Color noteGrey{0.36f, 0.36f, 0.38f, 1};
+
+// The membership page as a reader would type it: without the scheme or a closing slash.
+std::string readableAddress(std::string url) {
+    for (const char* scheme : {"https://", "http://"})
+        if (url.rfind(scheme, 0) == 0) url = url.substr(std::string(scheme).size());
+    if (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+class Register : public scene::Scene {
+  public:
+    void create(const scene::Params&) override {
+        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Become a Member",
+                                                         .colors = trustColors(),
+                                                         .whiteBackground = true,
+                                                         .tabletBarHeight = 20,
+                                                         .backTarget = "ferrowdale",
+                                                         .backIndex = 0});
+        auto& g = frame_->content();
+        const float w = contentWidth;
+        const float left = 18, size = isTablet ? 12.0f : 15.0f;
+
+        auto zud = display::newImageRect(&g, "images/contact/zud.png", isTablet ? 120.0f : 180.0f,
+                                         isTablet ? 20.0f : 30.0f);
+        zud->anchorX = 1;
+        zud->anchorY = 0;
+        zud->x = w - 10;
+        zud->y = frame_->contentTop() + 8;
+
+        auto intro = text(
+            "As a member of Ferrowdale Mental Health Partnership ZUD Trust, you can be involved "
+            "in shaping the future of local mental health services and receive regular "
+            "information about our Trust. Fill in the boxes below to be sent a membership form.",
+            left, zud->contentBounds().yMax + 12, thin, size, w - 36);
+        float y = intro->contentBounds().yMax + 8;
+
+        // "Alternatively, click here to fill in the": only "click here" reacts.
+        // The pieces stand a space apart whether or not a trailing space is measured.
+        auto space = display::newText(nullptr, " ", 0, 0, thin, size);
+        auto measure = display::newText(nullptr, "Alternatively,", 0, 0, thin, size);
+        text("Alternatively, ", left, y, thin, size);
+        auto clickGroup = display::newGroup(&g);
+        float drop = platform == "Android" ? 0.0f : 3.0f;
+        auto click =
+            display::newText(clickGroup.get(), "click here",
+                             left + measure->width() + space->width(), y + drop, roman, size);
+        click->anchorX = 0;
+        click->anchorY = 0;
+        click->fill = trustColors().foreground;
+        frame_->addButton(
+            clickGroup, [] { Engine::current().system.openUrl(settings.membershipFormUrl); },
+            "clickHere");
+        text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
+        float lineGap = size + 6;
+        y += lineGap;
+        text("online form. To find out more, visit", left, y, thin, size);
+        y += lineGap;
+
+        auto addressGroup = display::newGroup(&g);
+        auto address =
+            display::newText(addressGroup.get(), readableAddress(settings.membershipPageUrl), left,
+                             y, roman, size, w - 36);
+        address->anchorX = 0;
+        address->anchorY = 0;
+        address->fill = trustColors().foreground;
+        frame_->addButton(
+            addressGroup, [] { Engine::current().system.openUrl(settings.membershipPageUrl); },
+            "membershipPage");
+
+        float frameW = isTablet ? w - 60 : 270.0f;
+        nameY_ = address->contentBounds().yMax + 30;
+        emailY_ = nameY_ + 38;
+        for (float fy : {nameY_, emailY_}) {
+            auto f = display::newImageRect(&g, "images/contact/contact.png", frameW, 28);
+            f->x = w / 2;
+            f->y = fy;
+        }
+        auto submit = display::newGroup(&g);
+        auto face = display::newImageRect(submit.get(), "images/contact/btn.png", 112, 32);
+        face->x = w / 2 + frameW / 2 - 56;
+        face->y = emailY_ + 38;
+        auto label = display::newText(submit.get(), "Submit", face->x, face->y, roman, 14, 0,
+                                      display::Align::center);
+        label->fill = {1, 1, 1, 1};
+        frame_->addButton(
+            submit,
+            [this] {
+                if (name_ && email_)
+                    sender_.submitMembership(name_->text(), email_->text(), "ferrowdale");
+            },
+            "submit");
+
+        auto note = display::newText(&g,
+                                     "Please note that your details will be used solely for our "
+                                     "purposes and will not be shared with any third parties.",
+                                     w / 2, 0, thin, isTablet ? 9.0f : 11.0f, w - 36,
+                                     display::Align::center);
+        note->anchorY = 1;
+        note->y = frame_->contentBottom() - 8;
+        note->fill = noteGrey;
+
+        name_ = field("Name", nameY_, frameW - 30);
+        email_ = field("Email address", emailY_, frameW - 30);
+        frame_->natives = {utilities::nativeOf(name_), utilities::nativeOf(email_)};
+
+        screenTouch([](const input::TouchEvent& e) {
+            if (e.phase == input::Phase::began) native::setKeyboardFocus(nullptr);
+            return false;
+        });
+    }
+
+    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+
+    void exit() override {
+        native::setKeyboardFocus(nullptr);
+        if (name_) name_->removeSelf();
+        if (email_) email_->removeSelf();
+        name_.reset();
+        email_.reset();
+        frame_->natives.clear();
+    }
+
+  private:
+    std::shared_ptr<display::Text> text(const std::string& s, float x, float y,
+                                        const std::string& font, float size, float width = 0) {
+        auto t = display::newText(&frame_->content(), s, x, y, font, size, width);
+        t->anchorX = 0;
+        t->anchorY = 0;
+        t->fill = darkGrey;
+        return t;
+    }
+
+    std::shared_ptr<native::TextField> field(const std::string& placeholder, float y, float w) {
+        auto f = native::newTextField(contentWidth / 2, y, w, 36);
+        f->follow(viewPtr());
+        f->setPlaceholder(placeholder);
+        f->setFont(thin, contactFontSize);
+        f->setHasBackground(false);
+        return f;
+    }
+
+    std::unique_ptr<Frame> frame_;
+    trustForms::FormSender sender_{*this};
+    std::shared_ptr<native::TextField> name_, email_;
+    float nameY_ = 0, emailY_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<scene::Scene> makeRegister() {
+    return std::make_unique<Register>();
+}
+
+}  // namespace app::scenes

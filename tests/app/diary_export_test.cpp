@@ -1,0 +1,197 @@
+// The diary's export and merge: a CSV round trip through a fresh folder with the texts people
+// really type, the PDF's pages, a merge over an existing diary, bad lines that stop the whole
+// file, and the desktop's command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/diaryCommand.hpp"
+#include "app/helpers/diaryExport.hpp"
+#include "calendar_fixture.hpp"
+#include "sqlite_peek.hpp"
+
+using namespace calendartest;
+namespace stores = app::stores;
+namespace dx = app::diaryExport;
+
+namespace {
+
+const char* const diaryColumns =
+    "SELECT year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, "
+    "notificationId FROM info ORDER BY id";
+
+std::string readText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string headerLine() {
+    std::string h;
+    for (const auto& f : dx::header()) h += (h.empty() ? "" : ",") + f;
+    return h + "\r\n";
+}
+
+std::vector<std::string> moodRows(const std::filesystem::path& docs) {
+    return apptest::plain(
+        docs / "calendarInfo.db3",
+        "SELECT year, month, day, mood FROM info WHERE type = 'mood' ORDER BY id");
+}
+
+std::string run(const std::string& output) {
+    FILE* p = popen(output.c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+TEST(DiaryExport, RoundTripThroughAFreshFolderKeepsEveryRow) {
+    std::vector<std::string> original;
+    std::string csv;
+    int pages = 0;
+    {
+        CalendarRun a(2026, 3, 14, 10, 0);
+        stores::insertMoodEntry(2026, 2, 28, 3, "She said \"hi\", then left", "line one\nline two",
+                                "Today I am grateful for...");
+        stores::insertMoodEntry(2026, 3, 1, 1, "🙂🌧️ rain, again", "שלום, עולם — מחר",
+                                " a leading blank");
+        stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk, \"slowly\"", 2, 2),
+                                   occurrence(2026, 3, 16, "08:30", "Walk, \"slowly\"", 2, 2),
+                                   occurrence(2026, 3, 17, "08:30", "Walk, \"slowly\"", 2, 2)},
+                                  std::nullopt);
+        stores::insertMoodEntry(2026, 3, 14, 2, "", "\r\nwindows line", "comma,");
+        auto result = dx::exportToDocuments({2026, 3, 14});
+        ASSERT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(result.csvName, "brivolen-diary-2026-03-14.csv");
+        EXPECT_EQ(result.pdfName, "brivolen-diary-2026-03-14.pdf");
+        original = apptest::plain(a.docs.path / "calendarInfo.db3", diaryColumns);
+        csv = readText(a.docs.path / result.csvName);
+
+        auto info = run("pdfinfo '" + (a.docs.path / result.pdfName).string() + "' 2>&1");
+        auto at = info.find("Pages:");
+        if (at == std::string::npos) GTEST_SKIP() << "no pdfinfo: " << info;
+        pages = std::atoi(info.c_str() + at + 6);
+    }
+    EXPECT_EQ(csv.rfind(headerLine(), 0), 0u);
+    EXPECT_NE(csv.find("reminder,2026-03-15,,,,,\"Walk, \"\"slowly\"\"\",08:30,Daily,1,2026-03-17"),
+              std::string::npos)
+        << csv;
+
+    CalendarRun b(2026, 3, 14, 10, 0);
+    auto report = dx::importCsv(csv, false);
+    ASSERT_TRUE(report.written) << report.error;
+    EXPECT_EQ(report.added, 4);  // three moods and one reminder group
+    EXPECT_TRUE(report.bad.empty());
+    EXPECT_EQ(apptest::plain(b.docs.path / "calendarInfo.db3", diaryColumns), original);
+    EXPECT_EQ(apptest::plain(b.docs.path / "calendarInfo.db3",
+                             "SELECT COUNT(DISTINCT repeatId) FROM info WHERE type = 'reminder'"),
+              std::vector<std::string>{"1"});
+    // Like a saved reminder: one notification an occurrence still to come.
+    EXPECT_EQ(b.scheduledOnly().size(), 3u);
+    EXPECT_EQ(pages, 2);  // February and March
+}
+
+TEST(DiaryExport, MergeAddsKeepsAndNeverDoublesADate) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::insertMoodEntry(2026, 3, 1, 3, "mine", "", "");
+    std::string file = headerLine() +
+                       "mood,2026-03-01,sad,theirs,,,,,,,\r\n"
+                       "mood,2026-03-02,so-so,new,,,,,,,\r\n";
+    auto first = dx::importCsv(file, false);
+    ASSERT_TRUE(first.written);
+    EXPECT_EQ(first.added, 1);
+    EXPECT_EQ(first.kept, 1);
+    ASSERT_EQ(first.keptNotes.size(), 1u);
+    EXPECT_EQ(first.keptNotes[0], "line 2: 2026-03-01 kept as happy (the file has sad)");
+    EXPECT_EQ(dx::reportLines(first, false).back(), "added 1, kept 1, bad 0");
+
+    auto again = dx::importCsv(file, false);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.kept, 2);
+    EXPECT_EQ(moodRows(run.docs.path), (std::vector<std::string>{"2026|3|1|3", "2026|3|2|2"}));
+}
+
+TEST(DiaryExport, OneBadLineWritesNothingAndNamesIt) {
+    // Line 2 is a good entry whose answer runs over two lines, so the bad record starts on 4.
+    const std::string good = "mood,2026-03-01,happy,\"two\nlines\",,,,,,,\r\n";
+    struct Case {
+        const char* what;
+        std::string line;
+        const char* reason;
+    } cases[] = {
+        {"unknown mood", "mood,2026-03-02,grumpy,,,,,,,,", "\"grumpy\" is not a mood"},
+        {"impossible date", "mood,2023-02-29,sad,,,,,,,,", "\"2023-02-29\" is not a date"},
+        {"field count", "mood,2026-03-02,sad,,,", "6 fields where 11 belong"},
+        {"invalid UTF-8", "mood,2026-03-02,sad,\xff\xfe,,,,,,,", "not valid UTF-8"},
+        {"second entry for a date", "mood,2026-03-01,sad,,,,,,,,", "already on line 2"},
+        {"reminder past its last date", "reminder,2026-03-20,,,,,Walk,08:30,Daily,1,2026-03-19",
+         "does not follow"},
+    };
+    for (const auto& c : cases) {
+        CalendarRun run(2026, 3, 14, 10, 0);
+        std::string file = headerLine() + good + c.line + "\r\nmood,2026-03-05,sad,,,,,,,,\r\n";
+        auto report = dx::importCsv(file, false);
+        EXPECT_FALSE(report.written) << c.what;
+        ASSERT_EQ(report.bad.size(), 1u) << c.what;
+        EXPECT_EQ(report.bad[0].line, 4) << c.what;
+        EXPECT_NE(report.bad[0].reason.find(c.reason), std::string::npos)
+            << c.what << ": " << report.bad[0].reason;
+        EXPECT_TRUE(moodRows(run.docs.path).empty()) << c.what;
+
+        auto skipped = dx::importCsv(file, true);
+        EXPECT_TRUE(skipped.written) << c.what;
+        EXPECT_EQ(skipped.added, 2) << c.what;
+        EXPECT_EQ(moodRows(run.docs.path).size(), 2u) << c.what;
+    }
+
+    CalendarRun run(2026, 3, 14, 10, 0);
+    auto noHeader = dx::importCsv("date,mood\r\n2026-03-01,happy\r\n", true);
+    EXPECT_FALSE(noHeader.written);
+    EXPECT_NE(noHeader.error.find("header"), std::string::npos);
+}
+
+TEST(DiaryExport, CommandLineImportsThenExportsTheSameFile) {
+    shelltest::TempDir docs;
+    auto in = docs.path / "in.csv", out = docs.path / "out.csv";
+    std::string file = headerLine() +
+                       "mood,2025-12-31,happy,\"New year, \"\"soon\"\"\",Today I have achieved...,"
+                       "\"🎉\nparty\",,,,,\r\n"
+                       "reminder,2026-01-05,,,,,Call Mum,18:00,Weekly,2,2026-01-19\r\n";
+    std::ofstream(in, std::ios::binary) << file;
+    auto command = [&](std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return app::runDiaryCommand(
+            static_cast<int>(argv.size()), argv.data(), "", [](const std::string& dir) {
+                struct Platform {
+                    engine::core::VirtualClock clock;
+                    std::unique_ptr<engine::Engine> engine;
+                };
+                auto p = std::make_shared<Platform>();
+                auto profile = *engine::system::presetProfile("phone");
+                profile.documentsDir = dir;
+                p->engine = std::make_unique<engine::Engine>(p->clock, profile);
+                return std::shared_ptr<engine::Engine>(p, p->engine.get());
+            });
+    };
+    std::string d = docs.path.string();
+    EXPECT_EQ(command({"brivolen", "--import", in.string(), "--docs", d}), 0);
+    EXPECT_EQ(command({"brivolen", "--export", out.string(), "--docs", d}), 0);
+    EXPECT_EQ(readText(out), file);
+    EXPECT_EQ(apptest::plain(docs.path / "calendarInfo.db3",
+                             "SELECT COUNT(*) FROM info WHERE type = 'reminder'"),
+              std::vector<std::string>{"3"});
+
+    std::ofstream(in, std::ios::binary) << headerLine() << "mood,2026-13-01,sad,,,,,,,,\r\n";
+    EXPECT_EQ(command({"brivolen", "--import", in.string(), "--docs", d}), 1);
+    EXPECT_EQ(command({"brivolen", "--export", (docs.path / "x.txt").string(), "--docs", d}), 1);
+    EXPECT_EQ(command({"brivolen", "--import"}), 2);
+}

@@ -1,0 +1,216 @@
+// The "My Moods" screen and its rules: gaps in the 4-week chart, month shares, runs across a
+// month, a year end and a leap day, the empty range, and taps that open the calendar there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/helpers/moodTrends.hpp"
+#include "calendar_fixture.hpp"
+
+using namespace calendartest;
+namespace stores = app::stores;
+namespace mt = app::moodTrends;
+using mt::Range;
+
+namespace {
+
+std::vector<stores::MoodDay> days(std::initializer_list<std::tuple<int, int, int, int>> list) {
+    std::vector<stores::MoodDay> out;
+    for (auto [y, m, d, mood] : list) out.push_back({y, m, d, std::to_string(mood)});
+    return out;
+}
+
+// Taps the touch area `id` of a chart column; touch areas are never drawn, so they are found
+// on the tree rather than among the shown objects.
+bool tapArea(CalendarRun& run, const std::string& id) {
+    engine::display::Object* area = nullptr;
+    engine::display::walk(run.engine().stage, [&](engine::display::Object& o, int) {
+        if (o.id == id) area = &o;
+    });
+    if (!area) return false;
+    auto b = area->contentBounds();
+    run.host->tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    run.host->advance(400);
+    return true;
+}
+
+}  // namespace
+
+TEST(MoodTrendsModel, DayNumbersFollowTheCalendar) {
+    // Walking day by day from 1999 to 2101 meets every month length the calendar gives,
+    // leap days of 2000 and 2024 included and none in 2100.
+    mt::Date d{1999, 1, 1};
+    for (int n = mt::dayNumber(d); d.year < 2101; ++n) {
+        ASSERT_EQ(mt::dayNumber(d), n);
+        ASSERT_EQ(mt::dateOfDay(n), d);
+        if (++d.day > app::calendar::daysInMonth(d.year, d.month)) {
+            d.day = 1;
+            if (++d.month > 12) d = {d.year + 1, 1, 1};
+        }
+    }
+    EXPECT_EQ(mt::dayNumber({1970, 1, 1}), 0);
+}
+
+TEST(MoodTrendsModel, FourWeeksShowGapsAsGaps) {
+    auto t = mt::build(Range::fourWeeks, {2026, 3, 14},
+                       days({{2026, 2, 15, 3},
+                             {2026, 2, 16, 1},
+                             {2026, 3, 14, 2},
+                             {2026, 2, 14, 1},     // the day before the range
+                             {2026, 3, 15, 3}}));  // tomorrow
+    ASSERT_EQ(t.columns.size(), 28u);
+    EXPECT_EQ(t.columns.front().date, (mt::Date{2026, 2, 15}));
+    EXPECT_EQ(t.columns.back().date, (mt::Date{2026, 3, 14}));
+    EXPECT_EQ(t.columns[0].mood, 3);
+    EXPECT_EQ(t.columns[1].mood, 1);
+    for (size_t i = 2; i < 27; ++i) EXPECT_FALSE(t.columns[i].mood) << i;
+    EXPECT_EQ(t.columns[27].mood, 2);
+    EXPECT_EQ(t.recorded, 3);
+    EXPECT_EQ(t.happy + t.soso + t.sad, 3);
+}
+
+TEST(MoodTrendsModel, MonthSharesAndBarsOfTwelveMonths) {
+    std::vector<stores::MoodDay> list;
+    for (int d = 1; d <= 10; ++d) list.push_back({2026, 1, d, "3"});
+    for (int d = 11; d <= 15; ++d) list.push_back({2026, 1, d, "2"});
+    list.push_back({2025, 3, 31, "1"});  // a month before the range
+    auto t = mt::build(Range::twelveMonths, {2026, 3, 14}, list);
+    ASSERT_EQ(t.bars.size(), 12u);
+    EXPECT_EQ(t.bars.front().month, (mt::YearMonth{2025, 4}));
+    const auto& jan = t.bars[9];
+    ASSERT_EQ(jan.month, (mt::YearMonth{2026, 1}));
+    EXPECT_DOUBLE_EQ(jan.share(3), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(jan.share(2), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(jan.share(1), 0);
+    EXPECT_DOUBLE_EQ(t.bars[10].share(3), 0);  // an empty month is a gap, not a mood
+    EXPECT_EQ(t.recorded, 15);
+    EXPECT_EQ(mt::yearsFor(Range::twelveMonths, {2026, 3, 14}), (std::vector<int>{2025, 2026}));
+    EXPECT_EQ(mt::yearsFor(Range::fourWeeks, {2026, 1, 10}), (std::vector<int>{2025, 2026}));
+}
+
+TEST(MoodTrendsModel, RunsAcrossYearEndMonthEndAndLeapDay) {
+    auto list = days({{2023, 12, 30, 1},
+                      {2023, 12, 31, 2},
+                      {2024, 1, 1, 3},
+                      {2024, 1, 2, 3},
+                      {2024, 1, 3, 3},  // five days over the year end
+                      {2024, 2, 27, 2},
+                      {2024, 2, 28, 2},
+                      {2024, 2, 29, 2},
+                      {2024, 3, 1, 1}});  // four over the leap day and the month end
+    struct Case {
+        mt::Date today;
+        int current;
+    } cases[] = {
+        {{2024, 3, 1}, 4},  // recorded today
+        {{2024, 3, 2}, 4},  // today not yet recorded: the run ends yesterday
+        {{2024, 3, 3}, 0},  // a day missed
+    };
+    for (const auto& c : cases) {
+        auto t = mt::build(Range::allTime, c.today, list);
+        EXPECT_EQ(t.longestRun, 5) << c.today.day;
+        EXPECT_EQ(t.currentRun, c.current) << c.today.day;
+        EXPECT_EQ(t.bars.front().month, (mt::YearMonth{2023, 12}));
+        EXPECT_EQ(t.bars.size(), 4u);
+    }
+    // Without the leap day the late-February run breaks in two.
+    list.erase(list.begin() + 7);
+    auto t = mt::build(Range::allTime, {2024, 3, 1}, list);
+    EXPECT_EQ(t.currentRun, 1);
+}
+
+TEST(MoodTrendsScreen, OpensFromTheDiaryAndTapsOpenTheCalendarThere) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::setTutorialShown();
+    stores::insertMoodEntry(2026, 2, 18, 1, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 2, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 2, 2, "a", "b", "c");  // the later entry of a date counts
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("wellbeing", o);
+    run.host->advance(100);
+    ASSERT_TRUE(run.tapId("myMoods"));
+    run.host->advance(400);
+    ASSERT_EQ(run.engine().scenes.currentKey(), "moodTrends");
+    EXPECT_TRUE(run.shows("2 days recorded"));
+    EXPECT_TRUE(run.shows("So-so 1"));
+    EXPECT_TRUE(run.shows("Happy 0"));
+
+    // Day 4 of the 4 weeks from 15 February is the 18th.
+    ASSERT_TRUE(tapArea(run, "day4"));
+    ASSERT_EQ(run.engine().scenes.currentKey(), "calendar");
+    EXPECT_EQ(run.monthCaption(), "18th February");
+    EXPECT_EQ(run.yearCaption(), "2026");
+
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    ASSERT_EQ(run.engine().scenes.currentKey(), "moodTrends");
+    ASSERT_TRUE(run.tap("12 Months"));
+    ASSERT_TRUE(tapArea(run, "month11"));  // from April 2025: the 11th is February 2026
+    ASSERT_EQ(run.engine().scenes.currentKey(), "calendar");
+    EXPECT_EQ(run.monthCaption(), "February");
+
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    run.host->tap(30, run.host->engine().display.contentHeight - 20);  // Back
+    run.host->advance(400);
+    EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
+}
+
+TEST(MoodTrendsScreen, EmptyRangeShowsAxesAndLeadsToTheDiary) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::setTutorialShown();
+    stores::insertMoodEntry(2025, 6, 1, 3, "a", "b", "c");  // outside the 4 weeks
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    EXPECT_TRUE(run.shows("No moods recorded yet"));
+    EXPECT_FALSE(run.shows("0 days recorded"));
+    ASSERT_TRUE(run.tap("All Time"));
+    EXPECT_FALSE(run.shows("No moods recorded yet"));
+    EXPECT_TRUE(run.shows("1 day recorded"));
+    ASSERT_TRUE(run.tap("4 Weeks"));
+    ASSERT_TRUE(run.tapId("recordMood"));
+    run.host->advance(400);
+    EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
+}
+
+TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    ASSERT_TRUE(run.tapId("export"));
+    // The files are written on their own thread: frames go on while it works.
+    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
+        run.host->advance(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(run.frontAlert(),
+              "Exported | brivolen-diary-2026-03-14.csv\nbrivolen-diary-2026-03-14.pdf");
+    EXPECT_TRUE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.csv"));
+    EXPECT_TRUE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf"));
+    run.pressAlert("OK");
+
+    // Leaving while the files are written drops the answer with the screen.
+    ASSERT_TRUE(run.tapId("export"));
+    run.engine().scenes.gotoScene("wellbeing", o);
+    run.host->advance(100);
+    for (int i = 0; i < 50; ++i) {
+        run.host->advance(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(run.frontAlert(), "");
+}
+
+TEST(MoodTrendsScreen, ADiaryThatCannotBeReadIsNotShownAsEmpty) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    std::ofstream(run.docs.path / "calendarInfo.db3", std::ios::trunc) << "not a database";
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    EXPECT_TRUE(run.shows("The diary cannot be read just now"));
+    EXPECT_FALSE(run.shows("No moods recorded yet"));
+}

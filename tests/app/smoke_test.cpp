@@ -1,0 +1,91 @@
+// Every registered screen on every device profile: it opens, runs a few seconds of frames, goes
+// back, and nothing it made is still alive afterwards. The keys come from the scene manager, so
+// a screen registered later is covered without a change here.
+#include <gtest/gtest.h>
+
+#include "app/helpers/frame.hpp"
+#include "app/helpers/stores.hpp"
+#include "app/helpers/utilities.hpp"
+#include "engine/native/Natives.hpp"
+#include "shell_fixture.hpp"
+
+using namespace shelltest;
+
+namespace {
+
+// The index a screen is opened with: the first topic whose screen it is, else 0.
+int indexFor(const std::string& key) {
+    const auto& topics = app::utilities::menuInfo();
+    for (size_t i = 0; i < topics.size(); ++i)
+        if (app::screenKey(topics[i].sceneName) == key) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+// Everything a screen could leave running, counted on the engine.
+struct Alive {
+    size_t hidden, timers, tweens, frames, screenListeners, physicsSteps, natives, alerts, stage;
+    bool operator==(const Alive&) const = default;
+};
+
+Alive alive(engine::Engine& e) {
+    return {e.scenes.hiddenCount(),
+            e.timers.active(),
+            e.tweens.active(),
+            e.frames.active(),
+            e.input.screenListenerCount(),
+            e.stepCount(engine::Engine::Phase::physics),
+            engine::native::nativeObjects(e).size(),
+            e.alerts.standing().size(),
+            e.stage.numChildren()};
+}
+
+std::string describe(const Alive& a) {
+    return "hidden " + std::to_string(a.hidden) + ", timers " + std::to_string(a.timers) +
+           ", tweens " + std::to_string(a.tweens) + ", frame listeners " +
+           std::to_string(a.frames) + ", screen listeners " + std::to_string(a.screenListeners) +
+           ", physics steps " + std::to_string(a.physicsSteps) + ", native inputs " +
+           std::to_string(a.natives) + ", alerts " + std::to_string(a.alerts) +
+           ", stage children " + std::to_string(a.stage);
+}
+
+}  // namespace
+
+TEST(Smoke, EveryScreenOpensRunsAndLeavesNothingBehindOnEveryProfile) {
+    for (const char* device : {"phone", "notch", "tablet", "android"}) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device, true);
+        run.host->advance(2500);
+        ASSERT_EQ(run.current(), "home");
+        // Home at rest is what every screen must come back to.
+        const Alive rest = alive(run.engine());
+        EXPECT_EQ(rest.hidden, 0u);
+        EXPECT_EQ(rest.natives, 0u);
+        EXPECT_EQ(rest.alerts, 0u);
+
+        auto keys = run.engine().scenes.keys();
+        ASSERT_GE(keys.size(), 6u);
+        for (const auto& key : keys) {
+            if (key == "home") continue;
+            SCOPED_TRACE(key);
+            app::openScreen(key, engine::scene::Effect::none, indexFor(key), {}, 0);
+            run.host->advance(3000);
+            EXPECT_FALSE(run.host->dump().empty());
+            // Back where the screen has one (an overlay such as the tour may hold it still),
+            // then home, the way the side menu goes.
+            if (!run.host->findId("back").empty()) {
+                run.tapId("back");
+                run.host->advance(1000);
+            }
+            while (!run.engine().alerts.standing().empty()) run.engine().alerts.pressIndex(1);
+            if (run.current() != "home") {
+                app::openScreen("home", engine::scene::Effect::none, 0, {}, 0);
+                run.host->advance(2500);
+            }
+            ASSERT_EQ(run.current(), "home");
+            Alive after = alive(run.engine());
+            EXPECT_EQ(after, rest)
+                << "after " << key << ": " << describe(after) << "; at rest " << describe(rest);
+        }
+    }
+}
