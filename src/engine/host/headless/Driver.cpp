@@ -293,6 +293,17 @@ std::optional<uint64_t> wholeOption(const std::string& option, const std::string
 
 }  // namespace
 
+ScriptLine readScriptLine(const std::string& line) {
+    ScriptLine read;
+    try {
+        read.words = tokenize(line, read.quoted);
+    } catch (const ScriptError& e) {
+        read = {};
+        read.error = e.message;
+    }
+    return read;
+}
+
 int runDriver(int argc, char** argv, const AppStart& start) {
     system::DeviceProfile device = *system::presetProfile("phone");
     std::vector<std::pair<std::string, std::string>> overrides;
