@@ -114,7 +114,10 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
     float buttonsH = buttonHeight * static_cast<float>(stacked ? alert->buttons.size() : 1);
     // However long the title and message (a reminder's name has no limit), the card fits the
     // screen and its buttons stay on it: the texts give up their last lines, cut with dots.
-    float room = std::max(0.0f, sh - 2 * screenMargin - 2 * padding - buttonsH);
+    const auto& device = engine_.system.device;
+    float insetTop = device.insetTop.value_or(0), insetBottom = device.insetBottom.value_or(0);
+    float room = std::max(
+        0.0f, sh - 2 * screenMargin - std::max(insetTop, insetBottom) * 2 - 2 * padding - buttonsH);
     keepLines(*title, std::max(1.0f, std::floor(std::min(room / 2, 3 * title->lineHeight()) /
                                                 title->lineHeight())));
     if (!alert->message.empty())
