@@ -238,8 +238,11 @@ TEST_F(Inputs, ABoxBreaksAnUnbrokenRunAtItsWidth) {
     for (int i = 0; i < 100000; ++i) run += static_cast<char>('a' + i % 26);
     run.replace(50000, 1, "ü😀");  // code points of two and four bytes inside the run
     box->fill(run);
+    // A key typed at the end lays out the lines near it, not the whole text again.
+    auto before = display::measuredBytes();
     text("Z");
     run += "Z";
+    EXPECT_LT(display::measuredBytes() - before, 10000u);
     ASSERT_EQ(box->text(), run);
     const auto& lines = box->lines();
     ASSERT_GT(lines.size(), 1000u);
