@@ -295,6 +295,7 @@ TEST(CalendarScreen, AnUnreadableDiaryIsSaidToBeUnavailableAndNothingIsWritten) 
         run.tapDay(20);
         run.tap("View Day");
         EXPECT_FALSE(run.shows("There are no reminders or moods entered for this day."));
+        EXPECT_TRUE(run.shows("Your diary could not be read. Nothing has been changed."));
         run.tap("Hide Day");
         run.tapId("reminder");
         run.host->advance(200);
