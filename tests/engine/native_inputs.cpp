@@ -244,24 +244,34 @@ TEST_F(Inputs, ABoxBreaksAnUnbrokenRunAtItsWidth) {
     run += "Z";
     EXPECT_LT(display::measuredBytes() - before, 10000u);
     ASSERT_EQ(box->text(), run);
-    const auto& lines = box->lines();
-    ASSERT_GT(lines.size(), 1000u);
-    float width = 280 - 2 * 4 - 2;  // the box less its padding and the caret's room
-    size_t expected = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const auto& l = lines[i];
-        ASSERT_EQ(l.start, expected) << "line " << i;
-        std::string shown = run.substr(l.start, l.end - l.start);
-        ASSERT_LE(display::measureText(box->font(), box->fontSize(), shown), width) << "line " << i;
-        if (i + 1 < lines.size()) {
-            std::string longer =
-                run.substr(l.start, core::utf8::nextBoundary(run, l.end) - l.start);
-            ASSERT_GT(display::measureText(box->font(), box->fontSize(), longer), width)
-                << "line " << i << " could hold one more letter";
+    ASSERT_GT(box->lines().size(), 1000u);
+
+    // Every line holds as much as fits, and nothing is lost: in the long run, and in a word
+    // shorter than that but still wider than a narrow box.
+    auto everyLineFull = [](const native::TextInput& in, const std::string& all, float width) {
+        size_t expected = 0;
+        const auto& lines = in.lines();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& l = lines[i];
+            ASSERT_EQ(l.start, expected) << "line " << i;
+            std::string shown = all.substr(l.start, l.end - l.start);
+            ASSERT_LE(display::measureText(in.font(), in.fontSize(), shown), width) << "line " << i;
+            if (i + 1 < lines.size()) {
+                std::string longer =
+                    all.substr(l.start, core::utf8::nextBoundary(all, l.end) - l.start);
+                ASSERT_GT(display::measureText(in.font(), in.fontSize(), longer), width)
+                    << "line " << i << " could hold one more letter";
+            }
+            expected = l.end;
         }
-        expected = l.end;
-    }
-    EXPECT_EQ(expected, run.size());
+        EXPECT_EQ(expected, all.size());
+    };
+    everyLineFull(*box, run, 280 - 2 * 4 - 2);  // the box less its padding and the caret's room
+    auto narrow = native::newTextBox(160, 400, 60, 100);
+    std::string word = "abcdefghijklmnopqrstuvwxyzabcdefghij";
+    narrow->setText(word);
+    ASSERT_GT(narrow->lines().size(), 2u);
+    everyLineFull(*narrow, word, 60 - 2 * 4 - 2);
 }
 
 // After any edit the lines are those a fresh layout of the new text gives, though only the lines
@@ -314,8 +324,10 @@ TEST(FitPrefix, FindsTheLongestRunThatFits) {
             while (walk < text.size() && width(std::string_view(text).substr(
                                              0, core::utf8::nextBoundary(text, walk))) <= w)
                 walk = core::utf8::nextBoundary(text, walk);
-            EXPECT_EQ(display::fitPrefix(text, 0, text.size(), w, width), walk)
-                << text << " in " << w;
+            // With no hint, and with hints below, at and above what fits.
+            for (size_t hint : {0, 1, 2, 5, 20})
+                EXPECT_EQ(display::fitPrefix(text, 0, text.size(), w, width, hint), walk)
+                    << text << " in " << w << " hint " << hint;
         }
     }
     // The measurements follow what fits, not the length of the run.

@@ -76,6 +76,7 @@ void wrapLines(const std::string& font, float size, const std::string& text, siz
         return display::measureText(font, size, std::string(run));
     };
     size_t ls = from;
+    size_t lastPiece = 0;  // code points of the last piece a long word was broken into
     while (true) {
         size_t pe = text.find('\n', ls);
         if (pe == std::string::npos) pe = text.size();
@@ -89,11 +90,14 @@ void wrapLines(const std::string& font, float size, const std::string& text, siz
             while (j < pe && text[j] == ' ') ++j;
             bool fits = width <= 0;
             float ww = 0;
+            size_t reach = 0;  // for a long word: how much of it fits on this line
             if (!fits && k - i <= ordinaryWord) {
                 ww = k > i ? wordWidth(text.substr(i, k - i)) : 0;
                 fits = lineW + ww <= width;
             } else if (!fits) {
-                fits = display::fitPrefix(text, i, k, width - lineW, measure) == k;
+                reach =
+                    display::fitPrefix(text, i, k, width - lineW, measure, i == ls ? lastPiece : 0);
+                fits = reach == k;
                 if (fits) ww = measure(std::string_view(text).substr(i, k - i));
             }
             if (fits) {
@@ -107,9 +111,11 @@ void wrapLines(const std::string& font, float size, const std::string& text, siz
                 lineW = 0;
                 continue;
             }
-            // One code point at least, so a box narrower than a letter still moves on.
-            size_t cut =
-                std::max(display::fitPrefix(text, ls, k, width, measure), nextBoundary(text, ls));
+            // The word starts the line, so a long word's `reach` is already its cut; one code
+            // point at least, so a box narrower than a letter still moves on.
+            if (k - i <= ordinaryWord) reach = display::fitPrefix(text, ls, k, width, measure);
+            size_t cut = std::max(reach, nextBoundary(text, ls));
+            lastPiece = core::utf8::codePointCount(std::string_view(text).substr(ls, cut - ls));
             more = onLine({ls, cut});
             ls = i = cut;
             lineW = 0;
