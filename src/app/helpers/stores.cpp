@@ -242,15 +242,21 @@ CalendarRow calendarRow(const Statement& s) {
 
 // `ok`, when given, tells a complete read from one that failed part-way (the rows read so far
 // are returned either way).
+// `byIndex`: the rows are found through the date index and put in stored order here, since
+// asking SQLite for that order makes it walk the whole table instead of the index.
 Read<std::vector<CalendarRow>> readCalendarWhere(const std::string& where,
-                                                 const std::vector<std::string>& values) {
+                                                 const std::vector<std::string>& values,
+                                                 bool byIndex = false) {
     std::vector<CalendarRow> rows;
     Connection db(calendarFile);
     Statement s = db.prepare(std::string("SELECT ") + calendarColumns + " FROM info" + where +
-                             " ORDER BY id");
+                             (byIndex ? "" : " ORDER BY id"));
     s.bindAll(values);
     while (s.step()) rows.push_back(calendarRow(s));
     if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    if (byIndex)
+        std::sort(rows.begin(), rows.end(),
+                  [](const CalendarRow& x, const CalendarRow& y) { return x.id < y.id; });
     return rows;
 }
 
@@ -280,10 +286,20 @@ void createAll() {
     // covering (the type is in it, so SQLite reads nothing else), so a chart never reads a
     // reminder or an answer. Made for existing diaries too.
     Connection db(calendarFile);
-    if (db.isOpen())
-        db.exec(
-            "CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
-            "WHERE type = 'mood'");
+    if (!db.isOpen()) return;
+    db.exec(
+        "CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
+        "WHERE type = 'mood'");
+    // Every row by date and by reminder group, for the calendar and the reminder saves. The
+    // date columns hold text ("2025", "3"), so the index is on their values as numbers: a
+    // month's rows are then found whatever form a row stores them in, and the readers check
+    // each found row the way they always have. Without these every read still works, only
+    // slower, so a failure here is left silent.
+    db.quiet = true;
+    db.exec(
+        "CREATE INDEX IF NOT EXISTS infoDate ON info (CAST(year AS INTEGER), "
+        "CAST(month AS INTEGER), CAST(day AS INTEGER))");
+    db.exec("CREATE INDEX IF NOT EXISTS infoGroup ON info (CAST(repeatId AS REAL))");
 }
 
 Read<AppInfoRow> readAppInfo() {
@@ -333,6 +349,137 @@ Read<std::vector<CalendarRow>> readCalendarMonth(int month) {
     return readCalendarWhere(" WHERE month = ?", {std::to_string(month)});
 }
 
+namespace {
+
+// Reminder rows of a group to leave out, by the group's number as the rows read back (a group
+// stored as the number 9, as 9.0 or as "09" is group 9), as Delete and Edit take them.
+std::string leaveOut(std::optional<int> group, std::vector<std::string>& values) {
+    if (!group) return "";
+    values.push_back("reminder");
+    values.push_back(std::to_string(*group));
+    return " AND NOT (type IS ? AND CAST(repeatId AS REAL) IS ?)";
+}
+
+}  // namespace
+
+Read<std::vector<CalendarRow>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
+                                                  int lastMonth) {
+    // The index narrows the read to the months; each found row is then read as every other
+    // reader of dates reads it, and a row that would not be placed in the months is left.
+    const long long first = firstYear * 12LL + firstMonth - 1,
+                    last = lastYear * 12LL + lastMonth - 1;
+    auto read =
+        firstYear == lastYear
+            ? readCalendarWhere(
+                  " WHERE CAST(year AS INTEGER) = ? AND "
+                  "CAST(month AS INTEGER) BETWEEN ? AND ?",
+                  {std::to_string(firstYear), std::to_string(firstMonth),
+                   std::to_string(lastMonth)},
+                  true)
+            : readCalendarWhere(
+                  " WHERE (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) >= ?) OR "
+                  "(CAST(year AS INTEGER) > ? AND CAST(year AS INTEGER) < ?) OR "
+                  "(CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) <= ?)",
+                  {std::to_string(firstYear), std::to_string(firstMonth), std::to_string(firstYear),
+                   std::to_string(lastYear), std::to_string(lastYear), std::to_string(lastMonth)},
+                  true);
+    if (!read) return read;
+    std::vector<CalendarRow> rows = *std::move(read);
+    std::erase_if(rows, [&](const CalendarRow& r) {
+        auto y = toWholeNumber(r.year), m = toWholeNumber(r.month);
+        if (!y || !m) return true;
+        long long at = *y * 12LL + *m - 1;
+        return at < first || at > last;
+    });
+    return rows;
+}
+
+Read<std::vector<CalendarRow>> readCalendarMonthOf(int year, int month) {
+    auto read = readCalendarWhere(
+        " WHERE CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) = ? AND month = ?",
+        {std::to_string(year), std::to_string(month), std::to_string(month)}, true);
+    if (!read) return read;
+    std::vector<CalendarRow> rows = *std::move(read);
+    std::erase_if(rows, [&](const CalendarRow& r) {
+        auto y = toNumber(r.year);
+        return !y || *y != year;
+    });
+    return rows;
+}
+
+namespace {
+
+// Rows dated before (`earlier`) or from a day, as three ranges of the date index; a row whose
+// date parts are not numbers reads as the year 0 and so is earlier than any day.
+std::string fromDay(bool earlier, int year, int month, int day, std::vector<std::string>& values) {
+    const std::string y = std::to_string(year), m = std::to_string(month);
+    values.insert(values.end(), {y, y, m, y, m, std::to_string(day)});
+    const char* step = earlier ? "<" : ">";
+    return std::string("(CAST(year AS INTEGER) ") + step +
+           " ? OR (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) " + step +
+           " ?) OR (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) = ? AND "
+           "CAST(day AS INTEGER) " +
+           (earlier ? "<" : ">=") + " ?))";
+}
+
+}  // namespace
+
+Read<std::vector<CalendarRow>> readRemindersFrom(int year, int month, int day,
+                                                 std::optional<int> leftOutGroup) {
+    std::vector<std::string> values;
+    std::string where = " WHERE " + fromDay(false, year, month, day, values) + " AND type IS NOT ?";
+    values.push_back("mood");
+    where += leaveOut(leftOutGroup, values);
+    return readCalendarWhere(where, values, true);
+}
+
+Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> leftOutGroup) {
+    std::vector<std::string> values;
+    std::string sql = "SELECT id FROM info WHERE " + fromDay(true, year, month, day, values) +
+                      " AND type IS NOT ?";
+    values.push_back("mood");
+    sql += leaveOut(leftOutGroup, values) + " LIMIT 1";
+    Connection db(calendarFile);
+    Statement s = db.prepare(sql);
+    s.bindAll(values);
+    bool found = s.step();
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    return found;
+}
+
+namespace {
+// The largest group number a save writes: what `toWholeNumber` reads back as a group.
+constexpr double largestGroup = 1e9;
+}  // namespace
+
+Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup) {
+    // Largest group first by the index; the first row whose repeatId reads as a number holds
+    // the largest such number, since the index orders by the same value, and one more than it is
+    // free. Numbers past what a save writes (a file edited by hand or damaged) are read as
+    // taken, and then every number is read to pick the smallest free one, as
+    // `nextReminderGroup` does.
+    Connection db(calendarFile);
+    Statement s =
+        db.prepare("SELECT type, repeatId FROM info ORDER BY CAST(repeatId AS REAL) DESC");
+    std::vector<CalendarRow> taken;
+    std::optional<int> next;
+    while (!next && s.step()) {
+        auto v = s.column("repeatId");
+        if (!v ||
+            (leftOutGroup && s.text("type") == "reminder" && toWholeNumber(*v) == leftOutGroup))
+            continue;
+        auto n = toNumber(*v);
+        if (!n) continue;
+        if (*n >= largestGroup || !taken.empty())
+            taken.push_back({.repeatId = *v});
+        else
+            next = *n < 1 ? 1 : static_cast<int>(std::floor(*n)) + 1;
+    }
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    if (!taken.empty()) return nextReminderGroup(taken);
+    return next.value_or(1);
+}
+
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
                      const std::string& text2, const std::string& text3) {
     return runOne(
@@ -371,12 +518,13 @@ bool insertReminders(const std::vector<ReminderOccurrence>& occurrences) {
 namespace {
 
 // Deletes, inside the connection's open transaction, the reminder rows whose repeatId reads as
-// `group`: the rows are picked by their ids, so a group stored as 7, 7.0 or "07" goes whole
-// just as "7" does, and the app's every reader agrees on what a group is.
+// `group`: found through the group index, then picked by their ids, so a group stored as 7,
+// 7.0 or "07" goes whole just as "7" does, and the app's every reader agrees on what a group is.
 bool deleteGroupRows(Connection& db, int group) {
     std::vector<std::int64_t> ids;
-    Statement pick = db.prepare("SELECT id, repeatId FROM info WHERE type = ?");
-    pick.bindAll({"reminder"});
+    Statement pick =
+        db.prepare("SELECT id, repeatId FROM info WHERE type = ? AND CAST(repeatId AS REAL) = ?");
+    pick.bindAll({"reminder", std::to_string(group)});
     while (pick.step())
         if (toWholeNumber(pick.text("repeatId")) == group) ids.push_back(pick.id());
     if (!pick.isValid() || !pick.ok()) return false;
@@ -494,7 +642,6 @@ int nextReminderGroup(const std::vector<CalendarRow>& rows) {
     // Every whole number a row's repeatId reads as is taken, however large, so a new group can
     // never share a stored one's number. Groups the app makes stay within what it reads back as a
     // group (`toWholeNumber`); past the largest, the smallest free number is used.
-    constexpr double largestGroup = 1e9;
     std::vector<double> taken;
     for (const auto& r : rows)
         if (auto n = toNumber(r.repeatId); n && *n >= 1 && *n == std::floor(*n))

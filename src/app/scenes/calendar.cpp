@@ -77,10 +77,13 @@ class Calendar : public scene::Scene {
     }
 
   private:
-    // Reads the diary; when it cannot be read, says so once (not again on each later try while
-    // it stays unreadable), and the screen offers no editor until a read succeeds.
+    // The shown month's rows only: a day of the grid refers to its entries by their place in
+    // this list, so a long diary costs no more to open, page or reload than a short one. When
+    // the diary cannot be read, says so once (not again on each later try while it stays
+    // unreadable), and the screen offers no editor until a read succeeds.
     void load() {
-        auto read = stores::readCalendar();
+        auto read =
+            stores::readCalendarMonths(shown_.year, shown_.month, shown_.year, shown_.month);
         bool wasUnreadable = unreadable_;
         unreadable_ = !read;
         entries_ = std::move(read).valueOr({});
@@ -116,6 +119,7 @@ class Calendar : public scene::Scene {
                 arrow,
                 [this, side] {
                     shown_ = side > 0 ? nextMonth(shown_) : previousMonth(shown_);
+                    load();
                     buildGrid();
                 },
                 side < 0 ? "previousMonth" : "nextMonth");
