@@ -135,40 +135,18 @@ class Calendar : public scene::Scene {
     }
 
     void buildBottomControls() {
-        auto* bar = frame_->bottomBar();
-        const float w = contentWidth;
         float middle = contentHeight - yBotSafe - navBarHeight / 2;
-
-        toggle_ = display::newGroup(bar);
-        // The dimming sits on an inner group, so the press handling's own opacity leaves it.
-        toggleFace_ = display::newGroup(toggle_.get());
-        toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 16, 0,
-                                        display::Align::center);
-        toggleLabel_->fill = colors_.text();
-        display::newTouchArea(toggle_.get(), w / 2, middle, 110, 44);
-        toggleFace_->alpha = 0.4f;
-        frame_->addButton(
-            toggle_,
+        auto controls = newCalendarBarControls(
+            *frame_, colors_, middle, CalendarBarLayout{},
             [this] {
                 if (dayViewOpen_)
                     closeDayView();
                 else if (selected_)
                     openDayView();
             },
-            "toggleDay");
-
-        auto control = display::newGroup(bar);
-        auto cog = display::newImageRect(control.get(), "images/help/cog.png", 38, 38);
-        cog->x = w - 30;
-        cog->y = middle;
-        cog->fill = colors_.foreground;
-        auto bell =
-            display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png", 18, 18);
-        bell->x = cog->x;
-        bell->y = middle;
-        display::newTouchArea(control.get(), cog->x, middle, 60, 44);
-        frame_->addButton(
-            control, [this] { openEditor(0); }, "reminder");
+            [this] { openEditor(0); });
+        toggleFace_ = controls.toggleFace;
+        toggleLabel_ = controls.toggleLabel;
     }
 
     // Month grid.
@@ -313,7 +291,7 @@ class Calendar : public scene::Scene {
     audio::AudioHandle preview_;
 
     std::shared_ptr<display::Text> yearCaption_, monthCaption_, toggleLabel_;
-    std::shared_ptr<display::Group> grid_, toggle_, toggleFace_, dayView_;
+    std::shared_ptr<display::Group> grid_, toggleFace_, dayView_;
     std::shared_ptr<display::Image> ring_;
     std::vector<std::shared_ptr<display::Text>> numbers_;
 };
