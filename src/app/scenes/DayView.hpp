@@ -11,6 +11,11 @@
 
 namespace app::scenes {
 
+// Said when the diary cannot be read, so that an unreadable diary never looks like an empty one.
+inline constexpr const char* diaryUnavailableTitle = "Diary Unavailable";
+inline constexpr const char* diaryUnavailableText =
+    "Your diary could not be read. Nothing has been changed.";
+
 /// The sizes of the day view; the phone's unless a screen says otherwise.
 struct DayViewLayout {
     float height = 264;

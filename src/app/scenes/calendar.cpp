@@ -27,9 +27,6 @@ const Color weekendGrey{0.39f, 0.39f, 0.39f, 1};
 constexpr float cellHeight = 42;
 constexpr float gridLeft = 12;
 constexpr float firstRowTop = 138;  // below the top safe inset
-// Said when the diary cannot be read, so that an unreadable diary never looks like an empty one.
-const char* const unavailableTitle = "Diary Unavailable";
-const char* const unavailableText = "Your diary could not be read. Nothing has been changed.";
 
 class Calendar : public scene::Scene {
   public:
@@ -89,7 +86,7 @@ class Calendar : public scene::Scene {
         entries_ = std::move(read).valueOr({});
         index_ = DayIndex(entries_);
         if (unreadable_ && !wasUnreadable)
-            utilities::showAlert(unavailableTitle, unavailableText, "OK");
+            utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
     }
 
     float top() const { return yTopSafe; }
@@ -222,7 +219,7 @@ class Calendar : public scene::Scene {
         if (!selected_) return;
         const DayCell& cell = month_.days[static_cast<size_t>(*selected_ - 1)];
         DayViewLayout layout;
-        if (unreadable_) layout.emptyText = unavailableText;
+        if (unreadable_) layout.emptyText = diaryUnavailableText;
         dayView_ = newDayView(*frame_, colors_, cell.entries, entries_, layout,
                               [this](int position) { openEditor(position); });
         toggleLabel_->setText("View Month");
@@ -253,12 +250,15 @@ class Calendar : public scene::Scene {
             return;
         }
         if (unreadable_) {
+            // A fresh read rebuilds the grid, which drops the selection: the chosen day comes back.
+            int day = *selected_;
             load();
             if (unreadable_) {
-                utilities::showAlert(unavailableTitle, unavailableText, "OK");
+                utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
                 return;
             }
             buildGrid();
+            select(day);
         }
         editor_ = std::make_unique<ReminderEditor>(
             *this, *frame_,
