@@ -3,6 +3,7 @@
 // the selected day's own date, and the editor's two time wheels (start rows, taps, coasting,
 // the not-ready windows and delayed steps that outlive the editor or the screen).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 
@@ -118,6 +119,43 @@ TEST(CalendarIpad, OpensAtAChosenMonthWithItsDaySelected) {
     run.host->advance(100);
     EXPECT_TRUE(run.shows("View Month"));
     EXPECT_FALSE(run.shows(app::calendar::emptyDayText));
+}
+
+// The tablet page, like the phone's month, never shows an unreadable diary as an empty one, and
+// opens the editor on the chosen day once the diary reads again.
+TEST(CalendarIpad, AnUnreadableDiaryIsSaidToBeUnavailableUntilItReadsAgain) {
+    IpadRun run(2025, 11, 20, 10, 0);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((run.docs.path / "calendarInfo.db3").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    run.open();
+    EXPECT_EQ(run.frontAlert(),
+              "Diary Unavailable | Your diary could not be read. Nothing has been changed.");
+    run.pressAlert("OK");
+    ASSERT_TRUE(run.tapDay(1, 24));
+    ASSERT_TRUE(run.tap("View Day"));
+    EXPECT_TRUE(run.shows("Your diary could not be read. Nothing has been changed."));
+    EXPECT_FALSE(run.shows(app::calendar::emptyDayText));
+    ASSERT_TRUE(run.tap("View Month"));
+    ASSERT_TRUE(run.tapDay(1, 24));
+    ASSERT_TRUE(run.tapId("reminder"));
+    run.host->advance(300);
+    EXPECT_FALSE(run.shows("Set Reminders"));
+    EXPECT_EQ(run.frontAlert(),
+              "Diary Unavailable | Your diary could not be read. Nothing has been changed.");
+    run.pressAlert("OK");
+
+    sqlite3_close(holder);
+    ASSERT_TRUE(run.tapId("reminder"));
+    run.host->advance(300);
+    EXPECT_TRUE(run.shows("Set Reminders"));
+    EXPECT_EQ(run.frontAlert(), "");
+    // The fresh read rebuilt the page with the chosen day still chosen, for the editor.
+    auto* chosen = run.dayNumber(1, 24);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->fill.r, 1.0f);
 }
 
 TEST(CalendarIpad, DayViewListsTheDayWithoutCaptionsAndClosesTheEditor) {

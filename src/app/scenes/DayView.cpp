@@ -37,7 +37,7 @@ std::shared_ptr<display::Group> newDayView(Frame& frame, const ColorPair& colors
 
     auto blocks = dayBlocks(positions, entries, Engine::current().system.format("%H:%M"));
     if (blocks.empty()) {
-        auto text = display::newText(nullptr, emptyDayText, 16, 14, thin, L.emptySize, w - 32);
+        auto text = display::newText(nullptr, L.emptyText, 16, 14, thin, L.emptySize, w - 32);
         text->anchorX = text->anchorY = 0;
         text->fill = black;
         list->insert(text);

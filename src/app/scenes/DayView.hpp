@@ -11,12 +11,19 @@
 
 namespace app::scenes {
 
+// Said when the diary cannot be read, so that an unreadable diary never looks like an empty one.
+inline constexpr const char* diaryUnavailableTitle = "Diary Unavailable";
+inline constexpr const char* diaryUnavailableText =
+    "Your diary could not be read. Nothing has been changed.";
+
 /// The sizes of the day view; the phone's unless a screen says otherwise.
 struct DayViewLayout {
     float height = 264;
     float headingSize = 14, bodySize = 13, emptySize = 14;
     float markSize = 12;
     float editWidth = 52, editHeight = 24, editLabelSize = 13;
+    /// What a day without entries says (the calendar says instead that its diary is unreadable).
+    const char* emptyText = calendar::emptyDayText;
 };
 
 /// Builds the day view of the entries at `positions` into the frame's content; `onEdit` gets

@@ -75,11 +75,18 @@ class Calendar : public scene::Scene {
 
   private:
     // The shown month's rows only: a day of the grid refers to its entries by their place in
-    // this list, so a long diary costs no more to open, page or reload than a short one.
+    // this list, so a long diary costs no more to open, page or reload than a short one. When
+    // the diary cannot be read, says so once (not again on each later try while it stays
+    // unreadable), and the screen offers no editor until a read succeeds.
     void load() {
-        entries_ = stores::readCalendarMonths(shown_.year, shown_.month, shown_.year, shown_.month)
-                       .valueOr({});
+        auto read =
+            stores::readCalendarMonths(shown_.year, shown_.month, shown_.year, shown_.month);
+        bool wasUnreadable = unreadable_;
+        unreadable_ = !read;
+        entries_ = std::move(read).valueOr({});
         index_ = DayIndex(entries_);
+        if (unreadable_ && !wasUnreadable)
+            utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
     }
 
     float top() const { return yTopSafe; }
@@ -211,7 +218,9 @@ class Calendar : public scene::Scene {
     void openDayView() {
         if (!selected_) return;
         const DayCell& cell = month_.days[static_cast<size_t>(*selected_ - 1)];
-        dayView_ = newDayView(*frame_, colors_, cell.entries, entries_, {},
+        DayViewLayout layout;
+        if (unreadable_) layout.emptyText = diaryUnavailableText;
+        dayView_ = newDayView(*frame_, colors_, cell.entries, entries_, layout,
                               [this](int position) { openEditor(position); });
         toggleLabel_->setText("View Month");
         dayViewOpen_ = true;
@@ -240,6 +249,17 @@ class Calendar : public scene::Scene {
                                  "OK");
             return;
         }
+        if (unreadable_) {
+            // A fresh read rebuilds the grid, which drops the selection: the chosen day comes back.
+            int day = *selected_;
+            load();
+            if (unreadable_) {
+                utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
+                return;
+            }
+            buildGrid();
+            select(day);
+        }
         editor_ = std::make_unique<ReminderEditor>(
             *this, *frame_,
             ReminderEditorDef{.colors = colors_,
@@ -266,6 +286,7 @@ class Calendar : public scene::Scene {
     MonthGrid month_;
     std::optional<int> selected_;
     bool dayViewOpen_ = false;
+    bool unreadable_ = false;  ///< the last read of the diary failed
     std::unique_ptr<ReminderEditor> editor_;
     audio::AudioHandle preview_;
 

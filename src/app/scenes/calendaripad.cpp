@@ -144,12 +144,18 @@ class CalendarIpad : public scene::Scene {
   private:
     // The page's nine months only: a day of a grid refers to its entries by their place in this
     // list, so a long diary costs no more to open, page or reload than a short one.
+    // The nine months on the page only. When the diary cannot be read, says so once (not again
+    // on each later try while it stays unreadable), and offers no editor until a read succeeds.
     void load() {
         const YearMonth last = stepMonths(pageStart_, gridCount - 1);
-        entries_ =
-            stores::readCalendarMonths(pageStart_.year, pageStart_.month, last.year, last.month)
-                .valueOr({});
+        auto read =
+            stores::readCalendarMonths(pageStart_.year, pageStart_.month, last.year, last.month);
+        bool wasUnreadable = unreadable_;
+        unreadable_ = !read;
+        entries_ = std::move(read).valueOr({});
         index_ = DayIndex(entries_);
+        if (unreadable_ && !wasUnreadable)
+            utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
     }
 
     float upBarBottom() const { return frame_->contentTop() + barHeight; }
@@ -316,7 +322,9 @@ class CalendarIpad : public scene::Scene {
     void openDayView() {
         if (!selected_) return;
         if (editor_) closeEditor();
-        dayView_ = newDayView(*frame_, colors_, cellOf(*selected_).entries, entries_, tabletDayView,
+        DayViewLayout layout = tabletDayView;
+        if (unreadable_) layout.emptyText = diaryUnavailableText;
+        dayView_ = newDayView(*frame_, colors_, cellOf(*selected_).entries, entries_, layout,
                               [this](int position) { openEditor(position); });
         toggleLabel_->setText("View Month");
         dayViewOpen_ = true;
@@ -344,6 +352,17 @@ class CalendarIpad : public scene::Scene {
             utilities::showAlert("Alert", "Please select a day before trying to add a reminder",
                                  "OK");
             return;
+        }
+        if (unreadable_) {
+            // A fresh read rebuilds the page, which drops the selection: the chosen day comes back.
+            Selection at = *selected_;
+            load();
+            if (unreadable_) {
+                utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
+                return;
+            }
+            buildPage();
+            select(at);
         }
         editor_ = std::make_unique<ReminderEditor>(
             *this, *frame_,
@@ -376,6 +395,7 @@ class CalendarIpad : public scene::Scene {
     audio::AudioHandle preview_;
 
     std::shared_ptr<display::Text> toggleLabel_;
+    bool unreadable_ = false;  ///< the last read of the diary failed
     std::shared_ptr<display::Group> page_, toggleFace_, dayView_;
     std::shared_ptr<display::Image> ring_;
 };
