@@ -301,6 +301,13 @@ Read<AppInfoRow> readAppInfo() {
     return r;
 }
 
+Read<std::int64_t> countAppInfoRows() {
+    Connection db(appInfoFile);
+    Statement s = db.prepare("SELECT COUNT(*) FROM info");
+    if (!s.step()) return ReadFault::unreadable;
+    return s.integerAt(0);
+}
+
 bool setTutorialShown() {
     return runOne(appInfoFile, "UPDATE info SET tutorial = ? WHERE id = ?", {"true", "1"});
 }
