@@ -1,11 +1,14 @@
 #include "engine/host/headless/Soak.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/Audio.hpp"
@@ -13,6 +16,7 @@
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/native/TextInput.hpp"
+#include "engine/net/Http.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace engine::host::headless {
@@ -143,6 +147,9 @@ class Soak {
             } else {
                 oneEvent();
             }
+            if (trace_)
+                out("monkey: event " + std::to_string(event_) + ": " + what_ + " -> " +
+                    engine().scenes.currentKey());
             host_->advance(50);
             check();
         }
@@ -163,6 +170,15 @@ class Soak {
                                                run_.seed + static_cast<uint32_t>(restarts_));
         for (auto& [due, content] : kept)
             engine().notifications->schedule(due - static_cast<double>(epoch_), content);
+        // A request's answer lands on the frame after it was asked for, however long the
+        // network takes, so that a run replays the same way on a fast or a slow connection.
+        host_->beforeFrame.push_back([this](double) {
+            auto* http = engine().http.get();
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (http && http->inFlight() > 0 && engine().queue.empty() &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        });
         if (run_.start) run_.start(engine(), run_.settings);
         down_ = false;
     }
@@ -189,9 +205,16 @@ class Soak {
     }
 
     // A point worth touching: mostly the centre of something shown, else anywhere.
+    // Mostly what the app names (an id, a text: its buttons, days and labels), then anything
+    // shown, then anywhere at all.
     std::pair<float, float> somewhere() {
-        if (rng_() % 3 != 0) {
+        int r = static_cast<int>(rng_() % 6);
+        if (r < 5) {
             auto shown = host_->shown();
+            if (r < 3)
+                std::erase_if(shown, [](const Found& f) {
+                    return f.object->id.empty() && !dynamic_cast<display::Text*>(f.object);
+                });
             if (!shown.empty()) {
                 auto& f = shown[rng_() % shown.size()];
                 return {f.centerX(), f.centerY()};
@@ -339,9 +362,15 @@ class Soak {
             wait();
         else if (r < 990)
             notify();
-        else if (r < 995)
+        else if (r < 993)
             backToRest();
-        else {
+        else if (r < 997) {
+            // A jump to any screen, so that the deep ones are reached often.
+            auto keys = engine().scenes.keys();
+            const std::string& key = keys[rng_() % keys.size()];
+            what_ = "goto " + key;
+            openScreen(key);
+        } else {
             what_ = "restart";
             restart();
         }
@@ -359,9 +388,19 @@ class Soak {
             e.alerts.pressIndex(1);
             host_->advance(500);
         }
-        scene::GotoOptions o;
-        o.params.set("sceneName", homeKey_).set("sceneInfoIndex", 0);
-        e.scenes.gotoScene(homeKey_, o);
+        // Through another screen when already there, so that whatever lies open over the
+        // first screen (a side menu, a half-made entry) goes the way a screen change takes it.
+        if (e.scenes.currentKey() == homeKey_) {
+            auto keys = e.scenes.keys();
+            std::erase(keys, homeKey_);
+            if (!keys.empty()) openScreen(keys[rng_() % keys.size()]);
+            host_->advance(2000);
+            for (int i = 0; i < 20 && !e.alerts.standing().empty(); ++i) {
+                e.alerts.pressIndex(1);
+                host_->advance(500);
+            }
+        }
+        openScreen(homeKey_);
         host_->advance(3000);
         if (e.scenes.currentKey() != homeKey_ || !e.alerts.standing().empty()) return;
         Alive now = alive(e);
@@ -371,6 +410,13 @@ class Soak {
                 if (e.audio->isChannelActive(channel)) now.timers = rest_.timers;
         report("leftovers",
                now == rest_ ? "" : describe(now) + "; at the start " + describe(rest_));
+    }
+
+    // As the driver's `goto KEY`: no effect, `sceneInfoIndex` 0.
+    void openScreen(const std::string& key) {
+        scene::GotoOptions o;
+        o.params.set("sceneName", key).set("sceneInfoIndex", 0);
+        engine().scenes.gotoScene(key, o);
     }
 
     void check() {
@@ -405,6 +451,8 @@ class Soak {
     }
 
     SoakRun run_;
+    // Every event as it runs, to follow a replay up to a failure.
+    bool trace_ = std::getenv("BRIVOLEN_SOAK_TRACE") != nullptr;
     std::mt19937 rng_;
     std::time_t epoch_;
     std::unique_ptr<HeadlessHost> host_;

@@ -3,7 +3,7 @@
 // presses, holds, drags, flings, types anything, waits, gets notifications and now and then
 // closes and reopens the app on the same documents folder, with the app's state checked after
 // every event. Everything random comes from the seed and the start time, so a run replays
-// exactly.
+// exactly; with BRIVOLEN_SOAK_TRACE set in the environment it prints every event as it runs.
 #include <cstdint>
 #include <ctime>
 
