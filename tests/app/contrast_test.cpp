@@ -276,6 +276,19 @@ TEST(Contrast, TheSplashAndTheStatesReachedByTouchAreReadable) {
         ASSERT_TRUE(run.tapText("View Day"));
         run.host->advance(600);
         expectReadable(run, "calendar day with a reminder", device);
+        open(run, "calendaripad", 1);
+        ASSERT_TRUE(run.tapId("day-1-20"));
+        run.host->advance(300);
+        ASSERT_TRUE(run.tapId("reminder"));
+        run.host->advance(600);
+        expectReadable(run, "tablet calendar reminder editor", device);
+        ASSERT_TRUE(run.tapId("save"));
+        run.host->advance(600);
+        ASSERT_TRUE(run.tapId("day-1-20"));
+        run.host->advance(300);
+        ASSERT_TRUE(run.tapText("View Day"));
+        run.host->advance(600);
+        expectReadable(run, "tablet calendar day with a reminder", device);
 
         open(run, "wellbeingMusic", 1);
         ASSERT_TRUE(run.tapText("[ Tap to Start Unwinding ]"));

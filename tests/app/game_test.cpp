@@ -2,6 +2,7 @@
 // and the game's rules on their own where a table of cases says more than a game would.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "app/config.hpp"
@@ -459,6 +460,16 @@ TEST(GameScore, ListsTheTwentyFiveBestByNumberWithTheirRunNumbers) {
             }
         }
     }
+}
+
+TEST(GameScore, AScoreFileThatCannotBeReadSaysSoInsteadOfNoScores) {
+    TempDir docs;
+    GameRun run(docs.path);
+    std::ofstream(docs.path / app::stores::highScoreFile, std::ios::trunc)
+        << std::string(4096, 'x');
+    run.open("gameScore");
+    EXPECT_FALSE(run.host->findText("Scores could not be read").empty());
+    EXPECT_TRUE(run.host->findText("No scores set").empty());
 }
 
 TEST(GameScore, AnEmptyTableShowsTheHeadingsAndNoScoresSet) {

@@ -150,9 +150,9 @@ TEST(RelaxScreen, NextAndRowsChooseTracks) {
     auto row2 = r.run.host->findId("2").at(0);
     auto* overlay = static_cast<engine::display::Group*>(row2.object)->children().at(1).get();
     r.run.host->press(row2.centerX(), row2.centerY());
-    EXPECT_GT(overlay->alpha, 0.99f);
+    EXPECT_TRUE(overlay->isShown());
     r.run.host->release(row2.centerX(), row2.bounds.yMin - 5);
-    EXPECT_EQ(overlay->alpha, 0);
+    EXPECT_FALSE(overlay->isShown());
     EXPECT_EQ(player().currentSongIndex, 1);
     EXPECT_FALSE(player().playingSong);
 

@@ -18,7 +18,6 @@ const Color black{0, 0, 0, 1};
 const Color white{1, 1, 1, 1};
 const Color deleteRed{0.698f, 0.075f, 0.133f, 1};
 const Color ruleGrey{0.8f, 0.8f, 0.8f, 1};
-constexpr float nameLabelWidth = 180;
 
 // A stored 1-based index, or 1 when it is not one of the list's.
 int storedIndex(const std::string& text, int count) {
@@ -34,9 +33,26 @@ std::optional<int> labelIndex(const std::string& label, int count) {
 
 }  // namespace
 
+namespace {
+
+// The phone's time picker behind the editor's time-control interface.
+class PickerTime : public ReminderTimeInput {
+  public:
+    explicit PickerTime(std::shared_ptr<widget::PickerWheel> picker) : picker_(std::move(picker)) {}
+    std::pair<int, int> time() const override {
+        auto values = picker_->selectedValues();
+        return {values[0].index - 1, values[1].index - 1};
+    }
+
+  private:
+    std::shared_ptr<widget::PickerWheel> picker_;
+};
+
+}  // namespace
+
 ReminderEditor::ReminderEditor(scene::Scene& screen, Frame& frame, ReminderEditorDef def)
     : screen_(screen), frame_(frame), def_(std::move(def)) {
-    int hour = 6, minute = 30;
+    int hour = def_.layout.startHour, minute = def_.layout.startMinute;
     const auto& content = utilities::state().content;
     const EntryList& entries = *def_.entries;
     if (def_.position >= 1 && def_.position <= static_cast<int>(entries.size())) {
@@ -56,18 +72,43 @@ ReminderEditor::ReminderEditor(scene::Scene& screen, Frame& frame, ReminderEdito
 
 ReminderEditor::~ReminderEditor() {
     native::setKeyboardFocus(nullptr);
+    time_.reset();  // the time control first: it may hold timers over its rows
     if (box_) box_->removeSelf();
     if (entry_) entry_->removeSelf();
     if (group_) group_->removeSelf();
     display::markDirty();
 }
 
+std::unique_ptr<ReminderTimeInput> ReminderEditor::newPicker(display::Group& parent,
+                                                             display::Bounds box, int hour,
+                                                             int minute) {
+    std::vector<std::string> hours, minutes;
+    for (int i = 0; i < 24; ++i) hours.push_back(twoDigits(i));
+    for (int i = 0; i < 60; ++i) minutes.push_back(twoDigits(i));
+    auto picker = widget::newPickerWheel(
+        &parent,
+        {.left = box.xMin,
+         .top = box.yMin,
+         .width = box.width(),
+         .height = box.height(),
+         .rowHeight = 30,
+         .font = roman,
+         .fontSize = 20,
+         .columns = {
+             {.labels = hours, .align = display::Align::right, .startIndex = hour + 1},
+             {.labels = minutes, .align = display::Align::left, .startIndex = minute + 1}}});
+    picker->id = "timePicker";
+    return std::make_unique<PickerTime>(picker);
+}
+
 void ReminderEditor::build(int hour, int minute) {
     const float w = contentWidth;
     const ColorPair& colors = def_.colors;
+    const ReminderEditorLayout& L = def_.layout;
     float bottom = frame_.contentBottom();
-    const float panelHeight = 340;
-    float panelTop = bottom - panelHeight;
+    const float panelWidth = L.panelWidth > 0 ? L.panelWidth : w;
+    const float panelLeft = (w - panelWidth) / 2;
+    float panelTop = bottom - L.panelHeight;
 
     // Below the bottom bar, which stays above the cover and live.
     group_ = display::newGroup(nullptr);
@@ -79,45 +120,49 @@ void ReminderEditor::build(int hour, int minute) {
 
     newShield(group_.get(), w / 2, bottom / 2, w, bottom, {1, 1, 1, 0.74f},
               [] { native::setKeyboardFocus(nullptr); });
-    newShield(group_.get(), w / 2, panelTop + panelHeight / 2, w, panelHeight, colors.background);
-    auto rule = display::newLine(group_.get(), 0, panelTop, w, panelTop);
+    newShield(group_.get(), w / 2, panelTop + L.panelHeight / 2, panelWidth, L.panelHeight,
+              colors.background);
+    auto rule =
+        display::newLine(group_.get(), panelLeft, panelTop, panelLeft + panelWidth, panelTop);
     rule->stroke = colors.foreground;
     rule->strokeWidth = 1;
-    auto title = display::newText(group_.get(), "Reminders", w / 2, panelTop + 18, roman, 18, 0,
-                                  display::Align::center);
-    title->fill = colors.text();
+    if (L.titleStrip > 0) {
+        auto strip = display::newRect(group_.get(), w / 2, panelTop + L.titleStrip / 2, panelWidth,
+                                      L.titleStrip);
+        strip->fill = colors.foreground;
+    }
+    auto title = display::newText(group_.get(), L.title, w / 2, panelTop + L.titleY, roman,
+                                  L.titleSize, 0, display::Align::center);
+    title->fill = L.titleStrip > 0 ? white : colors.text();
 
-    std::vector<std::string> hours, minutes;
-    for (int i = 0; i < 24; ++i) hours.push_back(twoDigits(i));
-    for (int i = 0; i < 60; ++i) minutes.push_back(twoDigits(i));
-    picker_ = widget::newPickerWheel(
-        group_.get(),
-        {.left = w / 2 - 90,
-         .top = panelTop + 36,
-         .width = 180,
-         .height = 150,
-         .rowHeight = 30,
-         .font = roman,
-         .fontSize = 20,
-         .columns = {
-             {.labels = hours, .align = display::Align::right, .startIndex = hour + 1},
-             {.labels = minutes, .align = display::Align::left, .startIndex = minute + 1}}});
-    picker_->id = "timePicker";
+    display::Bounds box = L.timeBox;
+    if (box.xMax <= box.xMin)
+        box = {w / 2 - 90, box.yMin, w / 2 + 90, box.yMax};
+    else
+        box = {panelLeft + box.xMin, box.yMin, panelLeft + box.xMax, box.yMax};
+    box.yMin += panelTop;
+    box.yMax += panelTop;
+    time_ = L.timeInput ? L.timeInput(*group_, box, hour, minute)
+                        : newPicker(*group_, box, hour, minute);
 
     const auto& content = utilities::state().content;
-    float fieldTop = panelTop + 204;
+    float fieldTop = panelTop + L.fieldTop;
     nameLabel_ = field("Name", labelFor(name_), fieldTop, "nameField", [this] { openNameEntry(); });
     soundLabel_ = field(
         "Sound", content.reminderSounds.empty() ? "" : content.reminderSounds[sound_ - 1].name,
-        fieldTop + 32, "soundField", [this] { nextSound(); });
+        fieldTop + L.fieldGap, "soundField", [this] { nextSound(); });
     repeatLabel_ =
         field("Repeat", content.repeatTimes.empty() ? "" : content.repeatTimes[repeat_ - 1].name,
-              fieldTop + 64, "repeatField", [this] { nextRepeat(); });
+              fieldTop + 2 * L.fieldGap, "repeatField", [this] { nextRepeat(); });
 
-    float by = bottom - 26;
-    button("Save", w - 48, by, colors.foreground, "save", [this] { save(); });
-    button("Cancel", w - 128, by, colors.foreground, "cancel", [this] { finish(false); });
-    if (editMode_) button("Delete", 48, by, deleteRed, "delete", [this] { remove(); });
+    float by = bottom - L.buttonFromBottom;
+    float right = panelLeft + panelWidth;
+    button("Save", right - L.saveFromRight, by, colors.foreground, "save", [this] { save(); });
+    button("Cancel", right - L.cancelFromRight, by, colors.foreground, "cancel",
+           [this] { finish(false); });
+    if (editMode_)
+        button("Delete", panelLeft + L.deleteFromLeft, by, deleteRed, "delete",
+               [this] { remove(); });
 
     group_->alpha = 0;
     screen_.tween(group_, {.time = 150, .alpha = 1.0f});
@@ -139,15 +184,20 @@ std::shared_ptr<display::Text> ReminderEditor::field(const std::string& title,
                                                      const std::string& value, float y,
                                                      const std::string& id,
                                                      std::function<void()> action) {
+    const ReminderEditorLayout& L = def_.layout;
+    const float panelWidth = L.panelWidth > 0 ? L.panelWidth : contentWidth;
+    const float left = (contentWidth - panelWidth) / 2;
+    const float width = L.fieldWidth > 0 ? L.fieldWidth : panelWidth;
     auto g = display::newGroup(group_.get());
-    display::newTouchArea(g.get(), contentWidth / 2, y, contentWidth - 16, 30);
-    auto heading = display::newText(g.get(), title, 20, y, bold, 14);
+    display::newTouchArea(g.get(), left + width / 2, y, width - 16, L.fieldHeight);
+    auto heading = display::newText(g.get(), title, left + L.fieldTitleX, y, bold, L.fieldTextSize);
     heading->anchorX = 0;
     heading->fill = def_.colors.text();
-    auto label = display::newText(g.get(), value, 96, y, thin, 14);
+    auto label = display::newText(g.get(), value, left + L.fieldValueX, y, thin, L.fieldTextSize);
     label->anchorX = 0;
     label->fill = black;
-    auto line = display::newLine(g.get(), 16, y + 15, contentWidth - 16, y + 15);
+    float ruleY = y + L.fieldHeight / 2;
+    auto line = display::newLine(g.get(), left + 16, ruleY, left + width - 16, ruleY);
     line->stroke = ruleGrey;
     line->strokeWidth = 1;
     editorButton(g, id, std::move(action));
@@ -157,31 +207,35 @@ std::shared_ptr<display::Text> ReminderEditor::field(const std::string& title,
 void ReminderEditor::button(const std::string& text, float x, float y, Color face,
                             const std::string& id, std::function<void()> action) {
     auto g = display::newGroup(group_.get());
-    auto r = display::newRect(g.get(), x, y, 72, 32);
+    const ReminderEditorLayout& L = def_.layout;
+    auto r = display::newRect(g.get(), x, y, L.buttonWidth, L.buttonHeight);
     r->fill = face;
-    auto label = display::newText(g.get(), text, x, y, roman, 15, 0, display::Align::center);
+    auto label =
+        display::newText(g.get(), text, x, y, roman, L.buttonTextSize, 0, display::Align::center);
     label->fill = white;
     editorButton(g, id, std::move(action));
 }
 
 // The name as the field shows it: no wider than the field.
 std::string ReminderEditor::labelFor(const std::string& name) const {
-    auto measure = display::newText(nullptr, "", 0, 0, thin, 14);
-    return display::shortenToWidth(name, nameLabelWidth, [&measure](const std::string& s) {
-        measure->setText(s);
-        return measure->width();
-    });
+    auto measure = display::newText(nullptr, "", 0, 0, thin, def_.layout.fieldTextSize);
+    return display::shortenToWidth(name, def_.layout.nameLabelWidth,
+                                   [&measure](const std::string& s) {
+                                       measure->setText(s);
+                                       return measure->width();
+                                   });
 }
 
 void ReminderEditor::openNameEntry() {
     textEntry_ = true;
     const float w = contentWidth, h = contentHeight;
+    const float top = def_.layout.entryFromScreenTop ? 0 : yTopSafe;
     entry_ = display::newGroup(&screen_.view());  // above everything, the bottom bar included
     newShield(entry_.get(), w / 2, h / 2, w, h, {1, 1, 1, 0.96f});
     entry_->y = h;
 
     float boxHeight = h / 2 - 38;
-    box_ = native::newTextBox(w / 2, yTopSafe + 50 + boxHeight / 2, w - 48, boxHeight);
+    box_ = native::newTextBox(w / 2, top + 50 + boxHeight / 2, w - 48, boxHeight);
     box_->follow(screen_.viewPtr());
     box_->setFont(thin, 12);
     box_->setTextColor({0.5f, 0.5f, 0.5f, 1});
@@ -191,10 +245,10 @@ void ReminderEditor::openNameEntry() {
     native::setKeyboardFocus(box_.get());
 
     auto done = display::newGroup(entry_.get());
-    auto label = display::newText(done.get(), "Done", w - 40, yTopSafe + 24, roman, 17, 0,
+    auto label = display::newText(done.get(), "Done", w - 40, top + 24, roman, 17, 0,
                                   display::Align::center);
     label->fill = def_.colors.text();
-    display::newTouchArea(done.get(), w - 50, yTopSafe + 24, 100, 44);
+    display::newTouchArea(done.get(), w - 50, top + 24, 100, 44);
     done->isVisible = false;
     frame_.addButton(
         done, [this] { finishNameEntry(); }, "done");
@@ -252,10 +306,10 @@ std::optional<int> ReminderEditor::editedGroup() const {
 }
 
 void ReminderEditor::save() {
-    auto values = picker_->selectedValues();
+    auto [hour, minute] = time_->time();
     ReminderDraft draft{.day = def_.day,
-                        .hour = values[0].index - 1,
-                        .minute = values[1].index - 1,
+                        .hour = hour,
+                        .minute = minute,
                         .text = name_,
                         .sound = sound_,
                         .repeat = repeat_};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/helpers/calendarModel.hpp"
 #include "app/helpers/frame.hpp"
@@ -16,6 +17,43 @@
 #include "engine/widget/PickerWheel.hpp"
 
 namespace app::scenes {
+
+/// The editor's time-of-day control: the phone's picker wheel, or a screen's own wheels.
+class ReminderTimeInput {
+  public:
+    virtual ~ReminderTimeInput() = default;
+    /// The picked hour (0..23) and minute (0..59), as Save reads them.
+    virtual std::pair<int, int> time() const = 0;
+};
+
+/// Builds a time control into `parent` inside `box` (content units), showing hour:minute.
+using ReminderTimeFactory = std::function<std::unique_ptr<ReminderTimeInput>(
+    engine::display::Group& parent, engine::display::Bounds box, int hour, int minute)>;
+
+/// Where the editor's parts stand and how large they are. Offsets are from the panel's top
+/// left; the panel's bottom is the frame's content bottom and it is centred across the screen.
+struct ReminderEditorLayout {
+    float panelWidth = 0;  ///< 0: the screen's width
+    float panelHeight = 340;
+    std::string title = "Reminders";
+    float titleSize = 18, titleY = 18;
+    /// The title in white on a strip of the foreground colour, this high (0: no strip).
+    float titleStrip = 0;
+    engine::display::Bounds timeBox{0, 36, 0, 186};  ///< xMax 0: centred, 180 wide
+    float fieldTop = 204, fieldGap = 32, fieldTextSize = 14;
+    float fieldWidth = 0;  ///< 0: the panel's width
+    float fieldTitleX = 20, fieldValueX = 96, fieldHeight = 30;
+    float buttonWidth = 72, buttonHeight = 32, buttonTextSize = 15, buttonFromBottom = 26;
+    float saveFromRight = 48, cancelFromRight = 128, deleteFromLeft = 48;
+    float nameLabelWidth = 180;
+    /// Where the name entry's box and "Done" are measured from: the top safe inset, or the
+    /// very top of the screen.
+    bool entryFromScreenTop = false;
+    /// A new reminder's time.
+    int startHour = 6, startMinute = 30;
+    /// The time control; empty builds the picker wheel.
+    ReminderTimeFactory timeInput;
+};
 
 /// What an editor opens with.
 struct ReminderEditorDef {
@@ -29,6 +67,7 @@ struct ReminderEditorDef {
     /// The sound preview's handle, the screen's own, so a preview that plays on after the
     /// editor closed is stopped at the screen's exit.
     engine::audio::AudioHandle* preview = nullptr;
+    ReminderEditorLayout layout;
 };
 
 class ReminderEditor {
@@ -45,6 +84,8 @@ class ReminderEditor {
 
   private:
     void build(int hour, int minute);
+    std::unique_ptr<ReminderTimeInput> newPicker(engine::display::Group& parent,
+                                                 engine::display::Bounds box, int hour, int minute);
     void editorButton(const engine::display::ObjectPtr& object, const std::string& id,
                       std::function<void()> action);
     std::shared_ptr<engine::display::Text> field(const std::string& title, const std::string& value,
@@ -70,7 +111,7 @@ class ReminderEditor {
     int sound_ = 1, repeat_ = 1;
     bool textEntry_ = false;
     std::shared_ptr<engine::display::Group> group_;
-    std::shared_ptr<engine::widget::PickerWheel> picker_;
+    std::unique_ptr<ReminderTimeInput> time_;
     std::shared_ptr<engine::display::Text> nameLabel_, soundLabel_, repeatLabel_;
     // The full-screen name entry.
     std::shared_ptr<engine::display::Group> entry_;

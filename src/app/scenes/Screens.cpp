@@ -12,6 +12,7 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("about", makeAbout);
     scenes.registerScene("loading", makeLoading);
     scenes.registerScene("calendar", makeCalendar);
+    scenes.registerScene("calendaripad", makeCalendarIpad);
     scenes.registerScene("wellbeing", makeWellbeing);
     scenes.registerScene("moodTrends", makeMoodTrends);
     scenes.registerScene("wellbeingMusic", makeWellbeingMusic);

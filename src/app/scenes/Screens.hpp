@@ -10,6 +10,8 @@ namespace app::scenes {
 std::unique_ptr<engine::scene::Scene> makeSplash();
 std::unique_ptr<engine::scene::Scene> makeHome();
 std::unique_ptr<engine::scene::Scene> makeAbout();
+/// The tablet calendar: nine months, their day views and the reminder editor.
+std::unique_ptr<engine::scene::Scene> makeCalendarIpad();
 /// The hub of a help topic and its three help screens; `sceneInfoIndex` is the topic.
 std::unique_ptr<engine::scene::Scene> makeHelpMenu();
 std::unique_ptr<engine::scene::Scene> makeSelfHelp();

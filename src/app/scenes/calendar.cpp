@@ -5,17 +5,14 @@
 // clearing the selection with the toggle meanwhile never leaves a save without a day.
 #include "app/scenes/calendar.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include "app/config.hpp"
 #include "app/helpers/calendarModel.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
+#include "app/scenes/DayView.hpp"
 #include "app/scenes/ReminderEditor.hpp"
 #include "engine/audio/Audio.hpp"
-#include "engine/widget/ScrollView.hpp"
 
 namespace app::scenes {
 namespace {
@@ -26,13 +23,10 @@ using namespace app::calendar;
 const Color black{0, 0, 0, 1};
 const Color white{1, 1, 1, 1};
 const Color weekendGrey{0.39f, 0.39f, 0.39f, 1};
-const Color reminderTeal{0.075f, 0.573f, 0.541f, 1};
-const Color ruleGrey{0.8f, 0.8f, 0.8f, 1};
 
 constexpr float cellHeight = 42;
 constexpr float gridLeft = 12;
 constexpr float firstRowTop = 138;  // below the top safe inset
-constexpr float dayViewHeight = 264;
 
 class Calendar : public scene::Scene {
   public:
@@ -235,78 +229,8 @@ class Calendar : public scene::Scene {
     void openDayView() {
         if (!selected_) return;
         const DayCell& cell = month_.days[static_cast<size_t>(*selected_ - 1)];
-        const float w = contentWidth;
-        float bottom = frame_->contentBottom();
-        dayView_ = display::newGroup(&frame_->content());
-        newShield(dayView_.get(), w / 2, bottom - dayViewHeight / 2, w, dayViewHeight, white);
-        auto rule =
-            display::newLine(dayView_.get(), 0, bottom - dayViewHeight, w, bottom - dayViewHeight);
-        rule->stroke = colors_.foreground;
-        rule->strokeWidth = 1;
-        auto list = widget::newScrollView(dayView_.get(), {.left = 0,
-                                                           .top = bottom - dayViewHeight + 2,
-                                                           .width = w,
-                                                           .height = dayViewHeight - 4,
-                                                           .bottomPadding = 40});
-
-        auto blocks = dayBlocks(cell.entries, entries_, Engine::current().system.format("%H:%M"));
-        if (blocks.empty()) {
-            auto text = display::newText(nullptr, emptyDayText, 16, 14, thin, 14, w - 32);
-            text->anchorX = text->anchorY = 0;
-            text->fill = black;
-            list->insert(text);
-        }
-        float y = 12;
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            const DayBlock& b = blocks[i];
-            if (i > 0) {
-                auto line = display::newLine(nullptr, 16, y, w - 16, y);
-                line->stroke = ruleGrey;
-                line->strokeWidth = 1;
-                list->insert(line);
-                y += 10;
-            }
-            auto heading = display::newText(nullptr, b.heading, 16, y, roman, 14);
-            heading->anchorX = heading->anchorY = 0;
-            heading->fill = black;
-            list->insert(heading);
-            if (b.mark) {
-                auto dot = display::newImageRect(nullptr, markImage(b.mark), 12, 12);
-                dot->x = heading->contentBounds().xMax + 8;
-                dot->y = y + heading->lineHeight() / 2;
-                list->insert(dot);
-            }
-            y += heading->lineHeight() + 4;
-            float bodyWidth = b.isReminder ? w - 32 - 64 : w - 32;
-            auto body = display::newText(nullptr, b.body, 16, y, thin, 13, bodyWidth);
-            body->anchorX = body->anchorY = 0;
-            body->fill = b.isReminder ? textOn(reminderTeal, white) : black;
-            list->insert(body);
-            float bodyHeight = std::max(body->lineHeight(), body->height());
-            if (b.isReminder) {
-                auto edit = display::newGroup(nullptr);
-                auto face = display::newRect(edit.get(), w - 44, y + 11, 52, 24);
-                face->fill = colors_.foreground;
-                auto label = display::newText(edit.get(), "Edit", face->x, face->y, roman, 13, 0,
-                                              display::Align::center);
-                label->fill = white;
-                list->insert(edit);
-                // A finger that moves off the button scrolls the list instead of pressing it.
-                std::weak_ptr<widget::ScrollView> weakList = list;
-                input::addTouchListener(*edit, [weakList](const input::TouchEvent& e) {
-                    if (e.phase != input::Phase::moved || std::fabs(e.y - e.yStart) < 8)
-                        return false;
-                    if (auto l = weakList.lock()) l->takeFocus(e);
-                    return true;
-                });
-                int position = b.position;
-                frame_->addButton(
-                    edit, [this, position] { openEditor(position); },
-                    "edit-" + std::to_string(position));
-                bodyHeight = std::max(bodyHeight, 24.0f);
-            }
-            y += bodyHeight + 12;
-        }
+        dayView_ = newDayView(*frame_, colors_, cell.entries, entries_, {},
+                              [this](int position) { openEditor(position); });
         toggleLabel_->setText("View Month");
         dayViewOpen_ = true;
         display::markDirty();

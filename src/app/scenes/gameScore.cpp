@@ -27,7 +27,8 @@ class GameScore : public scene::Scene {
                                                          .backTarget = "gameMenu",
                                                          .backIndex = 0});
         const float w = contentWidth;
-        auto rows = stores::readScores().valueOr({});
+        auto read = stores::readScores();
+        auto rows = read.valueOr({});
 
         auto& g = frame_->content();
         float headingY = yTopSafe + 72;
@@ -49,6 +50,11 @@ class GameScore : public scene::Scene {
                                                .bottomPadding = 16});
         list->id = "scores";
 
+        // A score file that cannot be read is not an empty one: say so rather than "No scores".
+        if (read.unreadable()) {
+            text(*list, "Scores could not be read", w / 2, 24, isTablet ? 12.0f : 18.0f);
+            return;
+        }
         if (rows.empty()) {
             text(*list, "No scores set", w / 2, 24, isTablet ? 12.0f : 18.0f);
             return;

@@ -209,15 +209,17 @@ class WellbeingMusic : public scene::Scene {
             auto row = display::newGroup(&g);
             row->id = std::to_string(i);
             auto background = display::newRect(row.get(), w / 2, mid, w, h);
-            // Shows the light green while held: the press rule lifts it from clear while the
-            // finger is down and puts it back after.
-            auto press = display::newRect(row.get(), w / 2, mid, w, h);
+            // The light green shows only while the row is held.
+            auto press = display::newTouchArea(row.get(), w / 2, mid, w, h);
             press->fill = lightGreen;
-            press->alpha = 0;
-            press->isHitTestable = true;
-            input::onRelease(
-                Engine::current().input, *press, [this, i] { pickRow(i); },
-                {.pressedAlpha = 0.999f, .enabled = [this] { return !frame_->ignorePresses; }});
+            input::onRelease(Engine::current().input, *press, [this, i] { pickRow(i); },
+                             {.pressedAlpha = 1,
+                              .enabled = [this] { return !frame_->ignorePresses; },
+                              .onHold =
+                                  [p = press.get()](bool held) {
+                                      p->isVisible = held;
+                                      display::markDirty();
+                                  }});
 
             const float badgeX = isTablet ? 30.0f : 36.0f;
             const float badgeY = mid - (isTablet ? 6.0f : 8.0f);

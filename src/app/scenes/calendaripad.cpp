@@ -1,0 +1,398 @@
+// "calendaripad": the tablet's calendar of the mood diary. Nine months at once, three rows of
+// three, paged up and down a row at a time by the bars above and below them; the same marks,
+// day view and reminder editor as the phone's calendar, laid out smaller, with the editor's
+// time picked on two time wheels. Selecting a day changes no caption. Opening the day view
+// closes the editor; the editor keeps the day it was opened for, so a selection cleared
+// meanwhile never leaves a save without a day.
+#include <algorithm>
+#include <array>
+
+#include "app/config.hpp"
+#include "app/helpers/calendarModel.hpp"
+#include "app/helpers/frame.hpp"
+#include "app/helpers/stores.hpp"
+#include "app/helpers/utilities.hpp"
+#include "app/scenes/DayView.hpp"
+#include "app/scenes/ReminderEditor.hpp"
+#include "app/scenes/Screens.hpp"
+#include "app/scenes/TimeWheels.hpp"
+#include "engine/audio/Audio.hpp"
+
+namespace app::scenes {
+namespace {
+
+using namespace engine;
+using namespace app::calendar;
+
+const Color black{0, 0, 0, 1};
+const Color white{1, 1, 1, 1};
+const Color weekendGrey{0.39f, 0.39f, 0.39f, 1};
+
+constexpr int gridCount = 9;
+constexpr float barHeight = 20;
+constexpr float cellHeight = 15;
+constexpr float numberSize = 6, markSize = 4, markBelow = 7, ringSize = 10;
+// A grid's captions above its first row: the year, the month name and the weekday letters.
+constexpr float yearAbove = 24, monthAbove = 16, lettersAbove = 5;
+// The first day row's top stands this far below the "up" bar.
+constexpr float firstRowBelowBar = 30;
+// From the first row's top to the bottom of a six-row grid's last marks.
+constexpr float gridDepth = 5.5f * cellHeight + markBelow + markSize / 2;
+
+ReminderEditorLayout tabletEditorLayout(scene::Scene& screen) {
+    const float panelWidth = contentWidth - 20;
+    ReminderEditorLayout l;
+    l.panelWidth = panelWidth;
+    l.panelHeight = 200;
+    l.title = "Set Reminders";
+    l.titleSize = 12;
+    l.titleY = 11;
+    l.titleStrip = 22;
+    // The fields take the left half, the wheels the right.
+    l.timeBox = {panelWidth / 2, 32, panelWidth, 150};
+    l.fieldTop = 50;
+    l.fieldGap = 26;
+    l.fieldTextSize = 10;
+    // Wide enough for the 110-unit name label after its title.
+    l.fieldWidth = panelWidth / 2 + 10;
+    l.fieldTitleX = 12;
+    l.fieldValueX = 54;
+    l.fieldHeight = 22;
+    l.buttonWidth = 50;
+    l.buttonHeight = 22;
+    l.buttonTextSize = 10;
+    l.buttonFromBottom = 18;
+    l.saveFromRight = 34;
+    l.cancelFromRight = 92;
+    l.deleteFromLeft = 34;
+    l.nameLabelWidth = 110;
+    l.entryFromScreenTop = true;
+    l.startHour = 8;
+    l.startMinute = 30;
+    l.timeInput = timeWheels(screen);
+    return l;
+}
+
+const DayViewLayout tabletDayView{.height = 140,
+                                  .headingSize = 10,
+                                  .bodySize = 10,
+                                  .emptySize = 10,
+                                  .markSize = 10,
+                                  .editWidth = 35,
+                                  .editHeight = 18,
+                                  .editLabelSize = 10};
+
+// One of the nine month grids.
+struct Grid {
+    MonthGrid month;
+    float left = 0, firstRow = 0;
+    std::shared_ptr<display::Text> yearCaption, monthCaption;
+    std::vector<std::shared_ptr<display::Text>> numbers;
+};
+
+struct Selection {
+    int grid = 0;  ///< 0-based
+    int day = 1;
+};
+
+class CalendarIpad : public scene::Scene {
+  public:
+    void create(const scene::Params& params) override {
+        auto now = Engine::current().system.date();
+        today_ = {now.year, now.month, now.day};
+        pageStart_ = {now.year, now.month};
+        // The trends screen opens the page at a chosen month, and a chosen day in it.
+        int month = params.getInt("month");
+        if (params.has("year") && month >= 1 && month <= 12)
+            pageStart_ = {params.getInt("year", now.year), month};
+        load();
+
+        colors_ = topicColors(1);
+        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Calendar",
+                                                         .colors = colors_,
+                                                         .whiteBackground = true,
+                                                         .backTarget = "wellbeing",
+                                                         .backIndex = 1});
+        frame_->onBack = [this] {
+            if (!editor_) return false;
+            closeEditor();
+            return true;
+        };
+        if (auto* bg = frame_->background())
+            input::onRelease(Engine::current().input, *bg, [this] { deselect(); },
+                             {.pressedAlpha = 1});
+        buildBars();
+        buildBottomControls();
+        page_ = display::newGroup(&frame_->content());
+        buildPage();
+        int day = params.getInt("day");
+        if (day >= 1 && day <= static_cast<int>(grids_.front().month.days.size())) select({0, day});
+    }
+
+    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+
+    void exit() override {
+        // The wheels' watches and pending steps end with the editor.
+        editor_.reset();
+        auto& audio = Engine::current().audio;
+        if (!audio) return;
+        audio->stop(channels::reminderPreview);
+        if (preview_.isValid()) audio->dispose(preview_);
+        preview_ = {};
+    }
+
+  private:
+    void load() {
+        entries_ = stores::readCalendar().valueOr({});
+        index_ = DayIndex(entries_);
+    }
+
+    float upBarBottom() const { return frame_->contentTop() + barHeight; }
+    float downBarTop() const { return frame_->contentBottom() - barHeight; }
+
+    // The paging bars: full width, in the foreground colour, each with its arrow.
+    void buildBars() {
+        const float w = contentWidth;
+        for (int dir = -1; dir <= 1; dir += 2) {
+            float top = dir < 0 ? frame_->contentTop() : downBarTop();
+            auto bar = display::newGroup(&frame_->content());
+            auto face = display::newRect(bar.get(), w / 2, top + barHeight / 2, w, barHeight);
+            face->fill = colors_.foreground;
+            auto arrow =
+                display::newImageRect(bar.get(), "images/wellbeing/monthArrow.png", 14, 14);
+            arrow->x = w / 2;
+            arrow->y = top + barHeight / 2;
+            arrow->rotation = dir < 0 ? 90 : -90;  // the picture points left
+            arrow->fill = white;
+            frame_->addButton(
+                bar,
+                [this, dir] {
+                    pageStart_ = stepMonths(pageStart_, 3 * dir);
+                    buildPage();
+                },
+                dir < 0 ? "up" : "down");
+        }
+    }
+
+    static YearMonth stepMonths(YearMonth m, int months) {
+        for (int i = 0; i < months; ++i) m = nextMonth(m);
+        for (int i = 0; i > months; --i) m = previousMonth(m);
+        return m;
+    }
+
+    void buildBottomControls() {
+        auto* bar = frame_->bottomBar();
+        const float w = contentWidth;
+        float middle = (frame_->contentBottom() + contentHeight - yBotSafe) / 2;
+
+        toggle_ = display::newGroup(bar);
+        // The dimming sits on an inner group, so the press handling's own opacity leaves it.
+        toggleFace_ = display::newGroup(toggle_.get());
+        toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 12, 0,
+                                        display::Align::center);
+        toggleLabel_->fill = colors_.text();
+        display::newTouchArea(toggle_.get(), w / 2, middle, 80, 28);
+        toggleFace_->alpha = 0.4f;
+        frame_->addButton(
+            toggle_,
+            [this] {
+                if (dayViewOpen_)
+                    closeDayView();
+                else if (selected_)
+                    openDayView();
+            },
+            "toggleDay");
+
+        auto control = display::newGroup(bar);
+        auto cog = display::newImageRect(control.get(), "images/help/cog.png", 24, 24);
+        cog->x = w - 20;
+        cog->y = middle;
+        cog->fill = colors_.foreground;
+        auto bell =
+            display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png", 12, 12);
+        bell->x = cog->x;
+        bell->y = middle;
+        display::newTouchArea(control.get(), cog->x, middle, 40, 28);
+        frame_->addButton(
+            control, [this] { openEditor(0); }, "reminder");
+    }
+
+    // The calendar page.
+
+    void buildPage() {
+        deselect();
+        page_->clear();
+        const float w = contentWidth, h = contentHeight;
+        const float cellWidth = (w - 24) / 21 - 1;
+        float top = upBarBottom() + firstRowBelowBar;
+        // A screen height / 4 between rows of grids, closer where the bars leave less room.
+        float pitch = std::min(h / 4, (downBarTop() - 1 - gridDepth - top) / 2);
+        YearMonth month = pageStart_;
+        for (int n = 0; n < gridCount; ++n, month = nextMonth(month)) {
+            Grid& g = grids_[static_cast<size_t>(n)];
+            g.left = 8 + static_cast<float>(n % 3) * w / 3;
+            g.firstRow = top + static_cast<float>(n / 3) * pitch;
+            g.month = buildMonthGrid(month, entries_, index_, today_);
+            buildGrid(n, cellWidth);
+        }
+        display::markDirty();
+    }
+
+    void buildGrid(int n, float cellWidth) {
+        Grid& g = grids_[static_cast<size_t>(n)];
+        const std::string suffix = "-" + std::to_string(n + 1);
+        float centre = g.left + cellWidth * 3.5f;
+        g.yearCaption =
+            display::newText(page_.get(), std::to_string(g.month.month.year), centre,
+                             g.firstRow - yearAbove, thin, 6, 0, display::Align::center);
+        g.yearCaption->fill = colors_.text();
+        g.yearCaption->id = "yearCaption" + suffix;
+        g.monthCaption =
+            display::newText(page_.get(), monthNames[static_cast<size_t>(g.month.month.month - 1)],
+                             centre, g.firstRow - monthAbove, roman, 8, 0, display::Align::center);
+        g.monthCaption->fill = colors_.text();
+        g.monthCaption->id = "monthCaption" + suffix;
+        for (int c = 0; c < 7; ++c) {
+            auto letter =
+                display::newText(page_.get(), weekdayLetters[static_cast<size_t>(c)],
+                                 g.left + cellWidth * (static_cast<float>(c) + 0.5f),
+                                 g.firstRow - lettersAbove, roman, 6, 0, display::Align::center);
+            letter->fill = c >= 5 ? weekendGrey : black;
+        }
+
+        g.numbers.clear();
+        for (const DayCell& cell : g.month.days) {
+            float cx = g.left + cellWidth * (static_cast<float>(cell.column) - 0.5f);
+            float ny = g.firstRow + cellHeight * (static_cast<float>(cell.row) - 0.5f);
+            Selection at{n, cell.day};
+            auto area = display::newTouchArea(page_.get(), cx, ny + 2, cellWidth, cellHeight);
+            selectOnRelease(*area, at);
+            // Today keeps the others' size; only its weight sets it apart.
+            auto number = display::newText(page_.get(), std::to_string(cell.day), cx, ny,
+                                           cell.isToday ? roman : thin, numberSize, 0,
+                                           display::Align::center);
+            number->fill = cell.isWeekend() ? weekendGrey : black;
+            number->id = "day" + suffix + "-" + std::to_string(cell.day);
+            g.numbers.push_back(number);
+            for (int mark : cell.marks) {
+                auto dot = display::newImageRect(page_.get(), markImage(mark), markSize, markSize);
+                dot->x = cx;
+                dot->y = ny + markBelow;
+                selectOnRelease(*dot, at);
+            }
+        }
+    }
+
+    void selectOnRelease(display::Object& object, Selection at) {
+        input::onRelease(Engine::current().input, object, [this, at] { select(at); },
+                         {.pressedAlpha = 1});
+    }
+
+    const DayCell& cellOf(Selection s) const {
+        return grids_[static_cast<size_t>(s.grid)].month.days[static_cast<size_t>(s.day - 1)];
+    }
+    display::Text& numberOf(Selection s) {
+        return *grids_[static_cast<size_t>(s.grid)].numbers[static_cast<size_t>(s.day - 1)];
+    }
+
+    void select(Selection at) {
+        if (selected_) deselect();
+        selected_ = at;
+        auto& number = numberOf(at);
+        ring_ = display::newImageRect(page_.get(), markImage(selectionMark), ringSize, ringSize);
+        ring_->x = number.x;
+        ring_->y = number.y;
+        number.fill = white;
+        number.toFront();
+        toggleFace_->alpha = 1;
+        display::markDirty();
+    }
+
+    void deselect() {
+        if (!selected_) return;
+        Selection at = *selected_;
+        if (ring_) ring_->removeSelf();
+        ring_.reset();
+        numberOf(at).fill = cellOf(at).isWeekend() ? weekendGrey : black;
+        toggleFace_->alpha = 0.4f;
+        selected_.reset();
+        if (dayViewOpen_) closeDayView();
+        display::markDirty();
+    }
+
+    // Day view.
+
+    void openDayView() {
+        if (!selected_) return;
+        if (editor_) closeEditor();
+        dayView_ = newDayView(*frame_, colors_, cellOf(*selected_).entries, entries_, tabletDayView,
+                              [this](int position) { openEditor(position); });
+        toggleLabel_->setText("View Month");
+        dayViewOpen_ = true;
+        display::markDirty();
+    }
+
+    void closeDayView() {
+        if (!dayViewOpen_) return;
+        dayViewOpen_ = false;
+        if (dayView_) dayView_->removeSelf();
+        dayView_.reset();
+        toggleLabel_->setText("View Day");
+        deselect();
+        display::markDirty();
+    }
+
+    // Reminder editor.
+
+    void openEditor(int position) {
+        if (editor_) {
+            closeEditor();
+            return;
+        }
+        if (!selected_) {
+            utilities::showAlert("Alert", "Please select a day before trying to add a reminder",
+                                 "OK");
+            return;
+        }
+        editor_ = std::make_unique<ReminderEditor>(
+            *this, *frame_,
+            ReminderEditorDef{.colors = colors_,
+                              .day = cellOf(*selected_).date(),
+                              .entries = &entries_,
+                              .position = position,
+                              .preview = &preview_,
+                              .layout = tabletEditorLayout(*this)});
+        editor_->onDone = [this](bool changed) {
+            closeEditor();
+            if (!changed) return;
+            load();
+            buildPage();
+        };
+    }
+
+    void closeEditor() { editor_.reset(); }
+
+    std::unique_ptr<Frame> frame_;
+    ColorPair colors_;
+    EntryList entries_;
+    DayIndex index_;
+    Date today_;
+    YearMonth pageStart_;
+    std::array<Grid, gridCount> grids_;
+    std::optional<Selection> selected_;
+    bool dayViewOpen_ = false;
+    std::unique_ptr<ReminderEditor> editor_;
+    audio::AudioHandle preview_;
+
+    std::shared_ptr<display::Text> toggleLabel_;
+    std::shared_ptr<display::Group> page_, toggle_, toggleFace_, dayView_;
+    std::shared_ptr<display::Image> ring_;
+};
+
+}  // namespace
+
+std::unique_ptr<scene::Scene> makeCalendarIpad() {
+    return std::make_unique<CalendarIpad>();
+}
+
+}  // namespace app::scenes
