@@ -141,6 +141,7 @@ class Soak {
         check();
         long nextRest = 300 + static_cast<long>(rng_() % 600);
         for (event_ = 1; event_ <= run_.events; ++event_) {
+            if (run_.beforeEvent) run_.beforeEvent(event_);
             if (event_ == nextRest) {
                 backToRest();
                 nextRest = event_ + 300 + static_cast<long>(rng_() % 600);

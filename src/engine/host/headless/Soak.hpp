@@ -6,6 +6,7 @@
 // exactly; with BRIVOLEN_SOAK_TRACE set in the environment it prints every event as it runs.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 #include "engine/host/AppStart.hpp"
 
@@ -18,6 +19,9 @@ struct SoakRun {
     long events = 0;
     AppStart start;
     Settings settings;
+    /// Called before each event with its number, from 1: a test changes the world mid-run
+    /// (a file deleted, a lock taken).
+    std::function<void(long event)> beforeEvent;
 };
 
 /// Runs the soak; prints each failure with its seed and event number and, last,
