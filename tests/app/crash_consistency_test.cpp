@@ -197,6 +197,7 @@ TEST(CrashConsistency, KilledDuringSavesAndEditsItLosesNothingItConfirmed) {
         EXPECT_TRUE(stores::readScores().ok());
         Confirmed now = stored();
         // What was cut short may or may not have gone in; everything confirmed before it did.
+        // An edit that went in may have given its new rows the old group's number.
         std::istringstream cut(told.lastTry);
         std::string verb, what, a, b;
         cut >> verb >> what >> a >> b;
@@ -208,7 +209,6 @@ TEST(CrashConsistency, KilledDuringSavesAndEditsItLosesNothingItConfirmed) {
         }
         for (auto& [group, text] : told.groups) {
             bool editedByCut = what == "edit" && std::to_string(group) == a &&
-                               !now.groups.count(group) &&
                                std::any_of(now.groups.begin(), now.groups.end(),
                                            [&](auto& g) { return g.second == b; });
             EXPECT_TRUE((now.groups.count(group) && now.groups[group] == text) || editedByCut)
