@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "app/App.hpp"
+#include "app/helpers/calendarReminders.hpp"
+#include "app/helpers/consistency.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/host/headless/Soak.hpp"
 #include "shell_fixture.hpp"
 #include "sqlite_peek.hpp"
+#include "wellbeing_fixture.hpp"
 
 namespace fs = std::filesystem;
 namespace stores = app::stores;
@@ -149,4 +153,124 @@ TEST(StorageFaults, RowsNoScreenWrote) {
              "INSERT INTO Score (score, date, run) VALUES ('x', NULL, ''), (1e30, '', NULL)");
         EXPECT_EQ(soak(docs.path, device), 0);
     }
+}
+
+namespace {
+
+// A disk that fills up on demand: an SQLite file system over the default one whose writes fail
+// with SQLITE_FULL while `full` is set. Registered as the default for this process, so the
+// app's own connections go through it.
+struct FullDisk {
+    static inline bool full = false;
+    static inline sqlite3_vfs* real = nullptr;
+    static inline sqlite3_vfs vfs{};
+    static inline sqlite3_io_methods methods{};
+
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->inner(); }
+    // The real file's own methods: SQLite gives a journal other ones than its database.
+    static const sqlite3_io_methods* in(sqlite3_file* f) { return inner(f)->pMethods; }
+
+    static void install() {
+        if (real) return;
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "brivolen-full-disk";
+        vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+        vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags,
+                       int* outFlags) {
+            int rc = real->xOpen(real, name, inner(f), flags, outFlags);
+            if (rc != SQLITE_OK) {
+                f->pMethods = nullptr;
+                return rc;
+            }
+            if (!methods.iVersion) makeMethods(*inner(f)->pMethods);
+            f->pMethods = &methods;
+            return SQLITE_OK;
+        };
+        sqlite3_vfs_register(&vfs, 1);
+    }
+
+    // The forwarders, made once from the first file's version and reaching each file's own.
+    static void makeMethods(const sqlite3_io_methods& m) {
+        methods = m;
+        methods.iVersion = std::min(m.iVersion, 2);  // no memory-mapped fetches
+        methods.xClose = [](sqlite3_file* f) { return in(f)->xClose(inner(f)); };
+        methods.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
+            return in(f)->xRead(inner(f), p, n, o);
+        };
+        methods.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+            return full ? SQLITE_FULL : in(f)->xWrite(inner(f), p, n, o);
+        };
+        methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) {
+            return in(f)->xTruncate(inner(f), s);
+        };
+        methods.xSync = [](sqlite3_file* f, int flags) { return in(f)->xSync(inner(f), flags); };
+        methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) {
+            return in(f)->xFileSize(inner(f), s);
+        };
+        methods.xLock = [](sqlite3_file* f, int l) { return in(f)->xLock(inner(f), l); };
+        methods.xUnlock = [](sqlite3_file* f, int l) { return in(f)->xUnlock(inner(f), l); };
+        methods.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+            return in(f)->xCheckReservedLock(inner(f), r);
+        };
+        methods.xFileControl = [](sqlite3_file* f, int op, void* a) {
+            return in(f)->xFileControl(inner(f), op, a);
+        };
+        methods.xSectorSize = [](sqlite3_file* f) { return in(f)->xSectorSize(inner(f)); };
+        methods.xDeviceCharacteristics = [](sqlite3_file* f) {
+            return in(f)->xDeviceCharacteristics(inner(f));
+        };
+        methods.xShmMap = [](sqlite3_file* f, int i, int s, int e, void volatile** p) {
+            return in(f)->xShmMap(inner(f), i, s, e, p);
+        };
+        methods.xShmLock = [](sqlite3_file* f, int o, int n, int fl) {
+            return in(f)->xShmLock(inner(f), o, n, fl);
+        };
+        methods.xShmBarrier = [](sqlite3_file* f) { in(f)->xShmBarrier(inner(f)); };
+        methods.xShmUnmap = [](sqlite3_file* f, int d) { return in(f)->xShmUnmap(inner(f), d); };
+        methods.xFetch = nullptr;
+        methods.xUnfetch = nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
+    FullDisk::install();
+    shelltest::TempDir docs;
+    wellbeingtest::MoodRun run(docs.path);
+    run.host->advance(100);
+    ASSERT_EQ(app::calendar::saveReminder({.day = {2026, 3, 20}, .text = "Walk", .repeat = 2},
+                                          std::nullopt)
+                  .outcome,
+              app::calendar::SaveOutcome::saved);
+    auto diary = [&] {
+        return apptest::plain(docs.path / stores::calendarFile, "SELECT * FROM info");
+    };
+    const auto before = diary();
+
+    FullDisk::full = true;
+    run.open();
+    run.answer(1, "A day to remember");
+    EXPECT_EQ(run.save(), "Not Saved");
+    using app::calendar::SaveOutcome;
+    EXPECT_EQ(
+        app::calendar::saveReminder({.day = {2026, 3, 21}, .text = "New"}, std::nullopt).outcome,
+        SaveOutcome::notSaved);
+    auto group = stores::toWholeNumber(stores::readCalendar()->front().repeatId);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(app::calendar::saveReminder({.day = {2026, 3, 22}, .text = "Edited"}, group).outcome,
+              SaveOutcome::notSaved);
+    FullDisk::full = false;
+
+    EXPECT_EQ(diary(), before);
+    EXPECT_EQ(app::consistency::diaryFault(), "");
+    // With room again the same save goes in.
+    EXPECT_NE(run.save(), "Not Saved");
+    EXPECT_EQ(app::consistency::diaryFault(), "");
+    EXPECT_EQ(diary().size(), before.size() + 1);
 }
