@@ -21,6 +21,7 @@
 
 #include "engine/audio/Audio.hpp"
 #include "engine/core/PostQueue.hpp"
+#include "figure.hpp"
 
 namespace {
 
@@ -60,7 +61,8 @@ class Fixtures {
         std::minstd_rand noise(7);
         std::uniform_real_distribution<float> wash(-0.02f, 0.02f);
         std::vector<float> block(4096 * 2);
-        const long frames = 60L * minutes * info.samplerate;
+        // Minutes 0 is a two-second chime.
+        const long frames = (minutes > 0 ? 60L * minutes : 2L) * info.samplerate;
         for (long at = 0; at < frames; at += 4096) {
             const long n = std::min<long>(4096, frames - at);
             for (long i = 0; i < n; ++i) {
@@ -114,8 +116,37 @@ void playThrough(benchmark::State& state, bool mp3, int minutes, bool whole) {
         state.counters["rss_peak_MB"] = peak;
         state.counters["growth_MB"] = peak - before;
         state.counters["played_s"] = audio.durationMs(track) / 1000.0;
+        // The figure: what an eleven-minute track adds while it streams. Held whole it would
+        // be over 200 MB; a stream keeps a few blocks, so a few MB of slack is the budget.
+        if (minutes == 11 && !whole) bench::figure(state, peak - before, 8, "MB");
     }
 }
+
+// The mixer's cost per second of audio with a relaxation track streaming on one channel and
+// two sounds looping on two others, a device buffer of 1,024 frames at a time. The audio
+// thread has the whole second; the budget keeps it under 1% of one core.
+void mixPerSecond(benchmark::State& state) {
+    const std::string track = fixtures().file(true, 1);
+    const std::string sound = fixtures().file(false, 0);
+    if (track.empty() || sound.empty()) {
+        state.SkipWithError("libsndfile cannot write this format here");
+        return;
+    }
+    engine::core::PostQueue queue;
+    engine::audio::Audio audio(queue);
+    auto stream = audio.loadStream(track);
+    auto chime = audio.loadSound(sound);
+    audio.play(stream, {.channel = 1, .loops = -1});
+    audio.play(chime, {.channel = 2, .loops = -1});
+    audio.play(chime, {.channel = 3, .loops = -1});
+    std::vector<float> buffer(1024 * 2);
+    for (auto _ : state) {
+        for (int frames = 0; frames < 44100; frames += 1024) audio.mixer().mix(buffer.data(), 1024);
+        queue.drain();
+    }
+    bench::timeBudget(state, 10);
+}
+BENCHMARK(mixPerSecond)->Unit(benchmark::kMillisecond);
 
 void streamMp3(benchmark::State& s) {
     playThrough(s, true, static_cast<int>(s.range(0)), false);

@@ -1,52 +1,92 @@
-// The calendar's month grid over ten years of diary: 3,650 mood entries and 1,000 daily
-// reminder groups of 30 occurrences (33,650 rows). A frame is 16.7 ms; the grid is built when
-// the screen opens, on every month step and after every reminder save or delete.
+// The calendar over diaries of one, ten and ninety years: each year a mood a day and 100 daily
+// reminder groups of 30 occurrences (3,365 rows a year, so 3,000 / 33,000 / 300,000 rows).
+// A frame is 16.7 ms; the month is read and its grid built when the screen opens, on every
+// month step and after every reminder save or delete, and each must fit in 4 ms whatever the
+// diary's length.
 //
-//   GridBuild        one month's cells, entries and marks from the loaded diary and its index
-//   IndexBuild       indexing the loaded diary by date, once per load
-//   Reload           what a save or delete costs: read every row, index them, build the grid
-//   ReadAll          reading every row alone
-//   GridScanEveryDay the same grid found by scanning the whole diary for each day, for scale
+//   Open/ROWS       the shown month's rows read, indexed by day and laid out as a grid
+//   Page/ROWS       a step to the month before or after, the same work for that month
+//   TabletPage/ROWS the tablet's page of nine months read and laid out, paging a row of three
+//                   back across a new year and forward again
+//   SaveReload/ROWS a daily reminder edited and saved (new group number, old rows replaced
+//                   in one transaction, the other reminders re-scheduled) and the month reloaded
+//   GridBuild       one month's cells, entries and marks from its rows, alone
+//   Scale_*         the largest diary's figure over the smallest's: within 1.5 times
+//   SessionPeak/ROWS the peak resident memory of a fresh app that opens the calendar, selects
+//                   a day and saves a reminder through the editor, measured in a child process
+//   SessionPeakScale the largest diary's session peak over the smallest's
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/App.hpp"
 #include "app/helpers/calendarModel.hpp"
+#include "app/helpers/calendarReminders.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "figure.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace cal = app::calendar;
 
-// The app on a headless phone with the ten-year diary in a documents folder of its own.
-class Diary {
+constexpr cal::Date today{2025, 3, 14};
+constexpr int sizes[] = {3000, 33000, 300000};
+constexpr int rowsPerYear = 365 + 100 * 30;
+
+std::time_t todayAt10() {
+    engine::system::DateTime now;
+    now.year = today.year;
+    now.month = today.month;
+    now.day = today.day;
+    now.hour = 10;
+    return engine::system::System::timeOf(now);
+}
+
+// The app on a headless phone at 10:00 on `today`, on a documents folder.
+class App {
   public:
-    Diary() {
-        // Memory-backed where there is one, so that making the rows measures nothing of the disk.
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "brivolen-calendar-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+    explicit App(const fs::path& docs) {
         oldSink_ = engine::core::setLogSink([](const std::string&) {});
         auto profile = *engine::system::presetProfile("phone");
-        profile.documentsDir = dir_.string();
-        engine::system::DateTime now;
-        now.year = 2025;
-        now.month = 3;
-        now.day = 14;
-        now.hour = 10;
-        host_ = std::make_unique<engine::host::headless::HeadlessHost>(
-            profile, engine::system::System::timeOf(now), 1);
-        app::start(host_->engine(), {});
+        profile.documentsDir = docs.string();
+        host = std::make_unique<engine::host::headless::HeadlessHost>(profile, todayAt10(), 1);
+        app::start(host->engine(), {});
+    }
+    ~App() {
+        host.reset();
+        engine::core::setLogSink(std::move(oldSink_));
+    }
+    std::unique_ptr<engine::host::headless::HeadlessHost> host;
 
-        cal::Date day{2015, 3, 15};
+  private:
+    engine::core::LogSink oldSink_;
+};
+
+// A diary of about `rows` rows ending on `today`, made once per size in a memory-backed folder
+// and removed when the program ends.
+class Diary {
+  public:
+    explicit Diary(int rows) {
+        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "brivolen-calendar-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        App app(dir);
+        const int years = std::max(1, (rows + rowsPerYear / 2) / rowsPerYear);
+        cal::Date day{today.year - years, today.month, today.day};
         std::vector<cal::Date> days;
-        for (int i = 0; i < 3650; ++i) {
+        while (day < today) {
             days.push_back(day);
             day = cal::occurrenceDates(day, static_cast<int>(cal::Repeat::daily), 1)[1];
         }
@@ -54,99 +94,270 @@ class Diary {
             app::stores::insertMoodEntry(days[i].year, days[i].month, days[i].day,
                                          static_cast<int>(i % 3) + 1, "a walk",
                                          "Today I have achieved...", "friends");
-        std::vector<app::stores::ReminderOccurrence> rows;
-        for (int g = 0; g < 1000; ++g) {
-            cal::Date first = days[static_cast<size_t>(g) * 3650 / 1000];
+        std::vector<app::stores::ReminderOccurrence> occurrences;
+        const int groups = years * 100;
+        for (int g = 0; g < groups; ++g) {
+            cal::Date first = days[static_cast<size_t>(g) * days.size() / groups];
             for (const cal::Date& d :
                  cal::occurrenceDates(first, static_cast<int>(cal::Repeat::daily), 29))
-                rows.push_back({.year = d.year,
-                                .month = d.month,
-                                .day = d.day,
-                                .time = "08:30",
-                                .text = "Pills",
-                                .sound = 1,
-                                .curRepeat = 2,
-                                .repeatId = g + 2});
+                occurrences.push_back({.year = d.year,
+                                       .month = d.month,
+                                       .day = d.day,
+                                       .time = "08:30",
+                                       .text = "Pills",
+                                       .sound = 1,
+                                       .curRepeat = 2,
+                                       .repeatId = g + 2});
         }
-        app::stores::saveReminderGroup(rows, std::nullopt);
-        entries = app::stores::readCalendar().valueOr({});
-        index = cal::DayIndex(entries);
+        app::stores::saveReminderGroup(occurrences, std::nullopt);
+        lastGroup = groups + 1;
+        stored = static_cast<int>(days.size() + occurrences.size());
     }
     ~Diary() {
-        host_.reset();
-        engine::core::setLogSink(std::move(oldSink_));
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(dir, ec);
     }
-
-    cal::EntryList entries;
-    cal::DayIndex index;
-
-  private:
-    fs::path dir_;
-    engine::core::LogSink oldSink_;
-    std::unique_ptr<engine::host::headless::HeadlessHost> host_;
+    fs::path dir;
+    int lastGroup = 0;
+    int stored = 0;
 };
 
-Diary& diary() {
-    static Diary d;
-    return d;
+Diary& diary(int rows) {
+    static std::map<int, std::unique_ptr<Diary>> made;
+    auto& d = made[rows];
+    if (!d) d = std::make_unique<Diary>(rows);
+    return *d;
 }
 
-constexpr cal::YearMonth shown{2025, 3};
-constexpr cal::Date today{2025, 3, 14};
+// What the screen does to show a month: its rows, their day index, the grid.
+cal::MonthGrid showMonth(cal::YearMonth month) {
+    auto entries = app::stores::readCalendarMonths(month.year, month.month, month.year, month.month)
+                       .valueOr({});
+    cal::DayIndex index(entries);
+    return cal::buildMonthGrid(month, entries, index, today);
+}
+
+constexpr cal::YearMonth shown{today.year, today.month};
+
+// What the tablet's page does: nine months from `first`, read at once, each laid out.
+std::vector<cal::MonthGrid> showPage(cal::YearMonth first) {
+    cal::YearMonth last = first;
+    for (int i = 0; i < 8; ++i) last = cal::nextMonth(last);
+    auto entries =
+        app::stores::readCalendarMonths(first.year, first.month, last.year, last.month).valueOr({});
+    cal::DayIndex index(entries);
+    std::vector<cal::MonthGrid> grids;
+    for (cal::YearMonth m = first; grids.size() < 9; m = cal::nextMonth(m))
+        grids.push_back(cal::buildMonthGrid(m, entries, index, today));
+    return grids;
+}
+
+// The page opens at this month and pages back a row of three, across a new year.
+constexpr cal::YearMonth pageStart{today.year, today.month};
+constexpr cal::YearMonth pageBefore{today.year - 1, 12};
+
+void Open(benchmark::State& state) {
+    auto& d = diary(static_cast<int>(state.range(0)));
+    App app(d.dir);
+    for (auto _ : state) benchmark::DoNotOptimize(showMonth(shown));
+    state.counters["rows"] = d.stored;
+    bench::timeBudget(state, 4);
+}
+
+void Page(benchmark::State& state) {
+    auto& d = diary(static_cast<int>(state.range(0)));
+    App app(d.dir);
+    bool back = false;
+    for (auto _ : state) {
+        back = !back;
+        benchmark::DoNotOptimize(showMonth(back ? cal::previousMonth(shown) : shown));
+    }
+    state.counters["rows"] = d.stored;
+    bench::timeBudget(state, 4);
+}
+
+void TabletPage(benchmark::State& state) {
+    auto& d = diary(static_cast<int>(state.range(0)));
+    App app(d.dir);
+    bool back = false;
+    for (auto _ : state) {
+        back = !back;
+        benchmark::DoNotOptimize(showPage(back ? pageBefore : pageStart));
+    }
+    state.counters["rows"] = d.stored;
+    bench::timeBudget(state, 4);
+}
+
+// Edits the diary's last group again and again: each save gives it a new number.
+struct Editor {
+    int group;
+    bool save() {
+        cal::ReminderDraft draft{.day = {2025, 3, 20}, .hour = 7, .minute = 15, .repeat = 2};
+        auto result = cal::saveReminder(draft, group);
+        if (result.outcome != cal::SaveOutcome::saved) return false;
+        group = result.group;
+        benchmark::DoNotOptimize(showMonth(shown));
+        return true;
+    }
+};
+
+void SaveReload(benchmark::State& state) {
+    auto& d = diary(static_cast<int>(state.range(0)));
+    App app(d.dir);
+    Editor editor{d.lastGroup};
+    for (auto _ : state)
+        if (!editor.save()) {
+            state.SkipWithError("the reminder was not saved");
+            break;
+        }
+    d.lastGroup = editor.group;
+    state.counters["rows"] = d.stored;
+    bench::timeBudget(state, 4);
+}
 
 void GridBuild(benchmark::State& state) {
-    auto& d = diary();
+    auto& d = diary(33000);
+    App app(d.dir);
+    auto entries = app::stores::readCalendarMonths(shown.year, shown.month, shown.year, shown.month)
+                       .valueOr({});
+    cal::DayIndex index(entries);
     for (auto _ : state)
-        benchmark::DoNotOptimize(cal::buildMonthGrid(shown, d.entries, d.index, today));
-    state.counters["rows"] = static_cast<double>(d.entries.size());
-}
-BENCHMARK(GridBuild)->Unit(benchmark::kMicrosecond);
-
-void IndexBuild(benchmark::State& state) {
-    auto& d = diary();
-    for (auto _ : state) benchmark::DoNotOptimize(cal::DayIndex(d.entries));
-}
-BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond);
-
-void Reload(benchmark::State& state) {
-    diary();
-    for (auto _ : state) {
-        auto entries = app::stores::readCalendar().valueOr({});
-        cal::DayIndex index(entries);
         benchmark::DoNotOptimize(cal::buildMonthGrid(shown, entries, index, today));
+    bench::timeBudget(state, 1000);
+}
+
+// The best of many runs, in ms, so that the ratio is of the work and not of the noise.
+template <class F>
+double bestMs(F&& f, int runs = 40) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+        best = std::min(best, took.count());
     }
+    return best;
 }
-BENCHMARK(Reload)->Unit(benchmark::kMillisecond);
 
-void ReadAll(benchmark::State& state) {
-    diary();
-    for (auto _ : state) benchmark::DoNotOptimize(app::stores::readCalendar().valueOr({}));
-}
-BENCHMARK(ReadAll)->Unit(benchmark::kMillisecond);
-
-void GridScanEveryDay(benchmark::State& state) {
-    auto& d = diary();
+template <class F>
+void scale(benchmark::State& state, F&& perDiary) {
+    double smallest = 0, largest = 0;
     for (auto _ : state) {
-        // Each day walks the whole diary, comparing the date columns as numbers.
-        std::vector<std::vector<int>> perDay;
-        for (int day = 1; day <= cal::daysInMonth(shown.year, shown.month); ++day) {
-            std::vector<int> positions;
-            for (size_t i = 0; i < d.entries.size(); ++i) {
-                const auto& e = d.entries[i];
-                if (app::stores::toNumber(e.year) == shown.year &&
-                    app::stores::toNumber(e.month) == shown.month &&
-                    app::stores::toNumber(e.day) == day)
-                    positions.push_back(static_cast<int>(i + 1));
-            }
-            perDay.push_back(std::move(positions));
-        }
-        benchmark::DoNotOptimize(perDay);
+        smallest = perDiary(diary(sizes[0]));
+        largest = perDiary(diary(sizes[2]));
     }
+    state.counters["smallest_ms"] = smallest;
+    state.counters["largest_ms"] = largest;
+    bench::figure(state, largest / smallest, 1.5, "x");
 }
-BENCHMARK(GridScanEveryDay)->Unit(benchmark::kMillisecond);
+
+void Scale_Open(benchmark::State& state) {
+    scale(state, [](Diary& d) {
+        App app(d.dir);
+        return bestMs([] { benchmark::DoNotOptimize(showMonth(shown)); });
+    });
+}
+
+void Scale_TabletPage(benchmark::State& state) {
+    scale(state, [](Diary& d) {
+        App app(d.dir);
+        return bestMs([] { benchmark::DoNotOptimize(showPage(pageBefore)); });
+    });
+}
+
+void Scale_SaveReload(benchmark::State& state) {
+    scale(state, [](Diary& d) {
+        App app(d.dir);
+        Editor editor{d.lastGroup};
+        double best = bestMs([&] { editor.save(); }, 20);
+        d.lastGroup = editor.group;
+        return best;
+    });
+}
+
+// The child's side of SessionPeak: a fresh app on the diary opens the calendar, selects the
+// 20th, opens the editor and saves; prints the peak resident set in kB.
+int session(const char* dir) {
+    App app(dir);
+    auto& host = *app.host;
+    engine::scene::GotoOptions o;
+    o.params.set("sceneName", "calendar").set("sceneInfoIndex", 1);
+    host.engine().scenes.gotoScene("calendar", o);
+    host.advance(100);
+    auto tap = [&](const std::vector<engine::host::headless::Found>& found) {
+        if (found.empty()) return false;
+        host.tap(found.back().centerX(), found.back().centerY());
+        host.advance(200);
+        return true;
+    };
+    if (!tap(host.findText("20")) || !tap(host.findId("reminder")) || !tap(host.findId("save")))
+        return 1;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+double sessionPeakMb(Diary& d) {
+    std::error_code ec;
+    std::string command =
+        fs::read_symlink("/proc/self/exe", ec).string() + " --session " + d.dir.string();
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return -1;
+    long kb = -1;
+    if (std::fscanf(child, "%ld", &kb) != 1) kb = -1;
+    if (pclose(child) != 0) kb = -1;
+    return kb < 0 ? -1 : static_cast<double>(kb) / 1024.0;
+}
+
+void SessionPeak(benchmark::State& state) {
+    auto& d = diary(static_cast<int>(state.range(0)));
+    double mb = 0;
+    for (auto _ : state) mb = sessionPeakMb(d);
+    if (mb < 0) {
+        state.SkipWithError("the session did not save its reminder");
+        return;
+    }
+    state.counters["rows"] = d.stored;
+    bench::figure(state, mb, 64, "MB");
+}
+
+void SessionPeakScale(benchmark::State& state) {
+    double smallest = 0, largest = 0;
+    for (auto _ : state) {
+        smallest = sessionPeakMb(diary(sizes[0]));
+        largest = sessionPeakMb(diary(sizes[2]));
+    }
+    if (smallest <= 0 || largest <= 0) {
+        state.SkipWithError("a session did not save its reminder");
+        return;
+    }
+    bench::figure(state, largest / smallest, 1.5, "x");
+}
+
+void sized(benchmark::internal::Benchmark* b) {
+    for (int rows : sizes) b->Arg(rows);
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(Open)->Apply(sized);
+BENCHMARK(Page)->Apply(sized);
+BENCHMARK(TabletPage)->Apply(sized);
+BENCHMARK(SaveReload)->Apply(sized);
+BENCHMARK(GridBuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Scale_Open)->Iterations(1);
+BENCHMARK(Scale_TabletPage)->Iterations(1);
+BENCHMARK(Scale_SaveReload)->Iterations(1);
+BENCHMARK(SessionPeak)->Apply(sized)->Iterations(1);
+BENCHMARK(SessionPeakScale)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--session") == 0) return session(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include "app/helpers/moodTrends.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/Engine.hpp"
+#include "figure.hpp"
 
 namespace {
 
@@ -80,6 +81,7 @@ void buildRange(benchmark::State& state) {
     diary();
     auto range = static_cast<mt::Range>(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(mt::load(range, today));
+    bench::timeBudget(state, 4);
 }
 BENCHMARK(buildRange)
     ->ArgName("range")

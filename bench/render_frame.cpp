@@ -5,11 +5,13 @@
 // With BRIVOLEN_RENDER_SHOT=FILE the screen is also written as a PNG, to look at.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "engine/Engine.hpp"
 #include "engine/render/Renderer.hpp"
+#include "figure.hpp"
 
 namespace {
 
@@ -104,6 +106,7 @@ void BM_RenderBusyFrame(benchmark::State& state) {
     if (const char* shot = std::getenv("BRIVOLEN_RENDER_SHOT")) off.savePng(shot);
     for (auto _ : state) off.draw(screen.engine);
     state.counters["objects"] = screen.objects;
+    bench::timeBudget(state, 16.7);
 }
 BENCHMARK(BM_RenderBusyFrame)->Unit(benchmark::kMillisecond);
 
@@ -124,8 +127,23 @@ void BM_RenderBusyFrameScrolling(benchmark::State& state) {
         screen.clock.set(frame * 1000.0 / 60);
         off.draw(screen.engine);
     }
+    bench::timeBudget(state, 16.7);
 }
 BENCHMARK(BM_RenderBusyFrameScrolling)->Unit(benchmark::kMillisecond);
+
+/// A `shot` of the busy screen: its pixels written as a PNG file. At the default compression
+/// level this took 80 ms; the quickest level packs a screen of flat colours nearly as small.
+void BM_SaveShot(benchmark::State& state) {
+    BusyScreen screen;
+    render::Offscreen off(750, 1334);
+    off.draw(screen.engine);
+    const std::string path = "/tmp/brivolen-bench-shot.png";
+    for (auto _ : state)
+        if (!off.savePng(path)) state.SkipWithError("the shot was not written");
+    std::remove(path.c_str());
+    bench::timeBudget(state, 20);
+}
+BENCHMARK(BM_SaveShot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/helpers/snake.hpp"
+#include "figure.hpp"
 
 namespace {
 
@@ -39,6 +40,8 @@ void Step(benchmark::State& state) {
         }
     }
     state.counters["segments"] = segments;
+    // A step shares its frame with drawing: half a millisecond of the 16.7.
+    bench::timeBudget(state, 500);
 }
 BENCHMARK(Step)->Unit(benchmark::kMicrosecond);
 
@@ -56,6 +59,7 @@ void PlaceFood(benchmark::State& state) {
     };
     for (auto _ : state) benchmark::DoNotOptimize(snake::placeFood(body, range, random));
     state.counters["segments"] = segments;
+    bench::timeBudget(state, 500);
 }
 BENCHMARK(PlaceFood)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 
 #include "app/helpers/stores.hpp"
 #include "engine/Engine.hpp"
+#include "figure.hpp"
 
 namespace {
 
@@ -64,6 +65,8 @@ BENCHMARK(readOneMonth)->Unit(benchmark::kMicrosecond);
 void insertMood(benchmark::State& state) {
     Diary diary(0);
     for (auto _ : state) stores::insertMoodEntry(2026, 3, 14, 2, "a", "b", "c");
+    // A save happens on a press: it must fit in the frame that follows it.
+    bench::timeBudget(state, 16700);
 }
 BENCHMARK(insertMood)->Unit(benchmark::kMicrosecond);
 
@@ -77,6 +80,18 @@ void saveMonthlyReminder(benchmark::State& state) {
     }
 }
 BENCHMARK(saveMonthlyReminder)->Unit(benchmark::kMicrosecond);
+
+/// A daily reminder as the editor saves it: 30 occurrences in one transaction, replacing the
+/// group's earlier rows, on the temporary folder's file (a disk, not memory).
+void saveDailyReminder(benchmark::State& state) {
+    Diary diary(0);
+    std::vector<stores::ReminderOccurrence> days;
+    for (int d = 1; d <= 30; ++d) days.push_back({2026, 4, d, "06:30", "Take a walk", 1, 2, 1});
+    stores::saveReminderGroup(days, std::nullopt);
+    for (auto _ : state) stores::saveReminderGroup(days, 1);
+    bench::timeBudget(state, 16700);
+}
+BENCHMARK(saveDailyReminder)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

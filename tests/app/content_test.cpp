@@ -90,6 +90,7 @@ TEST_F(ContentShipped, LoadsWithoutALogLine) {
     EXPECT_EQ(content().menuInfo.size(), 6u);
     EXPECT_GE(content().healthTip.size(), 20u);
     EXPECT_EQ(content().crisisCard.size(), 4u);
+    EXPECT_EQ(content().helplines.size(), 3u);
     EXPECT_EQ(content().bodyAreas.size(), 6u);
     EXPECT_EQ(content().reminderSounds.size(), 5u);
     EXPECT_EQ(content().repeatTimes.size(), 4u);
@@ -465,7 +466,7 @@ TEST(ContentLoad, MissingFolderLogsEveryFileAndGivesEmptyTables) {
     EXPECT_TRUE(content.menuInfo.empty());
     EXPECT_TRUE(content.healthTip.empty());
     EXPECT_TRUE(content.songs.empty());
-    EXPECT_EQ(log.size(), 7u) << joined(log);  // one line per file
+    EXPECT_EQ(log.size(), 8u) << joined(log);  // one line per file
     // No log function at all is allowed too.
     Content quiet = loadContent("/nonexistent/brivolen/content", nullptr);
     EXPECT_TRUE(quiet.reminderSounds.empty());

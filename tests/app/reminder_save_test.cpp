@@ -426,3 +426,26 @@ TEST(ReminderSave, AFailedDeleteShowsNotDeletedAndKeepsTheRowsAndTheirNotificati
     EXPECT_TRUE(reminders().empty());
     EXPECT_FALSE(run.shows("Reminders"));
 }
+
+// Re-scheduling reads the reminders of today on; a diary's earlier days, all past, write the
+// past line once between them, however many reminders they hold, and schedule nothing. One
+// earlier today still writes its own.
+TEST(ReminderSave, EarlierDaysWriteThePastLineOnceBetweenThem) {
+    CalendarRun run(2025, 3, 14, 10, 0);
+    std::vector<stores::ReminderOccurrence> old;
+    for (int y = 2016; y <= 2025; ++y)
+        for (int d = 1; d <= 13; ++d) old.push_back(occurrence(y, 3, d, "08:00", "Old", 2, 2));
+    stores::saveReminderGroup(old, std::nullopt);
+    stores::insertReminders({occurrence(2025, 3, 19, "08:00", "Walk", 3),
+                             occurrence(2025, 3, 14, "08:00", "This morning", 4),
+                             occurrence(2026, 2, 1, "08:00", "Next year", 5)});
+    run.openCalendar();
+    editFirstReminderOf(run, 19);
+    run.tapId("delete");
+
+    ASSERT_EQ(run.events.size(), 2u);
+    EXPECT_EQ(run.events[0].seconds, -1);
+    EXPECT_EQ(run.events[1].content.alert, "Next year");
+    EXPECT_EQ(run.logged("TIME WAS IN THE PAST SO WE ARE NOT REMAKING THE NOTIFICATION."), 2);
+    EXPECT_EQ(reminders().size(), old.size() + 2);
+}

@@ -355,11 +355,18 @@ TEST(SideMenu, ItemsOpenTheirScreensOrDoNothingUntilTheyExist) {
     ASSERT_EQ(run.current(), "about");
     ASSERT_TRUE(run.tapImage("images/menu.png"));
     run.host->advance(400);
-    // No crisis screen in this build: the item stays inert and the menu open.
-    ASSERT_TRUE(run.tapMenuItem("Crisis Support"));
-    run.host->advance(500);
-    EXPECT_EQ(run.current(), "about");
-    EXPECT_NE(app::utilities::menuGroup(), nullptr);
+    // A topic whose screen is not in this build yet: its item stays inert and the menu open.
+    const app::content::Topic* missing = nullptr;
+    for (const auto& topic : app::utilities::menuInfo()) {
+        if (!missing && !run.engine().scenes.isRegistered(topic.sceneName)) missing = &topic;
+    }
+    if (missing) {
+        SCOPED_TRACE(missing->text);
+        ASSERT_TRUE(run.tapMenuItem(missing->text));
+        run.host->advance(500);
+        EXPECT_EQ(run.current(), "about");
+        EXPECT_NE(app::utilities::menuGroup(), nullptr);
+    }
     ASSERT_TRUE(run.tapMenuItem("Play the Game"));
     run.host->advance(100);
     EXPECT_EQ(run.current(), "gameMenu");

@@ -185,3 +185,89 @@ TEST(Stores, ReadsTellNoRowFromAFileThatCannotBeRead) {
     EXPECT_TRUE(stores::readCalendarMonth(3).unreadable());
     EXPECT_TRUE(stores::readScores().unreadable());
 }
+
+namespace {
+
+// Runs statements on a file straight, as an older app version or another tool left it.
+void write(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    char* error = nullptr;
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(error, nullptr) << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+std::vector<std::int64_t> ids(const std::vector<stores::CalendarRow>& rows) {
+    std::vector<std::int64_t> out;
+    for (const auto& r : rows) out.push_back(r.id);
+    return out;
+}
+
+}  // namespace
+
+// The indexed reads find exactly the rows that reading the whole diary and checking every row
+// finds, whatever forms the dates and groups were stored in, and an older file gains the
+// indexes at start-up with its rows untouched.
+TEST(Stores, IndexedReadsAgreeWithReadingEveryRow) {
+    TempDir docs;
+    const fs::path file = docs.path / "calendarInfo.db3";
+    write(file,
+          "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
+          "mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId);"
+          "INSERT INTO info (year, month, day, time, type, repeatId) VALUES "
+          "('2025', '3', '14', '0', 'mood', '1'), (2025, 3, 15, '08:00', 'reminder', 9),"
+          "('2025', '03', ' 7', '08:00', 'reminder', '5'), ('2025.0', '3', '1', '0', 'mood', '1'),"
+          "('2025.5', '3', '2', '09:00', 'reminder', '7.5'), ('abc', '3', '2', '09:00', 'x', ''),"
+          "('2024', '12', '31', '09:00', 'reminder', '12'), ('2025', '4', '1', '09:00', 'reminder',"
+          " '-3'), ('2026', '1', '5', '09:00', 'reminder', NULL), ('2025', '3', '20', '10:00', "
+          "'reminder', '12'), ('2023', '6', '1', '0', 'mood', '1')");
+    const auto before = plain(file, "SELECT * FROM info ORDER BY id");
+    AppRun run(docs.path, "phone", true);
+    EXPECT_EQ(plain(file, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+              (std::vector<std::string>{"infoDate", "infoGroup", "infoMoodDays"}));
+    EXPECT_EQ(plain(file, "SELECT * FROM info ORDER BY id"), before);
+    for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
+
+    const auto all = stores::readCalendar().valueOr({});
+    ASSERT_EQ(all.size(), 11u);
+    auto whole = [](const std::string& t) { return stores::toWholeNumber(t); };
+    for (auto [y, m] : {std::pair{2025, 3}, {2024, 12}, {2025, 4}, {2026, 1}, {2023, 6}}) {
+        std::vector<stores::CalendarRow> expected;
+        for (const auto& r : all)
+            if (whole(r.year) == y && whole(r.month) == m) expected.push_back(r);
+        EXPECT_EQ(ids(stores::readCalendarMonths(y, m, y, m).valueOr({})), ids(expected))
+            << y << "-" << m;
+    }
+    // Across a new year, from December to February.
+    EXPECT_EQ(ids(stores::readCalendarMonths(2024, 12, 2025, 2).valueOr({})),
+              (std::vector<std::int64_t>{7}));
+
+    // The database reads a date part as its leading whole number ("2025.5" is 2025, "abc" 0);
+    // the reminder rules then read every found row as they always have.
+    auto leading = [](const std::string& t) { return std::strtol(t.c_str(), nullptr, 10); };
+    for (std::optional<int> leftOut : {std::optional<int>{}, {12}, {9}, {5}, {40}}) {
+        std::vector<stores::CalendarRow> remaining, fromToday;
+        bool earlier = false;
+        for (const auto& r : all) {
+            if (leftOut && r.type == "reminder" && r.repeatId == std::to_string(*leftOut)) continue;
+            remaining.push_back(r);
+            if (r.isMood()) continue;
+            auto date = std::tuple(leading(r.year), leading(r.month), leading(r.day));
+            if (date >= std::tuple(2025L, 3L, 14L))
+                fromToday.push_back(r);
+            else
+                earlier = true;
+        }
+        EXPECT_EQ(stores::nextStoredReminderGroup(leftOut).valueOr(0),
+                  stores::nextReminderGroup(remaining))
+            << leftOut.value_or(0);
+        EXPECT_EQ(ids(stores::readRemindersFrom(2025, 3, 14, leftOut).valueOr({})), ids(fromToday));
+        EXPECT_EQ(stores::anyReminderBefore(2025, 3, 14, leftOut).valueOr(false), earlier);
+    }
+    EXPECT_EQ(ids(stores::readRemindersFrom(2025, 3, 20, std::nullopt).valueOr({})),
+              (std::vector<std::int64_t>{8, 9, 10}));
+    // Only the row whose date is no number is earlier than the year 2000.
+    EXPECT_TRUE(stores::anyReminderBefore(2000, 1, 1, std::nullopt).valueOr(false));
+}

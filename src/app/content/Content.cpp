@@ -419,6 +419,43 @@ bool readCrisisPage(const json& value, const Place& place, CrisisPage& out) {
     return ok;
 }
 
+// "YYYY-MM-DD" with a month and a day that exist (any February may have a 29th).
+bool isCalendarDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    const int month = (text[5] - '0') * 10 + (text[6] - '0');
+    const int day = (text[8] - '0') * 10 + (text[9] - '0');
+    static constexpr int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month >= 1 && month <= 12 && day >= 1 && day <= longest[month - 1];
+}
+
+// A line that would not ring is left out, so the screen never offers it; a confirmed date
+// that cannot be read is logged but keeps the line, which is still worth showing.
+bool readHelpline(const json& value, const Place& place, Helpline& out) {
+    if (!isObject(value, place)) return false;
+    checkKeys(value, {"name", "label", "number", "hours", "confirmed"}, place);
+    bool ok = readText(value, "name", out.name, Need::required, place);
+    ok = readText(value, "label", out.label, Need::required, place) && ok;
+    ok = readText(value, "number", out.number, Need::required, place) && ok;
+    ok = readText(value, "hours", out.hours, Need::required, place) && ok;
+    if (readText(value, "confirmed", out.confirmed, Need::required, place) &&
+        !isCalendarDate(out.confirmed)) {
+        place.fault("\"confirmed\" should be a date as YYYY-MM-DD, not " + inQuotes(out.confirmed));
+    }
+    if (!ok) return false;
+    std::optional<std::string> dial = dialAddress(out.number);
+    if (!dial) {
+        place.fault("\"number\" " + inQuotes(out.number) +
+                    " cannot be dialled: it should be 0 and nine or ten more digits, or a short "
+                    "number of three to six digits; the line is left out");
+        return false;
+    }
+    out.dial = std::move(*dial);
+    return true;
+}
+
 bool readTip(const json& value, const Place& place, std::string& out) {
     if (!value.is_string() || value.get<std::string>().empty()) {
         place.fault("should be a non-empty text but is " + kindOf(value));
@@ -531,6 +568,11 @@ Content loadContent(const std::string& contentDir, const Log& log) {
             content.crisisCard = readEach<CrisisPage>(*card, "page", place, readCrisisPage);
             expectCount(content.crisisCard.size(), 4, "pages", place);
         }
+        if (std::optional<json> lines = readListFile(dir, "helplines.json", log)) {
+            const Place place("helplines.json", log);
+            content.helplines = readEach<Helpline>(*lines, "helpline", place, readHelpline);
+            if (content.helplines.empty()) place.fault("no helpline left to show");
+        }
         if (std::optional<json> sounds = readListFile(dir, "reminderSounds.json", log)) {
             const Place place("reminderSounds.json", log);
             content.reminderSounds =
@@ -551,6 +593,22 @@ Content loadContent(const std::string& contentDir, const Log& log) {
         if (log) log(std::string("content: loading stopped early: ") + e.what());
     }
     return content;
+}
+
+std::optional<std::string> dialAddress(std::string_view number) {
+    std::string digits;
+    for (char c : number) {
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return std::nullopt;
+        digits += c;
+    }
+    if (digits.starts_with('0')) {
+        if (digits.size() != 10 && digits.size() != 11) return std::nullopt;
+        return "tel:+44" + digits.substr(1);
+    }
+    // A short number only rings from inside the country, so it keeps no country code.
+    if (digits.size() < 3 || digits.size() > 6) return std::nullopt;
+    return "tel:" + digits;
 }
 
 float resolve(const Coord& coord, const Metrics& metrics, float imageTop) {

@@ -1,9 +1,11 @@
 #pragma once
-// The app's content tables (topics, health tips, crisis card, body areas, reminder sounds,
-// repeat kinds, tracks), read once from assets/content/*.json. Plain records: every screen
+// The app's content tables (topics, health tips, crisis card, helplines, body areas, reminder
+// sounds, repeat kinds, tracks), read once from assets/content/*.json. Plain records: every screen
 // reads them, nothing writes them after loading.
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app::content {
@@ -98,6 +100,24 @@ struct CrisisPage {
     std::vector<CrisisItem> content;
 };
 
+/// A helpline of the crisis screen, as the trust last confirmed it.
+struct Helpline {
+    std::string name;    ///< in the "Call?" prompt: "The Samaritans"
+    std::string label;   ///< before the number: "The Samaritans: "
+    std::string number;  ///< as shown: "116 123"
+    std::string hours;   ///< as shown: "(24 Hours)"
+    /// The day the trust last confirmed number and hours, "YYYY-MM-DD".
+    std::string confirmed;
+    /// The address handed to the telephone, made from `number` when the table is read.
+    std::string dial;
+};
+
+/// The "tel:" address that rings `number` as shown, or nothing when it is no number the
+/// telephone can reach. Spaces are dropped; a number with a leading zero and nine or ten more
+/// digits is dialled with "+44" in place of the zero; a national short number (three to six
+/// digits, no leading zero, such as 116 123) is dialled as it stands.
+std::optional<std::string> dialAddress(std::string_view number);
+
 struct ReminderSound {
     std::string name;
     std::string file;
@@ -121,6 +141,7 @@ struct Content {
     std::vector<Topic> menuInfo;
     std::vector<std::string> healthTip;
     std::vector<CrisisPage> crisisCard;
+    std::vector<Helpline> helplines;
     std::vector<BodyArea> bodyAreas;  ///< the six areas' places, without texts
     std::vector<ReminderSound> reminderSounds;
     std::vector<RepeatTime> repeatTimes;

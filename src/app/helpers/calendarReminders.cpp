@@ -37,6 +37,31 @@ int wholeOr(const std::string& text, int fallback) {
     return stores::toWholeNumber(text).value_or(fallback);
 }
 
+const char* const pastLine = "TIME WAS IN THE PAST SO WE ARE NOT REMAKING THE NOTIFICATION.";
+
+// The stored reminders that a re-scheduling goes through: those of today on, row by row, and
+// whether there are any of earlier days (all past, so none is scheduled; they write the past
+// line once between them rather than once each, so a diary of many years costs no more than
+// one of a few days).
+struct StoredReminders {
+    EntryList fromToday;
+    bool anyEarlier = false;
+};
+
+std::optional<StoredReminders> readStoredReminders(std::time_t now,
+                                                   std::optional<int> leftOutGroup) {
+    const auto date = engine::Engine::current().system.date(now);
+    auto from = stores::readRemindersFrom(date.year, date.month, date.day, leftOutGroup);
+    auto earlier = stores::anyReminderBefore(date.year, date.month, date.day, leftOutGroup);
+    if (!from || !earlier) return std::nullopt;
+    return StoredReminders{*std::move(from), *earlier};
+}
+
+void rescheduleStored(const StoredReminders& stored, std::time_t now) {
+    if (stored.anyEarlier) engine::core::log(pastLine);
+    reschedule(stored.fromToday, now);
+}
+
 }  // namespace
 
 void reschedule(const EntryList& entries, std::time_t now) {
@@ -49,7 +74,7 @@ void reschedule(const EntryList& entries, std::time_t now) {
         if (seconds > 0) {
             if (n) n->schedule(seconds, reminderContent(e.text1, wholeOr(e.sound, 1)));
         } else {
-            engine::core::log("TIME WAS IN THE PAST SO WE ARE NOT REMAKING THE NOTIFICATION.");
+            engine::core::log(pastLine);
         }
     }
 }
@@ -62,19 +87,16 @@ SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGro
 
     // The diary as stored now, not as the screen loaded it: a group number taken from a stale
     // or failed read could join another reminder's group, and re-scheduling from it could drop
-    // other reminders' notifications. Without a complete read nothing is written.
-    auto read = stores::readCalendar();
-    if (!read) return {SaveOutcome::notSaved};
-    EntryList stored = *std::move(read);
-
-    // The diary as it will be once the edited group is gone: its group number and, after the
-    // commit, the reminders to schedule again.
-    EntryList remaining;
-    remaining.reserve(stored.size());
-    for (const Entry& e : stored)
-        if (!(editedGroup && e.type == "reminder" && e.repeatId == std::to_string(*editedGroup)))
-            remaining.push_back(e);
-    int group = stores::nextReminderGroup(remaining);
+    // other reminders' notifications. Without complete reads nothing is written. Both leave
+    // out the edited group, as the diary will be once its rows are gone.
+    auto nextGroup = stores::nextStoredReminderGroup(editedGroup);
+    if (!nextGroup) return {SaveOutcome::notSaved};
+    const int group = *nextGroup;
+    std::optional<StoredReminders> others;
+    if (editedGroup) {
+        others = readStoredReminders(now, editedGroup);
+        if (!others) return {SaveOutcome::notSaved};
+    }
 
     const auto& repeats = utilities::state().content.repeatTimes;
     int amount = draft.repeat >= 1 && draft.repeat <= static_cast<int>(repeats.size())
@@ -98,7 +120,7 @@ SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGro
     auto* n = notifications();
     if (editedGroup) {
         if (n) n->cancelAll();
-        reschedule(remaining, now);
+        rescheduleStored(*others, now);
     }
     if (n)
         for (const Date& d : dates)
@@ -112,13 +134,14 @@ bool deleteReminder(int group) {
     if (!stores::deleteReminderGroup(group)) return false;
     // The other reminders' notifications are scheduled again from the stored rows; if those
     // cannot be read, the schedule is kept as it is rather than emptied.
-    auto stored = stores::readCalendar();
+    const std::time_t now = engine::Engine::current().system.time();
+    auto stored = readStoredReminders(now, std::nullopt);
     if (!stored) {
         engine::core::log("calendar: the diary could not be read; notifications left as they were");
         return true;
     }
     if (auto* n = notifications()) n->cancelAll();
-    reschedule(*stored, engine::Engine::current().system.time());
+    rescheduleStored(*stored, now);
     return true;
 }
 

@@ -44,7 +44,8 @@ struct SaveResult {
 /// Saves a reminder for the draft's day. With `editedGroup`, the old group's rows are replaced
 /// in the same transaction, and then every notification is cancelled and the other reminders
 /// re-scheduled before the new occurrences are. The group number and the re-scheduling come
-/// from the diary as stored at the moment of saving.
+/// from the diary as stored at the moment of saving: the reminders of today on are gone
+/// through one by one, and those of earlier days, all past, write the past line once.
 SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGroup);
 
 /// Deletes a whole reminder group (mood entries stay), then cancels every notification and

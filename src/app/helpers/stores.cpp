@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -241,15 +242,21 @@ CalendarRow calendarRow(const Statement& s) {
 
 // `ok`, when given, tells a complete read from one that failed part-way (the rows read so far
 // are returned either way).
+// `byIndex`: the rows are found through the date index and put in stored order here, since
+// asking SQLite for that order makes it walk the whole table instead of the index.
 Read<std::vector<CalendarRow>> readCalendarWhere(const std::string& where,
-                                                 const std::vector<std::string>& values) {
+                                                 const std::vector<std::string>& values,
+                                                 bool byIndex = false) {
     std::vector<CalendarRow> rows;
     Connection db(calendarFile);
     Statement s = db.prepare(std::string("SELECT ") + calendarColumns + " FROM info" + where +
-                             " ORDER BY id");
+                             (byIndex ? "" : " ORDER BY id"));
     s.bindAll(values);
     while (s.step()) rows.push_back(calendarRow(s));
     if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    if (byIndex)
+        std::sort(rows.begin(), rows.end(),
+                  [](const CalendarRow& x, const CalendarRow& y) { return x.id < y.id; });
     return rows;
 }
 
@@ -279,10 +286,20 @@ void createAll() {
     // covering (the type is in it, so SQLite reads nothing else), so a chart never reads a
     // reminder or an answer. Made for existing diaries too.
     Connection db(calendarFile);
-    if (db.isOpen())
-        db.exec(
-            "CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
-            "WHERE type = 'mood'");
+    if (!db.isOpen()) return;
+    db.exec(
+        "CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
+        "WHERE type = 'mood'");
+    // Every row by date and by reminder group, for the calendar and the reminder saves. The
+    // date columns hold text ("2025", "3"), so the index is on their values as numbers: a
+    // month's rows are then found whatever form a row stores them in, and the readers check
+    // each found row the way they always have. Without these every read still works, only
+    // slower, so a failure here is left silent.
+    db.quiet = true;
+    db.exec(
+        "CREATE INDEX IF NOT EXISTS infoDate ON info (CAST(year AS INTEGER), "
+        "CAST(month AS INTEGER), CAST(day AS INTEGER))");
+    db.exec("CREATE INDEX IF NOT EXISTS infoGroup ON info (CAST(repeatId AS REAL))");
 }
 
 Read<AppInfoRow> readAppInfo() {
@@ -339,6 +356,121 @@ Read<std::vector<CalendarRow>> readCalendarMonth(int month) {
     return readCalendarWhere(" WHERE month = ?", {std::to_string(month)});
 }
 
+namespace {
+
+// Reminder rows of a group to leave out, by the group's text as the rows read back (a group
+// stored as the number 9 reads "9").
+std::string leaveOut(std::optional<int> group, std::vector<std::string>& values) {
+    if (!group) return "";
+    values.push_back("reminder");
+    values.push_back(std::to_string(*group));
+    return " AND NOT (type IS ? AND CAST(repeatId AS TEXT) IS ?)";
+}
+
+}  // namespace
+
+Read<std::vector<CalendarRow>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
+                                                  int lastMonth) {
+    // The index narrows the read to the months; each found row is then read as every other
+    // reader of dates reads it, and a row that would not be placed in the months is left.
+    const long long first = firstYear * 12LL + firstMonth - 1,
+                    last = lastYear * 12LL + lastMonth - 1;
+    auto read =
+        firstYear == lastYear
+            ? readCalendarWhere(
+                  " WHERE CAST(year AS INTEGER) = ? AND "
+                  "CAST(month AS INTEGER) BETWEEN ? AND ?",
+                  {std::to_string(firstYear), std::to_string(firstMonth),
+                   std::to_string(lastMonth)},
+                  true)
+            : readCalendarWhere(
+                  " WHERE (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) >= ?) OR "
+                  "(CAST(year AS INTEGER) > ? AND CAST(year AS INTEGER) < ?) OR "
+                  "(CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) <= ?)",
+                  {std::to_string(firstYear), std::to_string(firstMonth), std::to_string(firstYear),
+                   std::to_string(lastYear), std::to_string(lastYear), std::to_string(lastMonth)},
+                  true);
+    if (!read) return read;
+    std::vector<CalendarRow> rows = *std::move(read);
+    std::erase_if(rows, [&](const CalendarRow& r) {
+        auto y = toWholeNumber(r.year), m = toWholeNumber(r.month);
+        if (!y || !m) return true;
+        long long at = *y * 12LL + *m - 1;
+        return at < first || at > last;
+    });
+    return rows;
+}
+
+Read<std::vector<CalendarRow>> readCalendarMonthOf(int year, int month) {
+    auto read = readCalendarWhere(
+        " WHERE CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) = ? AND month = ?",
+        {std::to_string(year), std::to_string(month), std::to_string(month)}, true);
+    if (!read) return read;
+    std::vector<CalendarRow> rows = *std::move(read);
+    std::erase_if(rows, [&](const CalendarRow& r) {
+        auto y = toNumber(r.year);
+        return !y || *y != year;
+    });
+    return rows;
+}
+
+namespace {
+
+// Rows dated before (`earlier`) or from a day, as three ranges of the date index; a row whose
+// date parts are not numbers reads as the year 0 and so is earlier than any day.
+std::string fromDay(bool earlier, int year, int month, int day, std::vector<std::string>& values) {
+    const std::string y = std::to_string(year), m = std::to_string(month);
+    values.insert(values.end(), {y, y, m, y, m, std::to_string(day)});
+    const char* step = earlier ? "<" : ">";
+    return std::string("(CAST(year AS INTEGER) ") + step +
+           " ? OR (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) " + step +
+           " ?) OR (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) = ? AND "
+           "CAST(day AS INTEGER) " +
+           (earlier ? "<" : ">=") + " ?))";
+}
+
+}  // namespace
+
+Read<std::vector<CalendarRow>> readRemindersFrom(int year, int month, int day,
+                                                 std::optional<int> leftOutGroup) {
+    std::vector<std::string> values;
+    std::string where = " WHERE " + fromDay(false, year, month, day, values) + " AND type IS NOT ?";
+    values.push_back("mood");
+    where += leaveOut(leftOutGroup, values);
+    return readCalendarWhere(where, values, true);
+}
+
+Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> leftOutGroup) {
+    std::vector<std::string> values;
+    std::string sql = "SELECT id FROM info WHERE " + fromDay(true, year, month, day, values) +
+                      " AND type IS NOT ?";
+    values.push_back("mood");
+    sql += leaveOut(leftOutGroup, values) + " LIMIT 1";
+    Connection db(calendarFile);
+    Statement s = db.prepare(sql);
+    s.bindAll(values);
+    bool found = s.step();
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    return found;
+}
+
+Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup) {
+    // Largest group first by the index; the first row whose repeatId reads as a number holds
+    // the largest such number, since the index orders by the same value.
+    Connection db(calendarFile);
+    Statement s =
+        db.prepare("SELECT type, repeatId FROM info ORDER BY CAST(repeatId AS REAL) DESC");
+    const std::string leftOut = leftOutGroup ? std::to_string(*leftOutGroup) : "";
+    std::optional<int> next;
+    while (!next && s.step()) {
+        auto v = s.column("repeatId");
+        if (!v || (leftOutGroup && s.text("type") == "reminder" && *v == leftOut)) continue;
+        if (auto n = toNumber(*v)) next = static_cast<int>(std::floor(*n)) + 1;
+    }
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    return next.value_or(1);
+}
+
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
                      const std::string& text2, const std::string& text3) {
     return runOne(
@@ -374,9 +506,18 @@ bool insertReminders(const std::vector<ReminderOccurrence>& occurrences) {
     return all;
 }
 
+namespace {
+
+// A group's rows: the repeatId as stored text, found through the group index (every row whose
+// text is the group's number also has that number as its value).
+const char* const deleteGroup =
+    "DELETE FROM info WHERE type = ? AND repeatId = ? AND CAST(repeatId AS REAL) = ?";
+
+}  // namespace
+
 bool deleteReminderGroup(int repeatId) {
-    return runOne(calendarFile, "DELETE FROM info WHERE type = ? AND repeatId = ?",
-                  {"reminder", std::to_string(repeatId)});
+    const std::string group = std::to_string(repeatId);
+    return runOne(calendarFile, deleteGroup, {"reminder", group, group});
 }
 
 bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
@@ -385,8 +526,9 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
     if (!db.isOpen() || !db.begin()) return false;
     // Any failure returns before the commit; the connection's close rolls the transaction back.
     if (replacedGroup) {
-        Statement del = db.prepare("DELETE FROM info WHERE type = ? AND repeatId = ?");
-        del.bindAll({"reminder", std::to_string(*replacedGroup)});
+        Statement del = db.prepare(deleteGroup);
+        const std::string group = std::to_string(*replacedGroup);
+        del.bindAll({"reminder", group, group});
         if (!del.run()) return false;
     }
     Statement s = db.prepare(

@@ -141,7 +141,9 @@ std::optional<double> toNumber(const std::string& text);
 std::optional<int> toWholeNumber(const std::string& text);
 
 /// Creates the three tables in the order highScore, appInfo, calendarInfo, with the settings
-/// seed row in the same batch; on later starts the tables exist and nothing changes.
+/// seed row in the same batch; on later starts the tables exist and nothing changes. Every
+/// start also makes sure the diary has its indexes (by date, by reminder group), which older
+/// files gain this way; an index changes no column, row or table of the file.
 void createAll();
 
 /// The settings row of appInfo.db3; columns are absent when NULL.
@@ -179,6 +181,24 @@ struct CalendarRow {
 Read<std::vector<CalendarRow>> readCalendar();
 /// The rows whose `month` is the given month's text ("3").
 Read<std::vector<CalendarRow>> readCalendarMonth(int month);
+/// The rows whose year and month read as whole numbers from `first` to `last` month
+/// (year * 12 + month - 1, inclusive), in stored order: what the calendar shows.
+Read<std::vector<CalendarRow>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
+                                                  int lastMonth);
+/// The rows whose `month` is the given month's text and whose year reads as `year`, in stored
+/// order: the month a mood save looks at.
+Read<std::vector<CalendarRow>> readCalendarMonthOf(int year, int month);
+/// The rows that are not mood entries dated from the given day on (year, month and day read
+/// as numbers), in stored order, leaving out the reminder rows of `leftOutGroup`: the
+/// reminders that may still need a notification.
+Read<std::vector<CalendarRow>> readRemindersFrom(int year, int month, int day,
+                                                 std::optional<int> leftOutGroup);
+/// Whether any row that is not a mood entry is dated before the given day, or has a date that
+/// is not a number (leaving out the reminder rows of `leftOutGroup`).
+Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> leftOutGroup);
+/// The next reminder group of the stored diary, as `nextReminderGroup` of every row but the
+/// reminder rows of `leftOutGroup`, found by walking the group index from the top.
+Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup);
 /// Inserts a mood entry for a date: time "0", type "mood", sound and curRepeat "",
 /// repeatId and notificationId "1". `mood` is 1 sad, 2 so-so, 3 happy.
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,

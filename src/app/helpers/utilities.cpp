@@ -74,6 +74,10 @@ const std::vector<content::CrisisPage>& crisisCard() {
     return state().content.crisisCard;
 }
 
+const std::vector<content::Helpline>& helplines() {
+    return state().content.helplines;
+}
+
 void showAlert(const std::string& title, const std::string& message, const std::string& button,
                std::function<void()> onClose) {
     Engine::current().alerts.show(title, message, {button}, [onClose = std::move(onClose)](int) {

@@ -46,6 +46,8 @@ const content::Topic* topic(int index);
 /// The health tips, shuffled once per run.
 const std::vector<std::string>& healthTip();
 const std::vector<content::CrisisPage>& crisisCard();
+/// The crisis screen's helplines in the order shown, each with a dial address that rings.
+const std::vector<content::Helpline>& helplines();
 
 /// A system alert with one button; `onClose` runs when it closes.
 void showAlert(const std::string& title, const std::string& message, const std::string& button,

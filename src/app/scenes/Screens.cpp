@@ -14,6 +14,8 @@ void registerAll(engine::scene::Manager& scenes) {
     scenes.registerScene("calendar", makeCalendar);
     scenes.registerScene("calendaripad", makeCalendarIpad);
     scenes.registerScene("wellbeing", makeWellbeing);
+    scenes.registerScene("crisis", makeCrisis);
+    scenes.registerScene("crisiscard", makeCrisisCard);
     scenes.registerScene("moodTrends", makeMoodTrends);
     scenes.registerScene("wellbeingMusic", makeWellbeingMusic);
     scenes.registerScene("help_menu", makeHelpMenu);

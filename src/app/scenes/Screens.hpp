@@ -10,6 +10,10 @@ namespace app::scenes {
 std::unique_ptr<engine::scene::Scene> makeSplash();
 std::unique_ptr<engine::scene::Scene> makeHome();
 std::unique_ptr<engine::scene::Scene> makeAbout();
+/// The helplines, dialled on phones after a prompt, and the way on to the crisis card.
+std::unique_ptr<engine::scene::Scene> makeCrisis();
+/// The crisis card's four pages, turned by swiping.
+std::unique_ptr<engine::scene::Scene> makeCrisisCard();
 /// The tablet calendar: nine months, their day views and the reminder editor.
 std::unique_ptr<engine::scene::Scene> makeCalendarIpad();
 /// The hub of a help topic and its three help screens; `sceneInfoIndex` is the topic.

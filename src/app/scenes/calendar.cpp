@@ -74,8 +74,11 @@ class Calendar : public scene::Scene {
     }
 
   private:
+    // The shown month's rows only: a day of the grid refers to its entries by their place in
+    // this list, so a long diary costs no more to open, page or reload than a short one.
     void load() {
-        entries_ = stores::readCalendar().valueOr({});
+        entries_ = stores::readCalendarMonths(shown_.year, shown_.month, shown_.year, shown_.month)
+                       .valueOr({});
         index_ = DayIndex(entries_);
     }
 
@@ -106,6 +109,7 @@ class Calendar : public scene::Scene {
                 arrow,
                 [this, side] {
                     shown_ = side > 0 ? nextMonth(shown_) : previousMonth(shown_);
+                    load();
                     buildGrid();
                 },
                 side < 0 ? "previousMonth" : "nextMonth");

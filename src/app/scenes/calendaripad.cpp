@@ -142,8 +142,13 @@ class CalendarIpad : public scene::Scene {
     }
 
   private:
+    // The page's nine months only: a day of a grid refers to its entries by their place in this
+    // list, so a long diary costs no more to open, page or reload than a short one.
     void load() {
-        entries_ = stores::readCalendar().valueOr({});
+        const YearMonth last = stepMonths(pageStart_, gridCount - 1);
+        entries_ =
+            stores::readCalendarMonths(pageStart_.year, pageStart_.month, last.year, last.month)
+                .valueOr({});
         index_ = DayIndex(entries_);
     }
 
@@ -168,6 +173,7 @@ class CalendarIpad : public scene::Scene {
                 bar,
                 [this, dir] {
                     pageStart_ = stepMonths(pageStart_, 3 * dir);
+                    load();
                     buildPage();
                 },
                 dir < 0 ? "up" : "down");

@@ -320,7 +320,7 @@ class Wellbeing : public scene::Scene {
 
     void save() {
         auto today = Engine::current().system.date();
-        auto monthRows = stores::readCalendarMonth(today.month);
+        auto monthRows = stores::readCalendarMonthOf(today.year, today.month);
         bool readOk = monthRows.ok();
         auto look = md::lookAtMonth(monthRows.valueOr({}), today.year, today.day);
         const auto& t = prompts_;

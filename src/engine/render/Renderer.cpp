@@ -3,9 +3,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
@@ -161,6 +167,10 @@ void Renderer::clearCaches() {
     for (auto& [key, entry] : texts_)
         if (entry->texture) SDL_DestroyTexture(entry->texture);
     texts_.clear();
+    for (auto& [key, entry] : sized_)
+        if (entry->texture) SDL_DestroyTexture(entry->texture);
+    sized_.clear();
+    sizesAsked_.clear();
     stats_.textTextures = 0;
 }
 
@@ -495,6 +505,70 @@ SDL_Texture* Renderer::reducedTexture(const std::string& path, float scale, int 
     return tex;
 }
 
+SDL_Texture* Renderer::sizedTexture(const std::string& path, float scale, int level, int w, int h,
+                                    SDL_Color ink, double nowMs) {
+    int step = scale >= 4 ? 4 : scale >= 1.5f ? 2 : 1;
+    const std::string& file = variants_[{path, step}];
+    std::string key = "\x1e" + file + "#" + std::to_string(level) + "@" + std::to_string(w) + "x" +
+                      std::to_string(h) + "#" + std::to_string(ink.r) + "," +
+                      std::to_string(ink.g) + "," + std::to_string(ink.b);
+    if (auto it = sized_.find(key); it != sized_.end()) {
+        it->second->lastUsed = nowMs;
+        return it->second->texture;
+    }
+    auto asked = sizesAsked_.find(key);
+    if (asked == sizesAsked_.end() || asked->second == nowMs) {
+        sizesAsked_[key] = nowMs;
+        return nullptr;
+    }
+    sizesAsked_.erase(asked);
+    // The same steps a scaled, tinted copy takes in SDL's software renderer, done once: the
+    // picture (halved `level` times) stretched with linear filtering, then each colour
+    // multiplied by the tint as SDL's blitter multiplies it.
+    auto entry = std::make_unique<TextEntry>();
+    entry->lastUsed = nowMs;
+    SDL_Surface* s = nullptr;
+    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+        s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
+    for (int i = 0; s && i < level; ++i) {
+        SDL_Surface* next = halved(s);
+        SDL_FreeSurface(s);
+        s = next;
+    }
+    SDL_Surface* sized =
+        s ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (sized && SDL_SoftStretchLinear(s, nullptr, sized, nullptr) == 0) {
+        if (ink.r != 255 || ink.g != 255 || ink.b != 255) {
+            SDL_LockSurface(sized);
+            for (int y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(sized->pixels) +
+                                                      y * sized->pitch);
+                for (int x = 0; x < w; ++x) {
+                    Uint32 p = row[x];
+                    Uint32 r = ((p >> 16) & 0xff) * ink.r / 255,
+                           g = ((p >> 8) & 0xff) * ink.g / 255, b = (p & 0xff) * ink.b / 255;
+                    row[x] = (p & 0xff000000u) | (r << 16) | (g << 8) | b;
+                }
+            }
+            SDL_UnlockSurface(sized);
+        }
+        entry->texture = SDL_CreateTextureFromSurface(sdl_, sized);
+        entry->w = w;
+        entry->h = h;
+        if (entry->texture) {
+            SDL_SetTextureBlendMode(entry->texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry->texture, SDL_ScaleModeLinear);
+        }
+    }
+    if (sized) SDL_FreeSurface(sized);
+    if (s) SDL_FreeSurface(s);
+    SDL_Texture* tex = entry->texture;
+    sized_.emplace(std::move(key), std::move(entry));
+    return tex;
+}
+
 void Renderer::drawImage(const display::Image& img, const Affine& m, float alpha, Frame& f) {
     auto b = img.localBox();
     if (b.width() == 0 || b.height() == 0) return;
@@ -514,6 +588,24 @@ void Renderer::drawImage(const display::Image& img, const Affine& m, float alpha
         if (SDL_Texture* reduced = reducedTexture(img.path(), f.viewScale, level)) tex = reduced;
     float px[8];
     corners(m, b.xMin, b.yMin, b.xMax, b.yMax, px);
+    // An upright picture drawn at a size other than its texture's is copied from one kept at
+    // that size and tint: the frame is then a plain copy, which SDL blits several times faster
+    // than a scaled and tinted one.
+    if (upright(px)) {
+        SDL_FRect r = snapped(px);
+        const int w = static_cast<int>(r.w), h = static_cast<int>(r.h);
+        int levelW = texW >> level, levelH = texH >> level;
+        const SDL_Color ink = toSdl(img.fill, 1);
+        const bool plain =
+            w == levelW && h == levelH && ink.r == 255 && ink.g == 255 && ink.b == 255;
+        if (w > 0 && h > 0 && !plain && static_cast<float>(w) == r.w &&
+            static_cast<float>(h) == r.h)
+            if (SDL_Texture* sized =
+                    sizedTexture(img.path(), f.viewScale, level, w, h, ink, f.now)) {
+                drawQuad(sized, px, {1, 1, 1, img.fill.a}, alpha, w, h);
+                return;
+            }
+    }
     drawQuad(tex, px, img.fill, alpha);
 }
 
@@ -528,6 +620,11 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
     float boxW = t.width();
     bool straight = std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f && m.a > 0 && m.d > 0;
     const auto& lines = t.lines();
+    // Rasterised in the text's own colour rather than white and tinted at draw time: an
+    // untinted copy takes SDL's fast blitter, about four times quicker in the software
+    // renderer, and a text seldom changes colour. Only the opacity is applied when drawn.
+    const SDL_Color ink = toSdl(t.fill, 1);
+    const Color untinted{1, 1, 1, t.fill.a};
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& text = lines[i].text;
         if (text.empty()) continue;
@@ -535,14 +632,16 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
         key += '\x1f';
         key += std::to_string(pixelSize);
         key += '\x1f';
+        key += static_cast<char>(ink.r);
+        key += static_cast<char>(ink.g);
+        key += static_cast<char>(ink.b);
         key += text;
         auto it = texts_.find(key);
         if (it == texts_.end()) {
             if (!face) face = display::fontFace(t.font(), pixelSize);
             if (!face) return;
             auto entry = std::make_unique<TextEntry>();
-            // Drawn white and tinted at draw time, so a colour change needs no new raster.
-            SDL_Surface* s = TTF_RenderUTF8_Blended(face, text.c_str(), {255, 255, 255, 255});
+            SDL_Surface* s = TTF_RenderUTF8_Blended(face, text.c_str(), {ink.r, ink.g, ink.b, 255});
             if (s) {
                 entry->texture = SDL_CreateTextureFromSurface(sdl_, s);
                 entry->w = s->w;
@@ -570,9 +669,9 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
         float px[8];
         corners(m, x0, y0, x0 + lw, y0 + lh, px);
         if (straight)
-            drawQuad(e.texture, px, t.fill, alpha, e.w, e.h);
+            drawQuad(e.texture, px, untinted, alpha, e.w, e.h);
         else
-            drawQuad(e.texture, px, t.fill, alpha);
+            drawQuad(e.texture, px, untinted, alpha);
     }
 }
 
@@ -590,6 +689,16 @@ void Renderer::evictTexts(double nowMs) {
         }
     }
     stats_.textTextures = texts_.size();
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        double idle = nowMs - it->second->lastUsed;
+        if (idle > textKeepMs || idle < 0) {
+            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(sizesAsked_, [nowMs](const auto& asked) { return nowMs - asked.second > 1000; });
 }
 
 Offscreen::Offscreen(int width, int height) {
@@ -637,12 +746,55 @@ std::uint32_t Offscreen::pixel(int x, int y) const {
     return (std::uint32_t{r} << 24) | (std::uint32_t{g} << 16) | (std::uint32_t{b} << 8) | a;
 }
 
-bool Offscreen::savePng(const std::string& path) const {
-    if (!surface_) return false;
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-        core::log("render: cannot write " + path + ": " + IMG_GetError());
+namespace {
+
+// libpng reports a failure by jumping back to the setjmp, so this frame holds nothing that a
+// jump would leave undone: the caller owns the file, the pixels and the row list.
+bool writePng(FILE* file, int width, int height, png_bytep* rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
         return false;
     }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 1);
+    // One cheap filter rather than trying every filter on every row.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool Offscreen::savePng(const std::string& path) const {
+    if (!surface_) return false;
+    // Written with libpng at the quickest compression level: a screen of flat colours packs
+    // nearly as small, in a fraction of the time the default level takes.
+    auto fail = [&path](const std::string& why) {
+        core::log("render: cannot write " + path + ": " + why);
+        return false;
+    };
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
+        SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+    if (!rgba) return fail(SDL_GetError());
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file) return fail(std::strerror(errno));
+    std::vector<png_bytep> rows(static_cast<size_t>(rgba->h));
+    for (int y = 0; y < rgba->h; ++y)
+        rows[static_cast<size_t>(y)] = static_cast<png_bytep>(rgba->pixels) + y * rgba->pitch;
+    if (!writePng(file.get(), rgba->w, rgba->h, rows.data())) return fail("libpng failed");
+    if (std::fflush(file.get()) != 0) return fail(std::strerror(errno));
     return true;
 }
 
@@ -656,7 +808,7 @@ std::function<bool(const std::string&)> shotWriter(Engine& engine,
             off = std::make_unique<Offscreen>(w, h);
         if (!off->isValid()) return false;
         off->draw(engine, above ? above() : nullptr);
-        return off->savePng(path);
+        return path.empty() || off->savePng(path);
     };
 }
 

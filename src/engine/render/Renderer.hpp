@@ -17,6 +17,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_FRect;
+struct SDL_Color;
 
 namespace engine {
 class Engine;
@@ -95,6 +96,10 @@ class Renderer {
     /// The image's texture halved `level` times (box-filtered), for drawing it far smaller
     /// than its file without the jagged edges a plain filtered copy leaves.
     SDL_Texture* reducedTexture(const std::string& path, float scale, int level);
+    /// The image scaled to exactly `w` x `h` pixels and tinted with `ink`, once it has been
+    /// drawn at that size on an earlier frame too; null until then (or when it cannot be made).
+    SDL_Texture* sizedTexture(const std::string& path, float scale, int level, int w, int h,
+                              SDL_Color ink, double nowMs);
     void evictTexts(double nowMs);
 
     SDL_Renderer* sdl_;
@@ -104,6 +109,11 @@ class Renderer {
     /// Textures by resolved file; a null texture remembers a file that would not load.
     std::unordered_map<std::string, SDL_Texture*> images_;
     std::unordered_map<std::string, std::unique_ptr<TextEntry>> texts_;
+    /// Pictures kept at the size and tint they are drawn at, let go like text lines.
+    std::unordered_map<std::string, std::unique_ptr<TextEntry>> sized_;
+    /// When each image size not yet kept was last asked for: a size asked for on two frames
+    /// is kept, one that changes every frame (a picture being scaled) never is.
+    std::unordered_map<std::string, double> sizesAsked_;
     double lastEvictMs_ = 0;
     Edges edges_;
 };
@@ -137,7 +147,8 @@ class Offscreen {
 
 /// The driver's `shot FILE`: renders the engine's current frame offscreen at the device's
 /// pixel size, with what `above` gives drawn over it (the alert cards a window would show),
-/// and writes it as a PNG. The surface and caches are kept between shots.
+/// and writes it as a PNG; an empty path draws the frame and writes nothing. The surface and
+/// caches are kept between shots.
 std::function<bool(const std::string&)> shotWriter(
     Engine& engine, std::function<const display::Group*()> above = {});
 

@@ -212,6 +212,10 @@ class Script {
             need(2);
             if (!host_.writeShot) throw ScriptError{"shot: no renderer in this build"};
             if (!host_.writeShot(w[1])) throw ScriptError{"shot: could not write " + w[1]};
+        } else if (cmd == "draw") {
+            // The frame drawn as a window would draw it, and nothing written: for timing.
+            if (!host_.writeShot) throw ScriptError{"draw: no renderer in this build"};
+            if (!host_.writeShot("")) throw ScriptError{"draw: the frame could not be drawn"};
         } else {
             throw ScriptError{"unknown command " + cmd};
         }

@@ -24,12 +24,18 @@ void HeadlessAudio::advanceTo(double nowMs) {
         const int n = static_cast<int>(std::min<std::int64_t>(target - mixed_, blockFrames));
         const std::size_t samples = static_cast<std::size_t>(n) * audio::Mixer::outputChannels;
         mixer_.mix(block_.data(), n);
-        for (std::size_t i = 0; i < samples; ++i) {
-            lastPeak_ = std::max(lastPeak_, std::abs(block_[i]));
-            if (!ring_.empty()) {
-                ring_[ringAt_] = block_[i];
-                ringAt_ = (ringAt_ + 1) % ring_.size();
-            }
+        float peak = lastPeak_;
+        for (std::size_t i = 0; i < samples; ++i) peak = std::max(peak, std::abs(block_[i]));
+        lastPeak_ = peak;
+        // The ring is filled in runs up to its end rather than with a wrap per sample, which
+        // cost a division for every sample of every headless frame.
+        for (std::size_t i = 0; i < samples && !ring_.empty();) {
+            const std::size_t run = std::min(samples - i, ring_.size() - ringAt_);
+            std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(i), run,
+                        ring_.begin() + static_cast<std::ptrdiff_t>(ringAt_));
+            i += run;
+            ringAt_ += run;
+            if (ringAt_ == ring_.size()) ringAt_ = 0;
         }
         ringFilled_ = std::min(ring_.size(), ringFilled_ + samples);
         mixed_ += n;

@@ -1,0 +1,24 @@
+#pragma once
+// How a benchmark hands its figure to bench/run: the figure is the time per iteration in the
+// benchmark's own unit, or a value of its own (memory, a ratio), and the budget sits beside it
+// as counters of the benchmark's result. bench/run prints one table line per benchmark that
+// reports a budget, so a new program joins the table by calling one of these.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace bench {
+
+/// The time per iteration is the figure; `limit` is in the unit given to ->Unit().
+inline void timeBudget(benchmark::State& state, double limit) {
+    state.counters["budget"] = limit;
+}
+
+/// A figure that is not the time per iteration: `value` and `limit` in `unit` ("MB", "x").
+inline void figure(benchmark::State& state, double value, double limit, const std::string& unit) {
+    state.counters["figure"] = value;
+    state.counters["budget"] = limit;
+    state.SetLabel(unit);
+}
+
+}  // namespace bench

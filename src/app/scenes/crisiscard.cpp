@@ -1,0 +1,123 @@
+// "crisiscard": the crisis card, short pages of what to do in a crisis, leafed through by
+// swiping sideways, with a row of four dots that marks the page shown.
+#include <string>
+
+#include "app/config.hpp"
+#include "app/helpers/frame.hpp"
+#include "app/helpers/swipePages.hpp"
+#include "app/helpers/utilities.hpp"
+#include "app/scenes/Screens.hpp"
+
+namespace app::scenes {
+namespace {
+
+using namespace engine;
+
+// The crisis topic's fixed place in the topic table: Back returns to its helplines.
+constexpr int crisisTopic = 5;
+// Four pages whatever the card holds, and a longer swipe than the help pages' to turn one.
+constexpr int pages = 4;
+constexpr float threshold = 100;
+
+class CrisisCard : public scene::Scene {
+  public:
+    void create(const scene::Params& params) override {
+        int index = params.getInt("sceneInfoIndex");
+        if (!utilities::topic(index)) index = crisisTopic;
+        const content::Topic* topic = utilities::topic(index);
+        std::string title = topic ? (isTablet ? topic->pageTitleiPad : topic->pageTitle) : "";
+        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = title,
+                                                         .colors = topicColors(index),
+                                                         .whiteBackground = true,
+                                                         .backTarget = "crisis",
+                                                         .backIndex = crisisTopic});
+        frame_->title()->setFont(thin);
+        fg_ = frame_->def().colors.foreground;
+        ink_ = frame_->def().colors.text();
+
+        strip_ = display::newGroup(&frame_->content());
+        strip_->id = "cardStrip";
+        const auto& card = utilities::crisisCard();
+        for (size_t i = 0; i < card.size(); ++i) buildPage(card[i], static_cast<int>(i) + 1);
+        buildSwipeSurface();
+        drawDots();
+    }
+
+    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+
+  private:
+    // Page `number` stands one screen width right of the one before, its texts as wide as the
+    // screen less a margin of 10 each side.
+    void buildPage(const content::CrisisPage& page, int number) {
+        const float w = contentWidth, textWidth = w - 20;
+        const float centre = w / 2 + static_cast<float>(number - 1) * w;
+        auto group = display::newGroup(strip_.get());
+
+        const float headingBottom = yTopSafe + 105;
+        auto heading = display::newText(group.get(), page.title, centre, headingBottom, bold,
+                                        isTablet ? 12.0f : 22.0f, textWidth);
+        heading->anchorY = 1;
+        heading->fill = ink_;
+        auto rule = display::newRect(group.get(), centre, headingBottom + 5 + 1, textWidth, 2);
+        rule->fill = fg_;
+
+        float top = headingBottom + 20;
+        for (const auto& item : page.content) {
+            auto text =
+                display::newText(group.get(), item.text, centre, top, item.subtitle ? bold : roman,
+                                 isTablet ? 10.0f : 16.0f, textWidth);
+            text->anchorY = 0;
+            text->fill = ink_;
+            top += text->height() + 10;
+        }
+    }
+
+    // Between the bars and above the pages, so that it takes every touch there. It is never
+    // drawn: a veil over the white page would only make the advice paler.
+    void buildSwipeSurface() {
+        const float top = frame_->contentTop(), bottom = frame_->contentBottom();
+        auto surface = display::newTouchArea(&frame_->content(), contentWidth / 2,
+                                             (top + bottom) / 2, contentWidth, bottom - top);
+        surface->id = "cardSwipe";
+        pager_ = std::make_unique<swipePages::SwipePager>(
+            swipePages::SwipePager::Def{.screen = this,
+                                        .surface = surface,
+                                        .strip = strip_,
+                                        .pages = pages,
+                                        .pageWidth = contentWidth,
+                                        .threshold = threshold,
+                                        .onTurned = [this](int) { drawDots(); }});
+    }
+
+    void drawDots() {
+        if (dots_) dots_->removeSelf();
+        dots_ = display::newGroup(&frame_->content());
+        const float size = isTablet ? 9.0f : 18.0f, gap = isTablet ? 11.0f : 22.0f;
+        const float y = isTablet ? contentHeight - 38 : contentHeight - yBotSafe - 64;
+        const int current = pager_ ? pager_->page() : 1;
+        for (int p = 1; p <= pages; ++p) {
+            auto dot = display::newImageRect(
+                dots_.get(), p == current ? "images/help/dot2.png" : "images/help/dot1.png", size,
+                size);
+            dot->x = contentWidth / 2 + (static_cast<float>(p) - (pages + 1) / 2.0f) * gap;
+            dot->y = y;
+            if (isTablet) dot->xScale = dot->yScale = 0.7f;
+            dot->fill = fg_;
+            dot->id = "cardDot" + std::to_string(p);
+        }
+    }
+
+    std::unique_ptr<Frame> frame_;
+    // The rule and the dots take the foreground colour, texts its readable shade.
+    Color fg_, ink_;
+    std::shared_ptr<display::Group> strip_, dots_;
+    std::unique_ptr<swipePages::SwipePager> pager_;
+};
+
+}  // namespace
+
+std::unique_ptr<scene::Scene> makeCrisisCard() {
+    return std::make_unique<CrisisCard>();
+}
+
+}  // namespace app::scenes
