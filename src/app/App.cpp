@@ -21,6 +21,35 @@ engine::audio::AudioHandle& lastReminderSound() {
     return handle;
 }
 
+// The sound file a notification names, when it is one of the app's own reminder sounds; any
+// other name (a path, "../", a file of the user's) plays the default sound instead, so a
+// notification can never make the app open a file outside its own sounds, such as a pipe that
+// would block the event thread.
+std::string reminderSound(const std::string& name) {
+    const auto& sounds = utilities::state().content.reminderSounds;
+    for (const auto& s : sounds)
+        if (s.file == name) return name;
+    std::string fallback = sounds.empty() ? "" : sounds.front().file;
+    engine::core::log("notifications: the sound \"" + name +
+                      "\" is not one of the reminder sounds; playing " +
+                      (fallback.empty() ? "none" : fallback) + " instead");
+    return fallback;
+}
+
+// Reminders that fell due while the app was closed and that nothing showed then (the desktop has
+// no system to show them) are told of in one alert at start-up rather than lost without a word.
+void tellMissedReminders(const std::vector<engine::system::PendingNotification>& missed) {
+    constexpr size_t named = 5;
+    std::vector<std::string> names;
+    for (const auto& m : missed)
+        if (m.content.alert) names.push_back(*m.content.alert);
+    if (names.empty()) return;
+    std::string message;
+    for (size_t i = 0; i < names.size() && i < named; ++i) message += (i ? "\n" : "") + names[i];
+    if (names.size() > named) message += "\nand " + std::to_string(names.size() - named) + " more";
+    utilities::showAlert("Reminder", message, "OK");
+}
+
 }  // namespace
 
 void onLocalNotification(const engine::system::NotificationEvent& event) {
@@ -31,8 +60,11 @@ void onLocalNotification(const engine::system::NotificationEvent& event) {
     if (event.sound && e.audio) {
         e.audio->stop(channels::reminderSound);
         if (lastReminderSound().isValid()) e.audio->dispose(lastReminderSound());
-        lastReminderSound() = e.audio->loadSound(engine::system::assetPath(*event.sound));
-        e.audio->play(lastReminderSound(), {.channel = channels::reminderSound});
+        lastReminderSound() = {};
+        if (std::string file = reminderSound(*event.sound); !file.empty()) {
+            lastReminderSound() = e.audio->loadSound(engine::system::assetPath(file));
+            e.audio->play(lastReminderSound(), {.channel = channels::reminderSound});
+        }
     }
     utilities::showAlert("Reminder", *event.alert, "OK");
 }
@@ -61,9 +93,11 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
 
     if (engine.notifications) engine.notifications->setListener(onLocalNotification);
     engine.system.setBadge(0);
-    if (engine.notifications)
+    if (engine.notifications) {
         if (const auto& launch = engine.notifications->launchNotification())
             onLocalNotification(*launch);
+        tellMissedReminders(engine.notifications->missedWhileClosed());
+    }
 }
 
 }  // namespace app

@@ -1,6 +1,11 @@
 // The "calendar" screen on the headless phone: marks, today's emphasis, month navigation across
 // years, selection and its caption, the day view's blocks, and the editor's opening rules.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/config.hpp"
 #include "app/helpers/calendarModel.hpp"
@@ -244,4 +249,70 @@ TEST(CalendarScreen, ALongDayViewScrollsEvenFromAnEditButton) {
     ASSERT_TRUE(tapped);
     run.host->advance(200);
     EXPECT_TRUE(run.shows("Reminders"));
+}
+
+// A diary that cannot be read (garbage, a folder in its place, a table without its columns, a
+// lock held by another program) is never shown as an empty one: the screen says so, offers no
+// editor while it stays unreadable, and leaves the file as it was. Once it reads again, the
+// screen works as before.
+TEST(CalendarScreen, AnUnreadableDiaryIsSaidToBeUnavailableAndNothingIsWritten) {
+    const char* faults[] = {"garbage", "folder", "columns", "locked"};
+    for (std::string fault : faults) {
+        SCOPED_TRACE(fault);
+        CalendarRun run(2025, 3, 14, 10, 0);
+        auto file = run.docs.path / "calendarInfo.db3";
+        sqlite3* holder = nullptr;
+        if (fault == "garbage") {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+        } else if (fault == "folder") {
+            std::filesystem::remove(file);
+            std::filesystem::create_directory(file);
+        } else {
+            ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+            const char* sql =
+                fault == "columns"
+                    ? "DROP TABLE info; CREATE TABLE info (id INTEGER PRIMARY KEY, year)"
+                    : "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE";
+            ASSERT_EQ(sqlite3_exec(holder, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            if (fault == "columns") {
+                sqlite3_close(holder);
+                holder = nullptr;
+            }
+        }
+        auto bytes = [&] {
+            if (std::filesystem::is_directory(file)) return std::string("folder");
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            return all.str();
+        };
+        std::string before = bytes();
+
+        run.openCalendar();
+        EXPECT_EQ(run.frontAlert(),
+                  "Diary Unavailable | Your diary could not be read. Nothing has been changed.");
+        run.pressAlert("OK");
+        run.tapDay(20);
+        run.tap("View Day");
+        EXPECT_FALSE(run.shows("There are no reminders or moods entered for this day."));
+        EXPECT_TRUE(run.shows("Your diary could not be read. Nothing has been changed."));
+        run.tap("Hide Day");
+        run.tapId("reminder");
+        run.host->advance(200);
+        EXPECT_FALSE(run.shows("Reminders"));
+        EXPECT_EQ(run.frontAlert(),
+                  "Diary Unavailable | Your diary could not be read. Nothing has been changed.");
+        run.pressAlert("OK");
+        EXPECT_EQ(bytes(), before);
+        EXPECT_TRUE(run.events.empty());
+
+        if (fault == "locked") {
+            // The lock is let go: the editor opens.
+            sqlite3_close(holder);
+            run.tapId("reminder");
+            run.host->advance(200);
+            EXPECT_TRUE(run.shows("Reminders"));
+            EXPECT_EQ(run.frontAlert(), "");
+        }
+    }
 }

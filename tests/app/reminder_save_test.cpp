@@ -427,6 +427,60 @@ TEST(ReminderSave, AFailedDeleteShowsNotDeletedAndKeepsTheRowsAndTheirNotificati
     EXPECT_FALSE(run.shows("Reminders"));
 }
 
+// The Name field shows one line no wider than itself, whatever was typed: the first line of a
+// name over several lines, a name of 20,000 characters cut with dots (the cut is found in one
+// measured pass, not by dropping a letter at a time), both when the name is typed and when a
+// stored reminder is opened for Edit; the name is stored whole.
+TEST(ReminderSave, LongAndMultiLineNamesShowOneShortLineInTheNameField) {
+    std::string huge;
+    while (huge.size() < 20000) huge += "Phone the surgery ";
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"Buy milk\nand eggs", "Buy milk..."},
+        {"Breathe \r\nslowly", "Breathe..."},
+        {"\nhidden", "..."},
+        {huge, ""},  // shortened: checked by width below
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 30));
+        CalendarRun run(2025, 3, 14, 10, 0);
+        run.openCalendar();
+        // The field's value, beside its caption "Name".
+        auto label = [&]() -> engine::display::Text* {
+            engine::display::Text* value = nullptr;
+            for (auto& f : run.host->findId("nameField"))
+                for (auto& child : dynamic_cast<engine::display::Group*>(f.object)->children())
+                    if (auto* t = dynamic_cast<engine::display::Text*>(child.get());
+                        t && t->text() != "Name")
+                        value = t;
+            return value;
+        };
+        auto check = [&] {
+            auto* t = label();
+            ASSERT_TRUE(t);
+            EXPECT_EQ(t->lines().size(), 1u) << t->text();
+            EXPECT_LE(t->width(), 200);  // the field's width and its dots
+            if (!c.shown.empty()) {
+                EXPECT_EQ(t->text(), c.shown);
+            }
+            EXPECT_TRUE(t->text().ends_with("...")) << t->text();
+        };
+        run.tapDay(20);
+        run.tapId("reminder");
+        run.tapId("nameField");
+        run.host->advance(250);
+        ASSERT_TRUE(run.host->typeInput(c.name));
+        ASSERT_TRUE(run.tap("Done"));
+        check();
+        run.tapId("save");
+        ASSERT_FALSE(reminders().empty());
+        EXPECT_EQ(reminders().back().text1, c.name);
+        editFirstReminderOf(run, 20);
+        check();
+    }
+}
+
 // Re-scheduling reads the reminders of today on; a diary's earlier days, all past, write the
 // past line once between them, however many reminders they hold, and schedule nothing. One
 // earlier today still writes its own.

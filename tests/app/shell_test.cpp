@@ -1,6 +1,7 @@
 // Start-up, the first screen, the frame's presses, the side menu with the loading trampoline,
 // and the notification handler, driven through the headless host.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -524,5 +525,70 @@ TEST(Notifications, LaunchNotificationIsHandledOnceAtStart) {
         app::start(run.engine(), {});
         EXPECT_EQ(run.engine().system.badge(), 0);
         EXPECT_EQ(run.engine().alerts.standing().size(), active ? 1u : 0u);
+    }
+}
+
+// A notification names its sound; only the app's own reminder sounds are opened. A path, a
+// climb out of the sounds or an unknown name plays the default sound and says why in the log;
+// a pipe at such a path is never opened, so it cannot block the app.
+TEST(Notifications, ASoundNameThatIsNotAReminderSoundPlaysTheDefault) {
+    TempDir docs;
+    auto fifo = docs.path / "pipe.caf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    AppRun run(docs.path, "phone", true);
+    auto& e = run.engine();
+    for (std::string name : {fifo.string(), std::string("../sounds/1dbday.caf"),
+                             std::string("sounds/1dbday.caf"), std::string("nothing.caf")}) {
+        run.log.clear();
+        run.host->deliverNotification("Take a walk", name, true);
+        run.host->step();
+        EXPECT_TRUE(e.audio->isChannelActive(10)) << name;
+        EXPECT_EQ(run.logged("notifications: the sound \"" + name +
+                             "\" is not one of the reminder sounds; playing 1dbday.caf instead"),
+                  1)
+            << name;
+        ASSERT_TRUE(e.alerts.press("OK"));
+    }
+    run.log.clear();
+    run.host->deliverNotification("Take a walk", std::string("1collect.caf"), true);
+    run.host->step();
+    for (auto& l : run.log) EXPECT_EQ(l.find("notifications:"), std::string::npos) << l;
+}
+
+// Reminders that fell due while the app was closed, with nothing to show them then, are named
+// in one alert at the next start: a handful by name, the rest counted.
+TEST(Notifications, RemindersMissedWhileClosedAreShownAtTheNextStart) {
+    struct Left : engine::system::NotificationBackend {
+        std::vector<engine::system::PendingNotification> entries;
+        std::vector<engine::system::PendingNotification> load() override { return entries; }
+    };
+    const struct {
+        int missed;
+        std::string message;
+    } cases[] = {
+        {0, ""},
+        {2, "r1\nr2"},
+        {8, "r1\nr2\nr3\nr4\nr5\nand 3 more"},
+    };
+    for (const auto& c : cases) {
+        engine::core::VirtualClock clock;
+        clock.set(100000);
+        Left left;
+        for (int i = 1; i <= c.missed; ++i)
+            left.entries.push_back(
+                {.dueMs = 1000.0 * i, .content = {.alert = "r" + std::to_string(i)}});
+        left.entries.push_back({.dueMs = 500000, .content = {.alert = "later"}});
+        TempDir docs;
+        AppRun run(docs.path, "phone", true, false);
+        run.engine().notifications = std::make_unique<engine::system::Notifications>(clock, left);
+        app::start(run.engine(), {});
+        const auto& standing = run.engine().alerts.standing();
+        ASSERT_EQ(standing.size(), c.missed ? 1u : 0u) << c.missed;
+        if (c.missed) {
+            EXPECT_EQ(standing[0]->title, "Reminder");
+            EXPECT_EQ(standing[0]->message, c.message);
+        }
+        EXPECT_EQ(run.engine().notifications->pending().size(), 1u);
+        run.engine().notifications.reset();
     }
 }

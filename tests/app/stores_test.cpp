@@ -112,12 +112,61 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
         int next;
     };
     const Case cases[] = {
-        {{}, 1}, {{"1", "1"}, 2}, {{"2", "5", "1"}, 6}, {{"x", ""}, 1}, {{"10", "9"}, 11}};
+        {{}, 1},
+        {{"1", "1"}, 2},
+        {{"2", "5", "1"}, 6},
+        {{"x", ""}, 1},
+        {{"10", "9"}, 11},
+        // Numbers no reminder save wrote: the next group is still a fresh, small, positive one.
+        {{"1", "2147483647"}, 2},
+        {{"1e30", "-4", "0"}, 1},
+        {{"1000000000", "1", "2"}, 3},
+        {{" 7 ", "7.0", "2.5"}, 8}};
     for (const auto& c : cases) {
         std::vector<stores::CalendarRow> r;
         for (auto& id : c.repeatIds) r.push_back({.repeatId = id});
         EXPECT_EQ(stores::nextReminderGroup(r), c.next);
     }
+}
+
+// Groups stored as SQLite integers or reals, or beyond what a save writes, as a file edited by
+// hand or by an older build may hold them: each is one group as its text reads, Delete takes it
+// whole, and new reminders never join it.
+TEST(Stores, GroupsStoredAsNumbersAreReadAsTheirTextAndNeverShared) {
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((docs.path / "calendarInfo.db3").c_str(), &db), SQLITE_OK);
+        const char* rows =
+            "INSERT INTO info (year, month, day, time, type, text1, curRepeat, repeatId) VALUES "
+            "(2026, 3, 5, '06:30', 'reminder', 'a', 2, 7),"
+            "(2026, 3, 6, '06:30', 'reminder', 'a', 2, 7.0),"
+            "(2026, 3, 7, '06:30', 'reminder', 'a', 2, '07'),"
+            "(2026, 3, 8, '06:30', 'reminder', 'b', 1, 2147483647),"
+            "(2026, 3, 9, '06:30', 'reminder', 'c', 1, 1e30)";
+        ASSERT_EQ(sqlite3_exec(db, rows, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto stored = stores::readCalendar();
+    ASSERT_TRUE(stored);
+    int first = stores::nextReminderGroup(*stored);
+    EXPECT_EQ(first, 8);
+    EXPECT_EQ(stores::nextStoredReminderGroup({}).valueOr(0), 8);
+    // Leaving group 7 out (an edit of it), whatever form its rows hold its number in.
+    EXPECT_EQ(stores::nextStoredReminderGroup(7).valueOr(0), 1);
+    ASSERT_TRUE(stores::saveReminderGroup({{2026, 4, 1, "08:00", "new", 1, 1, first}}, {}));
+    int second = stores::nextReminderGroup(stores::readCalendar().valueOr({}));
+    EXPECT_EQ(second, 9);
+    EXPECT_EQ(stores::nextStoredReminderGroup({}).valueOr(0), 9);
+
+    ASSERT_TRUE(stores::deleteReminderGroup(7));
+    EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT text1 FROM info ORDER BY id"),
+              (std::vector<std::string>{"b", "c", "new"}));
+    // Editing replaces the group whole, whatever form its number was stored in.
+    ASSERT_TRUE(stores::saveReminderGroup({{2026, 4, 2, "09:00", "edited", 1, 1, 8}}, 8));
+    EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT text1, repeatId FROM info ORDER BY id"),
+              (std::vector<std::string>{"b|2147483647", "c|1.0e+30", "edited|8"}));
 }
 
 TEST(Stores, FindMoodEntryTakesTheLastMatchAsNumbers) {

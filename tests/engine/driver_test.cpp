@@ -125,7 +125,15 @@ TEST(Driver, AMalformedOptionValueStopsWithOneLineAndStatusTwo) {
                                          {"--seed", "4294967296"},
                                          {"--seed", ""},
                                          {"--monkey", "x"},
-                                         {"--monkey", "5 events"}}) {
+                                         {"--monkey", "5 events"},
+                                         {"--monkey", "1e3"},
+                                         {"--now", "2025-02-31 10:00"},
+                                         {"--now", "2025-02-29 10:00"},
+                                         {"--now", "-99999999999-01-01 10:00"},
+                                         {"--now", "99999999999-01-01 10:00"},
+                                         {"--now", "2025-01-01 24:00"},
+                                         {"--now", "2025-01-01 10:00 "},
+                                         {"--now", "2025-01-01"}}) {
         std::string what = bad[0] + " \"" + bad[1] + "\"";
         // Given after the script, so the malformed value is the one that counts.
         DriverRun r = runScript("goto board\n", bad);

@@ -83,4 +83,44 @@ TEST_F(OnScreen, TheLoopRunsOnUnderAStandingAlertThatTakesTheKeys) {
     EXPECT_EQ(field->text(), "x");
 }
 
+// A message or title of any length (a reminder's name has no limit) leaves the card on the screen
+// with every button on it and pressable; the texts are cut with dots.
+TEST_F(OnScreen, LongTextsKeepTheCardAndItsButtonsOnTheScreen) {
+    std::string longText;
+    for (int i = 0; i < 400; ++i) longText += "word" + std::to_string(i) + " ";
+    const struct {
+        std::string title, message;
+        std::vector<std::string> buttons;
+    } cases[] = {
+        {"Reminder", longText, {"OK"}},
+        {longText, "", {"Cancel", "OK"}},
+        {longText, longText, {"Delete", "Edit", "Cancel"}},
+    };
+    float sw = engine.stage.contentWidth, sh = engine.stage.contentHeight;
+    for (const auto& c : cases) {
+        int got = 0;
+        auto handle = engine.alerts.show(c.title, c.message, c.buttons, [&](int i) { got = i; });
+        host.step();
+        const auto& a = *engine.alerts.standing().back();
+        bool cut = false;
+        display::walk(*layer.card(a), [&](display::Object& o, int) {
+            auto* t = dynamic_cast<display::Text*>(&o);
+            if (t && t->text().ends_with("...")) cut = true;
+        });
+        EXPECT_TRUE(cut) << c.title.substr(0, 20);
+        for (int i = 1; i <= static_cast<int>(c.buttons.size()); ++i) {
+            auto b = button(a, i);
+            EXPECT_GE(b.yMin, 0) << c.title.substr(0, 20) << " button " << i;
+            EXPECT_LE(b.yMax, sh) << c.title.substr(0, 20) << " button " << i;
+            EXPECT_GE(b.xMin, 0);
+            EXPECT_LE(b.xMax, sw);
+        }
+        auto last = button(a, static_cast<int>(c.buttons.size()));
+        host.tap((last.xMin + last.xMax) / 2, (last.yMin + last.yMax) / 2);
+        host.step();
+        EXPECT_EQ(got, static_cast<int>(c.buttons.size()));
+        EXPECT_TRUE(engine.alerts.standing().empty());
+    }
+}
+
 }  // namespace

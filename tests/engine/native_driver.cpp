@@ -55,6 +55,22 @@ TEST(NativeDriver, FillTypeAndDumpKeepTheTextExactly) {
         << out;
 }
 
+// A NUL or a CR in a text, raw in the script or written \0 and \r, is kept in the input and
+// written escaped by dump: the line is neither cut at the NUL nor split by the CR.
+TEST(NativeDriver, NulAndCarriageReturnAreWrittenEscaped) {
+    std::string script = "goto form\nfill \"Name\" \"a";
+    script += '\0';
+    script += "b\rc\\0d\\re\"\ndump\n";
+    auto [status, out] = runScript(script);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("field \"a\\0b\\rc\\0d\\re\" x=60 y=85 w=200 h=30\n"
+                       "box placeholder=\"Feedback Comment\""),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find('\0'), std::string::npos);
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
 TEST(NativeDriver, FillAndTypeWithoutATargetStopTheScript) {
     for (const char* script :
          {"goto form\nfill \"Email address\" \"x\"\n", "goto form\ntype \"x\"\n"}) {

@@ -2,6 +2,8 @@
 // through the driver's fill, deletion by whole code points, keyboard focus, and their dump lines.
 #include <gtest/gtest.h>
 
+#include "engine/display/Fonts.hpp"
+#include "engine/display/LineBreak.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/TextInput.hpp"
 #include "engine/render/Renderer.hpp"
@@ -224,6 +226,119 @@ TEST_F(Inputs, ABoxWrapsLongTextAndKeepsTheCaretInSight) {
     EXPECT_EQ(shown->text(), words);
     host.drag(160, 320, 0, -40, 200);
     EXPECT_GT(shown->scrollOffset(), 20);
+}
+
+// A run with no space in it, pasted or typed, is broken at the box's width: every line is as
+// much of it as fits, nothing is lost, and typing into it keeps the layout whole. 100,000
+// letters used to take most of a minute to lay out, once per keystroke.
+TEST_F(Inputs, ABoxBreaksAnUnbrokenRunAtItsWidth) {
+    auto box = native::newTextBox(160, 200, 280, 120);
+    native::setKeyboardFocus(box.get());
+    std::string run;
+    for (int i = 0; i < 100000; ++i) run += static_cast<char>('a' + i % 26);
+    run.replace(50000, 1, "ü😀");  // code points of two and four bytes inside the run
+    box->fill(run);
+    // A key typed at the end lays out the lines near it, not the whole text again.
+    auto before = display::measuredBytes();
+    text("Z");
+    run += "Z";
+    EXPECT_LT(display::measuredBytes() - before, 10000u);
+    ASSERT_EQ(box->text(), run);
+    ASSERT_GT(box->lines().size(), 1000u);
+
+    // Every line holds as much as fits, and nothing is lost: in the long run, and in a word
+    // shorter than that but still wider than a narrow box.
+    auto everyLineFull = [](const native::TextInput& in, const std::string& all, float width) {
+        size_t expected = 0;
+        const auto& lines = in.lines();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const auto& l = lines[i];
+            ASSERT_EQ(l.start, expected) << "line " << i;
+            std::string shown = all.substr(l.start, l.end - l.start);
+            ASSERT_LE(display::measureText(in.font(), in.fontSize(), shown), width) << "line " << i;
+            if (i + 1 < lines.size()) {
+                std::string longer =
+                    all.substr(l.start, core::utf8::nextBoundary(all, l.end) - l.start);
+                ASSERT_GT(display::measureText(in.font(), in.fontSize(), longer), width)
+                    << "line " << i << " could hold one more letter";
+            }
+            expected = l.end;
+        }
+        EXPECT_EQ(expected, all.size());
+    };
+    everyLineFull(*box, run, 280 - 2 * 4 - 2);  // the box less its padding and the caret's room
+    auto narrow = native::newTextBox(160, 400, 60, 100);
+    std::string word = "abcdefghijklmnopqrstuvwxyzabcdefghij";
+    narrow->setText(word);
+    ASSERT_GT(narrow->lines().size(), 2u);
+    everyLineFull(*narrow, word, 60 - 2 * 4 - 2);
+}
+
+// After any edit the lines are those a fresh layout of the new text gives, though only the lines
+// near the edit are laid out again: typing, a space splitting a run, line breaks, deleting a
+// selection across lines, a paste, and an edit that lets a word move up to the line before.
+TEST_F(Inputs, EditsLayOutAsAFreshBoxWould) {
+    std::string base;
+    for (int i = 0; i < 40; ++i) base += "word" + std::to_string(i) + (i % 7 ? " " : "\n");
+    base += std::string(600, 'r') + " tail words here";
+    struct Edit {
+        const char* what;
+        size_t at, erase;
+        std::string insert;
+    };
+    const Edit edits[] = {
+        {"typed in the middle", 120, 0, "x"},
+        {"space splits the run", base.size() - 300, 0, " "},
+        {"line break", 60, 0, "\n"},
+        {"selection deleted across lines", 30, 200, ""},
+        {"paste of a run", 10, 0, std::string(300, 'p')},
+        {"first word shortened", 0, 5, ""},
+        {"last letter removed", base.size() - 1, 1, ""},
+    };
+    for (const auto& e : edits) {
+        auto box = native::newTextBox(160, 200, 200, 120);
+        box->setText(base);
+        std::string changed = base;
+        changed.replace(e.at, e.erase, e.insert);
+        box->setText(changed);
+        auto fresh = native::newTextBox(160, 200, 200, 120);
+        fresh->setText(changed);
+        ASSERT_EQ(box->lines().size(), fresh->lines().size()) << e.what;
+        for (size_t i = 0; i < box->lines().size(); ++i) {
+            EXPECT_EQ(box->lines()[i].start, fresh->lines()[i].start) << e.what << " line " << i;
+            EXPECT_EQ(box->lines()[i].end, fresh->lines()[i].end) << e.what << " line " << i;
+        }
+    }
+}
+
+// The cut finder against the plain walk letter by letter, on widths that keep nothing, part of
+// a run, and all of it, over one-, two- and four-byte code points.
+TEST(FitPrefix, FindsTheLongestRunThatFits) {
+    auto width = [](std::string_view s) {
+        return static_cast<float>(core::utf8::codePointCount(s));
+    };
+    for (std::string text :
+         {std::string("abcdefghij"), std::string("äöüßéèàçñø"), std::string("😀a😀bb😀ccc😀")}) {
+        for (float w : {0.0f, 0.5f, 1.0f, 3.0f, 7.0f, 100.0f}) {
+            size_t walk = 0;
+            while (walk < text.size() && width(std::string_view(text).substr(
+                                             0, core::utf8::nextBoundary(text, walk))) <= w)
+                walk = core::utf8::nextBoundary(text, walk);
+            // With no hint, and with hints below, at and above what fits.
+            for (size_t hint : {0, 1, 2, 5, 20})
+                EXPECT_EQ(display::fitPrefix(text, 0, text.size(), w, width, hint), walk)
+                    << text << " in " << w << " hint " << hint;
+        }
+    }
+    // The measurements follow what fits, not the length of the run.
+    std::string run(100000, 'x');
+    int calls = 0;
+    auto counted = [&](std::string_view s) {
+        ++calls;
+        return width(s);
+    };
+    EXPECT_EQ(display::fitPrefix(run, 0, run.size(), 40, counted), 40u);
+    EXPECT_LE(calls, 16);
 }
 
 TEST_F(Inputs, TheCaretStandsAfterTheLastDrawnLetterInASmallWindow) {

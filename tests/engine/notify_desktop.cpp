@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,7 +56,7 @@ struct DesktopNotificationsTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(DesktopNotificationsTest, ScheduleSurvivesARestartAndDropsWhatFellDueWhileClosed) {
+TEST_F(DesktopNotificationsTest, ScheduleSurvivesARestartAndSetsAsideWhatFellDueWhileClosed) {
     const NotificationContent awkward{
         .alert = "Tab\there, line\nbreak, back\\slash \\n, caf\xC3\xA9 \xF0\x9F\x98\x80",
         .badge = 1,
@@ -74,11 +75,13 @@ TEST_F(DesktopNotificationsTest, ScheduleSurvivesARestartAndDropsWhatFellDueWhil
     EXPECT_TRUE(fs::exists(file()));
     EXPECT_FALSE(fs::exists(file().string() + ".tmp"));
 
-    clock.set(kStart + 120'000);  // closed for two minutes: "soon" was shown by the system
+    clock.set(kStart + 120'000);  // closed for two minutes: "soon" fell due meanwhile
     std::vector<NotificationEvent> arrived;
     {
         auto store = backend();
         Notifications notifications(clock, store);
+        ASSERT_EQ(notifications.missedWhileClosed().size(), 1u);
+        EXPECT_EQ(notifications.missedWhileClosed()[0].content.alert, "soon");
         notifications.setListener([&](const NotificationEvent& e) { arrived.push_back(e); });
         auto pending = notifications.pending();
         ASSERT_EQ(pending.size(), 2u);
@@ -146,4 +149,37 @@ TEST_F(DesktopNotificationsTest, UnreadableEntriesAreSkippedNotTheWholeSchedule)
     ASSERT_EQ(notifications.pending().size(), 1u);
     EXPECT_EQ(notifications.pending()[0].content.alert, "kept");
     EXPECT_EQ(logLines, std::vector<std::string>{"notifications: skipped 5 unreadable entries"});
+}
+
+// A long schedule in the worst order for inserting one by one (latest first), with LF or with
+// CR LF line endings: read whole, in due order, the past entries set aside in due order too.
+TEST_F(DesktopNotificationsTest, ALongScheduleInAnyOrderAndLineEndingLoadsSorted) {
+    for (const char* ending : {"\n", "\r\n"}) {
+        const int count = 100000;
+        std::string text = std::string("brivolen notifications 1") + ending;
+        for (int i = count; i >= 1; --i) {
+            // Every tenth entry is already past; the rest are due over the coming days.
+            long long due = static_cast<long long>(kStart) + (i % 10 == 0 ? -i : i) * 1000LL;
+            text += std::to_string(due) + "\t1\t=r" + std::to_string(i) +
+                    "\t=1dbday.caf\tmsg\tReminder" + ending;
+        }
+        {
+            std::ofstream out(file(), std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        auto store = backend();
+        Notifications notifications(clock, store);
+        auto pending = notifications.pending();
+        ASSERT_EQ(pending.size(), static_cast<size_t>(count - count / 10)) << "ending " << ending;
+        EXPECT_TRUE(std::is_sorted(pending.begin(), pending.end(),
+                                   [](auto& a, auto& b) { return a.dueMs < b.dueMs; }));
+        EXPECT_EQ(pending.front().content.alert, "r1");
+        EXPECT_EQ(pending.front().content.sound, "1dbday.caf");
+        EXPECT_EQ(pending.front().content.custom.at("msg"), "Reminder");
+        const auto& missed = notifications.missedWhileClosed();
+        ASSERT_EQ(missed.size(), static_cast<size_t>(count / 10));
+        EXPECT_EQ(missed.front().content.alert, "r" + std::to_string(count));
+        EXPECT_EQ(missed.back().content.alert, "r10");
+        for (auto& l : logLines) EXPECT_EQ(l.find("skipped"), std::string::npos) << l;
+    }
 }

@@ -358,13 +358,13 @@ Read<std::vector<CalendarRow>> readCalendarMonth(int month) {
 
 namespace {
 
-// Reminder rows of a group to leave out, by the group's text as the rows read back (a group
-// stored as the number 9 reads "9").
+// Reminder rows of a group to leave out, by the group's number as the rows read back (a group
+// stored as the number 9, as 9.0 or as "09" is group 9), as Delete and Edit take them.
 std::string leaveOut(std::optional<int> group, std::vector<std::string>& values) {
     if (!group) return "";
     values.push_back("reminder");
     values.push_back(std::to_string(*group));
-    return " AND NOT (type IS ? AND CAST(repeatId AS TEXT) IS ?)";
+    return " AND NOT (type IS ? AND CAST(repeatId AS REAL) IS ?)";
 }
 
 }  // namespace
@@ -454,20 +454,36 @@ Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> le
     return found;
 }
 
+namespace {
+// The largest group number a save writes: what `toWholeNumber` reads back as a group.
+constexpr double largestGroup = 1e9;
+}  // namespace
+
 Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup) {
     // Largest group first by the index; the first row whose repeatId reads as a number holds
-    // the largest such number, since the index orders by the same value.
+    // the largest such number, since the index orders by the same value, and one more than it is
+    // free. Numbers past what a save writes (a file edited by hand or damaged) are read as
+    // taken, and then every number is read to pick the smallest free one, as
+    // `nextReminderGroup` does.
     Connection db(calendarFile);
     Statement s =
         db.prepare("SELECT type, repeatId FROM info ORDER BY CAST(repeatId AS REAL) DESC");
-    const std::string leftOut = leftOutGroup ? std::to_string(*leftOutGroup) : "";
+    std::vector<CalendarRow> taken;
     std::optional<int> next;
     while (!next && s.step()) {
         auto v = s.column("repeatId");
-        if (!v || (leftOutGroup && s.text("type") == "reminder" && *v == leftOut)) continue;
-        if (auto n = toNumber(*v)) next = static_cast<int>(std::floor(*n)) + 1;
+        if (!v ||
+            (leftOutGroup && s.text("type") == "reminder" && toWholeNumber(*v) == leftOutGroup))
+            continue;
+        auto n = toNumber(*v);
+        if (!n) continue;
+        if (*n >= largestGroup || !taken.empty())
+            taken.push_back({.repeatId = *v});
+        else
+            next = *n < 1 ? 1 : static_cast<int>(std::floor(*n)) + 1;
     }
     if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    if (!taken.empty()) return nextReminderGroup(taken);
     return next.value_or(1);
 }
 
@@ -508,16 +524,35 @@ bool insertReminders(const std::vector<ReminderOccurrence>& occurrences) {
 
 namespace {
 
-// A group's rows: the repeatId as stored text, found through the group index (every row whose
-// text is the group's number also has that number as its value).
-const char* const deleteGroup =
-    "DELETE FROM info WHERE type = ? AND repeatId = ? AND CAST(repeatId AS REAL) = ?";
+// Deletes, inside the connection's open transaction, the reminder rows whose repeatId reads as
+// `group`: found through the group index, then picked by their ids, so a group stored as 7,
+// 7.0 or "07" goes whole just as "7" does, and the app's every reader agrees on what a group is.
+bool deleteGroupRows(Connection& db, int group) {
+    std::vector<std::int64_t> ids;
+    Statement pick =
+        db.prepare("SELECT id, repeatId FROM info WHERE type = ? AND CAST(repeatId AS REAL) = ?");
+    pick.bindAll({"reminder", std::to_string(group)});
+    while (pick.step())
+        if (toWholeNumber(pick.text("repeatId")) == group) ids.push_back(pick.id());
+    if (!pick.isValid() || !pick.ok()) return false;
+    Statement del = db.prepare("DELETE FROM info WHERE id = ?");
+    if (!del.isValid()) return false;
+    for (std::int64_t id : ids) {
+        del.reset();
+        del.bindAll({std::to_string(id)});
+        if (!del.run()) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 bool deleteReminderGroup(int repeatId) {
-    const std::string group = std::to_string(repeatId);
-    return runOne(calendarFile, deleteGroup, {"reminder", group, group});
+    Connection db(calendarFile);
+    if (!db.isOpen() || !db.begin()) return false;
+    // A failure returns before the commit; the connection's close rolls the transaction back.
+    if (!deleteGroupRows(db, repeatId)) return false;
+    return db.commit();
 }
 
 bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
@@ -525,12 +560,7 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
     Connection db(calendarFile);
     if (!db.isOpen() || !db.begin()) return false;
     // Any failure returns before the commit; the connection's close rolls the transaction back.
-    if (replacedGroup) {
-        Statement del = db.prepare(deleteGroup);
-        const std::string group = std::to_string(*replacedGroup);
-        del.bindAll({"reminder", group, group});
-        if (!del.run()) return false;
-    }
+    if (replacedGroup && !deleteGroupRows(db, *replacedGroup)) return false;
     Statement s = db.prepare(
         "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
         "curRepeat, "
@@ -614,10 +644,25 @@ bool insertRows(const std::vector<CalendarRow>& rows) {
 }
 
 int nextReminderGroup(const std::vector<CalendarRow>& rows) {
-    std::optional<double> largest;
+    // Every whole number a row's repeatId reads as is taken, however large, so a new group can
+    // never share a stored one's number. Groups the app makes stay within what it reads back as a
+    // group (`toWholeNumber`); past the largest, the smallest free number is used.
+    std::vector<double> taken;
     for (const auto& r : rows)
-        if (auto n = toNumber(r.repeatId); n && (!largest || *n > *largest)) largest = n;
-    return largest ? static_cast<int>(std::floor(*largest)) + 1 : 1;
+        if (auto n = toNumber(r.repeatId); n && *n >= 1 && *n == std::floor(*n))
+            taken.push_back(*n);
+    std::sort(taken.begin(), taken.end());
+    if (taken.empty()) return 1;
+    auto within = std::upper_bound(taken.begin(), taken.end(), largestGroup);
+    if (within != taken.begin() && *(within - 1) < largestGroup &&
+        !std::binary_search(taken.begin(), taken.end(), *(within - 1) + 1))
+        return static_cast<int>(*(within - 1)) + 1;
+    double next = 1;
+    for (double t : taken) {
+        if (t > next) break;
+        next = t + 1;
+    }
+    return static_cast<int>(next);
 }
 
 std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year,

@@ -37,7 +37,7 @@ std::shared_ptr<display::Group> newDayView(Frame& frame, const ColorPair& colors
 
     auto blocks = dayBlocks(positions, entries, Engine::current().system.format("%H:%M"));
     if (blocks.empty()) {
-        auto text = display::newText(nullptr, emptyDayText, 16, 14, thin, L.emptySize, w - 32);
+        auto text = display::newText(nullptr, L.emptyText, 16, 14, thin, L.emptySize, w - 32);
         text->anchorX = text->anchorY = 0;
         text->fill = black;
         list->insert(text);
@@ -95,6 +95,39 @@ std::shared_ptr<display::Group> newDayView(Frame& frame, const ColorPair& colors
     }
     display::markDirty();
     return dayView;
+}
+
+CalendarBarControls newCalendarBarControls(Frame& frame, const ColorPair& colors, float middle,
+                                           const CalendarBarLayout& layout,
+                                           std::function<void()> onToggle,
+                                           std::function<void()> onReminder) {
+    auto* bar = frame.bottomBar();
+    const float w = contentWidth;
+    CalendarBarControls out;
+
+    auto toggle = display::newGroup(bar);
+    // The dimming sits on an inner group, so the press handling's own opacity leaves it.
+    out.toggleFace = display::newGroup(toggle.get());
+    out.toggleLabel = display::newText(out.toggleFace.get(), "View Day", w / 2, middle, roman,
+                                       layout.labelSize, 0, display::Align::center);
+    out.toggleLabel->fill = colors.text();
+    display::newTouchArea(toggle.get(), w / 2, middle, layout.toggleWidth, layout.toggleHeight);
+    out.toggleFace->alpha = 0.4f;
+    frame.addButton(toggle, std::move(onToggle), "toggleDay");
+
+    auto control = display::newGroup(bar);
+    auto cog =
+        display::newImageRect(control.get(), "images/help/cog.png", layout.cogSize, layout.cogSize);
+    cog->x = w - layout.cogInset;
+    cog->y = middle;
+    cog->fill = colors.foreground;
+    auto bell = display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png",
+                                      layout.bellSize, layout.bellSize);
+    bell->x = cog->x;
+    bell->y = middle;
+    display::newTouchArea(control.get(), cog->x, middle, layout.cogAreaWidth, layout.toggleHeight);
+    frame.addButton(control, std::move(onReminder), "reminder");
+    return out;
 }
 
 }  // namespace app::scenes

@@ -17,6 +17,8 @@ struct DayViewLayout {
     float headingSize = 14, bodySize = 13, emptySize = 14;
     float markSize = 12;
     float editWidth = 52, editHeight = 24, editLabelSize = 13;
+    /// What a day without entries says (the calendar says instead that its diary is unreadable).
+    const char* emptyText = calendar::emptyDayText;
 };
 
 /// Builds the day view of the entries at `positions` into the frame's content; `onEdit` gets
@@ -26,5 +28,30 @@ std::shared_ptr<engine::display::Group> newDayView(Frame& frame, const ColorPair
                                                    const calendar::EntryList& entries,
                                                    const DayViewLayout& layout,
                                                    std::function<void(int position)> onEdit);
+
+/// The sizes of the two controls both calendars put in the bottom bar; the phone's unless a
+/// screen says otherwise.
+struct CalendarBarLayout {
+    float labelSize = 16;
+    /// The touch areas of the day toggle, and the height of the reminder button's.
+    float toggleWidth = 110, toggleHeight = 44;
+    float cogSize = 38, bellSize = 18;
+    /// The reminder button's centre from the right edge, and its touch area's width.
+    float cogInset = 30, cogAreaWidth = 60;
+};
+
+/// What a calendar changes of its bar later: the toggle's face (dimmed to 0.4 until a day is
+/// chosen) and its label ("View Day" / "View Month").
+struct CalendarBarControls {
+    std::shared_ptr<engine::display::Group> toggleFace;
+    std::shared_ptr<engine::display::Text> toggleLabel;
+};
+
+/// Builds the day toggle in the middle of the bottom bar and the reminder button at its right,
+/// centred on `middle`.
+CalendarBarControls newCalendarBarControls(Frame& frame, const ColorPair& colors, float middle,
+                                           const CalendarBarLayout& layout,
+                                           std::function<void()> onToggle,
+                                           std::function<void()> onReminder);
 
 }  // namespace app::scenes

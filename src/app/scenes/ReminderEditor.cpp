@@ -216,10 +216,17 @@ void ReminderEditor::button(const std::string& text, float x, float y, Color fac
     editorButton(g, id, std::move(action));
 }
 
-// The name as the field shows it: no wider than the field.
+// The name as the field shows it: its first line, no wider than the field, with dots where
+// more of it follows (a name typed over several lines would otherwise run over the time picker).
 std::string ReminderEditor::labelFor(const std::string& name) const {
     auto measure = display::newText(nullptr, "", 0, 0, thin, def_.layout.fieldTextSize);
-    return display::shortenToWidth(name, def_.layout.nameLabelWidth,
+    size_t lineEnd = name.find_first_of("\r\n");
+    std::string shown = name.substr(0, lineEnd);
+    if (lineEnd != std::string::npos) {
+        while (!shown.empty() && (shown.back() == ' ' || shown.back() == '\t')) shown.pop_back();
+        shown += "...";
+    }
+    return display::shortenToWidth(shown, def_.layout.nameLabelWidth,
                                    [&measure](const std::string& s) {
                                        measure->setText(s);
                                        return measure->width();

@@ -27,6 +27,9 @@ const Color weekendGrey{0.39f, 0.39f, 0.39f, 1};
 constexpr float cellHeight = 42;
 constexpr float gridLeft = 12;
 constexpr float firstRowTop = 138;  // below the top safe inset
+// Said when the diary cannot be read, so that an unreadable diary never looks like an empty one.
+const char* const unavailableTitle = "Diary Unavailable";
+const char* const unavailableText = "Your diary could not be read. Nothing has been changed.";
 
 class Calendar : public scene::Scene {
   public:
@@ -75,11 +78,18 @@ class Calendar : public scene::Scene {
 
   private:
     // The shown month's rows only: a day of the grid refers to its entries by their place in
-    // this list, so a long diary costs no more to open, page or reload than a short one.
+    // this list, so a long diary costs no more to open, page or reload than a short one. When
+    // the diary cannot be read, says so once (not again on each later try while it stays
+    // unreadable), and the screen offers no editor until a read succeeds.
     void load() {
-        entries_ = stores::readCalendarMonths(shown_.year, shown_.month, shown_.year, shown_.month)
-                       .valueOr({});
+        auto read =
+            stores::readCalendarMonths(shown_.year, shown_.month, shown_.year, shown_.month);
+        bool wasUnreadable = unreadable_;
+        unreadable_ = !read;
+        entries_ = std::move(read).valueOr({});
         index_ = DayIndex(entries_);
+        if (unreadable_ && !wasUnreadable)
+            utilities::showAlert(unavailableTitle, unavailableText, "OK");
     }
 
     float top() const { return yTopSafe; }
@@ -125,40 +135,18 @@ class Calendar : public scene::Scene {
     }
 
     void buildBottomControls() {
-        auto* bar = frame_->bottomBar();
-        const float w = contentWidth;
         float middle = contentHeight - yBotSafe - navBarHeight / 2;
-
-        toggle_ = display::newGroup(bar);
-        // The dimming sits on an inner group, so the press handling's own opacity leaves it.
-        toggleFace_ = display::newGroup(toggle_.get());
-        toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 16, 0,
-                                        display::Align::center);
-        toggleLabel_->fill = colors_.text();
-        display::newTouchArea(toggle_.get(), w / 2, middle, 110, 44);
-        toggleFace_->alpha = 0.4f;
-        frame_->addButton(
-            toggle_,
+        auto controls = newCalendarBarControls(
+            *frame_, colors_, middle, CalendarBarLayout{},
             [this] {
                 if (dayViewOpen_)
                     closeDayView();
                 else if (selected_)
                     openDayView();
             },
-            "toggleDay");
-
-        auto control = display::newGroup(bar);
-        auto cog = display::newImageRect(control.get(), "images/help/cog.png", 38, 38);
-        cog->x = w - 30;
-        cog->y = middle;
-        cog->fill = colors_.foreground;
-        auto bell =
-            display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png", 18, 18);
-        bell->x = cog->x;
-        bell->y = middle;
-        display::newTouchArea(control.get(), cog->x, middle, 60, 44);
-        frame_->addButton(
-            control, [this] { openEditor(0); }, "reminder");
+            [this] { openEditor(0); });
+        toggleFace_ = controls.toggleFace;
+        toggleLabel_ = controls.toggleLabel;
     }
 
     // Month grid.
@@ -233,7 +221,9 @@ class Calendar : public scene::Scene {
     void openDayView() {
         if (!selected_) return;
         const DayCell& cell = month_.days[static_cast<size_t>(*selected_ - 1)];
-        dayView_ = newDayView(*frame_, colors_, cell.entries, entries_, {},
+        DayViewLayout layout;
+        if (unreadable_) layout.emptyText = unavailableText;
+        dayView_ = newDayView(*frame_, colors_, cell.entries, entries_, layout,
                               [this](int position) { openEditor(position); });
         toggleLabel_->setText("View Month");
         dayViewOpen_ = true;
@@ -262,6 +252,14 @@ class Calendar : public scene::Scene {
                                  "OK");
             return;
         }
+        if (unreadable_) {
+            load();
+            if (unreadable_) {
+                utilities::showAlert(unavailableTitle, unavailableText, "OK");
+                return;
+            }
+            buildGrid();
+        }
         editor_ = std::make_unique<ReminderEditor>(
             *this, *frame_,
             ReminderEditorDef{.colors = colors_,
@@ -288,11 +286,12 @@ class Calendar : public scene::Scene {
     MonthGrid month_;
     std::optional<int> selected_;
     bool dayViewOpen_ = false;
+    bool unreadable_ = false;  ///< the last read of the diary failed
     std::unique_ptr<ReminderEditor> editor_;
     audio::AudioHandle preview_;
 
     std::shared_ptr<display::Text> yearCaption_, monthCaption_, toggleLabel_;
-    std::shared_ptr<display::Group> grid_, toggle_, toggleFace_, dayView_;
+    std::shared_ptr<display::Group> grid_, toggleFace_, dayView_;
     std::shared_ptr<display::Image> ring_;
     std::vector<std::shared_ptr<display::Text>> numbers_;
 };

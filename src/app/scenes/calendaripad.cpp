@@ -187,40 +187,25 @@ class CalendarIpad : public scene::Scene {
     }
 
     void buildBottomControls() {
-        auto* bar = frame_->bottomBar();
-        const float w = contentWidth;
         float middle = (frame_->contentBottom() + contentHeight - yBotSafe) / 2;
-
-        toggle_ = display::newGroup(bar);
-        // The dimming sits on an inner group, so the press handling's own opacity leaves it.
-        toggleFace_ = display::newGroup(toggle_.get());
-        toggleLabel_ = display::newText(toggleFace_.get(), "View Day", w / 2, middle, roman, 12, 0,
-                                        display::Align::center);
-        toggleLabel_->fill = colors_.text();
-        display::newTouchArea(toggle_.get(), w / 2, middle, 80, 28);
-        toggleFace_->alpha = 0.4f;
-        frame_->addButton(
-            toggle_,
+        auto controls = newCalendarBarControls(
+            *frame_, colors_, middle,
+            CalendarBarLayout{.labelSize = 12,
+                              .toggleWidth = 80,
+                              .toggleHeight = 28,
+                              .cogSize = 24,
+                              .bellSize = 12,
+                              .cogInset = 20,
+                              .cogAreaWidth = 40},
             [this] {
                 if (dayViewOpen_)
                     closeDayView();
                 else if (selected_)
                     openDayView();
             },
-            "toggleDay");
-
-        auto control = display::newGroup(bar);
-        auto cog = display::newImageRect(control.get(), "images/help/cog.png", 24, 24);
-        cog->x = w - 20;
-        cog->y = middle;
-        cog->fill = colors_.foreground;
-        auto bell =
-            display::newImageRect(control.get(), "images/wellbeing/reminderIcon.png", 12, 12);
-        bell->x = cog->x;
-        bell->y = middle;
-        display::newTouchArea(control.get(), cog->x, middle, 40, 28);
-        frame_->addButton(
-            control, [this] { openEditor(0); }, "reminder");
+            [this] { openEditor(0); });
+        toggleFace_ = controls.toggleFace;
+        toggleLabel_ = controls.toggleLabel;
     }
 
     // The calendar page.
@@ -391,7 +376,7 @@ class CalendarIpad : public scene::Scene {
     audio::AudioHandle preview_;
 
     std::shared_ptr<display::Text> toggleLabel_;
-    std::shared_ptr<display::Group> page_, toggle_, toggleFace_, dayView_;
+    std::shared_ptr<display::Group> page_, toggleFace_, dayView_;
     std::shared_ptr<display::Image> ring_;
 };
 

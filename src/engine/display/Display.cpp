@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <unordered_map>
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Utf8.hpp"
 #include "engine/display/Fonts.hpp"
+#include "engine/display/LineBreak.hpp"
 #include "engine/system/Assets.hpp"
 
 namespace engine::display {
@@ -230,8 +233,9 @@ namespace {
 // Splits a paragraph into lines no wider than `width`, breaking at spaces; a word wider than
 // the width is broken between characters so nothing runs past the edge.
 void wrapParagraph(const std::string& font, float size, float width, const std::string& para,
-                   std::vector<TextLine>& out) {
-    float whole = measureText(font, size, para);
+                   std::vector<TextLine>& out,
+                   const std::function<float(const std::string&)>& measureWhole) {
+    float whole = measureWhole(para);
     if (width <= 0 || whole <= width) {
         out.push_back({para, whole});
         return;
@@ -248,19 +252,20 @@ void wrapParagraph(const std::string& font, float size, float width, const std::
         } else {
             if (!line.empty()) out.push_back({line, measureText(font, size, line)});
             line.clear();
-            // Break an over-long word at UTF-8 character boundaries.
-            std::string piece;
-            for (size_t k = 0; k < word.size();) {
-                size_t len = core::utf8::nextBoundary(word, k) - k;
-                std::string next = piece + word.substr(k, len);
-                if (!piece.empty() && measureText(font, size, next) > width) {
-                    out.push_back({piece, measureText(font, size, piece)});
-                    piece = word.substr(k, len);
-                } else {
-                    piece = next;
-                }
-                k += len;
+            // Break an over-long word at code-point boundaries, each piece as wide as fits.
+            auto measure = [&](std::string_view run) {
+                return measureText(font, size, std::string(run));
+            };
+            size_t k = 0;
+            while (true) {
+                size_t cut = std::max(fitPrefix(word, k, word.size(), width, measure),
+                                      core::utf8::nextBoundary(word, k));
+                if (cut >= word.size()) break;
+                out.push_back(
+                    {word.substr(k, cut - k), measure(std::string_view(word).substr(k, cut - k))});
+                k = cut;
             }
+            std::string piece = word.substr(std::min(k, word.size()));
             line = piece;
         }
         i = sp + 1;
@@ -270,13 +275,25 @@ void wrapParagraph(const std::string& font, float size, float width, const std::
 }  // namespace
 
 void Text::layout() {
+    // Lines that were already measured in this font keep their width: a long text that changes
+    // in one line (a text box being typed into) measures that line only.
+    std::unordered_map<std::string_view, float> known;
+    std::vector<TextLine> old = std::move(lines_);
+    if (laidFont_ == font_ && laidSize_ == size_)
+        for (const auto& l : old) known.emplace(l.text, l.width);
+    laidFont_ = font_;
+    laidSize_ = size_;
+    auto measureWhole = [&](const std::string& para) {
+        auto it = known.find(para);
+        return it != known.end() ? it->second : measureText(font_, size_, para);
+    };
     lines_.clear();
     size_t start = 0;
     while (true) {
         size_t nl = text_.find('\n', start);
         std::string para =
             text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        wrapParagraph(font_, size_, wrapWidth_, para, lines_);
+        wrapParagraph(font_, size_, wrapWidth_, para, lines_, measureWhole);
         if (nl == std::string::npos) break;
         start = nl + 1;
     }

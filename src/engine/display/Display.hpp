@@ -205,6 +205,8 @@ class Text : public Object {
     Align align_;
     std::vector<TextLine> lines_;
     float lineHeight_ = 0, ascent_ = 0;
+    std::string laidFont_;  ///< the font and size `lines_` were measured with
+    float laidSize_ = 0;
 };
 
 /// The root of the display tree: content size and the default background colour.

@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "engine/core/Log.hpp"
@@ -36,7 +37,11 @@ FaceCache& cache() {
 /// Device pixels per content unit of the frame last drawn; 0 before the first.
 float drawnScale = 0;
 
+// Bytes of text measured since the start, for tests and benchmarks of layout cost.
+std::uint64_t measured = 0;
+
 float measureAt(const std::string& font, float size, const std::string& text, float scale) {
+    measured += text.size();
     if (text.empty()) return 0;
     int pixels = static_cast<int>(std::lround(size * scale));
     if (pixels < 1) return 0;
@@ -71,6 +76,7 @@ TTF_Font* fontFace(const std::string& font, int pixelSize) {
 }
 
 float measureText(const std::string& font, float size, const std::string& text) {
+    measured += text.size();
     if (text.empty()) return 0;
     TTF_Font* face = fontFace(font, static_cast<int>(std::lround(size * measureScale)));
     if (!face) return static_cast<float>(text.size()) * size * 0.5f;
@@ -86,6 +92,10 @@ void setDrawnScale(float pixelsPerUnit) {
 float measureDrawn(const std::string& font, float size, const std::string& text) {
     if (drawnScale <= 0) return measureText(font, size, text);
     return measureAt(font, size, text, drawnScale);
+}
+
+std::uint64_t measuredBytes() {
+    return measured;
 }
 
 FontMetrics fontMetrics(const std::string& font, float size) {

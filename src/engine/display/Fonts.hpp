@@ -1,5 +1,6 @@
 #pragma once
 // Fonts for measuring and drawing text: SDL2_ttf faces opened once per file and pixel size.
+#include <cstdint>
 #include <string>
 
 struct _TTF_Font;
@@ -18,6 +19,10 @@ void setDrawnScale(float pixelsPerUnit);
 /// letters take whole pixels and a line can come out a few units wider or narrower than
 /// `measureText` says. As `measureText` before the first frame.
 float measureDrawn(const std::string& font, float size, const std::string& text);
+
+/// Bytes of text measured so far by `measureText` and `measureDrawn`: what a layout cost, as
+/// tests and benchmarks count it; event thread.
+std::uint64_t measuredBytes();
 
 struct FontMetrics {
     float lineHeight = 0, ascent = 0;

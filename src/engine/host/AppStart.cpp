@@ -1,17 +1,22 @@
 #include "engine/host/AppStart.hpp"
 
 #include <cstdio>
+#include <regex>
 
 namespace engine::host {
 
 bool parseLocalTime(const std::string& text, std::time_t& out) {
-    int y, mo, d, h, mi, s = 0;
-    char tail = 0;
-    int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail);
-    if (n < 5 || n > 6) return false;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
-        s > 60)
-        return false;
+    // "YYYY-MM-DD HH:MM[:SS]" exactly: a four-digit year and a date that exists, so "2025-02-31"
+    // is refused rather than read as 3 March, and no field can overflow.
+    static const std::regex form(R"((\d{4})-(\d{1,2})-(\d{1,2}) (\d{1,2}):(\d{2})(?::(\d{2}))?)");
+    std::smatch m;
+    if (!std::regex_match(text, m, form)) return false;
+    auto field = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
+    int y = field(1), mo = field(2), d = field(3), h = field(4), mi = field(5), s = field(6);
+    static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return false;
+    if (d > monthDays[mo - 1] + (mo == 2 && leap ? 1 : 0)) return false;
     system::DateTime f;
     f.year = y;
     f.month = mo;

@@ -1,9 +1,11 @@
 #include "engine/native/AlertLayer.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Engine.hpp"
 #include "engine/display/Fonts.hpp"
+#include "engine/display/TextFit.hpp"
 #include "engine/native/Natives.hpp"
 
 namespace engine::native {
@@ -11,8 +13,28 @@ namespace {
 const char* boldFont = "HelveticaNeueLTStd-Bd.otf";
 const char* romanFont = "HelveticaNeueLTStd-Roman.otf";
 constexpr float cardWidth = 270, padding = 16, buttonHeight = 44, stackOffset = 10;
+// The least space kept between a card and the top and bottom of the screen.
+constexpr float screenMargin = 30;
 const display::Color buttonBlue{0.0f, 0.48f, 1.0f, 1};
 const display::Color ruleGrey{0.80f, 0.80f, 0.82f, 1};
+
+// Keeps a wrapped text to its first `count` lines, the last of them ending in dots when any
+// line was given up.
+void keepLines(display::Text& text, float count) {
+    auto keep = static_cast<size_t>(count);
+    const auto& lines = text.lines();
+    if (lines.size() <= keep) return;
+    std::string kept;
+    for (size_t i = 0; i + 1 < keep; ++i) kept += lines[i].text + "\n";
+    float width = text.wrapWidth();
+    const std::string& font = text.font();
+    float size = text.size();
+    auto measure = [&](const std::string& s) { return display::measureText(font, size, s); };
+    std::string last = lines[keep - 1].text + "...";
+    kept += measure(last) <= width ? last : display::shortenToWidth(last, width, measure);
+    text.setText(kept);
+}
+
 }  // namespace
 
 AlertLayer::AlertLayer(Engine& engine, Use use)
@@ -90,6 +112,17 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
                                                    display::Align::center);
     bool stacked = alert->buttons.size() > 2;
     float buttonsH = buttonHeight * static_cast<float>(stacked ? alert->buttons.size() : 1);
+    // However long the title and message (a reminder's name has no limit), the card fits the
+    // screen and its buttons stay on it: the texts give up their last lines, cut with dots.
+    const auto& device = engine_.system.device;
+    float insetTop = device.insetTop.value_or(0), insetBottom = device.insetBottom.value_or(0);
+    float room = std::max(
+        0.0f, sh - 2 * screenMargin - std::max(insetTop, insetBottom) * 2 - 2 * padding - buttonsH);
+    keepLines(*title, std::max(1.0f, std::floor(std::min(room / 2, 3 * title->lineHeight()) /
+                                                title->lineHeight())));
+    if (!alert->message.empty())
+        keepLines(*message,
+                  std::max(1.0f, std::floor((room - title->height() - 6) / message->lineHeight())));
     float textH = title->height() + (alert->message.empty() ? 0 : 6 + message->height());
     float h = padding + textH + padding + buttonsH;
     float left = (sw - w) / 2 - stackOffset * static_cast<float>(depth);

@@ -5,6 +5,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/display/Fonts.hpp"
+#include "engine/display/LineBreak.hpp"
 
 namespace engine::native {
 
@@ -54,49 +55,74 @@ namespace {
 // Space between the input's edge and its text, in content units.
 constexpr float padX = 4, padY = 4;
 constexpr double blinkMs = 530;
+// Words up to this many bytes are measured whole and remembered; longer ones only as far as the
+// line reaches.
+constexpr size_t ordinaryWord = 64;
 // Dark enough to read on a white field (4.5:1), light enough to tell from typed text.
 const display::Color placeholderGrey{0.44f, 0.44f, 0.46f, 1};
 const display::Color selectionBlue{0.70f, 0.82f, 1.0f, 1};
 
-// Greedy word wrap of one paragraph (no line breaks in it) that keeps byte offsets: each line is a
-// range of `para`; the spaces after a word stay on its line, and a word wider than the box is
-// broken between code points. A line's width is the sum of its words' widths, each measured once
-// (`wordWidth`), so wrapping stays cheap however long the paragraph grows.
-std::vector<TextInput::Line> wrapParagraph(
-    const std::string& font, float size, const std::string& para, float width,
-    const std::function<float(const std::string&)>& wordWidth) {
-    std::vector<TextInput::Line> out;
+// Greedy word wrap that keeps byte offsets, from `from` (the start of a line) on: each line is a
+// range of `text` that never crosses a line break; the spaces after a word stay on its line, and a
+// word wider than the box is broken between code points. A line's width is the sum of its words'
+// widths, each ordinary word measured once (`wordWidth`); a word too long to be ordinary is only
+// ever measured as far as the line it is on reaches. `onLine` gets each line and returns false to
+// stop, which lets a re-wrap after an edit end where the old lines take over again.
+void wrapLines(const std::string& font, float size, const std::string& text, size_t from,
+               float width, const std::function<float(const std::string&)>& wordWidth,
+               const std::function<bool(TextInput::Line)>& onLine) {
     float spaceW = wordWidth(" ");
-    size_t pe = para.size(), ls = 0, i = 0;
-    float lineW = 0;
-    while (i < pe) {
-        size_t k = i;
-        while (k < pe && para[k] != ' ') ++k;
-        size_t j = k;
-        while (j < pe && para[j] == ' ') ++j;
-        float ww = k > i ? wordWidth(para.substr(i, k - i)) : 0;
-        if (width <= 0 || lineW + ww <= width) {
-            lineW += ww + spaceW * static_cast<float>(j - k);
-            i = j;
-            continue;
-        }
-        if (i > ls) {
-            out.push_back({ls, i});
-            ls = i;
+    auto measure = [&](std::string_view run) {
+        return display::measureText(font, size, std::string(run));
+    };
+    size_t ls = from;
+    size_t lastPiece = 0;  // code points of the last piece a long word was broken into
+    while (true) {
+        size_t pe = text.find('\n', ls);
+        if (pe == std::string::npos) pe = text.size();
+        size_t i = ls;
+        float lineW = 0;
+        bool more = true;
+        while (i < pe && more) {
+            size_t k = i;
+            while (k < pe && text[k] != ' ') ++k;
+            size_t j = k;
+            while (j < pe && text[j] == ' ') ++j;
+            bool fits = width <= 0;
+            float ww = 0;
+            size_t reach = 0;  // for a long word: how much of it fits on this line
+            if (!fits && k - i <= ordinaryWord) {
+                ww = k > i ? wordWidth(text.substr(i, k - i)) : 0;
+                fits = lineW + ww <= width;
+            } else if (!fits) {
+                reach =
+                    display::fitPrefix(text, i, k, width - lineW, measure, i == ls ? lastPiece : 0);
+                fits = reach == k;
+                if (fits) ww = measure(std::string_view(text).substr(i, k - i));
+            }
+            if (fits) {
+                lineW += ww + spaceW * static_cast<float>(j - k);
+                i = j;
+                continue;
+            }
+            if (i > ls) {
+                more = onLine({ls, i});
+                ls = i;
+                lineW = 0;
+                continue;
+            }
+            // The word starts the line, so a long word's `reach` is already its cut; one code
+            // point at least, so a box narrower than a letter still moves on.
+            if (k - i <= ordinaryWord) reach = display::fitPrefix(text, ls, k, width, measure);
+            size_t cut = std::max(reach, nextBoundary(text, ls));
+            lastPiece = core::utf8::codePointCount(std::string_view(text).substr(ls, cut - ls));
+            more = onLine({ls, cut});
+            ls = i = cut;
             lineW = 0;
-            continue;
         }
-        auto fits = [&](size_t b) {
-            return display::measureText(font, size, para.substr(ls, b - ls)) <= width;
-        };
-        size_t p = nextBoundary(para, ls);
-        while (p < k && fits(nextBoundary(para, p))) p = nextBoundary(para, p);
-        out.push_back({ls, p});
-        ls = i = p;
-        lineW = 0;
+        if (!more || !onLine({ls, pe}) || pe >= text.size()) return;
+        ls = pe + 1;
     }
-    out.push_back({ls, pe});
-    return out;
 }
 
 std::string singleLine(std::string s) {
@@ -222,6 +248,55 @@ float TextInput::xIn(size_t line, size_t pos) const {
     return display::measureDrawn(font_, fontSize_, shown.substr(l.start, pos - l.start));
 }
 
+void TextInput::rewrap(const std::string& shown, bool reuse,
+                       const std::function<float(const std::string&)>& wordWidth) {
+    const std::string& old = wrappedText_;
+    if (reuse && shown == old) return;
+    // Only the lines from shortly before the edit on can change: a word shortened at the start of
+    // a line may now fit on the line before. Once a new line starts where an old one did, inside
+    // the text after the edit, every later line is the old one moved by the edit's length, so
+    // typing into a long text lays out a few lines, not all of it.
+    size_t prefix = 0, suffix = 0;
+    size_t from = 0, firstOld = 0;
+    std::vector<Line> kept;
+    if (reuse) {
+        size_t limit = std::min(old.size(), shown.size());
+        while (prefix < limit && old[prefix] == shown[prefix]) ++prefix;
+        while (suffix < limit - prefix &&
+               old[old.size() - 1 - suffix] == shown[shown.size() - 1 - suffix])
+            ++suffix;
+        auto at = std::partition_point(lines_.begin(), lines_.end(),
+                                       [&](const Line& l) { return l.end < prefix; });
+        firstOld = static_cast<size_t>(at - lines_.begin());
+        if (firstOld >= lines_.size()) firstOld = lines_.size() - 1;
+        firstOld -= std::min<size_t>(firstOld, 2);
+        from = lines_[firstOld].start;
+        kept.assign(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(firstOld));
+    }
+    auto delta =
+        static_cast<std::ptrdiff_t>(shown.size()) - static_cast<std::ptrdiff_t>(old.size());
+    size_t unchangedFrom = shown.size() - suffix;  // where the text after the edit begins
+    size_t resumeAt = lines_.size();
+    wrapLines(font_, fontSize_, shown, from, wrapWidth_, wordWidth, [&](Line l) {
+        kept.push_back(l);
+        if (!reuse) return true;
+        // The next line starts at l.end, or after the line break that ends this one.
+        size_t next = l.end < shown.size() && shown[l.end] == '\n' ? l.end + 1 : l.end;
+        if (next < unchangedFrom || next >= shown.size()) return true;
+        auto oldStart = static_cast<size_t>(static_cast<std::ptrdiff_t>(next) - delta);
+        auto it =
+            std::lower_bound(lines_.begin() + static_cast<std::ptrdiff_t>(firstOld), lines_.end(),
+                             oldStart, [](const Line& o, size_t v) { return o.start < v; });
+        if (it == lines_.end() || it->start != oldStart) return true;
+        resumeAt = static_cast<size_t>(it - lines_.begin());
+        return false;
+    });
+    for (size_t i = resumeAt; reuse && i < lines_.size(); ++i)
+        kept.push_back({static_cast<size_t>(static_cast<std::ptrdiff_t>(lines_[i].start) + delta),
+                        static_cast<size_t>(static_cast<std::ptrdiff_t>(lines_[i].end) + delta)});
+    lines_ = std::move(kept);
+}
+
 void TextInput::layout() {
     if (!text_) return;
     float w = width(), h = height();
@@ -238,16 +313,14 @@ void TextInput::layout() {
     auto metrics = display::fontMetrics(font_, fontSize_);
     float lh = metrics.lineHeight;
     if (isMultiline()) {
-        // Paragraphs are wrapped once and remembered, so a keystroke wraps only its own one.
         float wrapW = clipW - 2;
-        if (wrapFont_ != font_ || wrapSize_ != fontSize_ || wrapWidth_ != wrapW) {
-            wrapCache_.clear();
+        bool sameLook = wrapFont_ == font_ && wrapSize_ == fontSize_ && wrapWidth_ == wrapW;
+        if (!sameLook) {
             wordWidths_.clear();
             wrapFont_ = font_;
             wrapSize_ = fontSize_;
             wrapWidth_ = wrapW;
         }
-        if (wrapCache_.size() > 512) wrapCache_.clear();
         if (wordWidths_.size() > 4096) wordWidths_.clear();
         auto wordWidth = [this](const std::string& w) {
             auto it = wordWidths_.find(w);
@@ -255,20 +328,8 @@ void TextInput::layout() {
                 it = wordWidths_.emplace(w, display::measureText(font_, fontSize_, w)).first;
             return it->second;
         };
-        lines_.clear();
-        for (size_t ps = 0;;) {
-            size_t pe = shown.find('\n', ps);
-            if (pe == std::string::npos) pe = shown.size();
-            std::string para = shown.substr(ps, pe - ps);
-            auto it = wrapCache_.find(para);
-            if (it == wrapCache_.end())
-                it = wrapCache_
-                         .emplace(para, wrapParagraph(font_, fontSize_, para, wrapW, wordWidth))
-                         .first;
-            for (const Line& l : it->second) lines_.push_back({ps + l.start, ps + l.end});
-            if (pe >= shown.size()) break;
-            ps = pe + 1;
-        }
+        rewrap(shown, sameLook && !lines_.empty(), wordWidth);
+        wrappedText_ = shown;
     } else {
         lines_ = {{0, shown.size()}};
     }

@@ -95,6 +95,9 @@ class TextInput : public NativeObject {
     void typeText(std::string utf8);
     void paste();
     std::string shownText() const;
+    /// Lays `shown` out into `lines_`; with `reuse`, only what an edit since the last layout moved.
+    void rewrap(const std::string& shown, bool reuse,
+                const std::function<float(const std::string&)>& wordWidth);
 
     EditBuffer buffer_;
     std::string placeholder_, composition_;
@@ -105,7 +108,7 @@ class TextInput : public NativeObject {
     bool hasBackground_ = true, editable_ = true, caretOn_ = true;
     float scrollX_ = 0, scrollY_ = 0, dragScrollStart_ = 0;
     std::vector<Line> lines_;
-    std::unordered_map<std::string, std::vector<Line>> wrapCache_;
+    std::string wrappedText_;  ///< the shown text that `lines_` were laid out for
     std::unordered_map<std::string, float> wordWidths_;
     std::string wrapFont_;
     float wrapSize_ = 0, wrapWidth_ = 0;

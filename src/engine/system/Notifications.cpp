@@ -19,11 +19,21 @@ Notifications::Notifications(const core::Clock& clock, NotificationBackend& back
     for (auto& loaded : backend_.load()) {
         if (std::isnan(loaded.dueMs) || loaded.dueMs <= now + kDueSlackMs) {
             dirty_ = true;
+            if (!std::isnan(loaded.dueMs)) missed_.push_back(std::move(loaded));
             continue;
         }
         loaded.id = nextId_++;
-        insert({std::move(loaded), std::make_shared<bool>(true)});
+        entries_.push_back({std::move(loaded), std::make_shared<bool>(true)});
     }
+    // Sorted once, whatever order the file was in: inserting a long schedule one entry at a time
+    // costs the square of its length. Ties keep the order they were read in.
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.pending.dueMs < b.pending.dueMs;
+    });
+    std::stable_sort(missed_.begin(), missed_.end(),
+                     [](const PendingNotification& a, const PendingNotification& b) {
+                         return a.dueMs < b.dueMs;
+                     });
 }
 
 Notifications::~Notifications() {

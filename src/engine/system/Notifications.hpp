@@ -74,8 +74,8 @@ class Notifications {
     using ScheduledObserver = std::function<void(double seconds, const NotificationContent&)>;
 
     /// Due times are kept on CLOCK (the virtual clock headless, the wall clock on the desktop);
-    /// CLOCK and BACKEND must outlive this. Drops loaded entries whose time already passed:
-    /// the system showed them while the app was closed.
+    /// CLOCK and BACKEND must outlive this. Loaded entries whose time already passed leave the
+    /// schedule and are kept in `missedWhileClosed`.
     Notifications(const core::Clock& clock, NotificationBackend& backend);
     /// Writes a schedule change not yet saved.
     ~Notifications();
@@ -87,6 +87,9 @@ class Notifications {
     void cancelAll();
     /// What is scheduled, in the order it will arrive.
     std::vector<PendingNotification> pending() const;
+    /// What the schedule left by an earlier run held that fell due while the app was closed, in
+    /// due order; where no system showed it then, the app tells of it at start-up.
+    const std::vector<PendingNotification>& missedWhileClosed() const { return missed_; }
 
     /// The app-wide handler of arriving notifications (one; a new one replaces it).
     void setListener(Listener listener);
@@ -124,6 +127,7 @@ class Notifications {
     const core::Clock& clock_;
     NotificationBackend& backend_;
     std::vector<Entry> entries_;  // in due order, ties in scheduling order
+    std::vector<PendingNotification> missed_;
     std::uint64_t nextId_ = 1;
     bool dirty_ = false;
     bool active_ = true;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -308,13 +309,26 @@ std::vector<system::PendingNotification> DesktopNotifications::load() {
     std::vector<system::PendingNotification> schedule;
     std::ifstream in(file_, std::ios::binary);
     if (!in) return schedule;
-    std::string line;
-    if (!std::getline(in, line) || line != kHeader) {
+    // Read whole and split here: a file of any length is one read, and a file whose lines end in
+    // CR LF (copied through another system) reads like one whose lines end in LF. A CR inside a
+    // text is always written escaped, so a raw one can only be a line ending.
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string_view rest(text);
+    auto nextLine = [&rest](std::string_view& line) {
+        if (rest.empty()) return false;
+        size_t nl = rest.find('\n');
+        line = rest.substr(0, nl);
+        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || line != kHeader) {
         core::log("notifications: schedule file not understood, starting empty");
         return schedule;
     }
     std::size_t skipped = 0;
-    while (std::getline(in, line)) {
+    while (nextLine(line)) {
         if (line.empty()) continue;
         if (auto entry = parseLine(line)) {
             schedule.push_back(std::move(*entry));

@@ -28,7 +28,7 @@ namespace engine::host::headless {
 namespace {
 
 void out(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -56,7 +56,7 @@ std::vector<std::string> tokenize(const std::string& line, std::vector<bool>& qu
                 char c = line[i++];
                 if (c == '\\' && i < line.size()) {
                     char n = line[i++];
-                    w += n == 'n' ? '\n' : n;
+                    w += n == 'n' ? '\n' : n == 'r' ? '\r' : n == '0' ? '\0' : n;
                 } else if (c == '"') {
                     closed = true;
                     break;
@@ -206,7 +206,7 @@ class Script {
             out("scene: " + host_.engine().scenes.currentKey());
         } else if (cmd == "dump") {
             std::string d = host_.dump();
-            std::fputs(d.c_str(), stdout);
+            std::fwrite(d.data(), 1, d.size(), stdout);
             std::fflush(stdout);
         } else if (cmd == "shot") {
             need(2);
@@ -264,6 +264,17 @@ std::optional<uint64_t> wholeOption(const std::string& option, const std::string
 }
 
 }  // namespace
+
+ScriptLine readScriptLine(const std::string& line) {
+    ScriptLine read;
+    try {
+        read.words = tokenize(line, read.quoted);
+    } catch (const ScriptError& e) {
+        read = {};
+        read.error = e.message;
+    }
+    return read;
+}
 
 int runDriver(int argc, char** argv, const AppStart& start) {
     system::DeviceProfile device = *system::presetProfile("phone");

@@ -19,6 +19,10 @@ std::string escapeText(const std::string& text, bool quoted) {
     for (char c : text) {
         if (c == '\n')
             out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\0')
+            out += "\\0";
         else if (quoted && c == '"')
             out += "\\\"";
         else
