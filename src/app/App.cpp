@@ -1,6 +1,7 @@
 #include "app/App.hpp"
 
 #include "app/config.hpp"
+#include "app/helpers/consistency.hpp"
 #include "app/helpers/networkCalls.hpp"
 #include "app/helpers/sideMenu.hpp"
 #include "app/helpers/stores.hpp"
@@ -87,6 +88,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     stores::createAll();
 
     scenes::registerAll(engine.scenes);
+    consistency::registerChecks(engine);
     engine.scenes.gotoScene(platform == "simulator" ? "home" : "splash");
 
     if (engine.notifications) engine.notifications->setListener(onLocalNotification);

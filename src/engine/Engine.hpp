@@ -2,6 +2,8 @@
 // One running app's platform: the modules every screen uses, stepped once a frame by a host.
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/Anim.hpp"
@@ -86,6 +88,11 @@ class Engine {
     /// The native views' record (text inputs, web views, the keyboard focus), made by the
     /// native module on first use.
     std::shared_ptr<native::Natives> natives;
+
+    /// What must always hold of the app's stored state, registered by the app at start-up: each
+    /// check returns what is wrong, or "" when all holds. The headless soak runs them after every
+    /// event; nothing else calls them. Event thread.
+    std::vector<std::pair<std::string, std::function<std::string()>>> consistencyChecks;
 
   private:
     anim::FrameListeners physicsSteps_, serviceSteps_;

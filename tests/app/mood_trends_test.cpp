@@ -214,3 +214,25 @@ TEST(MoodTrendsScreen, ADiaryThatCannotBeReadIsNotShownAsEmpty) {
     EXPECT_TRUE(run.shows("The diary cannot be read just now"));
     EXPECT_FALSE(run.shows("No moods recorded yet"));
 }
+
+TEST(MoodTrendsModel, StoredYearsNoScreenWroteNeitherOverflowNorStretchTheChart) {
+    // A year beyond an int is no year at all; a year long before the app existed would give
+    // the all-time chart a bar for every month since then.
+    CalendarRun run(2026, 3, 14, 10, 0);
+    for (const char* year : {"99999999999", "-99999999999", "1e12", "-999999999", "1"})
+        stores::insertRows({{.year = year,
+                             .month = "3",
+                             .day = "1",
+                             .time = "0",
+                             .type = "mood",
+                             .mood = "2",
+                             .repeatId = "1",
+                             .notificationId = "1"}});
+    stores::insertMoodEntry(2026, 3, 1, 3, "", "", "");
+    auto read = stores::readMoodDays({});
+    ASSERT_TRUE(read.ok());
+    for (const auto& d : *read) EXPECT_LE(std::abs(d.year), 1'000'000'000) << d.year;
+    auto t = mt::build(Range::allTime, {2026, 3, 14}, *read);
+    EXPECT_EQ(t.bars.size(), 1u);
+    EXPECT_EQ(t.recorded, 1);
+}

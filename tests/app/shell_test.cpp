@@ -383,6 +383,22 @@ TEST(SideMenu, ItemsOpenTheirScreensOrDoNothingUntilTheyExist) {
     EXPECT_EQ(run.engine().scenes.hiddenCount(), 0u);
 }
 
+TEST(SideMenu, AScreenLeftWhileItsMenuIsOpenTakesTheMenuAlong) {
+    // Something other than the menu (a key, a timer, the driver's goto) changes the screen
+    // while the menu is open: the menu's group must not stay on the stage behind the next one.
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    const size_t atRest = run.engine().stage.numChildren();
+    ASSERT_TRUE(run.tapImage("images/menu.png"));
+    run.host->advance(400);
+    ASSERT_NE(app::utilities::menuGroup(), nullptr);
+    app::openScreen("about", engine::scene::Effect::none, 0, {}, 0);
+    run.host->advance(1000);
+    ASSERT_EQ(run.current(), "about");
+    EXPECT_EQ(app::utilities::menuGroup(), nullptr);
+    EXPECT_EQ(run.engine().stage.numChildren(), atRest);
+}
+
 TEST(SideMenu, NativesHideWhileOpenAndStayHiddenWhenLeaving) {
     TempDir docs;
     AppRun run(docs.path, "phone", true);

@@ -51,6 +51,10 @@ Frame::Frame(scene::Scene& screen, FrameDef def) : screen_(screen), def_(std::mo
     if (def_.bottomBar) buildBottomBar();
 }
 
+Frame::~Frame() {
+    utilities::closeMenuOf(screen_.view());
+}
+
 float Frame::contentTop() const {
     return def_.header ? headerHeightSafe : yTopSafe;
 }

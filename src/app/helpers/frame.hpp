@@ -80,6 +80,7 @@ struct FrameDef {
 class Frame {
   public:
     Frame(engine::scene::Scene& screen, FrameDef def);
+    ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 

@@ -42,8 +42,10 @@ YearMonth monthsBefore(YearMonth m, int count) {
     return m;
 }
 
+// A date a diary can hold: no screen writes a year before 1900, and the all-time chart draws a
+// bar for every month from the first date on.
 bool validDate(const stores::MoodDay& d) {
-    return d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+    return d.year >= 1900 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
            d.day <= calendar::daysInMonth(d.year, d.month);
 }
 

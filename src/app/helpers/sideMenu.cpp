@@ -20,6 +20,8 @@ namespace {
 struct Menu {
     std::shared_ptr<display::Group> group;
     std::shared_ptr<bool> closing;
+    /// The screen's view the menu slid aside.
+    const display::Group* view = nullptr;
 };
 Menu& openMenu() {
     static Menu m;
@@ -39,8 +41,16 @@ Native nativeOf(const std::shared_ptr<native::NativeObject>& object) {
             }};
 }
 
+namespace {
+void removeMenuGroup(const std::shared_ptr<display::Group>& group);
+}
+
 void forgetMenu() {
     openMenu() = {};
+}
+
+void closeMenuOf(const display::Group& view) {
+    if (auto& m = openMenu(); m.group && m.view == &view) removeMenuGroup(m.group);
 }
 
 display::Group* menuGroup() {
@@ -82,7 +92,7 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
     auto group = display::newGroup(&e.stage);
     group->toBack();
     auto closing = std::make_shared<bool>(false);
-    openMenu() = {group, closing};
+    openMenu() = {group, closing, &view};
 
     for (auto& n : natives)
         if (n.exists && n.exists() && n.setVisible) n.setVisible(false);

@@ -25,6 +25,9 @@ Native nativeOf(const std::shared_ptr<engine::native::NativeObject>& object);
 void showMenu(engine::display::Group& view, std::vector<Native> natives = {});
 /// The open side menu's group, or null.
 engine::display::Group* menuGroup();
+/// Removes the open menu if it belongs to `view`: a screen that ends while its menu is open
+/// (left by something other than the menu) takes the menu with it.
+void closeMenuOf(const engine::display::Group& view);
 /// Forgets the open menu (each start of the app: the old engine took its group with it).
 void forgetMenu();
 

@@ -322,6 +322,13 @@ Read<AppInfoRow> readAppInfo() {
     return r;
 }
 
+Read<std::int64_t> countAppInfoRows() {
+    Connection db(appInfoFile);
+    Statement s = db.prepare("SELECT COUNT(*) FROM info");
+    if (!s.step()) return ReadFault::unreadable;
+    return s.integerAt(0);
+}
+
 bool setTutorialShown() {
     return runOne(appInfoFile, "UPDATE info SET tutorial = ? WHERE id = ?", {"true", "1"});
 }
@@ -600,9 +607,7 @@ Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years) {
         int v = 0;
         auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
         if (ec == std::errc() && end == t.data() + t.size() && !t.empty()) return v;
-        auto n = toNumber(std::string(t));
-        if (!n || *n != std::floor(*n)) return std::nullopt;
-        return static_cast<int>(*n);
+        return toWholeNumber(std::string(t));
     };
     std::int64_t lastId = 0;
     while (s.step()) {

@@ -153,6 +153,8 @@ struct AppInfoRow {
 };
 /// Reads row 1 of appInfo.db3.
 Read<AppInfoRow> readAppInfo();
+/// How many rows appInfo.db3 holds (the app keeps exactly one).
+Read<std::int64_t> countAppInfoRows();
 /// Sets `tutorial` of row 1 to "true".
 bool setTutorialShown();
 /// Sets `volume` of row 1 to the fraction as decimal text.

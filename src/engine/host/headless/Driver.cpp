@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "engine/host/headless/Soak.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/render/Renderer.hpp"
@@ -248,39 +249,6 @@ void printAlert(const native::Alert& a) {
     out(line);
 }
 
-// The random-touch soak: taps and drags anywhere, with alerts answered, checking after each
-// event that the app still shows a registered screen.
-int runMonkey(HeadlessHost& host, long events, uint32_t seed) {
-    std::mt19937 rng(seed);
-    auto& e = host.engine();
-    float w = e.stage.contentWidth, h = e.stage.contentHeight;
-    std::uniform_real_distribution<float> rx(0, w), ry(0, h);
-    long failures = 0;
-    host.advance(5000);
-    for (long n = 0; n < events; ++n) {
-        int kind = static_cast<int>(rng() % 10);
-        if (!e.alerts.standing().empty() && kind < 4) {
-            auto& a = *e.alerts.standing().back();
-            e.alerts.pressIndex(1 + static_cast<int>(rng() % a.buttons.size()));
-        } else if (kind < 7) {
-            host.tap(rx(rng), ry(rng));
-        } else if (kind < 9) {
-            host.drag(rx(rng), ry(rng), rx(rng) - w / 2, ry(rng) - h / 2, 100 + rng() % 300);
-        } else {
-            host.advance(rng() % 1500);
-        }
-        host.advance(50);
-        std::string key = e.scenes.currentKey();
-        if (key.empty() || !e.scenes.isRegistered(key)) {
-            ++failures;
-            out("monkey: no screen after event " + std::to_string(n));
-        }
-    }
-    out("monkey: " + std::to_string(events) + " events, seed " + std::to_string(seed) + ", " +
-        std::to_string(failures) + " failures");
-    return failures ? 1 : 0;
-}
-
 // An option's value that must be a whole number from 0 to `most`; otherwise one line on standard
 // error and nothing.
 std::optional<uint64_t> wholeOption(const std::string& option, const std::string& text,
@@ -404,7 +372,14 @@ int runDriver(int argc, char** argv, const AppStart& start) {
         seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 
     int status = 0;
-    {
+    if (monkey)
+        status = runSoak({.device = device,
+                          .startEpoch = startEpoch ? *startEpoch : std::time(nullptr),
+                          .seed = *seed,
+                          .events = *monkey,
+                          .start = start,
+                          .settings = settings});
+    if (!monkey) {
         HeadlessHost host(device, startEpoch ? *startEpoch : std::time(nullptr), *seed);
         auto& e = host.engine();
         // A shot shows the alert cards the desktop window would draw over the screen.
@@ -434,9 +409,7 @@ int runDriver(int argc, char** argv, const AppStart& start) {
         e.http->setRequestObserver([](const std::string& url) { out("http: GET " + url); });
         if (start) start(e, settings);
 
-        if (monkey) {
-            status = runMonkey(host, *monkey, *seed);
-        } else {
+        {
             std::ifstream file;
             std::istream* in = &std::cin;
             if (scriptPath != "-") {

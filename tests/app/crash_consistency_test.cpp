@@ -1,0 +1,221 @@
+// The app killed outright (SIGKILL, as a phone kills an app that is swapped out, or as a
+// battery dies) at random moments while it saves moods and saves and edits reminders, then
+// started again on the same folder: every database opens, every reminder group is whole, no
+// date has two moods, and everything the user was told was saved is there.
+//
+// BRIVOLEN_CRASH_ROUNDS sets the number of kills (20 by default).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "app/helpers/calendarReminders.hpp"
+#include "app/helpers/consistency.hpp"
+#include "wellbeing_fixture.hpp"
+
+namespace stores = app::stores;
+namespace cal = app::calendar;
+using wellbeingtest::MoodRun;
+namespace fs = std::filesystem;
+
+namespace {
+
+engine::system::DateTime dayOfRound(int round) {
+    // A new date every few rounds, so that some saves update the day's entry and some insert.
+    std::time_t epoch = engine::system::System::timeOf(shelltest::march14()) + (round / 3) * 86400;
+    std::tm tm{};
+    localtime_r(&epoch, &tm);
+    auto t = shelltest::march14();
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    return t;
+}
+
+void say(int fd, const std::string& line) {
+    std::string l = line + "\n";
+    // One write a line: a pipe takes it whole or not at all.
+    if (::write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(3);
+}
+
+// The child: saves and edits as fast as it can, telling the parent what it tries and what the
+// screens confirmed, until it is killed.
+[[noreturn]] void saveUntilKilled(const fs::path& docs, int round, int fd) {
+    MoodRun run(docs, "phone", true, dayOfRound(round));
+    run.host->advance(100);
+    say(fd, "ready");
+    std::mt19937 rng(static_cast<uint32_t>(round));
+    auto today = run.engine().system.date();
+    std::string date = std::to_string(today.year) + "-" + std::to_string(today.month) + "-" +
+                       std::to_string(today.day);
+    for (int k = 0;; ++k) {
+        std::string text = "r" + std::to_string(round) + "." + std::to_string(k);
+        int kind = static_cast<int>(rng() % 3);
+        if (kind == 0) {
+            app::openScreen("home", engine::scene::Effect::none, 0, {}, 0);
+            run.host->advance(50);
+            run.open();
+            run.answer(1, text.c_str());
+            say(fd, "try mood " + date + " " + text);
+            if (run.save() != "Not Saved") say(fd, "ok mood " + date + " " + text);
+            continue;
+        }
+        cal::ReminderDraft draft;
+        draft.day = {today.year, today.month, today.day};
+        draft.hour = 23;
+        draft.minute = static_cast<int>(rng() % 60);
+        draft.text = text;
+        draft.repeat = 1 + static_cast<int>(rng() % 4);
+        std::optional<int> edited;
+        if (kind == 2) {
+            std::vector<int> groups;
+            for (auto& r : stores::readCalendar().valueOr({}))
+                if (!r.isMood())
+                    if (auto g = stores::toWholeNumber(r.repeatId)) groups.push_back(*g);
+            if (!groups.empty()) edited = groups[rng() % groups.size()];
+        }
+        say(fd, edited ? "try edit " + std::to_string(*edited) + " " + text : "try new " + text);
+        auto result = cal::saveReminder(draft, edited);
+        if (result.outcome == cal::SaveOutcome::saved)
+            say(fd, (edited ? "ok edit " + std::to_string(*edited) + " " : "ok new ") +
+                        std::to_string(result.group) + " " + text);
+    }
+}
+
+// What the user was told is stored, and the one save that may have been cut short.
+struct Confirmed {
+    std::map<std::string, std::string> moods;  // date -> text
+    std::map<int, std::string> groups;         // repeatId -> text
+    std::string lastTry;                       // the last line tried and not confirmed
+};
+
+void follow(Confirmed& c, const std::string& line) {
+    std::istringstream in(line);
+    std::string verb, what;
+    in >> verb >> what;
+    if (verb == "try") {
+        c.lastTry = line;
+        return;
+    }
+    if (verb != "ok") return;
+    c.lastTry.clear();
+    if (what == "mood") {
+        std::string date, text;
+        in >> date >> text;
+        c.moods[date] = text;
+    } else if (what == "new") {
+        int group;
+        std::string text;
+        in >> group >> text;
+        c.groups[group] = text;
+    } else if (what == "edit") {
+        int old, group;
+        std::string text;
+        in >> old >> group >> text;
+        c.groups.erase(old);
+        c.groups[group] = text;
+    }
+}
+
+// The diary as stored, in the terms above.
+Confirmed stored() {
+    Confirmed c;
+    for (auto& r : stores::readCalendar().valueOr({})) {
+        if (r.isMood())
+            c.moods[r.year + "-" + r.month + "-" + r.day] = r.text1;
+        else if (auto g = stores::toWholeNumber(r.repeatId))
+            c.groups[*g] = r.text1;
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST(CrashConsistency, KilledDuringSavesAndEditsItLosesNothingItConfirmed) {
+    int rounds = 20;
+    if (const char* v = std::getenv("BRIVOLEN_CRASH_ROUNDS")) rounds = std::max(1, std::atoi(v));
+    shelltest::TempDir docs;
+    std::mt19937 rng(22);
+    Confirmed expected;
+    int killedDuringSaves = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            saveUntilKilled(docs.path, round, fds[1]);
+        }
+        ::close(fds[1]);
+        std::string got;
+        char buf[4096];
+        auto readSome = [&] {
+            ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<size_t>(n));
+            return n;
+        };
+        while (got.find("ready\n") == std::string::npos && readSome() > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        while (readSome() > 0) {
+        }
+        ::close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the saving app ended on its own, status " << status << "\n"
+            << got;
+
+        Confirmed told = expected;
+        std::istringstream lines(got);
+        int said = 0;
+        for (std::string line; std::getline(lines, line);) {
+            // A line cut by the kill has no line break and was never told.
+            if (lines.eof()) break;
+            follow(told, line);
+            ++said;
+        }
+        killedDuringSaves += said > 1;
+
+        // Started again on the same folder.
+        MoodRun again(docs.path, "phone", true, dayOfRound(round));
+        again.host->advance(100);
+        EXPECT_EQ(app::consistency::settingsFault(), "");
+        EXPECT_EQ(app::consistency::diaryFault(), "");
+        EXPECT_TRUE(stores::readScores().ok());
+        Confirmed now = stored();
+        // What was cut short may or may not have gone in; everything confirmed before it did.
+        // An edit that went in may have given its new rows the old group's number.
+        std::istringstream cut(told.lastTry);
+        std::string verb, what, a, b;
+        cut >> verb >> what >> a >> b;
+        for (auto& [date, text] : told.moods) {
+            bool replacedByCut = what == "mood" && a == date && now.moods[date] == b;
+            EXPECT_TRUE(now.moods[date] == text || replacedByCut)
+                << "the mood of " << date << " confirmed as " << text << " reads "
+                << now.moods[date];
+        }
+        for (auto& [group, text] : told.groups) {
+            bool editedByCut = what == "edit" && std::to_string(group) == a &&
+                               std::any_of(now.groups.begin(), now.groups.end(),
+                                           [&](auto& g) { return g.second == b; });
+            EXPECT_TRUE((now.groups.count(group) && now.groups[group] == text) || editedByCut)
+                << "reminder group " << group << " \"" << text << "\" is missing";
+        }
+        expected = now;
+    }
+    // Most kills must land in the middle of the work, not before it.
+    EXPECT_GT(killedDuringSaves, rounds / 2);
+}
