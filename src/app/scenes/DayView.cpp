@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/config.hpp"
+#include "app/helpers/stores.hpp"
+#include "app/helpers/utilities.hpp"
 #include "engine/widget/ScrollView.hpp"
 
 namespace app::scenes {
@@ -128,6 +130,34 @@ CalendarBarControls newCalendarBarControls(Frame& frame, const ColorPair& colors
     display::newTouchArea(control.get(), cog->x, middle, layout.cogAreaWidth, layout.toggleHeight);
     frame.addButton(control, std::move(onReminder), "reminder");
     return out;
+}
+
+void CalendarDiary::load(YearMonth from, YearMonth to) {
+    from_ = from;
+    to_ = to;
+    auto read = stores::readCalendarMonths(from.year, from.month, to.year, to.month);
+    bool wasUnreadable = unreadable_;
+    unreadable_ = !read;
+    entries_ = std::move(read).valueOr({});
+    index_ = DayIndex(entries_);
+    if (unreadable_ && !wasUnreadable)
+        utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
+}
+
+DayViewLayout CalendarDiary::dayView(DayViewLayout layout) const {
+    if (unreadable_) layout.emptyText = diaryUnavailableText;
+    return layout;
+}
+
+bool CalendarDiary::readyToEdit(const std::function<void()>& rebuild) {
+    if (!unreadable_) return true;
+    load(from_, to_);
+    if (unreadable_) {
+        utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
+        return false;
+    }
+    rebuild();
+    return true;
 }
 
 }  // namespace app::scenes

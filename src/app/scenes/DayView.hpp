@@ -59,4 +59,29 @@ CalendarBarControls newCalendarBarControls(Frame& frame, const ColorPair& colors
                                            std::function<void()> onToggle,
                                            std::function<void()> onReminder);
 
+/// The diary rows a calendar shows (the months on screen only) and whether its last read failed.
+/// An unreadable diary is said to be so once, never shown as an empty one, and no editor opens
+/// on it until it reads again.
+class CalendarDiary {
+  public:
+    /// Reads the months from `from` to `to`; shows "Diary Unavailable" when the read fails and
+    /// the one before did not.
+    void load(calendar::YearMonth from, calendar::YearMonth to);
+    bool unreadable() const { return unreadable_; }
+    calendar::EntryList& entries() { return entries_; }
+    const calendar::EntryList& entries() const { return entries_; }
+    const calendar::DayIndex& index() const { return index_; }
+    /// `layout` with the unreadable-diary message in place of the empty-day text when it applies.
+    DayViewLayout dayView(DayViewLayout layout) const;
+    /// Asked before an editor opens: an unreadable diary is read again (the same months), and
+    /// `rebuild` runs when that read succeeds; false, with the alert, while it still fails.
+    bool readyToEdit(const std::function<void()>& rebuild);
+
+  private:
+    calendar::EntryList entries_;
+    calendar::DayIndex index_;
+    calendar::YearMonth from_{}, to_{};
+    bool unreadable_ = false;
+};
+
 }  // namespace app::scenes

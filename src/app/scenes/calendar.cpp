@@ -75,19 +75,8 @@ class Calendar : public scene::Scene {
 
   private:
     // The shown month's rows only: a day of the grid refers to its entries by their place in
-    // this list, so a long diary costs no more to open, page or reload than a short one. When
-    // the diary cannot be read, says so once (not again on each later try while it stays
-    // unreadable), and the screen offers no editor until a read succeeds.
-    void load() {
-        auto read =
-            stores::readCalendarMonths(shown_.year, shown_.month, shown_.year, shown_.month);
-        bool wasUnreadable = unreadable_;
-        unreadable_ = !read;
-        entries_ = std::move(read).valueOr({});
-        index_ = DayIndex(entries_);
-        if (unreadable_ && !wasUnreadable)
-            utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
-    }
+    // this list, so a long diary costs no more to open, page or reload than a short one.
+    void load() { diary_.load(shown_, shown_); }
 
     float top() const { return yTopSafe; }
 
@@ -155,7 +144,7 @@ class Calendar : public scene::Scene {
         monthCaption_->setText(monthNames[static_cast<size_t>(shown_.month - 1)]);
         yearCaption_->setText(std::to_string(shown_.year));
 
-        month_ = buildMonthGrid(shown_, entries_, index_, today_);
+        month_ = buildMonthGrid(shown_, diary_.entries(), diary_.index(), today_);
         const float cellWidth = (contentWidth - 24) / 7;
         for (const DayCell& cell : month_.days) {
             float cx = gridLeft + cellWidth * (static_cast<float>(cell.column) - 0.5f);
@@ -218,9 +207,7 @@ class Calendar : public scene::Scene {
     void openDayView() {
         if (!selected_) return;
         const DayCell& cell = month_.days[static_cast<size_t>(*selected_ - 1)];
-        DayViewLayout layout;
-        if (unreadable_) layout.emptyText = diaryUnavailableText;
-        dayView_ = newDayView(*frame_, colors_, cell.entries, entries_, layout,
+        dayView_ = newDayView(*frame_, colors_, cell.entries, diary_.entries(), diary_.dayView({}),
                               [this](int position) { openEditor(position); });
         toggleLabel_->setText("View Month");
         dayViewOpen_ = true;
@@ -249,22 +236,18 @@ class Calendar : public scene::Scene {
                                  "OK");
             return;
         }
-        if (unreadable_) {
-            // A fresh read rebuilds the grid, which drops the selection: the chosen day comes back.
-            int day = *selected_;
-            load();
-            if (unreadable_) {
-                utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
-                return;
-            }
-            buildGrid();
-            select(day);
-        }
+        // A fresh read rebuilds the grid, which drops the selection: the chosen day comes back.
+        int day = *selected_;
+        if (!diary_.readyToEdit([this, day] {
+                buildGrid();
+                select(day);
+            }))
+            return;
         editor_ = std::make_unique<ReminderEditor>(
             *this, *frame_,
             ReminderEditorDef{.colors = colors_,
                               .day = month_.days[static_cast<size_t>(*selected_ - 1)].date(),
-                              .entries = &entries_,
+                              .entries = &diary_.entries(),
                               .position = position,
                               .preview = &preview_});
         editor_->onDone = [this](bool changed) {
@@ -279,14 +262,12 @@ class Calendar : public scene::Scene {
 
     std::unique_ptr<Frame> frame_;
     ColorPair colors_;
-    EntryList entries_;
-    DayIndex index_;
+    CalendarDiary diary_;
     Date today_;
     YearMonth shown_;
     MonthGrid month_;
     std::optional<int> selected_;
     bool dayViewOpen_ = false;
-    bool unreadable_ = false;  ///< the last read of the diary failed
     std::unique_ptr<ReminderEditor> editor_;
     audio::AudioHandle preview_;
 

@@ -144,19 +144,8 @@ class CalendarIpad : public scene::Scene {
   private:
     // The page's nine months only: a day of a grid refers to its entries by their place in this
     // list, so a long diary costs no more to open, page or reload than a short one.
-    // The nine months on the page only. When the diary cannot be read, says so once (not again
-    // on each later try while it stays unreadable), and offers no editor until a read succeeds.
-    void load() {
-        const YearMonth last = stepMonths(pageStart_, gridCount - 1);
-        auto read =
-            stores::readCalendarMonths(pageStart_.year, pageStart_.month, last.year, last.month);
-        bool wasUnreadable = unreadable_;
-        unreadable_ = !read;
-        entries_ = std::move(read).valueOr({});
-        index_ = DayIndex(entries_);
-        if (unreadable_ && !wasUnreadable)
-            utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
-    }
+    // The nine months on the page only.
+    void load() { diary_.load(pageStart_, stepMonths(pageStart_, gridCount - 1)); }
 
     float upBarBottom() const { return frame_->contentTop() + barHeight; }
     float downBarTop() const { return frame_->contentBottom() - barHeight; }
@@ -229,7 +218,7 @@ class CalendarIpad : public scene::Scene {
             Grid& g = grids_[static_cast<size_t>(n)];
             g.left = 8 + static_cast<float>(n % 3) * w / 3;
             g.firstRow = top + static_cast<float>(n / 3) * pitch;
-            g.month = buildMonthGrid(month, entries_, index_, today_);
+            g.month = buildMonthGrid(month, diary_.entries(), diary_.index(), today_);
             buildGrid(n, cellWidth);
         }
         display::markDirty();
@@ -322,9 +311,8 @@ class CalendarIpad : public scene::Scene {
     void openDayView() {
         if (!selected_) return;
         if (editor_) closeEditor();
-        DayViewLayout layout = tabletDayView;
-        if (unreadable_) layout.emptyText = diaryUnavailableText;
-        dayView_ = newDayView(*frame_, colors_, cellOf(*selected_).entries, entries_, layout,
+        dayView_ = newDayView(*frame_, colors_, cellOf(*selected_).entries, diary_.entries(),
+                              diary_.dayView(tabletDayView),
                               [this](int position) { openEditor(position); });
         toggleLabel_->setText("View Month");
         dayViewOpen_ = true;
@@ -353,22 +341,18 @@ class CalendarIpad : public scene::Scene {
                                  "OK");
             return;
         }
-        if (unreadable_) {
-            // A fresh read rebuilds the page, which drops the selection: the chosen day comes back.
-            Selection at = *selected_;
-            load();
-            if (unreadable_) {
-                utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
-                return;
-            }
-            buildPage();
-            select(at);
-        }
+        // A fresh read rebuilds the page, which drops the selection: the chosen day comes back.
+        Selection at = *selected_;
+        if (!diary_.readyToEdit([this, at] {
+                buildPage();
+                select(at);
+            }))
+            return;
         editor_ = std::make_unique<ReminderEditor>(
             *this, *frame_,
             ReminderEditorDef{.colors = colors_,
                               .day = cellOf(*selected_).date(),
-                              .entries = &entries_,
+                              .entries = &diary_.entries(),
                               .position = position,
                               .preview = &preview_,
                               .layout = tabletEditorLayout(*this)});
@@ -384,8 +368,7 @@ class CalendarIpad : public scene::Scene {
 
     std::unique_ptr<Frame> frame_;
     ColorPair colors_;
-    EntryList entries_;
-    DayIndex index_;
+    CalendarDiary diary_;
     Date today_;
     YearMonth pageStart_;
     std::array<Grid, gridCount> grids_;
@@ -395,7 +378,6 @@ class CalendarIpad : public scene::Scene {
     audio::AudioHandle preview_;
 
     std::shared_ptr<display::Text> toggleLabel_;
-    bool unreadable_ = false;  ///< the last read of the diary failed
     std::shared_ptr<display::Group> page_, toggleFace_, dayView_;
     std::shared_ptr<display::Image> ring_;
 };
