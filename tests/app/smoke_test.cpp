@@ -6,7 +6,7 @@
 #include "app/helpers/frame.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
-#include "engine/native/Natives.hpp"
+#include "engine/host/headless/Alive.hpp"
 #include "shell_fixture.hpp"
 
 using namespace shelltest;
@@ -21,32 +21,9 @@ int indexFor(const std::string& key) {
     return 0;
 }
 
-// Everything a screen could leave running, counted on the engine.
-struct Alive {
-    size_t hidden, timers, tweens, frames, screenListeners, physicsSteps, natives, alerts, stage;
-    bool operator==(const Alive&) const = default;
-};
-
-Alive alive(engine::Engine& e) {
-    return {e.scenes.hiddenCount(),
-            e.timers.active(),
-            e.tweens.active(),
-            e.frames.active(),
-            e.input.screenListenerCount(),
-            e.stepCount(engine::Engine::Phase::physics),
-            engine::native::nativeObjects(e).size(),
-            e.alerts.standing().size(),
-            e.stage.numChildren()};
-}
-
-std::string describe(const Alive& a) {
-    return "hidden " + std::to_string(a.hidden) + ", timers " + std::to_string(a.timers) +
-           ", tweens " + std::to_string(a.tweens) + ", frame listeners " +
-           std::to_string(a.frames) + ", screen listeners " + std::to_string(a.screenListeners) +
-           ", physics steps " + std::to_string(a.physicsSteps) + ", native inputs " +
-           std::to_string(a.natives) + ", alerts " + std::to_string(a.alerts) +
-           ", stage children " + std::to_string(a.stage);
-}
+using engine::host::headless::alive;
+using engine::host::headless::Alive;
+using engine::host::headless::describe;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "engine/audio/Audio.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/host/headless/Alive.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/native/TextInput.hpp"
@@ -91,33 +92,6 @@ std::string randomText(std::mt19937& rng) {
             text += textPieces[k];
     }
     return text;
-}
-
-// Everything a screen could leave running, counted on the engine.
-struct Alive {
-    size_t hidden, timers, tweens, frames, screenListeners, physicsSteps, natives, alerts, stage;
-    bool operator==(const Alive&) const = default;
-};
-
-Alive alive(Engine& e) {
-    return {e.scenes.hiddenCount(),
-            e.timers.active(),
-            e.tweens.active(),
-            e.frames.active(),
-            e.input.screenListenerCount(),
-            e.stepCount(Engine::Phase::physics),
-            native::nativeObjects(e).size(),
-            e.alerts.standing().size(),
-            e.stage.numChildren()};
-}
-
-std::string describe(const Alive& a) {
-    return "hidden " + std::to_string(a.hidden) + ", timers " + std::to_string(a.timers) +
-           ", tweens " + std::to_string(a.tweens) + ", frame listeners " +
-           std::to_string(a.frames) + ", screen listeners " + std::to_string(a.screenListeners) +
-           ", physics steps " + std::to_string(a.physicsSteps) + ", native inputs " +
-           std::to_string(a.natives) + ", alerts " + std::to_string(a.alerts) +
-           ", stage children " + std::to_string(a.stage);
 }
 
 std::string point(float x, float y) {
