@@ -16,6 +16,7 @@
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Fonts.hpp"
+#include "engine/render/DrawList.hpp"
 #include "engine/system/Assets.hpp"
 
 namespace engine::render {
@@ -78,9 +79,13 @@ void Renderer::Edges::snapPoint(float& x, float& y) const {
 
 struct Renderer::Frame {
     double now = 0;
+    long number = 0;
     float viewScale = 1;
     bool clipped = false;
     SDL_Rect clip{};
+    DrawList* out = nullptr;
+    /// Listing everything the frame shows, nothing left out, every picture at its kept size.
+    bool whole = false;
 };
 
 system::DisplayConfig fitTo(const system::DisplayConfig& device, int width, int height) {
@@ -153,7 +158,7 @@ std::uint64_t frameSignature(const display::Stage& stage, const display::Group* 
     return d.h;
 }
 
-Renderer::Renderer(SDL_Renderer* target) : sdl_(target) {}
+Renderer::Renderer(SDL_Renderer* target) : sdl_(target), list_(std::make_unique<DrawList>()) {}
 
 Renderer::~Renderer() {
     clearCaches();
@@ -171,6 +176,7 @@ void Renderer::clearCaches() {
         if (entry->texture) SDL_DestroyTexture(entry->texture);
     sized_.clear();
     sizesAsked_.clear();
+    visible_.clear();
     stats_.textTextures = 0;
 }
 
@@ -182,7 +188,32 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
                     const system::DisplayConfig& view, double nowMs, const display::Group* above) {
     Frame f;
     f.now = nowMs;
+    f.number = ++frames_;
+    f.out = list_.get();
+    list_->clear();
+    walk(stage, overlay, view, above, f);
+    leaveOutUnseen(*list_);
+    play(*list_);
+    evictTexts(nowMs);
+}
+
+void Renderer::record(const display::Stage& stage, const display::Group* overlay,
+                      const system::DisplayConfig& view, double nowMs, DrawList& out,
+                      const display::Group* above) {
+    Frame f;
+    f.now = nowMs;
+    f.number = frames_;
+    f.out = &out;
+    f.whole = true;
+    out.clear();
+    walk(stage, overlay, view, above, f);
+}
+
+void Renderer::walk(const display::Stage& stage, const display::Group* overlay,
+                    const system::DisplayConfig& view, const display::Group* above, Frame& f) {
     f.viewScale = view.scale;
+    f.out->width = view.pixelWidth;
+    f.out->height = view.pixelHeight;
     // The letterbox on whole pixels, so the content's edges fall on pixel edges wherever the
     // margin allows.
     const float offX = std::round(view.offsetX), offY = std::round(view.offsetY);
@@ -195,12 +226,10 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
     edges_.absorbX = static_cast<float>(view.pixelWidth) - view.contentWidth * view.scale < 2;
     edges_.absorbY = static_cast<float>(view.pixelHeight) - view.contentHeight * view.scale < 2;
     display::setDrawnScale(view.scale);
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_Color bg = toSdl(stage.background, 1);
-    SDL_SetRenderDrawColor(sdl_, bg.r, bg.g, bg.b, bg.a);
-    SDL_RenderClear(sdl_);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    DrawOp clear;
+    clear.kind = DrawOp::Kind::clear;
+    clear.color = toSdl(stage.background, 1);
+    emit(f, clear);
 
     Affine device{view.scale, 0, 0, view.scale, offX, offY};
     // The stage and the overlay are roots: their own placement applies to what they hold.
@@ -210,8 +239,157 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
         drawChildren(*overlay, device * overlay->localTransform(), overlay->alpha, f);
     if (above && above->isVisible && above->alpha > 0)
         drawChildren(*above, device * above->localTransform(), above->alpha, f);
+}
+
+void Renderer::emit(Frame& f, DrawOp& op) {
+    op.clipped = f.clipped;
+    op.clip = f.clip;
+    f.out->ops.push_back(op);
+}
+
+namespace {
+
+/// The pixels an op may touch, on the target: its box on whole pixels, widened by a pixel
+/// where its edges are not whole (a turned copy, a triangle's filtered edge).
+SDL_Rect reach(const DrawOp& op, const DrawList& list) {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool exact = false;
+    switch (op.kind) {
+        case DrawOp::Kind::clear:
+            return {0, 0, list.width, list.height};
+        case DrawOp::Kind::fill:
+        case DrawOp::Kind::copy: {
+            x0 = op.dest.x, y0 = op.dest.y, x1 = op.dest.x + op.dest.w, y1 = op.dest.y + op.dest.h;
+            if (op.turned) {
+                // Any turn stays within the circle through the corners.
+                float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+                float r = std::hypot(op.dest.w, op.dest.h) / 2;
+                x0 = cx - r, x1 = cx + r, y0 = cy - r, y1 = cy + r;
+            } else {
+                exact = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) &&
+                        y1 == std::floor(y1);
+            }
+            break;
+        }
+        case DrawOp::Kind::geometry: {
+            x0 = y0 = 1e30f;
+            x1 = y1 = -1e30f;
+            for (int i = 0; i < op.vertexCount; ++i) {
+                const SDL_FPoint& p =
+                    list.vertices[static_cast<size_t>(op.firstVertex + i)].position;
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+                x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
+            if (op.count == 0) return {0, 0, 0, 0};
+            break;
+        }
+    }
+    const float pad = exact ? 0.0f : 1.0f;
+    x0 = std::max(std::floor(x0) - pad, -1.0f);
+    y0 = std::max(std::floor(y0) - pad, -1.0f);
+    x1 = std::min(std::ceil(x1) + pad, static_cast<float>(list.width) + 1);
+    y1 = std::min(std::ceil(y1) + pad, static_cast<float>(list.height) + 1);
+    SDL_Rect r{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+               static_cast<int>(y1 - y0)};
+    if (r.w < 0) r.w = 0;
+    if (r.h < 0) r.h = 0;
+    SDL_Rect target{0, 0, list.width, list.height}, on{};
+    if (!SDL_IntersectRect(&r, &target, &on)) return {0, 0, 0, 0};
+    if (op.clipped && !SDL_IntersectRect(&on, &op.clip, &on)) return {0, 0, 0, 0};
+    return on;
+}
+
+bool inside(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+}
+
+}  // namespace
+
+void Renderer::leaveOutUnseen(DrawList& list) {
+    // From the front back: an op is left out when what it touches lies off the target, or
+    // wholly under an opaque fill drawn later, which replaces those pixels whatever they held.
+    // A handful of the largest such fills is enough: screens cover with a few backgrounds and
+    // bars.
+    constexpr size_t keep = 8;
+    SDL_Rect covers[keep];
+    size_t held = 0;
+    for (size_t i = list.ops.size(); i-- > 0;) {
+        DrawOp& op = list.ops[i];
+        const SDL_Rect r = reach(op, list);
+        if (r.w <= 0 || r.h <= 0) {
+            op.skip = true;
+            continue;
+        }
+        bool covered = false;
+        for (size_t c = 0; c < held && !covered; ++c) covered = inside(r, covers[c]);
+        if (covered) {
+            op.skip = true;
+            continue;
+        }
+        const bool opaqueFill = op.kind == DrawOp::Kind::fill && op.color.a == 255 &&
+                                op.blend == SDL_BLENDMODE_NONE && !op.turned;
+        if (!opaqueFill) continue;
+        // Only a fill on whole pixels covers exactly its box.
+        if (op.dest.x != std::floor(op.dest.x) || op.dest.y != std::floor(op.dest.y) ||
+            op.dest.w != std::floor(op.dest.w) || op.dest.h != std::floor(op.dest.h))
+            continue;
+        if (held < keep) {
+            covers[held++] = r;
+        } else {
+            size_t smallest = 0;
+            for (size_t c = 1; c < keep; ++c)
+                if (covers[c].w * covers[c].h < covers[smallest].w * covers[smallest].h)
+                    smallest = c;
+            if (covers[smallest].w * covers[smallest].h < r.w * r.h) covers[smallest] = r;
+        }
+    }
+}
+
+void Renderer::play(const DrawList& list) {
+    bool clipped = false;
+    SDL_Rect clip{};
     SDL_RenderSetClipRect(sdl_, nullptr);
-    evictTexts(nowMs);
+    for (const DrawOp& op : list.ops) {
+        if (op.skip) continue;
+        if (op.clipped != clipped || (clipped && !SDL_RectEquals(&op.clip, &clip))) {
+            clipped = op.clipped;
+            clip = op.clip;
+            SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
+        }
+        switch (op.kind) {
+            case DrawOp::Kind::clear:
+                SDL_SetRenderDrawColor(sdl_, op.color.r, op.color.g, op.color.b, op.color.a);
+                SDL_RenderClear(sdl_);
+                break;
+            case DrawOp::Kind::fill:
+                SDL_SetRenderDrawBlendMode(sdl_, op.blend);
+                SDL_SetRenderDrawColor(sdl_, op.color.r, op.color.g, op.color.b, op.color.a);
+                SDL_RenderFillRectF(sdl_, &op.dest);
+                break;
+            case DrawOp::Kind::copy:
+                SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+                SDL_SetTextureAlphaMod(op.texture, op.color.a);
+                if (op.turned)
+                    SDL_RenderCopyExF(sdl_, op.texture, op.hasSource ? &op.source : nullptr,
+                                      &op.dest, op.angle, nullptr, op.flip);
+                else
+                    SDL_RenderCopyF(sdl_, op.texture, op.hasSource ? &op.source : nullptr,
+                                    &op.dest);
+                break;
+            case DrawOp::Kind::geometry:
+                if (op.texture) {
+                    SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(op.texture, 255);
+                } else {
+                    SDL_SetRenderDrawBlendMode(sdl_, op.blend);
+                }
+                SDL_RenderGeometry(sdl_, op.texture, list.vertices.data() + op.firstVertex,
+                                   op.vertexCount, list.indices.data() + op.firstIndex, op.count);
+                break;
+        }
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::drawChildren(const display::Group& g, const Affine& m, float alpha, Frame& f) {
@@ -248,19 +426,14 @@ void Renderer::drawObject(const display::Object& o, const Affine& parent, float 
             Frame inner = f;
             inner.clipped = true;
             inner.clip = {ix0, iy0, ix1 - ix0, iy1 - iy0};
-            SDL_RenderSetClipRect(sdl_, &inner.clip);
             drawChildren(static_cast<const display::Group&>(o), m, alpha, inner);
-            if (f.clipped)
-                SDL_RenderSetClipRect(sdl_, &f.clip);
-            else
-                SDL_RenderSetClipRect(sdl_, nullptr);
             break;
         }
         case display::Kind::rect:
-            drawRect(o, m, alpha);
+            drawRect(o, m, alpha, f);
             break;
         case display::Kind::line:
-            drawLine(static_cast<const display::Line&>(o), m, alpha);
+            drawLine(static_cast<const display::Line&>(o), m, alpha, f);
             break;
         case display::Kind::image:
             drawImage(static_cast<const display::Image&>(o), m, alpha, f);
@@ -280,30 +453,42 @@ SDL_FRect Renderer::snapped(const float (&px)[8]) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void Renderer::fillQuad(const float (&px)[8], const Color& color, float alpha) {
+void Renderer::fillQuad(const float (&px)[8], const Color& color, float alpha, Frame& f) {
     SDL_Color c = toSdl(color, alpha);
-    if (c.a == 0) return;
+    if (c.a == 0 && !f.whole) return;
     if (upright(px)) {
         SDL_FRect r = snapped(px);
         if (r.w <= 0 || r.h <= 0) return;
         // An opaque fill replaces what is beneath: no blending, the software renderer's
         // fastest path for the large backgrounds most screens have.
-        SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRectF(sdl_, &r);
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+        DrawOp op;
+        op.kind = DrawOp::Kind::fill;
+        op.color = c;
+        op.blend = c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        op.dest = r;
+        emit(f, op);
         return;
     }
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {{px[2 * i], px[2 * i + 1]}, c, {0, 0}};
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(sdl_, nullptr, v, 4, indices, 6);
+    DrawList& list = *f.out;
+    DrawOp op;
+    op.kind = DrawOp::Kind::geometry;
+    op.firstVertex = static_cast<int>(list.vertices.size());
+    op.vertexCount = 4;
+    op.firstIndex = static_cast<int>(list.indices.size());
+    op.count = 6;
+    for (int i = 0; i < 4; ++i) list.vertices.push_back({{px[2 * i], px[2 * i + 1]}, c, {0, 0}});
+    list.indices.insert(list.indices.end(), {0, 1, 2, 0, 2, 3});
+    emit(f, op);
 }
 
 void Renderer::drawQuad(SDL_Texture* tex, const float (&px)[8], const Color& tint, float alpha,
-                        int exactW, int exactH) {
+                        Frame& f, int exactW, int exactH) {
     SDL_Color c = toSdl(tint, alpha);
-    if (c.a == 0) return;
+    if (c.a == 0 && !f.whole) return;
+    DrawOp op;
+    op.kind = DrawOp::Kind::copy;
+    op.texture = tex;
+    op.color = c;
     if (upright(px)) {
         SDL_FRect r = snapped(px);
         if (exactW > 0) {
@@ -311,9 +496,23 @@ void Renderer::drawQuad(SDL_Texture* tex, const float (&px)[8], const Color& tin
             r.h = static_cast<float>(exactH);
         }
         if (r.w <= 0 || r.h <= 0) return;
-        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(tex, c.a);
-        SDL_RenderCopyF(sdl_, tex, nullptr, &r);
+        op.dest = r;
+        // A texture copied at its own size needs only its visible part: the transparent
+        // margin round a text line or a picture would leave every pixel as it was, but the
+        // blitter would still read and blend each one.
+        if (!f.whole)
+            if (auto v = visible_.find(tex); v != visible_.end() &&
+                                             static_cast<float>(v->second.w) == r.w &&
+                                             static_cast<float>(v->second.h) == r.h &&
+                                             r.x == std::floor(r.x) && r.y == std::floor(r.y)) {
+                const Visible& box = v->second;
+                if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
+                op.hasSource = true;
+                op.source = {box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+                op.dest = {r.x + static_cast<float>(box.x0), r.y + static_cast<float>(box.y0),
+                           static_cast<float>(op.source.w), static_cast<float>(op.source.h)};
+            }
+        emit(f, op);
         return;
     }
     // Mirrored or turned but still a rectangle: copied with its flip and angle, which filters
@@ -326,29 +525,32 @@ void Renderer::drawQuad(SDL_Texture* tex, const float (&px)[8], const Color& tin
         // Mirrored across the vertical axis of the picture: flip it, then turn what remains.
         float angle = std::atan2(mirrored ? -uy : uy, mirrored ? -ux : ux) * 180 / 3.14159265f;
         float cx = (px[0] + px[4]) / 2, cy = (px[1] + px[5]) / 2;
-        SDL_FRect r{cx - w / 2, cy - h / 2, w, h};
-        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(tex, c.a);
-        SDL_RenderCopyExF(sdl_, tex, nullptr, &r, angle, nullptr,
-                          mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        op.dest = {cx - w / 2, cy - h / 2, w, h};
+        op.turned = true;
+        op.angle = angle;
+        op.flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+        emit(f, op);
         return;
     }
     // Skewed: two textured triangles, the tint carried by the vertices.
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
     static const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {{px[2 * i], px[2 * i + 1]}, c, uv[i]};
-    static const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(sdl_, tex, v, 4, indices, 6);
+    DrawList& list = *f.out;
+    op.kind = DrawOp::Kind::geometry;
+    op.firstVertex = static_cast<int>(list.vertices.size());
+    op.vertexCount = 4;
+    op.firstIndex = static_cast<int>(list.indices.size());
+    op.count = 6;
+    for (int i = 0; i < 4; ++i) list.vertices.push_back({{px[2 * i], px[2 * i + 1]}, c, uv[i]});
+    list.indices.insert(list.indices.end(), {0, 1, 2, 0, 2, 3});
+    emit(f, op);
 }
 
-void Renderer::drawRect(const display::Object& o, const Affine& m, float alpha) {
+void Renderer::drawRect(const display::Object& o, const Affine& m, float alpha, Frame& f) {
     auto b = o.localBox();
     float px[8];
     if (o.fill.a > 0) {
         corners(m, b.xMin, b.yMin, b.xMax, b.yMax, px);
-        fillQuad(px, o.fill, alpha);
+        fillQuad(px, o.fill, alpha, f);
     }
     float sw = o.strokeWidth;
     if (sw <= 0 || o.stroke.a <= 0) return;
@@ -358,31 +560,35 @@ void Renderer::drawRect(const display::Object& o, const Affine& m, float alpha) 
     float ix0 = b.xMin + h, iy0 = b.yMin + h, ix1 = b.xMax - h, iy1 = b.yMax - h;
     if (ix1 <= ix0 || iy1 <= iy0) {
         corners(m, ox0, oy0, ox1, oy1, px);
-        fillQuad(px, o.stroke, alpha);
+        fillQuad(px, o.stroke, alpha, f);
         return;
     }
     const float bands[4][4] = {
         {ox0, oy0, ox1, iy0}, {ox0, iy1, ox1, oy1}, {ox0, iy0, ix0, iy1}, {ix1, iy0, ox1, iy1}};
     for (auto& band : bands) {
         corners(m, band[0], band[1], band[2], band[3], px);
-        fillQuad(px, o.stroke, alpha);
+        fillQuad(px, o.stroke, alpha, f);
     }
 }
 
-void Renderer::drawLine(const display::Line& l, const Affine& m, float alpha) {
+void Renderer::drawLine(const display::Line& l, const Affine& m, float alpha, Frame& f) {
     if (l.points.size() < 2 || l.strokeWidth <= 0) return;
     SDL_Color c = toSdl(l.stroke, alpha);
-    if (c.a == 0) return;
+    if (c.a == 0 && !f.whole) return;
     // Never thinner than one device pixel, so a hairline stays visible in a small window.
     float k = pixelScale(m);
     float half = std::max(l.strokeWidth, k > 0 ? 1.0f / k : 0.0f) / 2;
-    std::vector<SDL_Vertex> verts;
-    std::vector<int> idx;
+    std::vector<SDL_Vertex>& verts = f.out->vertices;
+    std::vector<int>& idx = f.out->indices;
+    DrawOp op;
+    op.kind = DrawOp::Kind::geometry;
+    op.firstVertex = static_cast<int>(verts.size());
+    op.firstIndex = static_cast<int>(idx.size());
     auto vertex = [&](float x, float y) {
         auto p = m.apply(x, y);
         edges_.snapPoint(p[0], p[1]);
         verts.push_back({{p[0], p[1]}, c, {0, 0}});
-        return static_cast<int>(verts.size()) - 1;
+        return static_cast<int>(verts.size()) - 1 - op.firstVertex;
     };
     float prevNx = 0, prevNy = 0;
     bool havePrev = false;
@@ -404,9 +610,38 @@ void Renderer::drawLine(const display::Line& l, const Affine& m, float alpha) {
         prevNx = nx, prevNy = ny;
         havePrev = true;
     }
-    if (!idx.empty())
-        SDL_RenderGeometry(sdl_, nullptr, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                           static_cast<int>(idx.size()));
+    op.vertexCount = static_cast<int>(verts.size()) - op.firstVertex;
+    op.count = static_cast<int>(idx.size()) - op.firstIndex;
+    if (op.count > 0) emit(f, op);
+}
+
+void Renderer::noteVisible(SDL_Texture* tex, SDL_Surface* s) {
+    if (!tex || !s) return;
+    Visible v;
+    v.w = s->w;
+    v.h = s->h;
+    v.x1 = s->w;
+    v.y1 = s->h;
+    const SDL_PixelFormat* fmt = s->format;
+    // Only 32-bit pixels with an alpha channel are looked at; anything else counts as
+    // visible throughout, which is always safe.
+    if (fmt->BytesPerPixel == 4 && fmt->Amask != 0 && !SDL_HasColorKey(s)) {
+        SDL_LockSurface(s);
+        int x0 = s->w, y0 = s->h, x1 = 0, y1 = 0;
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                        y * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                if ((row[x] & fmt->Amask) == 0) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+            }
+        }
+        SDL_UnlockSurface(s);
+        if (x1 <= x0) x0 = y0 = x1 = y1 = 0;
+        v.x0 = x0, v.y0 = y0, v.x1 = x1, v.y1 = y1;
+    }
+    visible_[tex] = v;
 }
 
 SDL_Texture* Renderer::imageTexture(const std::string& path, float scale) {
@@ -424,6 +659,7 @@ SDL_Texture* Renderer::imageTexture(const std::string& path, float scale) {
         core::log("render: cannot load image " + path + " (" + file + "): " + IMG_GetError());
     } else {
         tex = SDL_CreateTextureFromSurface(sdl_, surface);
+        noteVisible(tex, surface);
         SDL_FreeSurface(surface);
         if (!tex) {
             ++stats_.missingImages;
@@ -493,6 +729,7 @@ SDL_Texture* Renderer::reducedTexture(const std::string& path, float scale, int 
         }
         if (s) {
             tex = SDL_CreateTextureFromSurface(sdl_, s);
+            noteVisible(tex, s);
             SDL_FreeSurface(s);
         }
     }
@@ -506,7 +743,8 @@ SDL_Texture* Renderer::reducedTexture(const std::string& path, float scale, int 
 }
 
 SDL_Texture* Renderer::sizedTexture(const std::string& path, float scale, int level, int w, int h,
-                                    SDL_Color ink, double nowMs) {
+                                    SDL_Color ink, const Frame& f) {
+    const double nowMs = f.now;
     int step = scale >= 4 ? 4 : scale >= 1.5f ? 2 : 1;
     const std::string& file = variants_[{path, step}];
     std::string key = "\x1e" + file + "#" + std::to_string(level) + "@" + std::to_string(w) + "x" +
@@ -516,12 +754,15 @@ SDL_Texture* Renderer::sizedTexture(const std::string& path, float scale, int le
         it->second->lastUsed = nowMs;
         return it->second->texture;
     }
-    auto asked = sizesAsked_.find(key);
-    if (asked == sizesAsked_.end() || asked->second == nowMs) {
-        sizesAsked_[key] = nowMs;
-        return nullptr;
+    // A list of the whole frame takes every picture at the size it is drawn at.
+    if (!f.whole) {
+        auto asked = sizesAsked_.find(key);
+        if (asked == sizesAsked_.end() || asked->second.frame == f.number) {
+            sizesAsked_[key] = {f.number, nowMs};
+            return nullptr;
+        }
+        sizesAsked_.erase(asked);
     }
-    sizesAsked_.erase(asked);
     // The same steps a scaled, tinted copy takes in SDL's software renderer, done once: the
     // picture (halved `level` times) stretched with linear filtering, then each colour
     // multiplied by the tint as SDL's blitter multiplies it.
@@ -555,6 +796,7 @@ SDL_Texture* Renderer::sizedTexture(const std::string& path, float scale, int le
             SDL_UnlockSurface(sized);
         }
         entry->texture = SDL_CreateTextureFromSurface(sdl_, sized);
+        noteVisible(entry->texture, sized);
         entry->w = w;
         entry->h = h;
         if (entry->texture) {
@@ -600,13 +842,12 @@ void Renderer::drawImage(const display::Image& img, const Affine& m, float alpha
             w == levelW && h == levelH && ink.r == 255 && ink.g == 255 && ink.b == 255;
         if (w > 0 && h > 0 && !plain && static_cast<float>(w) == r.w &&
             static_cast<float>(h) == r.h)
-            if (SDL_Texture* sized =
-                    sizedTexture(img.path(), f.viewScale, level, w, h, ink, f.now)) {
-                drawQuad(sized, px, {1, 1, 1, img.fill.a}, alpha, w, h);
+            if (SDL_Texture* sized = sizedTexture(img.path(), f.viewScale, level, w, h, ink, f)) {
+                drawQuad(sized, px, {1, 1, 1, img.fill.a}, alpha, f, w, h);
                 return;
             }
     }
-    drawQuad(tex, px, img.fill, alpha);
+    drawQuad(tex, px, img.fill, alpha, f);
 }
 
 void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Frame& f) {
@@ -644,6 +885,7 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
             SDL_Surface* s = TTF_RenderUTF8_Blended(face, text.c_str(), {ink.r, ink.g, ink.b, 255});
             if (s) {
                 entry->texture = SDL_CreateTextureFromSurface(sdl_, s);
+                noteVisible(entry->texture, s);
                 entry->w = s->w;
                 entry->h = s->h;
                 SDL_FreeSurface(s);
@@ -669,9 +911,9 @@ void Renderer::drawText(const display::Text& t, const Affine& m, float alpha, Fr
         float px[8];
         corners(m, x0, y0, x0 + lw, y0 + lh, px);
         if (straight)
-            drawQuad(e.texture, px, untinted, alpha, e.w, e.h);
+            drawQuad(e.texture, px, untinted, alpha, f, e.w, e.h);
         else
-            drawQuad(e.texture, px, untinted, alpha);
+            drawQuad(e.texture, px, untinted, alpha, f);
     }
 }
 
@@ -682,7 +924,10 @@ void Renderer::evictTexts(double nowMs) {
     for (auto it = texts_.begin(); it != texts_.end();) {
         double idle = nowMs - it->second->lastUsed;
         if (idle > textKeepMs || idle < 0) {
-            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+            if (it->second->texture) {
+                visible_.erase(it->second->texture);
+                SDL_DestroyTexture(it->second->texture);
+            }
             it = texts_.erase(it);
         } else {
             ++it;
@@ -692,13 +937,17 @@ void Renderer::evictTexts(double nowMs) {
     for (auto it = sized_.begin(); it != sized_.end();) {
         double idle = nowMs - it->second->lastUsed;
         if (idle > textKeepMs || idle < 0) {
-            if (it->second->texture) SDL_DestroyTexture(it->second->texture);
+            if (it->second->texture) {
+                visible_.erase(it->second->texture);
+                SDL_DestroyTexture(it->second->texture);
+            }
             it = sized_.erase(it);
         } else {
             ++it;
         }
     }
-    std::erase_if(sizesAsked_, [nowMs](const auto& asked) { return nowMs - asked.second > 1000; });
+    std::erase_if(sizesAsked_,
+                  [nowMs](const auto& asked) { return nowMs - asked.second.ms > 1000; });
 }
 
 Offscreen::Offscreen(int width, int height) {
@@ -733,6 +982,12 @@ void Offscreen::draw(Engine& engine, const display::Group* above) {
     renderer_->draw(engine.stage, &engine.overlay, fitTo(engine.display, width(), height()),
                     engine.now(), above);
     SDL_RenderFlush(sdl_);
+}
+
+void Offscreen::record(Engine& engine, DrawList& out) {
+    if (!renderer_) return;
+    renderer_->record(engine.stage, &engine.overlay, fitTo(engine.display, width(), height()),
+                      engine.now(), out);
 }
 
 std::uint32_t Offscreen::pixel(int x, int y) const {

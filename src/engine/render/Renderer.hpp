@@ -25,6 +25,9 @@ class Engine;
 
 namespace engine::render {
 
+struct DrawList;
+struct DrawOp;
+
 /// The display configuration for a target of `width` x `height` pixels showing the device of
 /// `device`: the device's letterbox, scaled uniformly to fit and centred.
 system::DisplayConfig fitTo(const system::DisplayConfig& device, int width, int height);
@@ -58,6 +61,13 @@ class Renderer {
               const display::Group* above = nullptr);
     /// The engine's stage and overlay at its own display configuration.
     void draw(Engine& engine);
+    /// Everything the frame that `draw` would draw puts on the target, as plain SDL calls into
+    /// `out`, with the textures from these caches at the size and colour they are drawn in,
+    /// and nothing left out: what lies off the target, wholly under an opaque fill or in a
+    /// texture's transparent margin is listed too. The textures stay the caches'.
+    void record(const display::Stage& stage, const display::Group* overlay,
+                const system::DisplayConfig& view, double nowMs, DrawList& out,
+                const display::Group* above = nullptr);
 
     const Stats& stats() const { return stats_; }
     /// Lets go of every texture (the asset folder changed).
@@ -69,6 +79,11 @@ class Renderer {
   private:
     struct Frame;
     struct TextEntry;
+    /// A texture's size and the part of it that is not wholly transparent.
+    struct Visible {
+        int w = 0, h = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< the box, in the texture's pixels
+    };
     /// Where the content ends on the target, in pixels, for the frame being drawn.
     struct Edges {
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  ///< the content's box
@@ -80,18 +95,30 @@ class Renderer {
     /// An upright quad's box on whole pixels, reaching the target's edge where the content's
     /// does.
     SDL_FRect snapped(const float (&px)[8]) const;
+    /// Walks the stage, the overlay and `above` into `f`'s list.
+    void walk(const display::Stage& stage, const display::Group* overlay,
+              const system::DisplayConfig& view, const display::Group* above, Frame& f);
     void drawObject(const display::Object& o, const display::Affine& parent, float parentAlpha,
                     Frame& f);
     void drawChildren(const display::Group& g, const display::Affine& m, float alpha, Frame& f);
-    void drawRect(const display::Object& o, const display::Affine& m, float alpha);
-    void drawLine(const display::Line& l, const display::Affine& m, float alpha);
+    void drawRect(const display::Object& o, const display::Affine& m, float alpha, Frame& f);
+    void drawLine(const display::Line& l, const display::Affine& m, float alpha, Frame& f);
     void drawImage(const display::Image& img, const display::Affine& m, float alpha, Frame& f);
     void drawText(const display::Text& t, const display::Affine& m, float alpha, Frame& f);
     /// Draws `tex` on the quad p0 (top left), p1 (top right), p2 (bottom right), p3, in pixels.
     /// `exactW`/`exactH` keep a texture at its own pixel size (texts stay crisp).
     void drawQuad(SDL_Texture* tex, const float (&px)[8], const display::Color& tint, float alpha,
-                  int exactW = 0, int exactH = 0);
-    void fillQuad(const float (&px)[8], const display::Color& color, float alpha);
+                  Frame& f, int exactW = 0, int exactH = 0);
+    void fillQuad(const float (&px)[8], const display::Color& color, float alpha, Frame& f);
+    /// Appends `op` to the frame's list under the frame's clip.
+    void emit(Frame& f, DrawOp& op);
+    /// Remembers which part of `tex` (made from `s`) is not wholly transparent.
+    void noteVisible(SDL_Texture* tex, SDL_Surface* s);
+    /// Marks the ops that would change no pixel: off the target or its clip, or wholly under
+    /// an opaque fill drawn after them.
+    static void leaveOutUnseen(DrawList& list);
+    /// Plays the list's ops that are not left out.
+    void play(const DrawList& list);
     SDL_Texture* imageTexture(const std::string& path, float scale);
     /// The image's texture halved `level` times (box-filtered), for drawing it far smaller
     /// than its file without the jagged edges a plain filtered copy leaves.
@@ -99,7 +126,7 @@ class Renderer {
     /// The image scaled to exactly `w` x `h` pixels and tinted with `ink`, once it has been
     /// drawn at that size on an earlier frame too; null until then (or when it cannot be made).
     SDL_Texture* sizedTexture(const std::string& path, float scale, int level, int w, int h,
-                              SDL_Color ink, double nowMs);
+                              SDL_Color ink, const Frame& f);
     void evictTexts(double nowMs);
 
     SDL_Renderer* sdl_;
@@ -111,9 +138,20 @@ class Renderer {
     std::unordered_map<std::string, std::unique_ptr<TextEntry>> texts_;
     /// Pictures kept at the size and tint they are drawn at, let go like text lines.
     std::unordered_map<std::string, std::unique_ptr<TextEntry>> sized_;
-    /// When each image size not yet kept was last asked for: a size asked for on two frames
-    /// is kept, one that changes every frame (a picture being scaled) never is.
-    std::unordered_map<std::string, double> sizesAsked_;
+    /// When each image size not yet kept was last asked for (frame number, clock): a size
+    /// asked for on two frames is kept, one that changes every frame (a picture being
+    /// scaled) never is.
+    struct Asked {
+        long frame = 0;
+        double ms = 0;
+    };
+    std::unordered_map<std::string, Asked> sizesAsked_;
+    /// Opaque boxes of the textures drawn at their own size (texts, kept sizes, pictures).
+    std::unordered_map<SDL_Texture*, Visible> visible_;
+    /// The frame being drawn, reused so that a frame allocates nothing once the lists have
+    /// grown to the screen's size.
+    std::unique_ptr<DrawList> list_;
+    long frames_ = 0;
     double lastEvictMs_ = 0;
     Edges edges_;
 };
@@ -134,6 +172,10 @@ class Offscreen {
 
     /// Draws the engine's current frame into the surface, and `above` over it.
     void draw(Engine& engine, const display::Group* above = nullptr);
+    /// The engine's current frame as `Renderer::record` lists it, at the surface's size.
+    void record(Engine& engine, DrawList& out);
+    /// The SDL renderer that draws into the surface.
+    SDL_Renderer* target() const { return sdl_; }
     /// The pixel at (x, y) as 0xRRGGBBAA.
     std::uint32_t pixel(int x, int y) const;
     /// Writes the surface as a PNG; false (and a log line) when it cannot.
