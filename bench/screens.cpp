@@ -4,18 +4,35 @@
 //   Build/KEY/DEVICE  building the screen and its first frame's logic (budget 4 ms)
 //   Frame/KEY/DEVICE  one frame's logic without drawing, averaged over the screen's first
 //                     second, while its opening animations run (budget 0.5 ms)
-//   Draw/KEY/DEVICE   drawing the screen 300 ms after it opened, in the software renderer at
-//                     the device's pixel size, every texture from the caches (budget: a frame)
+//   Loop/KEY/DEVICE   the same frame drawn by a bare loop of SDL calls: every rectangle, line,
+//                     image and text the screen shows (300 ms after it opened, in the software
+//                     renderer at the device's pixel size), each copied from the renderer's own
+//                     caches at the size and colour it is drawn in, nothing left out and nothing
+//                     else done (budget: a frame)
+//   Draw/KEY/DEVICE   the renderer drawing that frame from the display tree (budget: the loop's
+//                     figure, and never more than a frame). The renderer may only beat the loop
+//                     by leaving out what changes no pixel: what lies off the screen, under an
+//                     opaque fill or in a texture's transparent margin.
 //   Idle/KEY          frames a second that the window would draw once the screen's animations
 //                     have ended, by the window's own rule (the display list marked changed or
 //                     its digest different): budget 0, so an idle phone spends no battery
+//
+// Draw and Loop are timed in turns, one engine frame then one loop frame (the order swapped
+// every other turn), for at least 15 turns and half a second, and each figure is the quickest
+// of its frames: on a busy machine the quickest frame is the one least disturbed by others, and
+// both figures are taken under the same load. The one allowance beyond that is 0.02 ms (about
+// a thousandth of a frame): a screen with nothing to leave out (the loading screen only clears
+// the target) draws exactly what the loop draws, plus the walk of its tree, and two quickest
+// frames of the same clear still differ by a few microseconds.
 //
 // The splash screen moves on by itself and is left to the start-up figures.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/App.hpp"
@@ -23,6 +40,7 @@
 #include "app/helpers/stores.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
+#include "engine/render/DrawList.hpp"
 #include "engine/render/Renderer.hpp"
 #include "figure.hpp"
 
@@ -119,19 +137,73 @@ void frame(benchmark::State& state, const Case& c, const std::string& device) {
     bench::timeBudget(state, 0.5);
 }
 
-void draw(benchmark::State& state, const Case& c, const std::string& device) {
-    const std::string& key = c.key;
+// The quickest engine frame and the quickest loop frame of one screen, in ms.
+struct DrawFigures {
+    double draw = 0, loop = 0;
+    std::string error;
+};
+
+DrawFigures measureDraw(const Case& c, const std::string& device) {
     auto& a = appOn(device);
-    a.stepAside(key);
-    a.open(key, c.params);
+    a.stepAside(c.key);
+    a.open(c.key, c.params);
     a.host->advance(300);
     auto& e = a.host->engine();
     engine::render::Offscreen off(e.display.pixelWidth, e.display.pixelHeight);
+    // Two frames, so that every picture drawn at another size than its file's is kept at it.
     off.draw(e);
-    if (off.renderer().stats().missingImages > 0)
-        state.SkipWithError("images are missing: build brivolen_assets");
-    for (auto _ : state) off.draw(e);
-    bench::timeBudget(state, 16.7);
+    off.draw(e);
+    DrawFigures fig;
+    if (off.renderer().stats().missingImages > 0) {
+        fig.error = "images are missing: build brivolen_assets";
+        return fig;
+    }
+    engine::render::DrawList list;
+    off.record(e, list);
+    auto timed = [](auto&& drawIt) {
+        auto t0 = Clock::now();
+        drawIt();
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    auto engineFrame = [&] { off.draw(e); };
+    auto loopFrame = [&] { engine::render::playWhole(off.target(), list); };
+    fig.draw = fig.loop = 1e9;
+    const auto start = Clock::now();
+    for (int turn = 0; turn < 400; ++turn) {
+        if (turn >= 15 && Clock::now() - start > std::chrono::milliseconds(500)) break;
+        if (turn % 2) {
+            fig.loop = std::min(fig.loop, timed(loopFrame));
+            fig.draw = std::min(fig.draw, timed(engineFrame));
+        } else {
+            fig.draw = std::min(fig.draw, timed(engineFrame));
+            fig.loop = std::min(fig.loop, timed(loopFrame));
+        }
+    }
+    return fig;
+}
+
+// Both figures of a screen come from one run of turns; whichever benchmark runs first takes it.
+const DrawFigures& drawFigures(const Case& c, const std::string& device) {
+    static std::map<std::string, DrawFigures> taken;
+    const std::string name = c.name + "/" + device;
+    auto it = taken.find(name);
+    if (it == taken.end()) it = taken.emplace(name, measureDraw(c, device)).first;
+    return it->second;
+}
+
+void loop(benchmark::State& state, const Case& c, const std::string& device) {
+    const DrawFigures* fig = nullptr;
+    for (auto _ : state) fig = &drawFigures(c, device);
+    if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
+    bench::figure(state, fig->loop, 16.7, "ms");
+}
+
+void draw(benchmark::State& state, const Case& c, const std::string& device) {
+    const DrawFigures* fig = nullptr;
+    for (auto _ : state) fig = &drawFigures(c, device);
+    if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
+    state.counters["loop"] = fig->loop;
+    bench::figure(state, fig->draw, std::min(fig->loop * 1.0 + 0.02, 16.7), "ms");
 }
 
 void idle(benchmark::State& state, const std::string& key) {
@@ -183,8 +255,10 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(3);
+            benchmark::RegisterBenchmark(("Loop/" + key + "/" + d).c_str(), loop, c, d)
+                ->Iterations(1);
             benchmark::RegisterBenchmark(("Draw/" + key + "/" + d).c_str(), draw, c, d)
-                ->Unit(benchmark::kMillisecond);
+                ->Iterations(1);
         }
     }
     benchmark::RunSpecifiedBenchmarks();

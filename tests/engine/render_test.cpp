@@ -10,6 +10,7 @@
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Fonts.hpp"
+#include "engine/render/DrawList.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/system/Assets.hpp"
 
@@ -48,6 +49,17 @@ void writePng(const fs::path& file, int w, int h, Rgb left, Rgb right, int split
     SDL_FreeSurface(s);
 }
 
+/// Writes a PNG of w x h pixels, transparent but for a `colour` square of `side` at (x, y).
+void writeFramedPng(const fs::path& file, int w, int h, int x, int y, int side, Rgb colour) {
+    fs::create_directories(file.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    SDL_Rect r{x, y, side, side};
+    SDL_FillRect(s, &r, SDL_MapRGBA(s->format, colour.r, colour.g, colour.b, 200));
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    SDL_FreeSurface(s);
+}
+
 constexpr Rgb black{0, 0, 0}, white{255, 255, 255}, red{255, 0, 0}, blue{0, 0, 255},
     green{0, 255, 0};
 
@@ -58,6 +70,7 @@ class RenderTest : public ::testing::TestWithParam<const char*> {
         dir_ = fs::temp_directory_path() / ("brivolen-render-" + std::to_string(getpid()));
         writePng(dir_ / "images/white.png", 8, 8, white, white, 8);
         writePng(dir_ / "images/halves.png", 16, 8, red, blue, 8);
+        writeFramedPng(dir_ / "images/framed.png", 40, 30, 12, 9, 10, green);
         system::setAssetRoot(dir_.string());
         display::closeFonts();
         makeEngine(*system::presetProfile(GetParam()));
@@ -379,7 +392,72 @@ TEST_P(RenderCacheTest, MissingImageLogsOnceAndDrawsNothing) {
     EXPECT_TRUE(near(at(100, 100), black));
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, RenderCacheTest, ::testing::Values("phone"));
+// What the renderer leaves out (ops off the screen or under an opaque fill, transparent
+// margins, what lies under a shade while it is unchanged) must change no pixel: every frame
+// equals the whole list of the frame played by the bare loop on a surface of its own.
+TEST_P(RenderCacheTest, FramesEqualTheirWholeListPlayedPlainly) {
+    const float w = engine_->display.contentWidth, h = engine_->display.contentHeight;
+    display::newRect(&stage(), w / 2, h / 2, w, h)->fill = {0.9f, 0.95f, 0.95f, 1};
+    auto under = display::newRect(&stage(), 100, 100, 80, 60);
+    under->fill = {0.2f, 0.5f, 0.8f, 1};
+    auto framed = display::newImageRect(&stage(), "images/framed.png", 40, 30);
+    framed->x = 60, framed->y = 200;
+    auto scaled = display::newImageRect(&stage(), "images/framed.png", 67, 45);
+    scaled->x = 200, scaled->y = 200;
+    scaled->fill = {1, 0.5f, 0.5f, 0.6f};
+    display::newText(&stage(), "Calm\nand kind", 160, 300, "Text.ttf", 18)->fill = {0.1f, 0.3f,
+                                                                                    0.3f, 1};
+    display::newRect(&stage(), -200, 100, 50, 50)->fill = {1, 0, 0, 1};  // off the screen
+    auto line = display::newLine(&stage(), 20, 400, 300, 380);
+    line->stroke = {0, 0, 0, 0.5f};
+    line->strokeWidth = 2;
+    auto shade = display::newRect(&stage(), w / 2, h / 2, w, h);
+    shade->fill = {0, 0, 0, 0.3f};
+    auto card = display::newRect(&stage(), 160, 240, 120, 90);
+    card->fill = {1, 1, 1, 0.9f};
+    auto turned = display::newImageRect(&stage(), "images/halves.png", 40, 20);
+    turned->x = 160, turned->y = 330;
+    turned->rotation = 30;
+
+    // The whole list is played on the same target after the frame, as textures belong to it.
+    render::DrawList list;
+    auto sameAsPlain = [&]() -> ::testing::AssertionResult {
+        off_->record(*engine_, list);
+        off_->draw(*engine_);
+        std::vector<std::uint32_t> drawn;
+        for (int y = 0; y < off_->height(); ++y)
+            for (int x = 0; x < off_->width(); ++x) drawn.push_back(off_->pixel(x, y));
+        render::playWhole(off_->target(), list);
+        size_t i = 0;
+        for (int y = 0; y < off_->height(); ++y)
+            for (int x = 0; x < off_->width(); ++x, ++i)
+                if (drawn[i] != off_->pixel(x, y))
+                    return ::testing::AssertionFailure()
+                           << "pixel " << x << "," << y << " is " << std::hex << drawn[i]
+                           << ", plainly " << off_->pixel(x, y);
+        return ::testing::AssertionSuccess();
+    };
+    // The card moves above the shade: the layer beneath is kept from the second frame on.
+    for (int frame = 0; frame < 4; ++frame) {
+        clock_.set(frame * 16.0);
+        card->x = 160 + 7.0f * frame;
+        EXPECT_TRUE(sameAsPlain()) << "frame " << frame;
+    }
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 3);
+    // Something under the shade changes: drawn afresh, then kept again.
+    under->fill = {0.8f, 0.3f, 0.2f, 1};
+    for (int frame = 4; frame < 6; ++frame) {
+        clock_.set(frame * 16.0);
+        EXPECT_TRUE(sameAsPlain()) << "frame " << frame;
+    }
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 4);
+    // The shade gone: everything drawn plainly again.
+    shade->isVisible = false;
+    EXPECT_TRUE(sameAsPlain());
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RenderCacheTest, ::testing::Values("phone", "tablet"));
 
 TEST(RenderVariants, ScaleFactorPicksTheFile) {
     std::string savedRoot = system::assetRoot();

@@ -2,8 +2,7 @@
 // A frame as the plain SDL calls that put it on the target, in order: clear, fill, copy and
 // geometry, each with the clip it is drawn under. The renderer walks the display tree into
 // one of these, leaves out what would change no pixel, and plays the rest; `Renderer::record`
-// hands out the whole list, nothing left out, so that a bare loop can play it beside the
-// renderer (bench/screens.cpp).
+// hands out the whole list, nothing left out, for `playWhole` to play beside the renderer.
 #include <SDL.h>
 
 #include <vector>
@@ -44,5 +43,9 @@ struct DrawList {
         indices.clear();
     }
 };
+
+/// Plays every op of `list` on `target` with SDL's own calls, `skip` or not, and flushes: the
+/// bare loop that the renderer's frames are measured and checked against.
+void playWhole(SDL_Renderer* target, const DrawList& list);
 
 }  // namespace engine::render

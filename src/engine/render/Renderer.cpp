@@ -158,13 +158,16 @@ std::uint64_t frameSignature(const display::Stage& stage, const display::Group* 
     return d.h;
 }
 
-Renderer::Renderer(SDL_Renderer* target) : sdl_(target), list_(std::make_unique<DrawList>()) {}
+Renderer::Renderer(SDL_Renderer* target)
+    : sdl_(target), list_(std::make_unique<DrawList>()), layerOps_(std::make_unique<DrawList>()) {}
 
 Renderer::~Renderer() {
     clearCaches();
+    if (layer_) SDL_DestroyTexture(layer_);
 }
 
 void Renderer::clearCaches() {
+    dropLayer();
     for (auto& [file, tex] : images_)
         if (tex) SDL_DestroyTexture(tex);
     images_.clear();
@@ -193,7 +196,7 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
     list_->clear();
     walk(stage, overlay, view, above, f);
     leaveOutUnseen(*list_);
-    play(*list_);
+    playFrame(*list_);
     evictTexts(nowMs);
 }
 
@@ -345,11 +348,12 @@ void Renderer::leaveOutUnseen(DrawList& list) {
     }
 }
 
-void Renderer::play(const DrawList& list) {
+void Renderer::play(const DrawList& list, size_t from, size_t to) {
     bool clipped = false;
     SDL_Rect clip{};
     SDL_RenderSetClipRect(sdl_, nullptr);
-    for (const DrawOp& op : list.ops) {
+    for (size_t i = from; i < to; ++i) {
+        const DrawOp& op = list.ops[i];
         if (op.skip) continue;
         if (op.clipped != clipped || (clipped && !SDL_RectEquals(&op.clip, &clip))) {
             clipped = op.clipped;
@@ -390,6 +394,156 @@ void Renderer::play(const DrawList& list) {
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
+namespace {
+
+bool sameRect(const SDL_FRect& a, const SDL_FRect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+bool sameColor(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+/// True when the op draws exactly what `b` draws (textures in the caches never change).
+bool sameOp(const DrawOp& a, const DrawList& la, const DrawOp& b, const DrawList& lb) {
+    if (a.kind != b.kind || a.skip != b.skip || a.clipped != b.clipped || a.texture != b.texture ||
+        a.blend != b.blend || a.hasSource != b.hasSource || a.turned != b.turned ||
+        !sameColor(a.color, b.color) || !sameRect(a.dest, b.dest))
+        return false;
+    if (a.clipped && !SDL_RectEquals(&a.clip, &b.clip)) return false;
+    if (a.hasSource && !SDL_RectEquals(&a.source, &b.source)) return false;
+    if (a.turned && (a.angle != b.angle || a.flip != b.flip)) return false;
+    if (a.kind != DrawOp::Kind::geometry) return true;
+    if (a.vertexCount != b.vertexCount || a.count != b.count) return false;
+    for (int i = 0; i < a.vertexCount; ++i) {
+        const SDL_Vertex& va = la.vertices[static_cast<size_t>(a.firstVertex + i)];
+        const SDL_Vertex& vb = lb.vertices[static_cast<size_t>(b.firstVertex + i)];
+        if (va.position.x != vb.position.x || va.position.y != vb.position.y ||
+            va.tex_coord.x != vb.tex_coord.x || va.tex_coord.y != vb.tex_coord.y ||
+            !sameColor(va.color, vb.color))
+            return false;
+    }
+    for (int i = 0; i < a.count; ++i)
+        if (la.indices[static_cast<size_t>(a.firstIndex + i)] !=
+            lb.indices[static_cast<size_t>(b.firstIndex + i)])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void Renderer::dropLayer() {
+    layerOps_->clear();
+    layerDrawn_ = false;
+}
+
+void Renderer::playFrame(const DrawList& list) {
+    // A shade over the whole target (behind a tour, a menu or an alert) is blended pixel by
+    // pixel over everything beneath it, and what lies beneath seldom changes while it is up.
+    // That part is drawn once into a layer of the target's size and copied from it, unblended,
+    // while its ops stay the same; what lies above the shade is drawn afresh every frame.
+    size_t shade = 0;
+    const SDL_Rect whole{0, 0, list.width, list.height};
+    for (size_t i = list.ops.size(); i-- > 1;) {
+        const DrawOp& op = list.ops[i];
+        if (op.skip || op.kind != DrawOp::Kind::fill || op.blend != SDL_BLENDMODE_BLEND) continue;
+        SDL_Rect r = reach(op, list);
+        if (SDL_RectEquals(&r, &whole)) {
+            shade = i + 1;
+            break;
+        }
+    }
+    if (shade == 0 || !SDL_RenderTargetSupported(sdl_)) {
+        dropLayer();
+        play(list, 0, list.ops.size());
+        return;
+    }
+    bool same = layerOps_->ops.size() == shade && layerOps_->width == list.width &&
+                layerOps_->height == list.height;
+    for (size_t i = 0; same && i < shade; ++i)
+        same = sameOp(list.ops[i], list, layerOps_->ops[i], *layerOps_);
+    if (!same) {
+        // Kept only once it has been seen unchanged on two frames in a row, so a layer that
+        // changes every frame costs no copy.
+        DrawList& kept = *layerOps_;
+        kept.clear();
+        kept.width = list.width;
+        kept.height = list.height;
+        kept.ops.assign(list.ops.begin(), list.ops.begin() + static_cast<std::ptrdiff_t>(shade));
+        kept.vertices = list.vertices;
+        kept.indices = list.indices;
+        layerDrawn_ = false;
+        play(list, 0, list.ops.size());
+        return;
+    }
+    if (!layerDrawn_) {
+        int w = 0, h = 0;
+        if (layer_) SDL_QueryTexture(layer_, nullptr, nullptr, &w, &h);
+        if (!layer_ || w != list.width || h != list.height) {
+            if (layer_) SDL_DestroyTexture(layer_);
+            layer_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       list.width, list.height);
+            if (layer_) {
+                SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+                SDL_SetTextureScaleMode(layer_, SDL_ScaleModeNearest);
+            }
+        }
+        if (!layer_ || SDL_SetRenderTarget(sdl_, layer_) != 0) {
+            play(list, 0, list.ops.size());
+            return;
+        }
+        play(list, 0, shade);
+        SDL_SetRenderTarget(sdl_, nullptr);
+        layerDrawn_ = true;
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    const SDL_Rect all{0, 0, list.width, list.height};
+    SDL_RenderCopy(sdl_, layer_, nullptr, &all);
+    ++stats_.layerCopies;
+    play(list, shade, list.ops.size());
+}
+
+void playWhole(SDL_Renderer* sdl, const DrawList& list) {
+    using Kind = DrawOp::Kind;
+    SDL_RenderSetClipRect(sdl, nullptr);
+    for (const DrawOp& op : list.ops) {
+        SDL_RenderSetClipRect(sdl, op.clipped ? &op.clip : nullptr);
+        switch (op.kind) {
+            case Kind::clear:
+                SDL_SetRenderDrawColor(sdl, op.color.r, op.color.g, op.color.b, op.color.a);
+                SDL_RenderClear(sdl);
+                break;
+            case Kind::fill:
+                SDL_SetRenderDrawBlendMode(sdl, op.blend);
+                SDL_SetRenderDrawColor(sdl, op.color.r, op.color.g, op.color.b, op.color.a);
+                SDL_RenderFillRectF(sdl, &op.dest);
+                break;
+            case Kind::copy:
+                SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+                SDL_SetTextureAlphaMod(op.texture, op.color.a);
+                if (op.turned)
+                    SDL_RenderCopyExF(sdl, op.texture, op.hasSource ? &op.source : nullptr,
+                                      &op.dest, op.angle, nullptr, op.flip);
+                else
+                    SDL_RenderCopyF(sdl, op.texture, op.hasSource ? &op.source : nullptr, &op.dest);
+                break;
+            case Kind::geometry:
+                if (op.texture) {
+                    SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(op.texture, 255);
+                } else {
+                    SDL_SetRenderDrawBlendMode(sdl, op.blend);
+                }
+                SDL_RenderGeometry(sdl, op.texture, list.vertices.data() + op.firstVertex,
+                                   op.vertexCount, list.indices.data() + op.firstIndex, op.count);
+                break;
+        }
+    }
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_RenderFlush(sdl);
 }
 
 void Renderer::drawChildren(const display::Group& g, const Affine& m, float alpha, Frame& f) {
@@ -925,6 +1079,7 @@ void Renderer::evictTexts(double nowMs) {
         double idle = nowMs - it->second->lastUsed;
         if (idle > textKeepMs || idle < 0) {
             if (it->second->texture) {
+                dropLayer();
                 visible_.erase(it->second->texture);
                 SDL_DestroyTexture(it->second->texture);
             }
@@ -938,6 +1093,7 @@ void Renderer::evictTexts(double nowMs) {
         double idle = nowMs - it->second->lastUsed;
         if (idle > textKeepMs || idle < 0) {
             if (it->second->texture) {
+                dropLayer();
                 visible_.erase(it->second->texture);
                 SDL_DestroyTexture(it->second->texture);
             }

@@ -43,6 +43,7 @@ struct Stats {
     long textRenders = 0;  ///< text lines rasterised
     long missingImages = 0;
     std::size_t textTextures = 0;  ///< rasterised lines held now
+    long layerCopies = 0;          ///< frames that took what lies under a shade from the kept layer
 };
 
 /// Event thread; the SDL_Renderer must outlive it.
@@ -117,8 +118,13 @@ class Renderer {
     /// Marks the ops that would change no pixel: off the target or its clip, or wholly under
     /// an opaque fill drawn after them.
     static void leaveOutUnseen(DrawList& list);
-    /// Plays the list's ops that are not left out.
-    void play(const DrawList& list);
+    /// Plays the list's ops from `from` up to `to` that are not left out.
+    void play(const DrawList& list, size_t from, size_t to);
+    /// Plays the frame, taking what lies under a shade over the whole target from the kept
+    /// layer where that is unchanged.
+    void playFrame(const DrawList& list);
+    /// Forgets the kept layer (a texture it was drawn from may be gone).
+    void dropLayer();
     SDL_Texture* imageTexture(const std::string& path, float scale);
     /// The image's texture halved `level` times (box-filtered), for drawing it far smaller
     /// than its file without the jagged edges a plain filtered copy leaves.
@@ -152,6 +158,11 @@ class Renderer {
     /// grown to the screen's size.
     std::unique_ptr<DrawList> list_;
     long frames_ = 0;
+    /// What lies under the last shade over the whole target, drawn once and copied while its
+    /// ops stay the same: `layerOps_` holds them (with their vertices) as last seen.
+    SDL_Texture* layer_ = nullptr;
+    std::unique_ptr<DrawList> layerOps_;
+    bool layerDrawn_ = false;
     double lastEvictMs_ = 0;
     Edges edges_;
 };
