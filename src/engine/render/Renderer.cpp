@@ -159,7 +159,14 @@ std::uint64_t frameSignature(const display::Stage& stage, const display::Group* 
 }
 
 Renderer::Renderer(SDL_Renderer* target)
-    : sdl_(target), list_(std::make_unique<DrawList>()), layerOps_(std::make_unique<DrawList>()) {}
+    : sdl_(target), list_(std::make_unique<DrawList>()), layerOps_(std::make_unique<DrawList>()) {
+    // Only a software renderer blends pixel by pixel on the processor; a graphics card blends
+    // a shade for nothing, and may lose a target texture's pixels when its device is reset.
+    SDL_RendererInfo info;
+    keepsLayers_ = SDL_GetRendererInfo(sdl_, &info) == 0 &&
+                   (info.flags & SDL_RENDERER_SOFTWARE) != 0 &&
+                   (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+}
 
 Renderer::~Renderer() {
     clearCaches();
@@ -455,7 +462,7 @@ void Renderer::playFrame(const DrawList& list) {
             break;
         }
     }
-    if (shade == 0 || !SDL_RenderTargetSupported(sdl_)) {
+    if (shade == 0 || !keepsLayers_) {
         dropLayer();
         play(list, 0, list.ops.size());
         return;

@@ -163,6 +163,7 @@ class Renderer {
     SDL_Texture* layer_ = nullptr;
     std::unique_ptr<DrawList> layerOps_;
     bool layerDrawn_ = false;
+    bool keepsLayers_ = false;
     double lastEvictMs_ = 0;
     Edges edges_;
 };
