@@ -787,19 +787,37 @@ void Renderer::noteVisible(SDL_Texture* tex, SDL_Surface* s) {
     // Only 32-bit pixels with an alpha channel are looked at; anything else counts as
     // visible throughout, which is always safe.
     if (fmt->BytesPerPixel == 4 && fmt->Amask != 0 && !SDL_HasColorKey(s)) {
+        // From each edge inwards, stopping at the first pixel seen: an opaque picture costs
+        // a row or a column per edge, and a transparent margin is read once, at load, rather
+        // than blended on every frame.
         SDL_LockSurface(s);
-        int x0 = s->w, y0 = s->h, x1 = 0, y1 = 0;
-        for (int y = 0; y < s->h; ++y) {
-            auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
-                                                        y * s->pitch);
-            for (int x = 0; x < s->w; ++x) {
-                if ((row[x] & fmt->Amask) == 0) continue;
-                x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
-                y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
-            }
+        const Uint32 mask = fmt->Amask;
+        auto seen = [s, mask](int x, int y) {
+            return (reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                    y * s->pitch)[x] &
+                    mask) != 0;
+        };
+        auto rowSeen = [&](int y) {
+            for (int x = 0; x < s->w; ++x)
+                if (seen(x, y)) return true;
+            return false;
+        };
+        int y0 = 0, y1 = s->h;
+        while (y0 < y1 && !rowSeen(y0)) ++y0;
+        while (y1 > y0 && !rowSeen(y1 - 1)) --y1;
+        auto columnSeen = [&](int x) {
+            for (int y = y0; y < y1; ++y)
+                if (seen(x, y)) return true;
+            return false;
+        };
+        int x0 = 0, x1 = s->w;
+        if (y0 < y1) {
+            while (x0 < x1 && !columnSeen(x0)) ++x0;
+            while (x1 > x0 && !columnSeen(x1 - 1)) --x1;
+        } else {
+            x0 = x1 = 0;
         }
         SDL_UnlockSurface(s);
-        if (x1 <= x0) x0 = y0 = x1 = y1 = 0;
         v.x0 = x0, v.y0 = y0, v.x1 = x1, v.y1 = y1;
     }
     visible_[tex] = v;
