@@ -150,9 +150,17 @@ DrawFigures measureDraw(const Case& c, const std::string& device) {
     a.host->advance(300);
     auto& e = a.host->engine();
     engine::render::Offscreen off(e.display.pixelWidth, e.display.pixelHeight);
-    // Two frames, so that every picture drawn at another size than its file's is kept at it.
-    off.draw(e);
-    off.draw(e);
+    // Frames a sixtieth of a second apart, as the window draws them: a picture drawn at
+    // another size than its file's is kept at that size from the second frame on.
+    const auto view = engine::render::fitTo(e.display, off.width(), off.height());
+    double now = e.now();
+    auto engineFrame = [&] {
+        now += 1000.0 / 60;
+        off.renderer().draw(e.stage, &e.overlay, view, now);
+        SDL_RenderFlush(off.target());
+    };
+    engineFrame();
+    engineFrame();
     DrawFigures fig;
     if (off.renderer().stats().missingImages > 0) {
         fig.error = "images are missing: build brivolen_assets";
@@ -165,7 +173,6 @@ DrawFigures measureDraw(const Case& c, const std::string& device) {
         drawIt();
         return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
-    auto engineFrame = [&] { off.draw(e); };
     auto loopFrame = [&] { engine::render::playWhole(off.target(), list); };
     fig.draw = fig.loop = 1e9;
     const auto start = Clock::now();

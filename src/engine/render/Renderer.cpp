@@ -79,7 +79,6 @@ void Renderer::Edges::snapPoint(float& x, float& y) const {
 
 struct Renderer::Frame {
     double now = 0;
-    long number = 0;
     float viewScale = 1;
     bool clipped = false;
     SDL_Rect clip{};
@@ -198,7 +197,6 @@ void Renderer::draw(const display::Stage& stage, const display::Group* overlay,
                     const system::DisplayConfig& view, double nowMs, const display::Group* above) {
     Frame f;
     f.now = nowMs;
-    f.number = ++frames_;
     f.out = list_.get();
     list_->clear();
     walk(stage, overlay, view, above, f);
@@ -212,7 +210,6 @@ void Renderer::record(const display::Stage& stage, const display::Group* overlay
                       const display::Group* above) {
     Frame f;
     f.now = nowMs;
-    f.number = frames_;
     f.out = &out;
     f.whole = true;
     out.clear();
@@ -936,8 +933,8 @@ SDL_Texture* Renderer::sizedTexture(const std::string& path, float scale, int le
     // A list of the whole frame takes every picture at the size it is drawn at.
     if (!f.whole) {
         auto asked = sizesAsked_.find(key);
-        if (asked == sizesAsked_.end() || asked->second.frame == f.number) {
-            sizesAsked_[key] = {f.number, nowMs};
+        if (asked == sizesAsked_.end() || asked->second == nowMs) {
+            sizesAsked_[key] = nowMs;
             return nullptr;
         }
         sizesAsked_.erase(asked);
@@ -1127,8 +1124,7 @@ void Renderer::evictTexts(double nowMs) {
             ++it;
         }
     }
-    std::erase_if(sizesAsked_,
-                  [nowMs](const auto& asked) { return nowMs - asked.second.ms > 1000; });
+    std::erase_if(sizesAsked_, [nowMs](const auto& asked) { return nowMs - asked.second > 1000; });
 }
 
 Offscreen::Offscreen(int width, int height) {

@@ -144,20 +144,14 @@ class Renderer {
     std::unordered_map<std::string, std::unique_ptr<TextEntry>> texts_;
     /// Pictures kept at the size and tint they are drawn at, let go like text lines.
     std::unordered_map<std::string, std::unique_ptr<TextEntry>> sized_;
-    /// When each image size not yet kept was last asked for (frame number, clock): a size
-    /// asked for on two frames is kept, one that changes every frame (a picture being
-    /// scaled) never is.
-    struct Asked {
-        long frame = 0;
-        double ms = 0;
-    };
-    std::unordered_map<std::string, Asked> sizesAsked_;
+    /// When each image size not yet kept was last asked for: a size asked for on two frames
+    /// is kept, one that changes every frame (a picture being scaled) never is.
+    std::unordered_map<std::string, double> sizesAsked_;
     /// Opaque boxes of the textures drawn at their own size (texts, kept sizes, pictures).
     std::unordered_map<SDL_Texture*, Visible> visible_;
     /// The frame being drawn, reused so that a frame allocates nothing once the lists have
     /// grown to the screen's size.
     std::unique_ptr<DrawList> list_;
-    long frames_ = 0;
     /// What lies under the last shade over the whole target, drawn once and copied while its
     /// ops stay the same: `layerOps_` holds them (with their vertices) as last seen.
     SDL_Texture* layer_ = nullptr;
