@@ -4,15 +4,17 @@
 //   Build/KEY/DEVICE  building the screen and its first frame's logic (budget 4 ms)
 //   Frame/KEY/DEVICE  one frame's logic without drawing, averaged over the screen's first
 //                     second, while its opening animations run (budget 0.5 ms)
-//   Loop/KEY/DEVICE   the same frame drawn by a bare loop of SDL calls: every rectangle, line,
-//                     image and text the screen shows (300 ms after it opened, in the software
-//                     renderer at the device's pixel size), each copied from the renderer's own
-//                     caches at the size and colour it is drawn in, nothing left out and nothing
-//                     else done (budget: a frame)
-//   Draw/KEY/DEVICE   the renderer drawing that frame from the display tree (budget: the loop's
-//                     figure, and never more than a frame). The renderer may only beat the loop
-//                     by leaving out what changes no pixel: what lies off the screen, under an
-//                     opaque fill or in a texture's transparent margin.
+//   Loop/KEY/DEVICE   the screen 300 ms after it opened, drawn by a bare loop of SDL calls in
+//                     the software renderer at the device's pixel size: every rectangle, line,
+//                     image and text it shows, each copied from the renderer's own caches at
+//                     the size and colour it is drawn in, nothing left out and nothing else
+//                     done (budget: a frame; a screen over it cannot be redrawn plainly in time)
+//   Draw/KEY/DEVICE   the renderer drawing that frame from the display tree, frames a sixtieth
+//                     of a second apart (budget: the loop's figure, and never more than a
+//                     frame). The renderer beats the loop only by leaving out what changes no
+//                     pixel: what lies off the screen, under an opaque fill or in a texture's
+//                     transparent margin, and, under a shade over the whole screen, what is as
+//                     it was on the last frame (kept as one layer and copied).
 //   Idle/KEY          frames a second that the window would draw once the screen's animations
 //                     have ended, by the window's own rule (the display list marked changed or
 //                     its digest different): budget 0, so an idle phone spends no battery

@@ -460,7 +460,10 @@ void Renderer::playFrame(const DrawList& list) {
         }
     }
     if (shade == 0 || !keepsLayers_) {
+        // No shade: the layer's memory (a whole screen of pixels) is let go until one returns.
         dropLayer();
+        if (layer_) SDL_DestroyTexture(layer_);
+        layer_ = nullptr;
         play(list, 0, list.ops.size());
         return;
     }

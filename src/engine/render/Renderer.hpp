@@ -3,6 +3,8 @@
 // rectangles, lines, images, texts and clipping containers, at the target's own pixel size.
 // Textures are cached by file and rasterised texts by font, pixel size and text, so a frame
 // that shows nothing new loads nothing again.
+// A frame is walked into a list of plain SDL calls (DrawList.hpp) and what would change no
+// pixel is left out before the rest is played.
 #include <cstdint>
 #include <functional>
 #include <map>
