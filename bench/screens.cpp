@@ -42,7 +42,7 @@
 //   ferrowdale, findoutmore, register, feedback  the side menu (hiding the web view and the
 //                           form's fields while open)
 //   gameMenu                the side menu
-//   game                    45 seconds of play heading for each food: the snake growing a
+//   game                    90 seconds of play heading for each food: the snake growing a
 //                           segment a bite, a tip alert every third bite answered, a lost game
 //                           retried
 //   gameScore               the high-score list flung up and down
@@ -60,6 +60,7 @@
 #include "app/App.hpp"
 #include "app/config.hpp"
 #include "app/helpers/navigation.hpp"
+#include "app/helpers/snake.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
@@ -311,85 +312,77 @@ void tapRepeatedly(Motion& m, const std::string& id, int times) {
     }
 }
 
-// The snake played for 45 seconds by a player who heads for each food: the snake grows a
-// segment a bite, a tip comes up every third bite and is answered, a lost game is retried.
+// The snake played for 90 seconds by a player who heads for each food and never steers into
+// a wall or the body when another way is free: the snake grows a segment a bite, a tip comes
+// up every third bite and is answered, a game that is lost all the same is retried.
 void playSnake(Motion& m) {
-    enum class Dir { up, down, left, right };
-    Dir dir = Dir::down;
-    float lastX = -1, lastY = -1;
-    bool decided = false;
-    int alertFrames = 0, overFrames = 0;
-    const float w = contentWidth, h = contentHeight;
-    for (int i = 0; i < 45 * 60; ++i) {
+    using app::snake::Point;
+    const app::snake::Board board{.width = contentWidth,
+                                  .height = contentHeight,
+                                  .navBar = isTablet ? 28.0f : app::navBarHeightSafe,
+                                  .topInset = app::yTopSafe,
+                                  .bottomInset = app::yBotSafe};
+    const Point steps[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};  // up, down, left, right
+    int dir = 1;
+    Point last{-1, -1};
+    int waiting = 0;
+    for (int i = 0; i < 90 * 60; ++i) {
         auto& alerts = m.engine().alerts;
-        if (!alerts.standing().empty()) {
-            if (++alertFrames > 40) {
+        const bool over = !alerts.standing().empty() || m.find("retry");
+        if (over) {
+            // A moment to read the tip or the score, then "OK" or Retry.
+            if (++waiting < 40) {
+                m.frame();
+            } else if (!alerts.standing().empty()) {
                 alerts.press("OK");
-                alertFrames = 0;
-            }
-            m.frame();
-            continue;
-        }
-        if (m.find("retry")) {
-            if (++overFrames > 40) {
-                overFrames = 0;
+                m.frame();
+                waiting = 0;
+            } else {
                 m.tap("retry");
-                dir = Dir::down;
-                lastX = lastY = -1;
-                continue;
+                dir = 1;
+                waiting = 0;
             }
-            m.frame();
             continue;
         }
         auto head = m.find("head");
-        auto food = m.find("food");
-        if (!head) {
+        if (!head || (head->centerX() == last.x && head->centerY() == last.y)) {
             m.frame();
             continue;
         }
-        float hx = head->centerX(), hy = head->centerY();
-        if (hx != lastX || hy != lastY) {
-            if (lastX >= 0) {
-                if (hx > lastX + 1)
-                    dir = Dir::right;
-                else if (hx < lastX - 1)
-                    dir = Dir::left;
-                else if (hy > lastY + 1)
-                    dir = Dir::down;
-                else if (hy < lastY - 1)
-                    dir = Dir::up;
-            }
-            lastX = hx;
-            lastY = hy;
-            decided = false;
-        }
-        float fx = food ? food->centerX() : w / 2, fy = food ? food->centerY() : h / 2;
-        std::optional<std::pair<float, float>> pressAt;
-        if (!decided) {
-            const bool vertical = dir == Dir::up || dir == Dir::down;
-            if (vertical) {
-                const bool away = dir == Dir::down ? fy < hy - 4 : fy > hy + 4;
-                const bool nearWall = dir == Dir::down ? hy > h - 90 : hy < 90;
-                if (std::fabs(fy - hy) < 5 || away || nearWall) {
-                    float side = std::fabs(fx - hx) > 4 ? fx : (hx < w / 2 ? hx + 40 : hx - 40);
-                    pressAt = {{side, hy}};
-                }
-            } else {
-                const bool away = dir == Dir::right ? fx < hx - 4 : fx > hx + 4;
-                const bool nearWall = dir == Dir::right ? hx > w - 30 : hx < 30;
-                if (std::fabs(fx - hx) < 5 || away || nearWall) {
-                    float side = std::fabs(fy - hy) > 4 ? fy : (hy < h / 2 ? hy + 40 : hy - 40);
-                    pressAt = {{hx, side}};
-                }
+        // A new step: choose among ahead and the two turns.
+        const Point at{head->centerX(), head->centerY()};
+        last = at;
+        std::vector<Point> body;
+        for (auto& s : m.host().findId("snake")) body.push_back({s.centerX(), s.centerY()});
+        auto food = m.find("food");
+        const Point goal = food ? Point{food->centerX(), food->centerY()} : at;
+        int best = -1;
+        float bestDistance = 0;
+        for (int d = 0; d < 4; ++d) {
+            const bool reverse = steps[d].x == -steps[dir].x && steps[d].y == -steps[dir].y;
+            if (reverse) continue;
+            const Point next{at.x + steps[d].x * app::snake::cellSize,
+                             at.y + steps[d].y * app::snake::cellSize};
+            bool blocked = app::snake::hitsWall(next, board);
+            for (const auto& cell : body) blocked = blocked || app::snake::sameCell(cell, next);
+            if (blocked) continue;
+            float distance = std::fabs(goal.x - next.x) + std::fabs(goal.y - next.y);
+            if (d == dir) distance -= 0.5f;  // ahead wins a tie
+            if (best < 0 || distance < bestDistance) {
+                best = d;
+                bestDistance = distance;
             }
         }
-        if (pressAt) {
-            decided = true;
-            m.press(pressAt->first, pressAt->second);
-            m.release(pressAt->first, pressAt->second);
-        } else {
+        if (best < 0 || best == dir) {
             m.frame();
+            continue;
         }
+        // A press to the side of the head (or above or below it) turns the snake that way.
+        dir = best;
+        const float x = std::clamp(at.x + steps[dir].x * 40, 5.0f, contentWidth - 5);
+        const float y = std::clamp(at.y + steps[dir].y * 40, 60.0f, contentHeight - 60);
+        m.press(x, y);
+        m.release(x, y);
     }
 }
 
