@@ -1,5 +1,6 @@
-// Every registered screen at the phone's and the tablet's size, opened as the app opens it
-// (no effect, topic 0) on a fresh diary with the first-visit tours already seen:
+// Every registered screen at the phone's and the tablet's size. Build, Draw and Idle open it
+// as the app opens it (no effect, topic 0) on a fresh diary with the first-visit tours already
+// seen:
 //
 //   Build/KEY/DEVICE  building the screen and its first frame's logic (budget 4 ms)
 //   Frame/NAME/DEVICE one frame's logic without drawing (touches, timers, tweens, frame
@@ -12,6 +13,9 @@
 //   Idle/KEY          frames a second that the window would draw once the screen's animations
 //                     have ended, by the window's own rule (the display list marked changed or
 //                     its digest different): budget 0, so an idle phone spends no battery
+//
+// Build and Draw leave out the splash screen, which moves on by itself (the start-up figures
+// cover it).
 //
 // The motion of each Frame figure (the side menu: slid open with its labels coming in one by
 // one, then closed by a tap beside it, twice):
