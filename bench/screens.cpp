@@ -12,7 +12,8 @@
 //                     the software renderer at the device's pixel size: every rectangle, line,
 //                     image and text it shows, each copied from the renderer's own caches at
 //                     the size and colour it is drawn in, nothing left out and nothing else
-//                     done (budget: a frame; a screen over it cannot be redrawn plainly in time)
+//                     done: the yardstick of Draw (over a frame, a screen cannot be redrawn
+//                     plainly in time, and only the renderer's layer keeps it smooth)
 //   Draw/KEY/DEVICE   the renderer drawing that frame from the display tree, frames a sixtieth
 //                     of a second apart (budget: the loop's figure, and never more than a
 //                     frame). The renderer beats the loop only by leaving out what changes no
@@ -669,7 +670,7 @@ void loop(benchmark::State& state, const Case& c, const std::string& device) {
     const DrawFigures* fig = nullptr;
     for (auto _ : state) fig = &drawFigures(c, device);
     if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
-    bench::figure(state, fig->loop, 16.7, "ms");
+    bench::yardstick(state, fig->loop, "ms");
 }
 
 void draw(benchmark::State& state, const Case& c, const std::string& device) {
