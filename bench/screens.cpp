@@ -1,25 +1,70 @@
-// Every registered screen at the phone's and the tablet's size, opened as the app opens it
-// (no effect, topic 0) on a fresh diary with the first-visit tours already seen:
+// Every registered screen at the phone's and the tablet's size. Build, Draw and Idle open it
+// as the app opens it (no effect, topic 0) on a fresh diary with the first-visit tours already
+// seen:
 //
 //   Build/KEY/DEVICE  building the screen and its first frame's logic (budget 4 ms)
-//   Frame/KEY/DEVICE  one frame's logic without drawing, averaged over the screen's first
-//                     second, while its opening animations run (budget 0.5 ms)
+//   Frame/NAME/DEVICE one frame's logic without drawing (touches, timers, tweens, frame
+//                     listeners, physics, completions, and the window's test whether to draw),
+//                     averaged over the screen's busiest motion as a finger drives it, opened
+//                     with the topic a tile gives it, on a diary of three months of moods and
+//                     thirty scores (budget 0.5 ms)
 //   Draw/KEY/DEVICE   drawing the screen 300 ms after it opened, in the software renderer at
 //                     the device's pixel size, every texture from the caches (budget: a frame)
 //   Idle/KEY          frames a second that the window would draw once the screen's animations
 //                     have ended, by the window's own rule (the display list marked changed or
 //                     its digest different): budget 0, so an idle phone spends no battery
 //
-// The splash screen moves on by itself and is left to the start-up figures.
+// Build and Draw leave out the splash screen, which moves on by itself (the start-up figures
+// cover it).
+//
+// The motion of each Frame figure (the side menu: slid open with its labels coming in one by
+// one, then closed by a tap beside it, twice):
+//
+//   splash                  the three cogs turning, the name sliding in and the two lines fading
+//                           in, up to just before it moves on to home
+//   home, about             the side menu
+//   loading                 a help topic picked from the side menu on a help menu: the screen
+//                           slides out, the loading stand-in reopens the help menu from the right
+//   calendar                six months paged forward and back, a day picked, its day view opened,
+//                           its list flung, and closed
+//   calendaripad            three-month pages turned down four times and up again, then a day's
+//                           view opened and its list flung
+//   wellbeing               the mood slider dragged face to face, each drag snapping onto a mood
+//   wellbeing+tour          the tour swiped to its last page and back, each page settling
+//   crisis                  the call prompt appearing for each helpline and cancelled (phones),
+//                           then the side menu
+//   crisiscard              the advice card swiped to its last page and back
+//   moodTrends              the chart redrawn for each range picked in turn
+//   wellbeingMusic          the intro's spinner turning, then the intro fading away at a tap
+//   wellbeingMusic+playing  a track playing with its clock and marker moving while the volume
+//                           knob is dragged back and forth
+//   help_menu               the side menu
+//   help.selfHelp           the advice pages swiped to the last and back (tablets: the page list
+//                           flung up and down)
+//   help.body, help.bodyArea  the side menu
+//   help.steps              the five steps swiped to the last and back
+//   ferrowdale, findoutmore, register, feedback  the side menu (hiding the web view and the
+//                           form's fields while open)
+//   gameMenu                the side menu
+//   game                    90 seconds of play heading for each food: the snake growing a
+//                           segment a bite, a tip alert every third bite answered, a lost game
+//                           retried
+//   gameScore               the high-score list flung up and down
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/App.hpp"
+#include "app/config.hpp"
 #include "app/helpers/navigation.hpp"
+#include "app/helpers/snake.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
@@ -69,6 +114,8 @@ class App {
     bool shows(const std::string& key) { return host->engine().scenes.currentKey() == key; }
 
     std::unique_ptr<engine::host::headless::HeadlessHost> host;
+    /// Whether the diary holds what the frame motions page and scroll through.
+    bool filled = false;
 
   private:
     fs::path dir_;
@@ -105,18 +152,437 @@ void build(benchmark::State& state, const Case& c, const std::string& device) {
     bench::timeBudget(state, 4);
 }
 
-void frame(benchmark::State& state, const Case& c, const std::string& device) {
-    const std::string& key = c.key;
-    auto& a = appOn(device);
-    for (auto _ : state) {
-        a.stepAside(key);
-        a.open(key, c.params);
-        auto t0 = Clock::now();
-        for (int i = 0; i < 60; ++i) a.host->step();
-        std::chrono::duration<double> took = Clock::now() - t0;
-        state.SetIterationTime(took.count() / 60);
+using app::contentHeight;
+using app::contentWidth;
+using app::isTablet;
+
+// A finger's motion on the app, every frame of it timed: the engine's frame and the window's
+// test whether to draw it, but neither the drawing nor the silent sound sink's pull (with a
+// sound card, its own thread mixes). A target the finger cannot find is remembered, so that
+// a motion that no longer touches anything fails rather than timing idle frames.
+class Motion {
+  public:
+    explicit Motion(engine::host::headless::HeadlessHost& host) : host_(host) {
+        saved_ = host_.beforeFrame;
+        for (auto& fn : host_.beforeFrame)
+            fn = [this, inner = fn](double t) {
+                auto t0 = Clock::now();
+                inner(t);
+                aside_ += Clock::now() - t0;
+            };
     }
+    ~Motion() { host_.beforeFrame = saved_; }
+    Motion(const Motion&) = delete;
+    Motion& operator=(const Motion&) = delete;
+
+    engine::host::headless::HeadlessHost& host() { return host_; }
+    engine::Engine& engine() { return host_.engine(); }
+
+    /// One timed frame.
+    void frame() {
+        aside_ = {};
+        auto& e = host_.engine();
+        auto t0 = Clock::now();
+        host_.step();
+        // The window's own test whether the frame must be drawn runs every frame, drawn or not.
+        std::uint64_t signature = engine::render::frameSignature(e.stage, &e.overlay);
+        const bool changed = engine::display::isDirty() || signature != signature_;
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0 - aside_).count();
+        engine::display::clearDirty();
+        signature_ = signature;
+        total_ += ms;
+        worst_ = std::max(worst_, ms);
+        ++frames_;
+        // So that a motion that moves nothing shows as such.
+        if (changed) ++moved_;
+    }
+    void wait(double ms) {
+        for (int i = 0, n = framesIn(ms); i < n; ++i) frame();
+    }
+    void press(float x, float y) {
+        engine().input.push(engine::input::Phase::began, x, y);
+        frame();
+    }
+    void move(float x, float y) {
+        engine().input.push(engine::input::Phase::moved, x, y);
+        frame();
+    }
+    void release(float x, float y) {
+        engine().input.push(engine::input::Phase::ended, x, y);
+        frame();
+    }
+    /// A finger's tap on the top-most shown object with `id`; false when there is none.
+    bool tap(const std::string& id) {
+        auto at = find(id);
+        if (!at) return miss(id);
+        press(at->centerX(), at->centerY());
+        release(at->centerX(), at->centerY());
+        return true;
+    }
+    /// A tap on the top-most shown text `text`; false when there is none.
+    bool tapText(const std::string& text) {
+        auto found = host_.findText(text);
+        if (found.empty()) return miss("\"" + text + "\"");
+        press(found.back().centerX(), found.back().centerY());
+        release(found.back().centerX(), found.back().centerY());
+        return true;
+    }
+    /// Press at (x, y), travel (dx, dy) over `ms` one frame at a time, release.
+    void drag(float x, float y, float dx, float dy, double ms) {
+        press(x, y);
+        const int n = framesIn(ms);
+        for (int i = 1; i <= n; ++i) {
+            float share = static_cast<float>(i) / static_cast<float>(n);
+            move(x + dx * share, y + dy * share);
+        }
+        release(x + dx, y + dy);
+    }
+    bool drag(const std::string& id, float dx, float dy, double ms) {
+        auto at = find(id);
+        if (!at) return miss(id);
+        drag(at->centerX(), at->centerY(), dx, dy, ms);
+        return true;
+    }
+    std::optional<engine::host::headless::Found> find(const std::string& id) const {
+        auto found = host_.findId(id);
+        if (found.empty()) return std::nullopt;
+        return found.back();
+    }
+
+    double meanMs() const { return frames_ ? total_ / frames_ : 0; }
+    double worstMs() const { return worst_; }
+    int frames() const { return frames_; }
+    /// The first target a tap or a drag did not find, or empty.
+    const std::string& missed() const { return missed_; }
+    /// The share of the frames that changed what the screen shows.
+    double movedShare() const { return frames_ ? static_cast<double>(moved_) / frames_ : 0; }
+
+  private:
+    bool miss(const std::string& target) {
+        if (missed_.empty()) missed_ = target;
+        return false;
+    }
+    static int framesIn(double ms) {
+        return std::max(1, static_cast<int>(std::lround(ms * 60 / 1000)));
+    }
+
+    engine::host::headless::HeadlessHost& host_;
+    std::vector<std::function<void(double)>> saved_;
+    Clock::duration aside_{};
+    double total_ = 0, worst_ = 0;
+    int frames_ = 0, moved_ = 0;
+    std::uint64_t signature_ = 0;
+    std::string missed_;
+};
+
+// The side menu slid open, its labels coming in one after another, then closed with a tap on
+// the screen where it lies aside (all of it takes the tap while the menu is open).
+void sideMenu(Motion& m) {
+    const float x = contentWidth - 30, y = contentHeight / 2;
+    for (int i = 0; i < 2; ++i) {
+        m.tap("menu");
+        m.wait(450);
+        m.press(x, y);
+        m.release(x, y);
+        m.wait(300);
+    }
+}
+
+// Swipes across the middle of the screen to the last of `pages` pages and back, each page
+// settling before the next swipe.
+void swipePages(Motion& m, int pages) {
+    const float w = contentWidth;
+    for (int dir : {-1, 1})
+        for (int i = 1; i < pages; ++i) {
+            m.drag(w / 2, contentHeight / 2, dir * w * 0.6f, 0, 250);
+            m.wait(300);
+        }
+}
+
+// Flings a scroll list up and down at height `y`, letting it run out each time.
+void fling(Motion& m, float y) {
+    const float x = contentWidth / 2;
+    for (int dir : {-1, 1, -1, 1}) {
+        m.drag(x, y, 0, dir * 160.0f, 100);
+        m.wait(900);
+    }
+}
+
+// Taps `id` every quarter of a second, `times` times: paging through months.
+void tapRepeatedly(Motion& m, const std::string& id, int times) {
+    for (int i = 0; i < times; ++i) {
+        m.tap(id);
+        m.wait(220);
+    }
+}
+
+// The snake played for 90 seconds by a player who heads for each food and never steers into
+// a wall or the body when another way is free: the snake grows a segment a bite, a tip comes
+// up every third bite and is answered, a game that is lost all the same is retried.
+void playSnake(Motion& m) {
+    using app::snake::Point;
+    const app::snake::Board board{.width = contentWidth,
+                                  .height = contentHeight,
+                                  .navBar = isTablet ? 28.0f : app::navBarHeightSafe,
+                                  .topInset = app::yTopSafe,
+                                  .bottomInset = app::yBotSafe};
+    const Point steps[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};  // up, down, left, right
+    int dir = 1;
+    Point last{-1, -1};
+    int waiting = 0;
+    for (int i = 0; i < 90 * 60; ++i) {
+        auto& alerts = m.engine().alerts;
+        const bool over = !alerts.standing().empty() || m.find("retry");
+        if (over) {
+            // A moment to read the tip or the score, then "OK" or Retry.
+            if (++waiting < 40) {
+                m.frame();
+            } else if (!alerts.standing().empty()) {
+                alerts.press("OK");
+                m.frame();
+                waiting = 0;
+            } else {
+                m.tap("retry");
+                dir = 1;
+                waiting = 0;
+            }
+            continue;
+        }
+        auto head = m.find("head");
+        if (!head || (head->centerX() == last.x && head->centerY() == last.y)) {
+            m.frame();
+            continue;
+        }
+        // A new step: choose among ahead and the two turns.
+        const Point at{head->centerX(), head->centerY()};
+        last = at;
+        std::vector<Point> body;
+        for (auto& s : m.host().findId("snake")) body.push_back({s.centerX(), s.centerY()});
+        auto food = m.find("food");
+        const Point goal = food ? Point{food->centerX(), food->centerY()} : at;
+        int best = -1;
+        float bestDistance = 0;
+        for (int d = 0; d < 4; ++d) {
+            const bool reverse = steps[d].x == -steps[dir].x && steps[d].y == -steps[dir].y;
+            if (reverse) continue;
+            const Point next{at.x + steps[d].x * app::snake::cellSize,
+                             at.y + steps[d].y * app::snake::cellSize};
+            bool blocked = app::snake::hitsWall(next, board);
+            for (const auto& cell : body) blocked = blocked || app::snake::sameCell(cell, next);
+            if (blocked) continue;
+            float distance = std::fabs(goal.x - next.x) + std::fabs(goal.y - next.y);
+            if (d == dir) distance -= 0.5f;  // ahead wins a tie
+            if (best < 0 || distance < bestDistance) {
+                best = d;
+                bestDistance = distance;
+            }
+        }
+        if (best < 0 || best == dir) {
+            m.frame();
+            continue;
+        }
+        // A press to the side of the head (or above or below it) turns the snake that way.
+        dir = best;
+        const float x = std::clamp(at.x + steps[dir].x * 40, 5.0f, contentWidth - 5);
+        const float y = std::clamp(at.y + steps[dir].y * 40, 60.0f, contentHeight - 60);
+        m.press(x, y);
+        m.release(x, y);
+    }
+}
+
+// A screen's busiest motion as the benchmark drives it.
+struct FrameCase {
+    std::string name, key;
+    int index = 0;
+    engine::scene::Params params;
+    std::function<void(Motion&)> run;
+    /// Whether the screen is still the current one at the end (loading stands in only).
+    bool stays = true;
+};
+
+std::vector<FrameCase> frameCases() {
+    using engine::scene::Params;
+    std::vector<FrameCase> cases = {
+        {"splash", "splash", 0, {}, [](Motion& m) { m.wait(2900); }},
+        {"home", "home", 0, {}, sideMenu},
+        {"about", "about", 0, {}, sideMenu},
+        {"loading",
+         "help_menu",
+         2,
+         {},
+         [](Motion& m) {
+             auto& host = m.host();
+             if (auto at = m.find("menu")) host.tap(at->centerX(), at->centerY());
+             host.advance(500);
+             m.tapText("Anxiety");
+             m.wait(700);
+         },
+         false},
+        {"calendar",
+         "calendar",
+         1,
+         {},
+         [](Motion& m) {
+             tapRepeatedly(m, "nextMonth", 6);
+             tapRepeatedly(m, "previousMonth", 6);
+             m.tapText("14");
+             m.tap("toggleDay");
+             m.wait(300);
+             fling(m, contentHeight * 0.7f);
+             m.tap("toggleDay");
+             m.wait(300);
+         }},
+        {"calendaripad",
+         "calendaripad",
+         1,
+         {},
+         [](Motion& m) {
+             tapRepeatedly(m, "down", 4);
+             tapRepeatedly(m, "up", 4);
+             m.tapText("14");
+             m.tap("toggleDay");
+             m.wait(300);
+             fling(m, contentHeight * 0.7f);
+         }},
+        {"wellbeing",
+         "wellbeing",
+         1,
+         {},
+         [](Motion& m) {
+             for (float dx : {-110.0f, 110.0f, 110.0f, -110.0f}) {
+                 m.drag("sliderBack", dx, 0, 300);
+                 m.wait(300);
+             }
+         }},
+        {"wellbeing+tour", "wellbeing", 1, Params{}.set("showHelp", "true"),
+         [](Motion& m) { swipePages(m, 4); }},
+        {"crisis",
+         "crisis",
+         1,
+         {},
+         [](Motion& m) {
+             // Tablets list the helplines without buttons to dial them.
+             for (const char* dial : {"dial1", "dial2", "dial3"}) {
+                 if (isTablet) break;
+                 m.tap(dial);
+                 m.wait(300);
+                 m.engine().alerts.press("Cancel");
+                 m.wait(200);
+             }
+             sideMenu(m);
+         }},
+        {"crisiscard", "crisiscard", 1, {}, [](Motion& m) { swipePages(m, 4); }},
+        {"moodTrends",
+         "moodTrends",
+         1,
+         {},
+         [](Motion& m) {
+             for (const char* range : {"range2", "range3", "range1", "range3"}) {
+                 m.tap(range);
+                 m.wait(400);
+             }
+         }},
+        {"wellbeingMusic",
+         "wellbeingMusic",
+         1,
+         {},
+         [](Motion& m) {
+             m.wait(2100);
+             m.press(contentWidth / 2, contentHeight / 2);
+             m.release(contentWidth / 2, contentHeight / 2);
+             m.wait(450);
+         }},
+        {"wellbeingMusic+playing",
+         "wellbeingMusic",
+         1,
+         {},
+         [](Motion& m) {
+             auto& host = m.host();
+             host.advance(2100);
+             host.tap(contentWidth / 2, contentHeight / 2);
+             host.advance(500);
+             if (auto at = m.find("pause")) host.tap(at->centerX(), at->centerY());
+             host.advance(100);
+             for (float dx : {-120.0f, 120.0f, -60.0f, 60.0f}) {
+                 m.drag("volume", dx, 0, 500);
+                 m.wait(300);
+             }
+         }},
+        {"help_menu", "help_menu", 1, {}, sideMenu},
+        {"help.selfHelp",
+         "help.selfHelp",
+         1,
+         {},
+         [](Motion& m) {
+             if (isTablet)
+                 fling(m, contentHeight / 2);
+             else
+                 swipePages(m, 4);
+         }},
+        {"help.body", "help.body", 1, {}, sideMenu},
+        {"help.bodyArea", "help.bodyArea", 1, Params{}.set("bodyArea", 1), sideMenu},
+        {"help.steps", "help.steps", 1, {}, [](Motion& m) { swipePages(m, 5); }},
+        {"ferrowdale", "ferrowdale", 0, {}, sideMenu},
+        {"findoutmore", "findoutmore", 0, {}, sideMenu},
+        {"register", "register", 0, {}, sideMenu},
+        {"feedback", "feedback", 0, {}, sideMenu},
+        {"gameMenu", "gameMenu", 0, {}, sideMenu},
+        {"game", "game", 0, {}, playSnake},
+        {"gameScore", "gameScore", 0, {}, [](Motion& m) { fling(m, contentHeight / 2); }},
+    };
+    return cases;
+}
+
+// A diary with what the motions page and scroll through: a mood a day for the three months
+// around the start date, a few of them with texts, and a list of high scores.
+void fillDiary() {
+    for (int month = 2; month <= 4; ++month)
+        for (int day = 1; day <= 28; ++day)
+            app::stores::insertMoodEntry(2025, month, day, 1 + day % 3,
+                                         day % 4 ? "" : "A walk by the river", "", "");
+    for (int i = 1; i <= 30; ++i) app::stores::insertScore(i * 70 % 900);
+}
+
+void frameLogic(benchmark::State& state, const FrameCase& c, const std::string& device) {
+    auto& a = appOn(device);
+    if (!a.filled) {
+        fillDiary();
+        a.filled = true;
+    }
+    double worst = 0, moved = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        a.stepAside(c.key);
+        app::openScreen(c.key, engine::scene::Effect::none, c.index, c.params, 0);
+        a.host->step();
+        Motion m(*a.host);
+        c.run(m);
+        state.SetIterationTime(m.meanMs() / 1000);
+        worst = std::max(worst, m.worstMs());
+        frames = m.frames();
+        moved = m.movedShare();
+        if (!m.missed().empty()) {
+            state.SkipWithError(("the motion found nothing to touch at " + m.missed()).c_str());
+            break;
+        }
+        if (c.stays && !a.shows(c.key)) {
+            state.SkipWithError("the screen passed on during its motion");
+            break;
+        }
+    }
+    state.counters["frames"] = frames;
+    state.counters["worst_ms"] = worst;
+    state.counters["moved"] = moved;
     bench::timeBudget(state, 0.5);
+}
+
+void registerFrames(const std::string& device) {
+    for (const auto& c : frameCases())
+        benchmark::RegisterBenchmark(("Frame/" + c.name + "/" + device).c_str(), frameLogic, c,
+                                     device)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
 }
 
 void draw(benchmark::State& state, const Case& c, const std::string& device) {
@@ -179,14 +645,12 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("Build/" + key + "/" + d).c_str(), build, c, d)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(20);
-            benchmark::RegisterBenchmark(("Frame/" + key + "/" + d).c_str(), frame, c, d)
-                ->Unit(benchmark::kMillisecond)
-                ->UseManualTime()
-                ->Iterations(3);
             benchmark::RegisterBenchmark(("Draw/" + key + "/" + d).c_str(), draw, c, d)
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    // After every other figure of both devices: the motions fill the diary they run on.
+    for (const char* device : {"phone", "tablet"}) registerFrames(device);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

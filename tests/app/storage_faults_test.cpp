@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/App.hpp"
@@ -157,11 +158,14 @@ TEST(StorageFaults, RowsNoScreenWrote) {
 
 namespace {
 
-// A disk that fills up on demand: an SQLite file system over the default one whose writes fail
-// with SQLITE_FULL while `full` is set. Registered as the default for this process, so the
-// app's own connections go through it.
-struct FullDisk {
+// A disk that fills up on demand, with files that cannot be written: an SQLite file system over
+// the default one whose writes fail with SQLITE_FULL while `full` is set, and which opens the
+// databases named in `readOnly` as SQLite opens a file whose mode forbids writing (read only,
+// and saying so), which the tests cannot make with file modes since they may run as root.
+// Registered as the default for this process, so the app's own connections go through it.
+struct Disk {
     static inline bool full = false;
+    static inline std::set<std::string> readOnly;
     static inline sqlite3_vfs* real = nullptr;
     static inline sqlite3_vfs vfs{};
     static inline sqlite3_io_methods methods{};
@@ -178,11 +182,18 @@ struct FullDisk {
         if (real) return;
         real = sqlite3_vfs_find(nullptr);
         vfs = *real;
-        vfs.zName = "brivolen-full-disk";
+        vfs.zName = "brivolen-test-disk";
         vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
         vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags,
                        int* outFlags) {
+            bool locked = name && (flags & SQLITE_OPEN_MAIN_DB) &&
+                          readOnly.count(fs::path(name).filename().string());
+            if (locked)
+                flags =
+                    (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
             int rc = real->xOpen(real, name, inner(f), flags, outFlags);
+            if (rc == SQLITE_OK && locked && outFlags)
+                *outFlags = (*outFlags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY;
             if (rc != SQLITE_OK) {
                 f->pMethods = nullptr;
                 return rc;
@@ -240,7 +251,7 @@ struct FullDisk {
 }  // namespace
 
 TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
-    FullDisk::install();
+    Disk::install();
     shelltest::TempDir docs;
     wellbeingtest::MoodRun run(docs.path);
     run.host->advance(100);
@@ -253,7 +264,7 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
     };
     const auto before = diary();
 
-    FullDisk::full = true;
+    Disk::full = true;
     run.open();
     run.answer(1, "A day to remember");
     EXPECT_EQ(run.save(), "Not Saved");
@@ -265,7 +276,7 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
     ASSERT_TRUE(group);
     EXPECT_EQ(app::calendar::saveReminder({.day = {2026, 3, 22}, .text = "Edited"}, group).outcome,
               SaveOutcome::notSaved);
-    FullDisk::full = false;
+    Disk::full = false;
 
     EXPECT_EQ(diary(), before);
     EXPECT_EQ(app::consistency::diaryFault(), "");
@@ -273,4 +284,83 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
     EXPECT_NE(run.save(), "Not Saved");
     EXPECT_EQ(app::consistency::diaryFault(), "");
     EXPECT_EQ(diary().size(), before.size() + 1);
+}
+
+// Each database made read-only before the app starts or while it runs: the saves into it are
+// refused and say so (the mood's and the reminder's "Not Saved", a delete that reports it did
+// not happen, a score or a setting that reports it was not written), the other databases take
+// their saves as ever, a soak with the app's own checks finds nothing wrong, and the file is
+// byte for byte what it was.
+TEST(StorageFaults, AReadOnlyDatabaseRefusesSavesAndStaysUnchanged) {
+    Disk::install();
+    using app::calendar::SaveOutcome;
+    for (const char* file : dbFiles) {
+        for (bool atStart : {true, false}) {
+            SCOPED_TRACE(std::string(file) + (atStart ? " read-only at start" : " while running"));
+            shelltest::TempDir docs;
+            makeTables(docs.path);
+            // A reminder already past (so nothing is due to be scheduled) and a score.
+            exec(docs.path / stores::calendarFile,
+                 "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, "
+                 "sound, curRepeat, repeatId, notificationId) VALUES "
+                 "('2026', '3', '1', '08:00', 'reminder', '1', 'Walk', '', '', '1', '1', '3', "
+                 "'1')");
+            exec(docs.path / stores::highScoreFile,
+                 "INSERT INTO Score (score, date, run) VALUES ('10', '2014-01-01', '1')");
+            exec(docs.path / stores::appInfoFile, "UPDATE info SET tutorial = 'true'");
+            const bool diary = std::string(file) == stores::calendarFile,
+                       settings = std::string(file) == stores::appInfoFile;
+            std::string before;
+            auto lock = [&] {
+                before = bytesOf(docs.path / file);
+                Disk::readOnly = {file};
+            };
+            if (atStart) lock();
+            {
+                wellbeingtest::MoodRun run(docs.path);
+                run.host->advance(100);
+                if (!atStart) lock();
+                run.open();
+                run.answer(1, "A day to remember");
+                std::string title = run.save();
+                EXPECT_EQ(title == "Not Saved", diary) << title;
+                auto made = app::calendar::saveReminder({.day = {2026, 3, 21}, .text = "New"},
+                                                        std::nullopt);
+                EXPECT_EQ(made.outcome, diary ? SaveOutcome::notSaved : SaveOutcome::saved);
+                EXPECT_EQ(app::calendar::saveReminder({.day = {2026, 3, 22}, .text = "Edited"}, 3)
+                                  .outcome == SaveOutcome::notSaved,
+                          diary);
+                EXPECT_EQ(app::calendar::deleteReminder(3), !diary);
+                // What went in elsewhere goes again, so the next run schedules nothing.
+                if (!diary) {
+                    auto group = stores::nextStoredReminderGroup(std::nullopt);
+                    ASSERT_TRUE(group.ok());
+                    for (int g = 1; g < *group; ++g) app::calendar::deleteReminder(g);
+                }
+                EXPECT_EQ(stores::setVolume(0.5), !settings);
+                EXPECT_EQ(stores::setTutorialShown(), !settings);
+                EXPECT_EQ(stores::insertScore(20), std::string(file) != stores::highScoreFile);
+                EXPECT_EQ(app::consistency::diaryFault(), "");
+            }
+            Disk::readOnly.clear();
+            EXPECT_EQ(bytesOf(docs.path / file), before);
+            if (atStart) lock();
+            auto profile = *engine::system::presetProfile("tablet");
+            profile.documentsDir = docs.path.string();
+            EXPECT_EQ(engine::host::headless::runSoak(
+                          {.device = profile,
+                           .startEpoch = engine::system::System::timeOf(shelltest::march14()),
+                           .seed = 5,
+                           .events = 1500,
+                           .start = app::start,
+                           .settings = {},
+                           .beforeEvent =
+                               [&](long event) {
+                                   if (event == 500 && !atStart) lock();
+                               }}),
+                      0);
+            Disk::readOnly.clear();
+            EXPECT_EQ(bytesOf(docs.path / file), before);
+        }
+    }
 }

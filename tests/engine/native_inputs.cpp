@@ -294,6 +294,8 @@ TEST_F(Inputs, EditsLayOutAsAFreshBoxWould) {
         {"paste of a run", 10, 0, std::string(300, 'p')},
         {"first word shortened", 0, 5, ""},
         {"last letter removed", base.size() - 1, 1, ""},
+        {"typed in front of the long run", base.size() - 616, 0, "x"},
+        {"space before the long run removed", base.size() - 617, 1, ""},
     };
     for (const auto& e : edits) {
         auto box = native::newTextBox(160, 200, 200, 120);
@@ -307,6 +309,79 @@ TEST_F(Inputs, EditsLayOutAsAFreshBoxWould) {
         for (size_t i = 0; i < box->lines().size(); ++i) {
             EXPECT_EQ(box->lines()[i].start, fresh->lines()[i].start) << e.what << " line " << i;
             EXPECT_EQ(box->lines()[i].end, fresh->lines()[i].end) << e.what << " line " << i;
+        }
+    }
+}
+
+// Keys in front of long runs lay out what is in sight and leave the lines past it for later:
+// what the box draws is still the lines a fresh box of the new text has there, and so are its
+// lines once all are laid out, after typing, deleting and line breaks before and inside a run,
+// several keys in a row, and the caret moved down past the lines already laid out.
+TEST_F(Inputs, KeysInFrontOfLongRunsShowWhatAFreshBoxWould) {
+    std::string run;
+    for (int i = 0; i < 3000; ++i) run += static_cast<char>('a' + i % 26);
+    const std::string base = "a few words\n" + run + " then words and " + run + "\nend";
+    using Stroke = input::HostEvent;
+    const input::HostEvent x = input::TextInput{"x"}, erase = KeyInput{Key::del, false},
+                           back = KeyInput{Key::backspace, false},
+                           down = KeyInput{Key::down, false}, enter = KeyInput{Key::enter, false};
+    struct Case {
+        const char* what;
+        size_t at;
+        std::vector<Stroke> strokes;
+    };
+    const Case cases[] = {
+        {"typed before everything", 0, {x}},
+        {"typed at the start of a run", 12, {x, x, x}},
+        {"typed inside a run", 1500, {x}},
+        {"deleted at the start of a run", 12, {erase, erase}},
+        {"deleted inside a run", 1500, {back}},
+        {"line break inside a run", 1500, {enter}},
+        {"typed into the second run", 3030, {x, back, x}},
+        {"typed, then the caret moved down past the laid out lines",
+         12,
+         {x, down, down, down, down, down, down, down, down, down, down, x}},
+    };
+    auto shownText = [](native::TextInput& in) {
+        const display::Text* drawn = nullptr;
+        display::walk(in.view(), [&](display::Object& o, int) {
+            auto* t = dynamic_cast<display::Text*>(&o);
+            if (t && t->isVisible && !t->text().empty()) drawn = t;
+        });
+        return drawn;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto box = native::newTextBox(160, 200, 200, 120);
+        native::setKeyboardFocus(box.get());
+        box->fill(base.substr(c.at));
+        key(Key::selectAll);
+        key(Key::left);
+        if (c.at) text(base.substr(0, c.at));
+        for (const auto& s : c.strokes) engine.offerHostEvent(s);
+
+        auto fresh = native::newTextBox(160, 200, 200, 120);
+        fresh->setText(box->text());
+        const auto& want = fresh->lines();
+        const display::Text* drawn = shownText(*box);
+        ASSERT_NE(drawn, nullptr);
+        auto lh = drawn->lineHeight();
+        auto first = static_cast<size_t>(std::lround(drawn->y / lh));
+        // The drawn lines begin with the one at the top of the box and fill it.
+        EXPECT_LE(static_cast<float>(first) * lh, box->scrollOffset() + 0.01f);
+        EXPECT_GT(static_cast<float>(first + 1) * lh, box->scrollOffset());
+        std::string expected;
+        for (size_t i = first; i < want.size() && i < first + drawn->lines().size(); ++i)
+            expected += (i > first ? "\n" : "") +
+                        box->text().substr(want[i].start, want[i].end - want[i].start);
+        EXPECT_EQ(drawn->text(), expected);
+        EXPECT_GE(static_cast<float>(drawn->lines().size()) * lh, 120 - 2 * 4);
+
+        const auto& got = box->lines();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].start, want[i].start) << "line " << i;
+            EXPECT_EQ(got[i].end, want[i].end) << "line " << i;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/Engine.hpp"
 #include "engine/display/Fonts.hpp"
@@ -77,6 +78,7 @@ void wrapLines(const std::string& font, float size, const std::string& text, siz
     };
     size_t ls = from;
     size_t lastPiece = 0;  // code points of the last piece a long word was broken into
+    size_t wordEnd = 0;    // where the word being broken ends, found once for all its lines
     while (true) {
         size_t pe = text.find('\n', ls);
         if (pe == std::string::npos) pe = text.size();
@@ -85,7 +87,12 @@ void wrapLines(const std::string& font, float size, const std::string& text, siz
         bool more = true;
         while (i < pe && more) {
             size_t k = i;
-            while (k < pe && text[k] != ' ') ++k;
+            if (wordEnd > i && wordEnd <= pe) {
+                k = wordEnd;
+            } else {
+                while (k < pe && text[k] != ' ') ++k;
+                wordEnd = k;
+            }
             size_t j = k;
             while (j < pe && text[j] == ' ') ++j;
             bool fits = width <= 0;
@@ -229,10 +236,12 @@ std::string TextInput::shownText() const {
 }
 
 size_t TextInput::lineOf(size_t pos) const {
-    size_t line = 0;
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].start <= pos) line = i;
-    return line;
+    layOutUpTo(0, pos);
+    size_t laid = chainStarts_.empty() ? lines_.size() : chainStarts_.front();
+    auto it =
+        std::partition_point(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(laid),
+                             [&](const Line& l) { return l.start <= pos; });
+    return it == lines_.begin() ? 0 : static_cast<size_t>(it - lines_.begin()) - 1;
 }
 
 float TextInput::xOf(size_t pos) const {
@@ -243,58 +252,110 @@ float TextInput::xOf(size_t pos) const {
 float TextInput::xIn(size_t line, size_t pos) const {
     const Line& l = lines_[line];
     pos = std::clamp(pos, l.start, l.end);
-    std::string shown = shownText();
     // Where the drawn letters end, so the caret stands after the last one at any scale.
-    return display::measureDrawn(font_, fontSize_, shown.substr(l.start, pos - l.start));
+    return display::measureDrawn(font_, fontSize_, wrappedText_.substr(l.start, pos - l.start));
 }
 
-void TextInput::rewrap(const std::string& shown, bool reuse,
-                       const std::function<float(const std::string&)>& wordWidth) {
+float TextInput::wordWidth(const std::string& word) const {
+    auto it = wordWidths_.find(word);
+    if (it == wordWidths_.end())
+        it = wordWidths_.emplace(word, display::measureText(font_, fontSize_, word)).first;
+    return it->second;
+}
+
+const std::vector<TextInput::Line>& TextInput::lines() const {
+    constexpr size_t all = std::numeric_limits<size_t>::max();
+    layOutUpTo(all, all);
+    return lines_;
+}
+
+void TextInput::layOutUpTo(size_t line, size_t pos) const {
+    while (!chainStarts_.empty()) {
+        size_t laid = chainStarts_.front();
+        const Line& last = lines_[laid - 1];
+        if (laid > line && last.end > pos) return;
+        const std::string& text = wrappedText_;
+        size_t from = last.end < text.size() && text[last.end] == '\n' ? last.end + 1 : last.end;
+        flow(laid, from, 0, 0, line, pos);
+    }
+}
+
+// Lays out the shown text from `from`, the start of line `keep`, on, keeping the lines before
+// it. The old lines past it belong to the text before an edit that ends at `unchangedFrom` (in
+// the shown text) and changed the length by `delta`. Once past the edit, a new line that starts
+// where an old one did means every line after is that old one moved by `delta`, as far as that
+// old line's run of lines reaches; and once the lines up to `wantLine` and the one holding
+// `wantPos` are laid out, the old lines after stand in for the rest until they are needed.
+void TextInput::flow(size_t keep, size_t from, std::ptrdiff_t delta, size_t unchangedFrom,
+                     size_t wantLine, size_t wantPos) const {
+    const std::string& text = wrappedText_;
+    const auto keepAt = lines_.begin() + static_cast<std::ptrdiff_t>(keep);
+    std::vector<Line> laid(lines_.begin(), keepAt);
+    size_t taken = lines_.size();  // the first old line carried over
+    bool joined = false;           // a new line started where that old one did
+    wrapLines(
+        font_, fontSize_, text, from, wrapWidth_,
+        [this](const std::string& w) { return wordWidth(w); },
+        [&](Line l) {
+            laid.push_back(l);
+            // The next line starts at l.end, or after the line break that ends this one.
+            size_t next = l.end < text.size() && text[l.end] == '\n' ? l.end + 1 : l.end;
+            if (next < unchangedFrom || next >= text.size()) return true;
+            auto oldStart = static_cast<size_t>(static_cast<std::ptrdiff_t>(next) - delta);
+            auto it = std::lower_bound(keepAt, lines_.end(), oldStart,
+                                       [](const Line& o, size_t v) { return o.start < v; });
+            if (it == lines_.end()) return true;
+            joined = it->start == oldStart;
+            if (!joined && (laid.size() <= wantLine || l.end <= wantPos)) return true;
+            taken = static_cast<size_t>(it - lines_.begin());
+            return false;
+        });
+    std::vector<size_t> starts;
+    if (taken < lines_.size()) {
+        if (!joined) starts.push_back(laid.size());
+        for (size_t b : chainStarts_)
+            if (b > taken) starts.push_back(b - taken + laid.size());
+        for (size_t i = taken; i < lines_.size(); ++i)
+            laid.push_back(
+                {static_cast<size_t>(static_cast<std::ptrdiff_t>(lines_[i].start) + delta),
+                 static_cast<size_t>(static_cast<std::ptrdiff_t>(lines_[i].end) + delta)});
+    }
+    lines_ = std::move(laid);
+    chainStarts_ = std::move(starts);
+}
+
+void TextInput::rewrap(const std::string& shown, bool reuse) {
+    if (!reuse) {
+        lines_.clear();
+        chainStarts_.clear();
+        wrappedText_ = shown;
+        flow(0, 0, 0, shown.size(), 0, 0);
+        return;
+    }
     const std::string& old = wrappedText_;
-    if (reuse && shown == old) return;
+    if (shown == old) return;
     // Only the lines from shortly before the edit on can change: a word shortened at the start of
     // a line may now fit on the line before. Once a new line starts where an old one did, inside
     // the text after the edit, every later line is the old one moved by the edit's length, so
     // typing into a long text lays out a few lines, not all of it.
     size_t prefix = 0, suffix = 0;
-    size_t from = 0, firstOld = 0;
-    std::vector<Line> kept;
-    if (reuse) {
-        size_t limit = std::min(old.size(), shown.size());
-        while (prefix < limit && old[prefix] == shown[prefix]) ++prefix;
-        while (suffix < limit - prefix &&
-               old[old.size() - 1 - suffix] == shown[shown.size() - 1 - suffix])
-            ++suffix;
-        auto at = std::partition_point(lines_.begin(), lines_.end(),
-                                       [&](const Line& l) { return l.end < prefix; });
-        firstOld = static_cast<size_t>(at - lines_.begin());
-        if (firstOld >= lines_.size()) firstOld = lines_.size() - 1;
-        firstOld -= std::min<size_t>(firstOld, 2);
-        from = lines_[firstOld].start;
-        kept.assign(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(firstOld));
-    }
+    size_t limit = std::min(old.size(), shown.size());
+    while (prefix < limit && old[prefix] == shown[prefix]) ++prefix;
+    while (suffix < limit - prefix &&
+           old[old.size() - 1 - suffix] == shown[shown.size() - 1 - suffix])
+        ++suffix;
+    size_t laid = chainStarts_.empty() ? lines_.size() : chainStarts_.front();
+    auto at =
+        std::partition_point(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(laid),
+                             [&](const Line& l) { return l.end < prefix; });
+    size_t firstOld = std::min(static_cast<size_t>(at - lines_.begin()), laid - 1);
+    firstOld -= std::min<size_t>(firstOld, 2);
     auto delta =
         static_cast<std::ptrdiff_t>(shown.size()) - static_cast<std::ptrdiff_t>(old.size());
+    size_t from = lines_[firstOld].start;
     size_t unchangedFrom = shown.size() - suffix;  // where the text after the edit begins
-    size_t resumeAt = lines_.size();
-    wrapLines(font_, fontSize_, shown, from, wrapWidth_, wordWidth, [&](Line l) {
-        kept.push_back(l);
-        if (!reuse) return true;
-        // The next line starts at l.end, or after the line break that ends this one.
-        size_t next = l.end < shown.size() && shown[l.end] == '\n' ? l.end + 1 : l.end;
-        if (next < unchangedFrom || next >= shown.size()) return true;
-        auto oldStart = static_cast<size_t>(static_cast<std::ptrdiff_t>(next) - delta);
-        auto it =
-            std::lower_bound(lines_.begin() + static_cast<std::ptrdiff_t>(firstOld), lines_.end(),
-                             oldStart, [](const Line& o, size_t v) { return o.start < v; });
-        if (it == lines_.end() || it->start != oldStart) return true;
-        resumeAt = static_cast<size_t>(it - lines_.begin());
-        return false;
-    });
-    for (size_t i = resumeAt; reuse && i < lines_.size(); ++i)
-        kept.push_back({static_cast<size_t>(static_cast<std::ptrdiff_t>(lines_[i].start) + delta),
-                        static_cast<size_t>(static_cast<std::ptrdiff_t>(lines_[i].end) + delta)});
-    lines_ = std::move(kept);
+    wrappedText_ = shown;
+    flow(firstOld, from, delta, unchangedFrom, 0, 0);
 }
 
 void TextInput::layout() {
@@ -322,33 +383,16 @@ void TextInput::layout() {
             wrapWidth_ = wrapW;
         }
         if (wordWidths_.size() > 4096) wordWidths_.clear();
-        auto wordWidth = [this](const std::string& w) {
-            auto it = wordWidths_.find(w);
-            if (it == wordWidths_.end())
-                it = wordWidths_.emplace(w, display::measureText(font_, fontSize_, w)).first;
-            return it->second;
-        };
-        rewrap(shown, sameLook && !lines_.empty(), wordWidth);
-        wrappedText_ = shown;
+        rewrap(shown, sameLook && !lines_.empty());
     } else {
         lines_ = {{0, shown.size()}};
-    }
-    std::string joined;
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        if (i) joined += '\n';
-        joined += shown.substr(lines_[i].start, lines_[i].end - lines_[i].start);
+        chainStarts_.clear();
+        wrappedText_ = shown;
     }
     float top = isMultiline() ? 0 : (clipH - lh) / 2;
-    // A field is one line: a line break the app put into its text shows as a space.
-    text_->setText(isMultiline() ? joined : singleLine(joined));
-    text_->fill = textColor_;
-    text_->y = top;
-    placeholderText_->setText(placeholder_);
-    placeholderText_->y = top;
-    placeholderText_->isVisible = shown.empty();
-    if (isMultiline()) placeholderText_->setWrapWidth(clipW - 2);
+    bool focused = hasKeyboardFocus();
 
-    // Caret and the marks behind the text: the selection, or the composition's underline.
+    // The caret's place, where it shows: its line, and so the lines before it, are laid out.
     size_t caretPos = buffer_.caret();
     if (!composition_.empty()) {
         size_t cut = 0;
@@ -356,11 +400,61 @@ void TextInput::layout() {
             cut = nextBoundary(composition_, cut);
         caretPos = buffer_.selectionStart() + cut;
     }
-    size_t caretLine = lineOf(caretPos);
-    float caretX = xOf(caretPos);
+    size_t caretLine = focused ? lineOf(caretPos) : 0;
+    float caretX = focused ? xOf(caretPos) : 0;
+
+    // Keep the caret in sight: across a field, down a box. A box draws only the lines in sight,
+    // laid out for the text as it is; the lines past them count for its height as they stand.
+    size_t firstShown = 0, lastShown = 0;
+    if (isMultiline()) {
+        float caretTop = lh * static_cast<float>(caretLine);
+        if (focused) {
+            if (caretTop < scrollY_) scrollY_ = caretTop;
+            if (caretTop + lh > scrollY_ + clipH) scrollY_ = caretTop + lh - clipH;
+        }
+        auto inSight = [&] {
+            float total = lh * static_cast<float>(lines_.size());
+            scrollY_ = std::clamp(scrollY_, 0.0f, std::max(0.0f, total - clipH));
+            if (lh <= 0) return;
+            firstShown = static_cast<size_t>(std::floor(scrollY_ / lh));
+            lastShown = static_cast<size_t>(std::ceil((scrollY_ + clipH) / lh));
+        };
+        inSight();
+        layOutUpTo(lastShown);
+        inSight();
+        lastShown = std::min(lastShown, lines_.size() - 1);
+        firstShown = std::min(firstShown, lastShown);
+        scrollX_ = 0;
+    } else {
+        float textW = display::measureText(font_, fontSize_, shown);
+        if (focused) {
+            if (caretX - scrollX_ > clipW - 2) scrollX_ = caretX - clipW + 2;
+            if (caretX < scrollX_) scrollX_ = caretX;
+        }
+        scrollX_ = std::clamp(scrollX_, 0.0f, std::max(0.0f, textW - clipW + 2));
+        scrollY_ = 0;
+    }
+    content_->x = -scrollX_;
+    content_->y = -scrollY_;
+
+    std::string joined;
+    for (size_t i = firstShown; i <= lastShown; ++i) {
+        if (i > firstShown) joined += '\n';
+        joined += shown.substr(lines_[i].start, lines_[i].end - lines_[i].start);
+    }
+    // A field is one line: a line break the app put into its text shows as a space.
+    text_->setText(isMultiline() ? joined : singleLine(joined));
+    text_->fill = textColor_;
+    text_->y = top + lh * static_cast<float>(firstShown);
+    placeholderText_->setText(placeholder_);
+    placeholderText_->y = top;
+    placeholderText_->isVisible = shown.empty();
+    if (isMultiline()) placeholderText_->setWrapWidth(clipW - 2);
+
+    // The marks behind the lines in sight: the selection, or the composition's underline.
     marks_->clear();
     auto markRange = [&](size_t a, size_t b, bool underline) {
-        for (size_t i = 0; i < lines_.size(); ++i) {
+        for (size_t i = firstShown; i <= lastShown; ++i) {
             const Line& l = lines_[i];
             size_t s = std::max(a, l.start), e = std::min(b, l.end);
             bool spansBreak = b > l.end && i + 1 < lines_.size();
@@ -376,36 +470,14 @@ void TextInput::layout() {
     };
     if (!composition_.empty()) {
         markRange(buffer_.selectionStart(), buffer_.selectionStart() + composition_.size(), true);
-    } else if (buffer_.hasSelection() && hasKeyboardFocus()) {
+    } else if (buffer_.hasSelection() && focused) {
         markRange(buffer_.selectionStart(), buffer_.selectionEnd(), false);
     }
-
-    // Keep the caret in sight: across a field, down a box.
-    if (isMultiline()) {
-        float total = lh * static_cast<float>(lines_.size());
-        float caretTop = lh * static_cast<float>(caretLine);
-        if (hasKeyboardFocus()) {
-            if (caretTop < scrollY_) scrollY_ = caretTop;
-            if (caretTop + lh > scrollY_ + clipH) scrollY_ = caretTop + lh - clipH;
-        }
-        scrollY_ = std::clamp(scrollY_, 0.0f, std::max(0.0f, total - clipH));
-        scrollX_ = 0;
-    } else {
-        float textW = display::measureText(font_, fontSize_, shown);
-        if (hasKeyboardFocus()) {
-            if (caretX - scrollX_ > clipW - 2) scrollX_ = caretX - clipW + 2;
-            if (caretX < scrollX_) scrollX_ = caretX;
-        }
-        scrollX_ = std::clamp(scrollX_, 0.0f, std::max(0.0f, textW - clipW + 2));
-        scrollY_ = 0;
-    }
-    content_->x = -scrollX_;
-    content_->y = -scrollY_;
 
     caret_->setSize(1.5f, lh);
     caret_->x = caretX;
     caret_->y = top + lh * static_cast<float>(caretLine);
-    caret_->isVisible = hasKeyboardFocus() && editable_ && caretOn_;
+    caret_->isVisible = focused && editable_ && caretOn_;
     display::markDirty();
 }
 
@@ -477,9 +549,11 @@ size_t TextInput::offsetAt(float localX, float localY) const {
     float contentX = localX - padX + scrollX_;
     float contentY = localY - (isMultiline() ? padY : 0) + scrollY_;
     size_t line = 0;
-    if (isMultiline() && lh > 0)
-        line = static_cast<size_t>(
-            std::clamp(std::floor(contentY / lh), 0.0f, static_cast<float>(lines_.size() - 1)));
+    if (isMultiline() && lh > 0) {
+        line = static_cast<size_t>(std::max(0.0f, std::floor(contentY / lh)));
+        layOutUpTo(line);
+        line = std::min(line, lines_.size() - 1);
+    }
     const Line& l = lines_[line];
     const std::string& t = buffer_.text();
     size_t best = l.start;
@@ -541,6 +615,7 @@ void TextInput::moveVertically(int direction, bool extend) {
     if (lines_.empty()) return;
     size_t line = lineOf(buffer_.caret());
     long target = static_cast<long>(line) + direction;
+    if (target >= 0) layOutUpTo(static_cast<size_t>(target));
     if (target < 0) {
         buffer_.moveTo(0, extend);
         return;
@@ -625,6 +700,7 @@ bool TextInput::handleKey(const input::HostEvent& event) {
         case Key::end: {
             if (lines_.empty()) return true;
             size_t line = lineOf(buffer_.caret());
+            layOutUpTo(line + 1);
             size_t end = lines_[line].end;
             bool wrapped = line + 1 < lines_.size() && lines_[line + 1].start == end;
             buffer_.moveTo(wrapped ? previousBoundary(t, end) : end, k->shift);

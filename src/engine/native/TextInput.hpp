@@ -65,11 +65,12 @@ class TextInput : public NativeObject {
     /// How far the text is scrolled inside the input, in content units (across a field, down a
     /// box).
     float scrollOffset() const { return isMultiline() ? scrollY_ : scrollX_; }
-    /// The laid-out lines, as byte ranges of the shown text (composition included).
+    /// The laid-out lines, as byte ranges of the shown text (composition included). A box lays
+    /// out the lines in sight and up to the caret as it draws; this lays out the rest too.
     struct Line {
         size_t start = 0, end = 0;
     };
-    const std::vector<Line>& lines() const { return lines_; }
+    const std::vector<Line>& lines() const;
 
   protected:
     TextInput(NativeKind kind, float x, float y, float w, float h);
@@ -96,8 +97,12 @@ class TextInput : public NativeObject {
     void paste();
     std::string shownText() const;
     /// Lays `shown` out into `lines_`; with `reuse`, only what an edit since the last layout moved.
-    void rewrap(const std::string& shown, bool reuse,
-                const std::function<float(const std::string&)>& wordWidth);
+    void rewrap(const std::string& shown, bool reuse);
+    /// Lays out the lines up to `line`, and up to the one holding `pos`, for the shown text.
+    void layOutUpTo(size_t line, size_t pos = 0) const;
+    void flow(size_t keep, size_t from, std::ptrdiff_t delta, size_t unchangedFrom, size_t wantLine,
+              size_t wantPos) const;
+    float wordWidth(const std::string& word) const;
 
     EditBuffer buffer_;
     std::string placeholder_, composition_;
@@ -107,9 +112,15 @@ class TextInput : public NativeObject {
     display::Color textColor_{0, 0, 0, 1};
     bool hasBackground_ = true, editable_ = true, caretOn_ = true;
     float scrollX_ = 0, scrollY_ = 0, dragScrollStart_ = 0;
-    std::vector<Line> lines_;
+    // The lines from the first of `chainStarts_` on are not yet laid out for the text as it
+    // is: they are an earlier layout's lines past an edit, moved by its length, kept for the
+    // box's height until they come into sight. Each index in `chainStarts_` begins a run of
+    // such lines that follow one another; a new line that starts where one of them does
+    // takes over the rest of its run unchanged.
+    mutable std::vector<Line> lines_;
+    mutable std::vector<size_t> chainStarts_;
     std::string wrappedText_;  ///< the shown text that `lines_` were laid out for
-    std::unordered_map<std::string, float> wordWidths_;
+    mutable std::unordered_map<std::string, float> wordWidths_;
     std::string wrapFont_;
     float wrapSize_ = 0, wrapWidth_ = 0;
     std::function<void(const InputEvent&)> listener_;

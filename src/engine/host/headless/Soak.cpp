@@ -116,6 +116,7 @@ class Soak {
         long nextRest = 300 + static_cast<long>(rng_() % 600);
         for (event_ = 1; event_ <= run_.events; ++event_) {
             if (run_.beforeEvent) run_.beforeEvent(event_);
+            ++eventsOn_[engine().scenes.currentKey()];
             if (event_ == nextRest) {
                 backToRest();
                 nextRest = event_ + 300 + static_cast<long>(rng_() % 600);
@@ -128,6 +129,7 @@ class Soak {
             host_->advance(50);
             check();
         }
+        out(eventsByScreen());
         host_.reset();
         core::setLogSink(std::move(oldSink));
         out("monkey: " + std::to_string(run_.events) + " events, seed " +
@@ -387,6 +389,21 @@ class Soak {
                now == rest_ ? "" : describe(now) + "; at the start " + describe(rest_));
     }
 
+    // How many events each screen received, most first, with the registered screens the run
+    // never reached at 0: where the run spent its time, and what it missed.
+    std::string eventsByScreen() {
+        auto counts = eventsOn_;
+        for (const auto& key : engine().scenes.keys()) counts.try_emplace(key, 0);
+        std::vector<std::pair<std::string, long>> sorted(counts.begin(), counts.end());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::string line = "monkey: events by screen:";
+        for (size_t i = 0; i < sorted.size(); ++i)
+            line += (i ? ", " : " ") + (sorted[i].first.empty() ? "(none)" : sorted[i].first) +
+                    " " + std::to_string(sorted[i].second);
+        return line;
+    }
+
     // As the driver's `goto KEY`: no effect, `sceneInfoIndex` 0.
     void openScreen(const std::string& key) {
         scene::GotoOptions o;
@@ -441,6 +458,7 @@ class Soak {
     std::string homeKey_;
     Alive rest_{};
     std::map<std::string, std::string> failing_;
+    std::map<std::string, long> eventsOn_;  ///< events by the screen showing when each began
     std::vector<std::string> recentLog_;
 };
 

@@ -24,7 +24,8 @@ struct SoakRun {
     std::function<void(long event)> beforeEvent;
 };
 
-/// Runs the soak; prints each failure with its seed and event number and, last,
+/// Runs the soak; prints each failure with its seed and event number, then how many events
+/// each screen received ("monkey: events by screen: KEY N, ..."), and last
 /// "monkey: EVENTS events, seed N, F failures". Returns 1 when F is not 0, else 0.
 int runSoak(const SoakRun& run);
 
