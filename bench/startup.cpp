@@ -33,15 +33,15 @@ fs::path binDir() {
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
-// Runs a program to its end with its output discarded; the wall time in ms, or -1 when it
-// failed.
-double runMs(const std::vector<std::string>& args) {
+// Runs a program to its end with its output discarded (or written to `out`); the wall time in
+// ms, or -1 when it failed.
+double runMs(const std::vector<std::string>& args, const std::string& out = "/dev/null") {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t io;
     posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&io, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -59,8 +59,9 @@ struct Paths {
         std::string pattern = (fs::temp_directory_path() / "brivolen-startup-XXXXXX").string();
         dir = mkdtemp(pattern.data());
         script = dir / "home.txt";
-        // The splash hands over to "home" after its animation; then one frame is drawn.
-        std::ofstream(script) << "wait 4000\ndraw\n";
+        // The splash hands over to "home" after its animation (about 4.2 s, then a 350 ms
+        // fade); then one frame of home is drawn.
+        std::ofstream(script) << "wait 4600\nscene\ndraw\n";
     }
     ~Paths() {
         std::error_code ec;
@@ -112,7 +113,24 @@ void MinimalSdlFrame(benchmark::State& state) {
     minimalMs = total / 10;
 }
 
+// False unless the script's frame is one of "home": the figures would time another screen.
+bool endsOnHome(const std::vector<std::string>& args) {
+    fs::path out = paths().dir / "out.txt";
+    if (runMs(args, out.string()) < 0) return false;
+    std::ifstream in(out);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.rfind("scene: ", 0) == 0) last = line;
+    return last == "scene: home";
+}
+
 void ColdStart(benchmark::State& state) {
+    fs::path first = paths().dir / "first";
+    fs::create_directories(first);
+    if (!endsOnHome(app(first))) {
+        state.SkipWithError("the start does not reach home");
+        return;
+    }
     timed(state, [](int run) {
         fs::path docs = paths().dir / ("cold" + std::to_string(run));
         fs::create_directories(docs);

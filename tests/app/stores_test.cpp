@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "app/helpers/utilities.hpp"
 #include "engine/audio/Audio.hpp"
 #include "shell_fixture.hpp"
@@ -45,6 +49,28 @@ TEST(Stores, FirstStartCreatesTablesAndOneSeedRowLaterStartsKeepThem) {
         EXPECT_EQ(run.engine().audio->reservedChannels(), 3);
         for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
     }
+}
+
+TEST(Stores, ANewFileIsPutInPlaceWholeOverWhatACrashLeftHalfMade) {
+    TempDir docs;
+    // A first start cut off while it made the settings file, before that file was in place.
+    std::ofstream(docs.path / "appInfo.db3.new") << "half a database";
+    {
+        AppRun run(docs.path, "phone", true);
+        EXPECT_EQ(plain(docs.path / "appInfo.db3", "SELECT id, tutorial, volume FROM info"),
+                  std::vector<std::string>{"1|false|1"});
+        EXPECT_EQ(plain(docs.path / "calendarInfo.db3",
+                        "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                        "WHERE type = 'index' ORDER BY name)"),
+                  std::vector<std::string>{"infoDate,infoGroup,infoMoodDays"});
+        for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
+    }
+    std::vector<std::string> files;
+    for (auto& f : std::filesystem::directory_iterator(docs.path))
+        files.push_back(f.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"appInfo.db3", "calendarInfo.db3", "highScore.db3"}));
 }
 
 TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {

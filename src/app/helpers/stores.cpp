@@ -1,11 +1,14 @@
 #include "app/helpers/stores.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
@@ -188,33 +191,77 @@ std::optional<double> toNumber(const std::string& text) {
 
 namespace {
 
-// Runs one database's creation batch: the table, then (appInfo) the seed row. The batch
-// stops at its first failure; "already exists" is every later start and stays silent.
-void createTable(const char* file, const std::string& create, const std::string& seed = "",
-                 const std::vector<std::string>& seedValues = {}) {
-    Connection db(file);
-    if (!db.isOpen()) return;
-    // Table and seed row go in together or not at all, so a settings table never lacks its row.
-    if (!db.begin()) return;
+// One database's tables: the creation batch (the table, then the seed row) and the indexes
+// that are made for files from before them too.
+struct Creation {
+    const char* file;
+    std::string create;
+    std::string seed;
+    std::vector<std::string> seedValues;
+    /// Each with whether its failure is logged.
+    std::vector<std::pair<std::string, bool>> indexes;
+};
+
+// Runs the creation batch and the indexes in one transaction. The batch stops at its first
+// failure; "already exists" is every later start, stays silent and goes on to the indexes.
+// True when it committed.
+bool runCreation(Connection& db, const Creation& c) {
+    if (!db.begin()) return false;
     db.quiet = true;
-    Statement s = db.prepare(create);
+    Statement s = db.prepare(c.create);
     bool created = s.isValid() && s.run();
     db.quiet = false;
     if (!created) {
-        std::string msg = db.errorMessage();
-        if (msg.find("already exists") == std::string::npos) db.logError("create");
-        db.rollback();
-        return;
-    }
-    if (!seed.empty()) {
-        Statement insert = db.prepare(seed);
-        insert.bindAll(seedValues);
+        if (db.errorMessage().find("already exists") == std::string::npos) {
+            db.logError("create");
+            db.rollback();
+            return false;
+        }
+    } else if (!c.seed.empty()) {
+        // Table and seed row go in together or not at all, so a settings table never lacks
+        // its row.
+        Statement insert = db.prepare(c.seed);
+        insert.bindAll(c.seedValues);
         if (!insert.run()) {
             db.rollback();
-            return;
+            return false;
         }
     }
-    db.commit();
+    for (const auto& [sql, logged] : c.indexes) {
+        db.quiet = !logged;
+        db.exec(sql);
+    }
+    db.quiet = false;
+    return db.commit();
+}
+
+// Makes a database file that does not exist yet under a name of its own beside it, then links
+// it into place. The new file holds nothing to protect, so it is written without a journal and
+// synced once, at the commit, instead of journal, folder and file each time; link() puts it in
+// place only while nothing is there and never replaces a file. A crash leaves either no file
+// (the next start makes it again) or a whole one. False when the file was not put in place (the
+// caller then makes it where it stands).
+bool createNew(const Creation& c, const std::string& path) {
+    const std::string name = std::string(c.file) + ".new";
+    const std::string made = engine::Engine::current().system.documentsPath(name);
+    ::unlink(made.c_str());  // a copy that a crash left behind
+    bool ok = false;
+    {
+        Connection db(name);
+        ok = db.isOpen() && db.exec("PRAGMA journal_mode = OFF") &&
+             db.exec("PRAGMA synchronous = FULL") && runCreation(db, c);
+    }
+    ok = ok && ::link(made.c_str(), path.c_str()) == 0;
+    ::unlink(made.c_str());
+    return ok;
+}
+
+// The folder's own entries reach the disk: the names of the files linked into it.
+void syncFolder(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 const char* const calendarColumns =
@@ -270,40 +317,52 @@ bool runOne(const char* file, const std::string& sql, const std::vector<std::str
 }  // namespace
 
 void createAll() {
-    createTable(highScoreFile,
-                "CREATE TABLE Score (id INTEGER PRIMARY KEY AUTOINCREMENT, score, date, run)");
-    createTable(
-        appInfoFile,
-        "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, tutorial, rate, info, volume, "
-        "song)",
-        "INSERT INTO info (id, tutorial, rate, info, volume, song) VALUES (?, ?, ?, ?, ?, ?)",
-        {"1", "false", "0", "0", "1", "1"});
-    createTable(
-        calendarFile,
-        "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
-        "mood, text1, text2, text3, sound, curRepeat, repeatId, notificationId)");
-    // The mood entries by date, for the trends screen: small (one row a recorded day) and
-    // covering (the type is in it, so SQLite reads nothing else), so a chart never reads a
-    // reminder or an answer. Made for existing diaries too.
-    Connection db(calendarFile);
-    if (!db.isOpen()) return;
-    // The three in one transaction: a new diary waits for the disk once for them, not three
-    // times.
-    bool together = db.begin();
-    db.exec(
-        "CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
-        "WHERE type = 'mood'");
-    // Every row by date and by reminder group, for the calendar and the reminder saves. The
-    // date columns hold text ("2025", "3"), so the index is on their values as numbers: a
-    // month's rows are then found whatever form a row stores them in, and the readers check
-    // each found row the way they always have. Without these every read still works, only
-    // slower, so a failure here is left silent.
-    db.quiet = true;
-    db.exec(
-        "CREATE INDEX IF NOT EXISTS infoDate ON info (CAST(year AS INTEGER), "
-        "CAST(month AS INTEGER), CAST(day AS INTEGER))");
-    db.exec("CREATE INDEX IF NOT EXISTS infoGroup ON info (CAST(repeatId AS REAL))");
-    if (together) db.commit();
+    const Creation creations[] = {
+        {.file = highScoreFile,
+         .create = "CREATE TABLE Score (id INTEGER PRIMARY KEY AUTOINCREMENT, score, date, run)"},
+        {.file = appInfoFile,
+         .create = "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, tutorial, rate, info, "
+                   "volume, song)",
+         .seed = "INSERT INTO info (id, tutorial, rate, info, volume, song) VALUES (?, ?, ?, ?, ?, "
+                 "?)",
+         .seedValues = {"1", "false", "0", "0", "1", "1"}},
+        {.file = calendarFile,
+         .create = "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, "
+                   "time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
+                   "notificationId)",
+         .indexes =
+             {
+                 // The mood entries by date, for the trends screen: small (one row a recorded
+                 // day) and covering (the type is in it, so SQLite reads nothing else), so a
+                 // chart never reads a reminder or an answer.
+                 {"CREATE INDEX IF NOT EXISTS infoMoodDays ON info (type, year, month, day, mood) "
+                  "WHERE type = 'mood'",
+                  true},
+                 // Every row by date and by reminder group, for the calendar and the reminder
+                 // saves. The date columns hold text ("2025", "3"), so the index is on their
+                 // values as numbers: a month's rows are then found whatever form a row stores
+                 // them in, and the readers check each found row the way they always have.
+                 // Without these every read still works, only slower, so a failure here is
+                 // left silent.
+                 {"CREATE INDEX IF NOT EXISTS infoDate ON info (CAST(year AS INTEGER), "
+                  "CAST(month AS INTEGER), CAST(day AS INTEGER))",
+                  false},
+                 {"CREATE INDEX IF NOT EXISTS infoGroup ON info (CAST(repeatId AS REAL))", false},
+             }},
+    };
+    auto& system = engine::Engine::current().system;
+    std::string folder;
+    for (const Creation& c : creations) {
+        std::string path = system.documentsPath(c.file);
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec) && !ec && createNew(c, path)) {
+            folder = std::filesystem::path(path).parent_path().string();
+            continue;
+        }
+        Connection db(c.file);
+        if (db.isOpen()) runCreation(db, c);
+    }
+    if (!folder.empty()) syncFolder(folder);
 }
 
 Read<AppInfoRow> readAppInfo() {

@@ -1,14 +1,17 @@
 #include "engine/physics/World.hpp"
 
-#include <box2d/box2d.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
 #include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/physics/Solver.hpp"
 
 namespace engine::physics {
 
@@ -29,11 +32,43 @@ Pose poseOf(const display::Object& o) {
     return {c[0], c[1], std::atan2(t.b, t.a)};
 }
 
+// The solver module, loaded by the first world of the process and kept; null (logged once) when
+// it cannot be loaded, and every world is then empty.
+NewSolverFn solverMaker() {
+    static NewSolverFn maker = []() -> NewSolverFn {
+        std::error_code ec;
+        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        std::vector<std::filesystem::path> places;
+        if (!ec) places.push_back(self.parent_path() / solverModule);
+        places.push_back(std::filesystem::path(BRIVOLEN_MODULE_DIR) / solverModule);
+        std::string why;
+        for (const auto& place : places) {
+            if (void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                if (void* entry = dlsym(module, newSolverEntry))
+                    return reinterpret_cast<NewSolverFn>(entry);
+                why = place.string() + " has no solver";
+            } else if (const char* e = dlerror(); why.empty() && e) {
+                why = e;
+            }
+        }
+        core::log("physics: no solver, so no body moves or touches: " + why);
+        return nullptr;
+    }();
+    return maker;
+}
+
+struct Vec {
+    float x = 0, y = 0;
+    bool operator==(const Vec&) const = default;
+};
+
 }  // namespace
 
 struct BodyRecord {
     std::weak_ptr<display::Object> object;
-    b2Body* body = nullptr;
+    void* body = nullptr;
+    /// The solver that holds `body`; it lives as long as the world, which clears `body` first.
+    Solver* solver = nullptr;
     bool isSensor = false;
     bool isDynamic = false;
     bool dead = false;
@@ -43,7 +78,7 @@ struct BodyRecord {
     float halfWidth = 0, halfHeight = 0;
     /// The object's pose when it and the body last agreed, and the body's own numbers then.
     Pose synced;
-    b2Vec2 bodyPosition{0, 0};
+    Vec bodyPosition;
     float bodyAngle = 0;
 
     bool objectGone() const {
@@ -59,7 +94,7 @@ bool BodyHandle::isValid() const {
 
 bool BodyHandle::isAwake() const {
     auto r = record_.lock();
-    return r && !r->dead && r->body->IsAwake();
+    return r && !r->dead && r->body && r->solver->isAwake(r->body);
 }
 
 namespace {
@@ -101,13 +136,16 @@ bool boxesOverlap(const BodyRecord& a, const BodyRecord& b) {
 
 struct World::Impl {
     explicit Impl(const WorldDef& def)
-        : world(b2Vec2(def.gravityX / unitsPerMetre, def.gravityY / unitsPerMetre)),
-          velocityIterations(def.velocityIterations),
-          positionIterations(def.positionIterations) {}
+        : velocityIterations(def.velocityIterations), positionIterations(def.positionIterations) {
+        if (NewSolverFn make = solverMaker())
+            world.reset(make(def.gravityX / unitsPerMetre, def.gravityY / unitsPerMetre));
+    }
 
-    b2World world;
+    std::unique_ptr<Solver> world;
     int velocityIterations, positionIterations;
     std::vector<RecordPtr> records;
+    /// Kept between steps so a step allocates nothing.
+    std::vector<SolverContact> contactList;
     /// Pairs touching after the last step, in the order they began.
     std::vector<Pair> touching;
     std::function<void(const Collision&)> listener;
@@ -117,15 +155,11 @@ struct World::Impl {
     bool delivering = false;
     std::uint64_t nextSerial = 0;
 
-    static BodyRecord& recordOf(b2Fixture* f) {
-        return *reinterpret_cast<BodyRecord*>(f->GetBody()->GetUserData().pointer);
-    }
-
     void destroyDead() {
         std::erase_if(touching, [](const Pair& p) { return p.a->dead || p.b->dead; });
         std::erase_if(records, [this](const RecordPtr& r) {
             if (!r->dead) return false;
-            world.DestroyBody(r->body);
+            world->removeBody(r->body);
             r->body = nullptr;
             return true;
         });
@@ -139,11 +173,11 @@ struct World::Impl {
             Pose p = poseOf(*r->object.lock());
             if (p == r->synced) continue;
             r->synced = p;
-            r->bodyPosition = b2Vec2(p.x / unitsPerMetre, p.y / unitsPerMetre);
+            r->bodyPosition = {p.x / unitsPerMetre, p.y / unitsPerMetre};
             r->bodyAngle = p.angle;
-            r->body->SetTransform(r->bodyPosition, r->bodyAngle);
+            world->setTransform(r->body, r->bodyPosition.x, r->bodyPosition.y, r->bodyAngle);
             // A sleeping body that is carried somewhere must look at its new surroundings.
-            if (r->isDynamic) r->body->SetAwake(true);
+            if (r->isDynamic) world->setAwake(r->body, true);
         }
     }
 
@@ -152,8 +186,9 @@ struct World::Impl {
     void moveObjects() {
         for (auto& r : records) {
             if (!r->isDynamic) continue;
-            b2Vec2 pos = r->body->GetPosition();
-            float angle = r->body->GetAngle();
+            Vec pos;
+            float angle = 0;
+            world->pose(r->body, pos.x, pos.y, angle);
             if (pos == r->bodyPosition && angle == r->bodyAngle) continue;
             auto obj = r->object.lock();
             obj->rotation += (angle - r->bodyAngle) * 180 / std::numbers::pi_v<float>;
@@ -174,11 +209,12 @@ struct World::Impl {
     // step rather than from the solver's callbacks, so nothing of the app runs inside it.
     std::vector<Pending> changes() {
         std::vector<Pair> now;
-        for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
-            BodyRecord& a = recordOf(c->GetFixtureA());
-            BodyRecord& b = recordOf(c->GetFixtureB());
+        world->contacts(contactList);
+        for (const SolverContact& c : contactList) {
+            BodyRecord& a = *static_cast<BodyRecord*>(c.ownerA);
+            BodyRecord& b = *static_cast<BodyRecord*>(c.ownerB);
             bool sensor = a.isSensor || b.isSensor;
-            if (!(sensor ? boxesOverlap(a, b) : c->IsTouching())) continue;
+            if (!(sensor ? boxesOverlap(a, b) : c.isTouching)) continue;
             // The solver may list a pair either way round; one fixed order keeps it one pair.
             now.push_back(a.serial < b.serial ? Pair{&a, &b} : Pair{&b, &a});
         }
@@ -200,8 +236,9 @@ struct World::Impl {
     }
 
     void step() {
+        if (!world) return;
         followObjects();
-        world.Step(stepSeconds, velocityIterations, positionIterations);
+        world->step(stepSeconds, velocityIterations, positionIterations);
         moveObjects();
         auto events = changes();
         if (events.empty()) return;
@@ -241,13 +278,11 @@ World::~World() {
 }
 
 void World::setGravity(float x, float y) {
-    impl_->world.SetGravity(b2Vec2(x / unitsPerMetre, y / unitsPerMetre));
-    // Resting bodies would otherwise sleep through the change.
-    for (b2Body* b = impl_->world.GetBodyList(); b; b = b->GetNext()) b->SetAwake(true);
+    if (impl_->world) impl_->world->setGravity(x / unitsPerMetre, y / unitsPerMetre);
 }
 
 BodyHandle World::addBody(const display::ObjectPtr& object, BodyDef def) {
-    if (!object || object->isRemoved()) return {};
+    if (!object || object->isRemoved() || !impl_->world) return {};
     for (auto& r : impl_->records)
         if (!r->dead && r->object.lock() == object) removeBody(BodyHandle(r));
 
@@ -262,32 +297,23 @@ BodyHandle World::addBody(const display::ObjectPtr& object, BodyDef def) {
     r->halfWidth = object->width() * std::hypot(t.a, t.b) / 2;
     r->halfHeight = object->height() * std::hypot(t.c, t.d) / 2;
     r->synced = poseOf(*object);
-    r->bodyPosition = b2Vec2(r->synced.x / unitsPerMetre, r->synced.y / unitsPerMetre);
+    r->bodyPosition = {r->synced.x / unitsPerMetre, r->synced.y / unitsPerMetre};
     r->bodyAngle = r->synced.angle;
+    r->solver = impl_->world.get();
 
-    b2BodyDef bd;
-    bd.type = r->isDynamic ? b2_dynamicBody : b2_staticBody;
-    bd.position = r->bodyPosition;
-    bd.angle = r->bodyAngle;
-    bd.bullet = def.isBullet;
-    bd.allowSleep = def.isSleepingAllowed;
-    bd.userData.pointer = reinterpret_cast<uintptr_t>(r.get());
-    r->body = impl_->world.CreateBody(&bd);
-
-    // The solver rounds every polygon with a skin of b2_polygonRadius; shrinking the box by it
-    // puts the outer edge of the skin on the object's edge.
-    auto core = [](float half) {
-        return std::max(half / unitsPerMetre - b2_polygonRadius, b2_linearSlop);
-    };
-    b2PolygonShape box;
-    box.SetAsBox(core(r->halfWidth), core(r->halfHeight));
-    b2FixtureDef fd;
-    fd.shape = &box;
-    fd.isSensor = def.isSensor;
-    fd.density = def.density;
-    fd.friction = def.friction;
-    fd.restitution = def.bounce;
-    r->body->CreateFixture(&fd);
+    r->body = impl_->world->addBox({.isDynamic = r->isDynamic,
+                                    .isSensor = def.isSensor,
+                                    .isBullet = def.isBullet,
+                                    .isSleepingAllowed = def.isSleepingAllowed,
+                                    .x = r->bodyPosition.x,
+                                    .y = r->bodyPosition.y,
+                                    .angle = r->bodyAngle,
+                                    .halfWidth = r->halfWidth / unitsPerMetre,
+                                    .halfHeight = r->halfHeight / unitsPerMetre,
+                                    .density = def.density,
+                                    .friction = def.friction,
+                                    .bounce = def.bounce,
+                                    .owner = r.get()});
 
     impl_->records.push_back(r);
     return BodyHandle(r);

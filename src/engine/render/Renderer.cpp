@@ -1,7 +1,6 @@
 #include "engine/render/Renderer.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <png.h>
 
@@ -832,10 +831,11 @@ SDL_Texture* Renderer::imageTexture(const std::string& path, float scale) {
     const std::string& file = v->second;
     if (auto it = images_.find(file); it != images_.end()) return it->second;
     SDL_Texture* tex = nullptr;
-    SDL_Surface* surface = IMG_Load(file.c_str());
+    std::string why;
+    SDL_Surface* surface = system::loadImage(file, &why);
     if (!surface) {
         ++stats_.missingImages;
-        core::log("render: cannot load image " + path + " (" + file + "): " + IMG_GetError());
+        core::log("render: cannot load image " + path + " (" + file + "): " + why);
     } else {
         tex = SDL_CreateTextureFromSurface(sdl_, surface);
         noteVisible(tex, surface);
@@ -898,7 +898,7 @@ SDL_Texture* Renderer::reducedTexture(const std::string& path, float scale, int 
     std::string key = file + "#" + std::to_string(level);
     if (auto it = images_.find(key); it != images_.end()) return it->second;
     SDL_Texture* tex = nullptr;
-    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+    if (SDL_Surface* loaded = system::loadImage(file)) {
         SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(loaded);
         for (int i = 0; s && i < level; ++i) {
@@ -948,7 +948,7 @@ SDL_Texture* Renderer::sizedTexture(const std::string& path, float scale, int le
     auto entry = std::make_unique<TextEntry>();
     entry->lastUsed = nowMs;
     SDL_Surface* s = nullptr;
-    if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+    if (SDL_Surface* loaded = system::loadImage(file)) {
         s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(loaded);
     }

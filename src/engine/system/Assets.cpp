@@ -1,12 +1,16 @@
 #include "engine/system/Assets.hpp"
 
-#include <SDL_image.h>
+#include <SDL.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/core/Log.hpp"
 
@@ -113,12 +117,85 @@ std::string imageVariant(const std::string& relative, float scale) {
 std::optional<std::pair<int, int>> imageSize(const std::string& fullPath) {
     static std::map<std::string, std::pair<int, int>> cache;
     if (auto it = cache.find(fullPath); it != cache.end()) return it->second;
-    SDL_Surface* surface = IMG_Load(fullPath.c_str());
-    if (!surface) return std::nullopt;
-    std::pair<int, int> size{surface->w, surface->h};
-    SDL_FreeSurface(surface);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, fullPath.c_str())) return std::nullopt;
+    std::pair<int, int> size{static_cast<int>(image.width), static_cast<int>(image.height)};
+    png_image_free(&image);
     cache[fullPath] = size;
     return size;
+}
+
+namespace {
+
+// libpng reports a fault by jumping back to the setjmp in `decodePng`; the message is kept.
+void pngError(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+// Decodes into `surface`'s 32-bit R, G, B, A rows, every colour type expanded to 8-bit colour
+// with alpha; the bytes are the file's own, with no colour or gamma conversion. That byte order
+// is the one SDL's own image loader gives an RGBA file, so its textures take the same blitter
+// and a screen draws exactly as before. `rows` belongs to the caller, so nothing this frame
+// changes after the setjmp is read after a jump back.
+bool decodePng(FILE* file, SDL_Surface*& surface, std::vector<png_bytep>& rows, std::string& why) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &why, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        why = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    int w = static_cast<int>(png_get_image_width(png, info));
+    int h = static_cast<int>(png_get_image_height(png, info));
+    surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) png_error(png, SDL_GetError());
+    rows.resize(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        rows[static_cast<size_t>(y)] = static_cast<png_bytep>(surface->pixels) + y * surface->pitch;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+SDL_Surface* loadImage(const std::string& fullPath, std::string* error) {
+    std::string why;
+    SDL_Surface* surface = nullptr;
+    FILE* file = std::fopen(fullPath.c_str(), "rb");
+    unsigned char signature[8];
+    if (!file) {
+        why = "cannot open the file";
+    } else if (std::fread(signature, 1, sizeof signature, file) != sizeof signature ||
+               png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        why = "not a PNG file";
+    } else {
+        std::rewind(file);
+        std::vector<png_bytep> rows;
+        if (!decodePng(file, surface, rows, why) && surface) {
+            SDL_FreeSurface(surface);
+            surface = nullptr;
+        }
+    }
+    if (file) std::fclose(file);
+    if (!surface && error) *error = why;
+    return surface;
 }
 
 }  // namespace engine::system

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+struct SDL_Surface;
+
 namespace engine::system {
 
 /// Sets the asset folder explicitly (tests, hosts); otherwise it is found from the executable.
@@ -18,7 +20,12 @@ std::string fontPath(const std::string& name);
 /// The image file to load for a device scale: "@4x" from 4, "@2x" from 1.5, else the plain
 /// file, each only when it exists.
 std::string imageVariant(const std::string& relative, float scale);
-/// The pixel size of an image file, when it can be read.
+/// The pixel size of an image file, when it can be read; only its header is read.
 std::optional<std::pair<int, int>> imageSize(const std::string& fullPath);
+/// An image file (the app's images are PNG) decoded into a new 32-bit surface with straight
+/// alpha, owned by the caller; null when it cannot be read, with the reason in `error`.
+/// Decoded with libpng, which the font rasteriser loads anyway, so no image library of its own
+/// is mapped at start.
+SDL_Surface* loadImage(const std::string& fullPath, std::string* error = nullptr);
 
 }  // namespace engine::system
