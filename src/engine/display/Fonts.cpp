@@ -18,18 +18,28 @@ namespace {
 // unit and match what the renderer draws at any device scale.
 constexpr int measureScale = 8;
 
+// One open face per font file, set to the size asked for at each use. Opening a face for
+// every size made each one read the font's tables and build its shaping set-up again; a face
+// set to a size draws and measures exactly as one opened at that size.
+struct FileFace {
+    // The file read whole once; the face reads its tables from these bytes, so they outlive it.
+    std::vector<char> bytes;
+    TTF_Font* face = nullptr;
+    int size = 0;
+    bool failed = false;
+};
+
 struct FaceCache {
-    std::map<std::pair<std::string, int>, TTF_Font*> faces;
-    // Each font file read whole once: every size of a font is opened from these bytes, not
-    // by seeking about in the file again; they outlive the faces read from them.
-    std::map<std::string, std::vector<char>> files;
+    // A font's name to its file, found once.
+    std::map<std::string, std::string> paths;
+    std::map<std::string, FileFace> files;
     bool ready = false;
     ~FaceCache() { close(); }
     void close() {
-        for (auto& [key, face] : faces)
-            if (face) TTF_CloseFont(face);
-        faces.clear();
+        for (auto& [path, file] : files)
+            if (file.face) TTF_CloseFont(file.face);
         files.clear();
+        paths.clear();
         if (ready) TTF_Quit();
         ready = false;
     }
@@ -71,30 +81,40 @@ TTF_Font* fontFace(const std::string& font, int pixelSize) {
         c.ready = true;
     }
     pixelSize = std::max(1, pixelSize);
-    auto key = std::make_pair(font, pixelSize);
-    if (auto it = c.faces.find(key); it != c.faces.end()) return it->second;
-    std::string path = system::fontPath(font);
-    auto file = c.files.find(path);
-    if (file == c.files.end()) {
-        std::vector<char> bytes;
-        if (std::ifstream in(path, std::ios::binary | std::ios::ate); in) {
-            bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-            in.seekg(0);
-            if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
+    auto named = c.paths.find(font);
+    if (named == c.paths.end()) named = c.paths.emplace(font, system::fontPath(font)).first;
+    const std::string& path = named->second;
+    FileFace& file = c.files[path];
+    if (file.face) {
+        if (file.size == pixelSize) return file.face;
+        if (TTF_SetFontSize(file.face, pixelSize) != 0) {
+            core::log("display: cannot size font " + font + " (" + path + ") to " +
+                      std::to_string(pixelSize) + ": " + TTF_GetError());
+            return nullptr;
         }
-        file = c.files.emplace(path, std::move(bytes)).first;
+        file.size = pixelSize;
+        return file.face;
     }
-    TTF_Font* face = nullptr;
-    if (!file->second.empty())
-        face = TTF_OpenFontRW(
-            SDL_RWFromConstMem(file->second.data(), static_cast<int>(file->second.size())), 1,
+    if (file.failed) return nullptr;
+    if (std::ifstream in(path, std::ios::binary | std::ios::ate); in) {
+        file.bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        if (!in.read(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size())))
+            file.bytes.clear();
+    }
+    if (!file.bytes.empty())
+        file.face = TTF_OpenFontRW(
+            SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size())), 1,
             pixelSize);
     else
-        face = TTF_OpenFont(path.c_str(), pixelSize);  // says why it cannot be read
-    if (!face)
+        file.face = TTF_OpenFont(path.c_str(), pixelSize);  // says why it cannot be read
+    if (!file.face) {
         core::log("display: cannot open font " + font + " (" + path + "): " + TTF_GetError());
-    c.faces[key] = face;
-    return face;
+        file.failed = true;
+        return nullptr;
+    }
+    file.size = pixelSize;
+    return file.face;
 }
 
 float measureText(const std::string& font, float size, const std::string& text) {

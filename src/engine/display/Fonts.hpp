@@ -1,5 +1,5 @@
 #pragma once
-// Fonts for measuring and drawing text: SDL2_ttf faces opened once per file and pixel size.
+// Fonts for measuring and drawing text: one SDL2_ttf face per font file, sized at each use.
 #include <cstdint>
 #include <string>
 
@@ -7,7 +7,8 @@ struct _TTF_Font;
 
 namespace engine::display {
 
-/// An open face of a font file at a pixel size; owned by the cache; event thread.
+/// The open face of a font file, set to a pixel size; owned by the cache; event thread. The
+/// face is shared by every size of its file: it holds `pixelSize` only until the next call.
 _TTF_Font* fontFace(const std::string& font, int pixelSize);
 
 /// Measures a run of UTF-8 text at `size` content units, in content units.
