@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/core/Log.hpp"
+#include "engine/host/AppStart.hpp"
 #include "engine/net/Http.hpp"
 #include "support/testSupport.hpp"
 
@@ -142,6 +143,37 @@ TEST(Driver, AMalformedOptionValueStopsWithOneLineAndStatusTwo) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
         EXPECT_NE(r.err.find(bad[0]), std::string::npos) << r.err;
     }
+}
+
+TEST(Driver, NowIsReadInOneExactForm) {
+    std::time_t full = 0, same = 0, minute = 0;
+    ASSERT_TRUE(host::parseLocalTime("2024-02-29 09:05:07", full));
+    ASSERT_TRUE(host::parseLocalTime("2024-2-29 9:05:07", same));
+    ASSERT_TRUE(host::parseLocalTime("2024-02-29 09:05", minute));
+    EXPECT_EQ(full, same);
+    EXPECT_EQ(full, minute + 7);
+    std::time_t t = 0;
+    for (const char* bad : {"",
+                            "2024",
+                            "24-02-29 09:05",
+                            "20240-02-29 09:05",
+                            "2024-002-29 09:05",
+                            "2024-02-029 09:05",
+                            "2024-02-29 009:05",
+                            "2024-02-29 09:5",
+                            "2024-02-29 09:055",
+                            "2024-02-29 09:05:7",
+                            "2024-02-29 09:05:070",
+                            "2024-02-29 09:05:",
+                            "2024-02-29T09:05",
+                            "2024-02-29  09:05",
+                            "2024/02/29 09:05",
+                            "2024-02-29 09:05 ",
+                            " 2024-02-29 09:05",
+                            "2024-02-29 09:05:60",
+                            "2024-00-10 09:05",
+                            "2024-02-00 09:05"})
+        EXPECT_FALSE(host::parseLocalTime(bad, t)) << bad;
 }
 
 namespace {

@@ -1,18 +1,43 @@
 #include "engine/host/AppStart.hpp"
 
 #include <cstdio>
-#include <regex>
 
 namespace engine::host {
 
+namespace {
+
+// Reads `min` to `max` ASCII digits at `at` as a number; false when fewer are there.
+bool digits(const std::string& text, size_t& at, size_t min, size_t max, int& out) {
+    size_t n = 0;
+    out = 0;
+    while (n < max && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        out = out * 10 + (text[at] - '0');
+        ++at;
+        ++n;
+    }
+    return n >= min;
+}
+
+bool literal(const std::string& text, size_t& at, char c) {
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+}
+
+}  // namespace
+
 bool parseLocalTime(const std::string& text, std::time_t& out) {
     // "YYYY-MM-DD HH:MM[:SS]" exactly: a four-digit year and a date that exists, so "2025-02-31"
-    // is refused rather than read as 3 March, and no field can overflow.
-    static const std::regex form(R"((\d{4})-(\d{1,2})-(\d{1,2}) (\d{1,2}):(\d{2})(?::(\d{2}))?)");
-    std::smatch m;
-    if (!std::regex_match(text, m, form)) return false;
-    auto field = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
-    int y = field(1), mo = field(2), d = field(3), h = field(4), mi = field(5), s = field(6);
+    // is refused rather than read as 3 March, and no field can overflow. Read by hand: a
+    // regular expression cost more to build than the rest of the options together.
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    size_t at = 0;
+    if (!digits(text, at, 4, 4, y) || !literal(text, at, '-') || !digits(text, at, 1, 2, mo) ||
+        !literal(text, at, '-') || !digits(text, at, 1, 2, d) || !literal(text, at, ' ') ||
+        !digits(text, at, 1, 2, h) || !literal(text, at, ':') || !digits(text, at, 2, 2, mi))
+        return false;
+    if (at < text.size() && (!literal(text, at, ':') || !digits(text, at, 2, 2, s))) return false;
+    if (at != text.size()) return false;
     static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (y < 1 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return false;
