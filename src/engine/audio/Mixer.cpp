@@ -83,8 +83,9 @@ void Mixer::render(Slot& slot, float* out, int frames, float gain, EndList& ende
     }
 }
 
-void Mixer::mix(float* out, int frames) {
+bool Mixer::mix(float* out, int frames) {
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * outputChannels, 0.0f);
+    bool sounded = false;
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, mixBlock);
         float* block = out + static_cast<std::ptrdiff_t>(done) * outputChannels;
@@ -93,14 +94,19 @@ void Mixer::mix(float* out, int frames) {
             std::lock_guard lock(mutex_);
             for (int c = 1; c <= channelCount; ++c) {
                 Slot& slot = slots_[c];
-                if (slot.voice != 0 && !slot.paused)
+                if (slot.voice != 0 && !slot.paused) {
                     render(slot, block, n, slot.volume * master_, ended);
+                    sounded = true;
+                }
             }
         }
         report(ended);
         done += n;
     }
+    // Silence needs no clamping; a headless run mixes seconds of it behind every quiet screen.
+    if (!sounded) return false;
     for (int i = 0; i < frames * outputChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    return true;
 }
 
 void Mixer::start(int channel, std::shared_ptr<const SoundData> sound,

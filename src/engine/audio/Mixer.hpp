@@ -23,7 +23,8 @@ class Mixer {
 
     /// Writes `frames` interleaved stereo frames; audio thread (desktop) or event thread
     /// (headless). Bounded work: one block read per playing stream, never a file opened.
-    void mix(float* out, int frames);
+    /// False when no channel was playing: `out` is all silence.
+    bool mix(float* out, int frames);
 
     /// Told once for every voice that leaves its channel (completed: played to its end; false:
     /// stopped), on whichever thread ended it and never under the mixer's lock.

@@ -23,10 +23,11 @@ void HeadlessAudio::advanceTo(double nowMs) {
     while (mixed_ < target) {
         const int n = static_cast<int>(std::min<std::int64_t>(target - mixed_, blockFrames));
         const std::size_t samples = static_cast<std::size_t>(n) * audio::Mixer::outputChannels;
-        mixer_.mix(block_.data(), n);
-        float peak = lastPeak_;
-        for (std::size_t i = 0; i < samples; ++i) peak = std::max(peak, std::abs(block_[i]));
-        lastPeak_ = peak;
+        if (mixer_.mix(block_.data(), n)) {
+            float peak = lastPeak_;
+            for (std::size_t i = 0; i < samples; ++i) peak = std::max(peak, std::abs(block_[i]));
+            lastPeak_ = peak;
+        }
         // The ring is filled in runs up to its end rather than with a wrap per sample, which
         // cost a division for every sample of every headless frame.
         for (std::size_t i = 0; i < samples && !ring_.empty();) {
