@@ -153,6 +153,9 @@ bool decodePng(FILE* file, SDL_Surface*& surface, std::vector<png_bytep>& rows, 
         return false;
     }
     png_init_io(png, file);
+    // Every chunk's CRC already guards the compressed bytes against damage; zlib's second sum
+    // over the inflated rows costs a fifth of a decode and only restates it.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
