@@ -351,6 +351,45 @@ void Renderer::leaveOutUnseen(DrawList& list) {
     }
 }
 
+namespace {
+
+// One operation of a list as plain SDL calls: the renderer's frames and the bare loop beside
+// it both draw through this, so the two cannot drift apart.
+void playOne(SDL_Renderer* sdl, const DrawList& list, const DrawOp& op) {
+    switch (op.kind) {
+        case DrawOp::Kind::clear:
+            SDL_SetRenderDrawColor(sdl, op.color.r, op.color.g, op.color.b, op.color.a);
+            SDL_RenderClear(sdl);
+            break;
+        case DrawOp::Kind::fill:
+            SDL_SetRenderDrawBlendMode(sdl, op.blend);
+            SDL_SetRenderDrawColor(sdl, op.color.r, op.color.g, op.color.b, op.color.a);
+            SDL_RenderFillRectF(sdl, &op.dest);
+            break;
+        case DrawOp::Kind::copy:
+            SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+            SDL_SetTextureAlphaMod(op.texture, op.color.a);
+            if (op.turned)
+                SDL_RenderCopyExF(sdl, op.texture, op.hasSource ? &op.source : nullptr, &op.dest,
+                                  op.angle, nullptr, op.flip);
+            else
+                SDL_RenderCopyF(sdl, op.texture, op.hasSource ? &op.source : nullptr, &op.dest);
+            break;
+        case DrawOp::Kind::geometry:
+            if (op.texture) {
+                SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(op.texture, 255);
+            } else {
+                SDL_SetRenderDrawBlendMode(sdl, op.blend);
+            }
+            SDL_RenderGeometry(sdl, op.texture, list.vertices.data() + op.firstVertex,
+                               op.vertexCount, list.indices.data() + op.firstIndex, op.count);
+            break;
+    }
+}
+
+}  // namespace
+
 void Renderer::play(const DrawList& list, size_t from, size_t to) {
     bool clipped = false;
     SDL_Rect clip{};
@@ -363,37 +402,7 @@ void Renderer::play(const DrawList& list, size_t from, size_t to) {
             clip = op.clip;
             SDL_RenderSetClipRect(sdl_, clipped ? &clip : nullptr);
         }
-        switch (op.kind) {
-            case DrawOp::Kind::clear:
-                SDL_SetRenderDrawColor(sdl_, op.color.r, op.color.g, op.color.b, op.color.a);
-                SDL_RenderClear(sdl_);
-                break;
-            case DrawOp::Kind::fill:
-                SDL_SetRenderDrawBlendMode(sdl_, op.blend);
-                SDL_SetRenderDrawColor(sdl_, op.color.r, op.color.g, op.color.b, op.color.a);
-                SDL_RenderFillRectF(sdl_, &op.dest);
-                break;
-            case DrawOp::Kind::copy:
-                SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
-                SDL_SetTextureAlphaMod(op.texture, op.color.a);
-                if (op.turned)
-                    SDL_RenderCopyExF(sdl_, op.texture, op.hasSource ? &op.source : nullptr,
-                                      &op.dest, op.angle, nullptr, op.flip);
-                else
-                    SDL_RenderCopyF(sdl_, op.texture, op.hasSource ? &op.source : nullptr,
-                                    &op.dest);
-                break;
-            case DrawOp::Kind::geometry:
-                if (op.texture) {
-                    SDL_SetTextureColorMod(op.texture, 255, 255, 255);
-                    SDL_SetTextureAlphaMod(op.texture, 255);
-                } else {
-                    SDL_SetRenderDrawBlendMode(sdl_, op.blend);
-                }
-                SDL_RenderGeometry(sdl_, op.texture, list.vertices.data() + op.firstVertex,
-                                   op.vertexCount, list.indices.data() + op.firstIndex, op.count);
-                break;
-        }
+        playOne(sdl_, list, op);
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
@@ -512,40 +521,10 @@ void Renderer::playFrame(const DrawList& list) {
 }
 
 void playWhole(SDL_Renderer* sdl, const DrawList& list) {
-    using Kind = DrawOp::Kind;
     SDL_RenderSetClipRect(sdl, nullptr);
     for (const DrawOp& op : list.ops) {
         SDL_RenderSetClipRect(sdl, op.clipped ? &op.clip : nullptr);
-        switch (op.kind) {
-            case Kind::clear:
-                SDL_SetRenderDrawColor(sdl, op.color.r, op.color.g, op.color.b, op.color.a);
-                SDL_RenderClear(sdl);
-                break;
-            case Kind::fill:
-                SDL_SetRenderDrawBlendMode(sdl, op.blend);
-                SDL_SetRenderDrawColor(sdl, op.color.r, op.color.g, op.color.b, op.color.a);
-                SDL_RenderFillRectF(sdl, &op.dest);
-                break;
-            case Kind::copy:
-                SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
-                SDL_SetTextureAlphaMod(op.texture, op.color.a);
-                if (op.turned)
-                    SDL_RenderCopyExF(sdl, op.texture, op.hasSource ? &op.source : nullptr,
-                                      &op.dest, op.angle, nullptr, op.flip);
-                else
-                    SDL_RenderCopyF(sdl, op.texture, op.hasSource ? &op.source : nullptr, &op.dest);
-                break;
-            case Kind::geometry:
-                if (op.texture) {
-                    SDL_SetTextureColorMod(op.texture, 255, 255, 255);
-                    SDL_SetTextureAlphaMod(op.texture, 255);
-                } else {
-                    SDL_SetRenderDrawBlendMode(sdl, op.blend);
-                }
-                SDL_RenderGeometry(sdl, op.texture, list.vertices.data() + op.firstVertex,
-                                   op.vertexCount, list.indices.data() + op.firstIndex, op.count);
-                break;
-        }
+        playOne(sdl, list, op);
     }
     SDL_RenderSetClipRect(sdl, nullptr);
     SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
