@@ -459,6 +459,38 @@ TEST_P(RenderCacheTest, FramesEqualTheirWholeListPlayedPlainly) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, RenderCacheTest, ::testing::Values("phone", "tablet"));
 
+// One face serves every size of a font file: after other sizes and fonts it measures a text
+// exactly as a face freshly opened at that size does.
+TEST(RenderFonts, ASharedFaceMeasuresEverySizeAsAFreshOne) {
+    const std::string text = "My Wellbeing";
+    struct Case {
+        const char* font;
+        float size;
+    };
+    const Case cases[] = {{"Roboto-Regular.ttf", 17},
+                          {"Roboto-Regular.ttf", 40},
+                          {"Roboto-LightItalic.ttf", 17},
+                          {"Roboto-Regular.ttf", 9.5f}};
+    std::vector<float> fresh;
+    std::vector<display::FontMetrics> freshMetrics;
+    for (const Case& c : cases) {
+        display::closeFonts();
+        fresh.push_back(display::measureText(c.font, c.size, text));
+        freshMetrics.push_back(display::fontMetrics(c.font, c.size));
+    }
+    display::closeFonts();
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].font) + " " + std::to_string(cases[i].size));
+            EXPECT_EQ(display::measureText(cases[i].font, cases[i].size, text), fresh[i]);
+            auto m = display::fontMetrics(cases[i].font, cases[i].size);
+            EXPECT_EQ(m.lineHeight, freshMetrics[i].lineHeight);
+            EXPECT_EQ(m.ascent, freshMetrics[i].ascent);
+        }
+    EXPECT_NE(fresh[0], fresh[1]);
+    display::closeFonts();
+}
+
 TEST(RenderVariants, ScaleFactorPicksTheFile) {
     std::string savedRoot = system::assetRoot();
     fs::path dir = fs::temp_directory_path() / ("brivolen-variants-" + std::to_string(getpid()));
