@@ -1,6 +1,7 @@
 // Start-up with a long notification schedule left by an earlier run: the desktop's schedule
 // file of 100,000 entries written latest first (the worst order for inserting one by one) is
-// read and ordered before the first frame.
+// read and ordered before the first frame. Budget: 2.5 ms for every 1,000 entries, so that
+// even a schedule no user could make keeps a start under a quarter of a second.
 //   build/bin/notification_schedule --benchmark_repetitions=3
 //   --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "engine/core/Clock.hpp"
 #include "engine/host/desktop/DesktopNotifications.hpp"
 #include "engine/system/Notifications.hpp"
+#include "figure.hpp"
 
 namespace {
 
@@ -38,6 +40,7 @@ void BM_LoadLongScheduleLatestFirst(benchmark::State& state) {
         benchmark::DoNotOptimize(notifications.pending().size());
     }
     fs::remove_all(docs);
+    bench::timeBudget(state, 2.5 * static_cast<double>(state.range(0)) / 1000);
 }
 BENCHMARK(BM_LoadLongScheduleLatestFirst)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

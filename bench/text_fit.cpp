@@ -1,6 +1,6 @@
 // Shortening a long reminder name to the Name field's width, measured as the editor measures it
 // (a text object in the editor's light face at 14 units): what pressing Done and opening Edit
-// cost for a name of 5,000, 10,000 and 20,000 characters.
+// cost for a name of 5,000, 10,000 and 20,000 characters. Budget: a frame each.
 //   build/bin/text_fit --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/display/TextFit.hpp"
+#include "figure.hpp"
 
 namespace {
 
@@ -27,6 +28,7 @@ void BM_ShortenLongName(benchmark::State& state) {
         });
         benchmark::DoNotOptimize(shown);
     }
+    bench::timeBudget(state, 16.7);
 }
 BENCHMARK(BM_ShortenLongName)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
