@@ -111,6 +111,7 @@ void MinimalSdlFrame(benchmark::State& state) {
     double total = 0;
     for (int i = 0; i < 10; ++i) total += runMs({(binDir() / "sdl_frame").string(), font});
     minimalMs = total / 10;
+    bench::yardstick(state, minimalMs, "ms");
 }
 
 // False unless the script's frame is one of "home": the figures would time another screen.
