@@ -1079,33 +1079,25 @@ void Renderer::evictTexts(double nowMs) {
     if (nowMs < lastEvictMs_) lastEvictMs_ = nowMs;
     if (nowMs - lastEvictMs_ < 1000) return;
     lastEvictMs_ = nowMs;
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        double idle = nowMs - it->second->lastUsed;
-        if (idle > textKeepMs || idle < 0) {
-            if (it->second->texture) {
-                dropLayer();
-                visible_.erase(it->second->texture);
-                SDL_DestroyTexture(it->second->texture);
+    // Texts and kept sizes not drawn for a while give their textures back.
+    auto evict = [&](auto& cache) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            double idle = nowMs - it->second->lastUsed;
+            if (idle > textKeepMs || idle < 0) {
+                if (it->second->texture) {
+                    dropLayer();
+                    visible_.erase(it->second->texture);
+                    SDL_DestroyTexture(it->second->texture);
+                }
+                it = cache.erase(it);
+            } else {
+                ++it;
             }
-            it = texts_.erase(it);
-        } else {
-            ++it;
         }
-    }
+    };
+    evict(texts_);
     stats_.textTextures = texts_.size();
-    for (auto it = sized_.begin(); it != sized_.end();) {
-        double idle = nowMs - it->second->lastUsed;
-        if (idle > textKeepMs || idle < 0) {
-            if (it->second->texture) {
-                dropLayer();
-                visible_.erase(it->second->texture);
-                SDL_DestroyTexture(it->second->texture);
-            }
-            it = sized_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    evict(sized_);
     std::erase_if(sizesAsked_, [nowMs](const auto& asked) { return nowMs - asked.second > 1000; });
 }
 
