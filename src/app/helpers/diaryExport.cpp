@@ -1,11 +1,9 @@
 #include "app/helpers/diaryExport.hpp"
 
-#include <dlfcn.h>
 #include <glib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "app/helpers/moodTrends.hpp"
 #include "app/pdf/diaryPdf.hpp"
 #include "engine/Engine.hpp"
+#include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/system/Notifications.hpp"
 
@@ -182,22 +181,10 @@ namespace {
 // app's library folder once installed. Nothing when it cannot be loaded (said once in the log).
 diaryPdf::WriteFn pdfWriter() {
     static const diaryPdf::WriteFn writer = []() -> diaryPdf::WriteFn {
-        const char* name = "brivolen-diary-pdf.so";
-        std::error_code ec;
-        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        std::vector<std::filesystem::path> places;
-        if (!ec) places.push_back(self.parent_path() / name);
-        places.push_back(std::filesystem::path(BRIVOLEN_MODULE_DIR) / name);
         std::string why;
-        for (const auto& place : places) {
-            if (void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                if (void* entry = dlsym(module, diaryPdf::entryPoint))
-                    return reinterpret_cast<diaryPdf::WriteFn>(entry);
-                why = place.string() + " has no report writer";
-            } else if (const char* e = dlerror(); why.empty() && e) {
-                why = e;
-            }
-        }
+        if (void* entry =
+                engine::core::moduleEntry("brivolen-diary-pdf.so", diaryPdf::entryPoint, why))
+            return reinterpret_cast<diaryPdf::WriteFn>(entry);
         engine::core::log("export: the PDF report cannot be made: " + why);
         return nullptr;
     }();

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
 
 namespace {
@@ -24,23 +25,20 @@ struct Xml {
     xmlFreeFunc* freeFunction;  ///< libxml2's own variable
 };
 
-template <class F>
-bool find(void* library, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(library, name));
-    return slot != nullptr;
-}
+using engine::core::findSymbol;
 
 const Xml* xml() {
     static Xml loaded;
     static const Xml* result = []() -> const Xml* {
         void* library = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
         Xml& x = loaded;
-        if (!library || !find(library, "htmlReadMemory", x.readMemory) ||
-            !find(library, "xmlBuildURI", x.buildUri) ||
-            !find(library, "xmlDocGetRootElement", x.rootElement) ||
-            !find(library, "xmlFreeDoc", x.freeDoc) || !find(library, "xmlGetProp", x.getProp) ||
-            !find(library, "xmlNodeGetContent", x.nodeContent) ||
-            !find(library, "xmlFree", x.freeFunction)) {
+        if (!library || !findSymbol(library, "htmlReadMemory", x.readMemory) ||
+            !findSymbol(library, "xmlBuildURI", x.buildUri) ||
+            !findSymbol(library, "xmlDocGetRootElement", x.rootElement) ||
+            !findSymbol(library, "xmlFreeDoc", x.freeDoc) ||
+            !findSymbol(library, "xmlGetProp", x.getProp) ||
+            !findSymbol(library, "xmlNodeGetContent", x.nodeContent) ||
+            !findSymbol(library, "xmlFree", x.freeFunction)) {
             const char* why = library ? "a function is missing" : dlerror();
             engine::core::log(std::string("pages unavailable: libxml2 could not be loaded: ") +
                               (why ? why : ""));

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
 
 namespace {
@@ -38,11 +39,7 @@ struct Curl {
     CURLMcode (*multi_wakeup)(CURLM*);
 };
 
-template <class F>
-bool find(void* library, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(library, name));
-    return slot != nullptr;
-}
+using engine::core::findSymbol;
 
 // The loaded library's functions, or nothing when it cannot be loaded; loaded once, by
 // whichever thread asks first.
@@ -56,23 +53,23 @@ const Curl* curl() {
             return nullptr;
         }
         Curl& c = loaded;
-        bool all = find(library, "curl_global_init", c.global_init) &&
-                   find(library, "curl_easy_init", c.easy_init) &&
-                   find(library, "curl_easy_cleanup", c.easy_cleanup) &&
-                   find(library, "curl_easy_setopt", c.easy_setopt) &&
-                   find(library, "curl_easy_getinfo", c.easy_getinfo) &&
-                   find(library, "curl_easy_strerror", c.easy_strerror) &&
-                   find(library, "curl_easy_escape", c.easy_escape) &&
-                   find(library, "curl_easy_unescape", c.easy_unescape) &&
-                   find(library, "curl_free", c.free) &&
-                   find(library, "curl_multi_init", c.multi_init) &&
-                   find(library, "curl_multi_cleanup", c.multi_cleanup) &&
-                   find(library, "curl_multi_add_handle", c.multi_add_handle) &&
-                   find(library, "curl_multi_remove_handle", c.multi_remove_handle) &&
-                   find(library, "curl_multi_perform", c.multi_perform) &&
-                   find(library, "curl_multi_info_read", c.multi_info_read) &&
-                   find(library, "curl_multi_poll", c.multi_poll) &&
-                   find(library, "curl_multi_wakeup", c.multi_wakeup);
+        bool all = findSymbol(library, "curl_global_init", c.global_init) &&
+                   findSymbol(library, "curl_easy_init", c.easy_init) &&
+                   findSymbol(library, "curl_easy_cleanup", c.easy_cleanup) &&
+                   findSymbol(library, "curl_easy_setopt", c.easy_setopt) &&
+                   findSymbol(library, "curl_easy_getinfo", c.easy_getinfo) &&
+                   findSymbol(library, "curl_easy_strerror", c.easy_strerror) &&
+                   findSymbol(library, "curl_easy_escape", c.easy_escape) &&
+                   findSymbol(library, "curl_easy_unescape", c.easy_unescape) &&
+                   findSymbol(library, "curl_free", c.free) &&
+                   findSymbol(library, "curl_multi_init", c.multi_init) &&
+                   findSymbol(library, "curl_multi_cleanup", c.multi_cleanup) &&
+                   findSymbol(library, "curl_multi_add_handle", c.multi_add_handle) &&
+                   findSymbol(library, "curl_multi_remove_handle", c.multi_remove_handle) &&
+                   findSymbol(library, "curl_multi_perform", c.multi_perform) &&
+                   findSymbol(library, "curl_multi_info_read", c.multi_info_read) &&
+                   findSymbol(library, "curl_multi_poll", c.multi_poll) &&
+                   findSymbol(library, "curl_multi_wakeup", c.multi_wakeup);
         if (!all) {
             engine::core::log("network unavailable: libcurl lacks a function the app uses");
             return nullptr;

@@ -1,15 +1,13 @@
 #include "engine/physics/World.hpp"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <numbers>
 #include <vector>
 
 #include "engine/Engine.hpp"
+#include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/physics/Solver.hpp"
 
@@ -36,21 +34,9 @@ Pose poseOf(const display::Object& o) {
 // it cannot be loaded, and every world is then empty.
 NewSolverFn solverMaker() {
     static NewSolverFn maker = []() -> NewSolverFn {
-        std::error_code ec;
-        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-        std::vector<std::filesystem::path> places;
-        if (!ec) places.push_back(self.parent_path() / solverModule);
-        places.push_back(std::filesystem::path(BRIVOLEN_MODULE_DIR) / solverModule);
         std::string why;
-        for (const auto& place : places) {
-            if (void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                if (void* entry = dlsym(module, newSolverEntry))
-                    return reinterpret_cast<NewSolverFn>(entry);
-                why = place.string() + " has no solver";
-            } else if (const char* e = dlerror(); why.empty() && e) {
-                why = e;
-            }
-        }
+        if (void* entry = core::moduleEntry(solverModule, newSolverEntry, why))
+            return reinterpret_cast<NewSolverFn>(entry);
         core::log("physics: no solver, so no body moves or touches: " + why);
         return nullptr;
     }();

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
 
 namespace engine::host::desktop {
@@ -219,11 +220,7 @@ struct Libnotify {
     void (*unref)(gpointer);
 };
 
-template <class F>
-bool find(void* library, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(library, name));
-    return slot != nullptr;
-}
+using engine::core::findSymbol;
 
 // libnotify needs a notification service on the session bus; without one (or without
 // libnotify) the app goes on with in-app delivery only and says so once in the log.
@@ -233,12 +230,13 @@ const Libnotify* libnotify() {
         void* library = dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
         Libnotify& n = loaded;
         // The GLib functions come from the libraries libnotify itself loads.
-        if (!library || !find(library, "notify_init", n.init) ||
-            !find(library, "notify_get_server_info", n.serverInfo) ||
-            !find(library, "notify_notification_new", n.create) ||
-            !find(library, "notify_notification_show", n.show) ||
-            !find(library, "g_free", n.gFree) || !find(library, "g_error_free", n.errorFree) ||
-            !find(library, "g_object_unref", n.unref)) {
+        if (!library || !findSymbol(library, "notify_init", n.init) ||
+            !findSymbol(library, "notify_get_server_info", n.serverInfo) ||
+            !findSymbol(library, "notify_notification_new", n.create) ||
+            !findSymbol(library, "notify_notification_show", n.show) ||
+            !findSymbol(library, "g_free", n.gFree) ||
+            !findSymbol(library, "g_error_free", n.errorFree) ||
+            !findSymbol(library, "g_object_unref", n.unref)) {
             core::log("desktop notifications unavailable: libnotify could not be loaded");
             return nullptr;
         }
