@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -35,7 +36,36 @@ EM_JS(void, brivolenPushEvent, (const char* line), {
     (hook.events || (hook.events = [])).push(UTF8ToString(line));
 });
 
+// Writes a part of the page's address into INTO (SIZE bytes with its NUL) and returns its
+// whole length, so a caller whose buffer was short can ask again.
+EM_JS(int, brivolenPageAddressPart, (int part, char* into, int size), {
+    var text = String((part == 0 ? window.location.origin : window.location.hostname) || "");
+    stringToUTF8(text, into, size);
+    return lengthBytesUTF8(text);
+});
+
+std::string pageAddressPart(int part) {
+    std::string text(256, '\0');
+    int length = brivolenPageAddressPart(part, text.data(), static_cast<int>(text.size()));
+    if (length >= static_cast<int>(text.size())) {
+        text.assign(static_cast<std::size_t>(length) + 1, '\0');
+        length = brivolenPageAddressPart(part, text.data(), static_cast<int>(text.size()));
+    }
+    text.resize(static_cast<std::size_t>(std::max(0, length)));
+    return text;
+}
+
 }  // namespace
+
+void addPageSettings(Settings& settings) {
+    const std::string origin = pageAddressPart(0);
+    const std::string host = pageAddressPart(1);
+    // A page opened from a file has no origin to talk to: the app's own defaults stay.
+    if (origin.rfind("http://", 0) != 0 && origin.rfind("https://", 0) != 0) return;
+    settings.try_emplace("backendBaseUrl", origin + "/tovik/");
+    settings.try_emplace("trustWebsite", origin + "/trust/");
+    if (!host.empty()) settings.try_emplace("reachabilityHost", host);
+}
 
 void pushEvent(const std::string& line) {
     brivolenPushEvent(line.c_str());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/Engine.hpp"
+#include "engine/host/AppStart.hpp"
 
 namespace engine::host::web {
 
@@ -32,6 +33,11 @@ struct ServiceOptions {
 /// loaded and before the driver's observers are set and the app starts: the schedule an earlier
 /// visit left is read here, and the scheduler is made anew.
 void installServices(Engine& engine, ServiceOptions options);
+
+/// Fills in the settings the page's address did not give from the page's own origin, which
+/// serves the app, the forms and the trust's page alike (so no request crosses origins):
+/// `backendBaseUrl` ORIGIN/tovik/, `trustWebsite` ORIGIN/trust/, `reachabilityHost` its host.
+void addPageSettings(Settings& settings);
 
 /// One output line in the driver's form, pushed onto `window.brivolen.events`.
 void pushEvent(const std::string& line);
