@@ -266,16 +266,30 @@ std::optional<ExportJob> prepareExport(Date today, std::string& message) {
     return job;
 }
 
+namespace {
+const char* const notWritten =
+    "The files could not be written. Please check there is space and try again.";
+}  // namespace
+
 void writeExport(ExportJob& job) {
     std::string error;
     if (!writeFile(job.csvPath, toCsv(job.rows), error) ||
         !writePdf(job.pdfPath, job.rows, error)) {
         job.error = error;
-        job.result.message =
-            "The files could not be written. Please check there is space and try again.";
+        job.result.message = notWritten;
         return;
     }
     job.result.ok = true;
+}
+
+void offerExport(ExportResult& result) {
+    if (!result.ok) return;
+    auto& system = engine::Engine::current().system;
+    if (system.offerFile(system.documentsPath(result.csvName)) &&
+        system.offerFile(system.documentsPath(result.pdfName)))
+        return;
+    result.ok = false;
+    result.message = notWritten;
 }
 
 ExportResult exportToDocuments(Date today) {

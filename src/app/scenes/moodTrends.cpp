@@ -306,8 +306,9 @@ class MoodTrends : public scene::Scene {
             });
     }
 
-    void exported(const diaryExport::ExportResult& result) {
+    void exported(diaryExport::ExportResult result) {
         exporting_ = false;
+        diaryExport::offerExport(result);
         if (exportButton_) exportButton_->alpha = 1;
         display::markDirty();
         if (!result.ok) {
