@@ -8,6 +8,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/host/web/WebDriver.hpp"
 #include "engine/host/web/WebHost.hpp"
+#include "engine/host/web/services/WebServices.hpp"
 #include "engine/system/Assets.hpp"
 
 namespace engine::host::web {
@@ -114,6 +115,12 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebDocumentsLoaded(int ok) {
         engine::core::log("brivolen: " + error);
         return;
     }
+    // The browser's services, with the schedule an earlier visit left; a file they write in
+    // the documents folder is kept like the app's own.
+    engine::Engine& e = host->engine();
+    installServices(e, {.startEpoch = pending->options.now,
+                        .emit = emitEvent,
+                        .documentsChanged = [&e] { e.system.documentsChanged(); }});
     theHost() = std::move(host);
     attachDriver(*theHost());
     theHost()->start(pending->start);
@@ -135,7 +142,7 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebGesture() {
 
 // The page is hidden or left: whatever is still waiting to be copied is copied now.
 EMSCRIPTEN_KEEPALIVE void brivolenWebHidden() {
-    if (auto& host = engine::host::web::theHost()) host->engine().system.documentsChanged();
+    if (auto& host = engine::host::web::theHost()) host->flushDocuments();
 }
 
 }  // extern "C"

@@ -48,12 +48,12 @@ EM_JS(void, brivolenPageInstallHook, (), {
 EM_JS(void, brivolenPageEvent, (const char* line), {
     var text = UTF8ToString(line);
     window.brivolen.events.push(text);
-    if (Module.brivolenEchoEvents != = false) console.log(text);
+    if (Module.brivolenEchoEvents != false) console.log(text);
 });
 
 EM_JS(void, brivolenPageFirstFrame, (), {
     var b = window.brivolen;
-    if (b.firstFrameMs != = null) return;
+    if (b.firstFrameMs != null) return;
     b.firstFrameMs = performance.now();
     b.brivolenReady();
 });
@@ -115,10 +115,18 @@ Driver& driver() {
     return d;
 }
 
-void emit(const std::string& line) {
+}  // namespace
+
+void emitEvent(const std::string& line) {
     brivolenPageEvent(line.c_str());
     auto& d = driver();
     if (!d.runs.empty()) d.runs.front().output += line + "\n";
+}
+
+namespace {
+
+void emit(const std::string& line) {
+    emitEvent(line);
 }
 
 void finish(Run& run, const std::string& error) {
@@ -171,7 +179,9 @@ void attachDriver(WebHost& host) {
     auto& d = driver();
     d.host = &host;
     d.script = std::make_unique<PageScript>(host);
-    printEvents(host.engine(), emit);
+    // The browser's services print their own lines (url:, http:, notify:, download:) through
+    // emitEvent, which the start-up gives them.
+    printScreenEvents(host.engine(), emit);
     host.onFirstFrame = [] { brivolenPageFirstFrame(); };
 }
 
