@@ -1,6 +1,8 @@
 #include "app/helpers/diaryExport.hpp"
 
+#if !defined(__EMSCRIPTEN__)
 #include <glib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "engine/Engine.hpp"
 #include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Utf8.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace app::diaryExport {
@@ -473,7 +476,13 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
         }
         bool utf8 = true;
         for (const auto& f : r.fields)
+#if defined(__EMSCRIPTEN__)
+            // The browser has no GLib: the engine's own reading of UTF-8, with GLib's rule that
+            // a NUL byte does not belong in a text.
+            if (!engine::core::utf8::isValid(f) || f.find('\0') != std::string::npos) utf8 = false;
+#else
             if (!g_utf8_validate(f.data(), static_cast<gssize>(f.size()), nullptr)) utf8 = false;
+#endif
         if (!utf8) {
             bad(r.line, "text that is not valid UTF-8");
             continue;

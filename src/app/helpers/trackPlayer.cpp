@@ -67,6 +67,18 @@ struct PlayerSteps {
     static void start(TrackPlayer& p) {
         if (auto* a = mixer()) a->stop(p.musicChannel);
         stopCount(p);
+        // A track the device does not hold yet (a browser fetches each on its first play)
+        // begins once it has come, unless the player was started or stopped meanwhile.
+        std::weak_ptr<TrackPlayer*> self = p.self_;
+        unsigned asked = ++p.fetch_;
+        system::whenAssetHere(p.currentSong, [self, asked](bool) {
+            auto s = self.lock();
+            if (s && (*s)->fetch_ == asked) begin(**s);
+        });
+    }
+
+    // Loads and plays the current track from its start (once it is on the device).
+    static void begin(TrackPlayer& p) {
         load(p);
         if (!play(p)) {
             // Nothing to play: idle, and the screen shows a length of "00:00".
@@ -141,6 +153,7 @@ struct PlayerSteps {
     }
 
     static void pauseCount(TrackPlayer& p) {
+        ++p.fetch_;  // a start still waiting for its track does not begin after a pause
         p.playingSoon_.cancel();
         if (p.positionTimer_.isValid()) p.positionTimer_.pause();
     }

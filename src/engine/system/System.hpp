@@ -89,6 +89,17 @@ class System {
     StatusBar statusBar() const { return statusBar_; }
     /// The full path of a file in the documents folder.
     std::string documentsPath(const std::string& name) const;
+    /// Said by the app after each committed write to the documents folder, so a host that must
+    /// copy the folder to keep it (a browser's storage) does so; event thread.
+    void documentsChanged() {
+        if (documentsObserver) documentsObserver();
+    }
+    /// Said by the host when what was written could not be kept after all; event thread.
+    void documentsNotKept() {
+        if (documentsLost) documentsLost();
+    }
+    /// Set by the app: what the person is told when written documents were not kept.
+    std::function<void()> documentsLost;
 
     // Set by the host.
     /// Whether `openUrl` can show a folder of files ("file://DIR"): a desktop has a file
@@ -100,6 +111,8 @@ class System {
     std::function<bool(const std::string& path)> fileOfferer;
     std::function<void(int)> badgeObserver;
     std::function<void(StatusBar)> statusBarObserver;
+    /// Hears `documentsChanged`; unset where the documents folder keeps what is written.
+    std::function<void()> documentsObserver;
 
   private:
     std::mt19937 rng_{12345};
