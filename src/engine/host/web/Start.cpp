@@ -109,6 +109,8 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebDocumentsLoaded(int ok) {
     auto pending = std::move(pendingStart());
     if (!pending) return;
     if (!ok) engine::core::log("storage: the documents folder starts empty on this visit");
+    // The forms' and the trust page's addresses default to the page's own origin.
+    addPageSettings(pending->options.settings);
     std::string error;
     auto host = WebHost::open(pending->options, error);
     if (!host) {
