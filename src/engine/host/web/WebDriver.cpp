@@ -184,9 +184,10 @@ void attachDriver(WebHost& host) {
     auto& d = driver();
     d.host = &host;
     d.script = std::make_unique<PageScript>(host);
-    // The browser's services print their own lines (url:, http:, notify:, download:) through
-    // emitEvent, which the start-up gives them.
+    // The lines the headless driver prints; the browser's services add their own (download:,
+    // notify: shown, notify: permission) through emitEvent, which the start-up gives them.
     printScreenEvents(host.engine(), emit);
+    printServiceEvents(host.engine(), emit);
     host.onFirstFrame = [] { brivolenPageFirstFrame(); };
     brivolenPageStarted();
 }
