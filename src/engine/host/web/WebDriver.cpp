@@ -19,6 +19,7 @@ EM_JS(void, brivolenPageInstallHook, (), {
     var b = window.brivolen = window.brivolen || {};
     b.events = b.events || [];
     b.firstFrameMs = null;
+    b.firstPaintMs = null;
     b.ready = new Promise(function(resolve) { b.brivolenReady = resolve; });
     // Scripts wait for the app to start, not for home: on the virtual clock only their own
     // `wait` brings home.
@@ -55,6 +56,9 @@ EM_JS(void, brivolenPageEvent, (const char* line), {
 });
 
 EM_JS(void, brivolenPageStarted, (), { window.brivolen.brivolenStart(); });
+
+// The page's time when the app drew anything at all (its splash), beside `firstFrameMs` (home).
+EM_JS(void, brivolenPageFirstPaint, (), { window.brivolen.firstPaintMs = performance.now(); });
 
 EM_JS(void, brivolenPageFirstFrame, (), {
     var b = window.brivolen;
@@ -101,6 +105,13 @@ class PageScript final : public ScriptHost {
     void release(float x, float y) override { host_.release(x, y); }
     void write(const std::string& text) override {
         if (run) run->output += text;
+    }
+    // `draw` draws the frame (a benchmark's busy frame); the page's own tests take screenshots,
+    // so `shot` writes no file here.
+    std::optional<bool> shot(const std::string& path) override {
+        if (!path.empty()) return std::nullopt;
+        host_.drawNow();
+        return true;
     }
     Run* run = nullptr;
 
@@ -189,6 +200,7 @@ void attachDriver(WebHost& host) {
     printScreenEvents(host.engine(), emit);
     printServiceEvents(host.engine(), emit);
     host.onFirstFrame = [] { brivolenPageFirstFrame(); };
+    host.onFirstPaint = [] { brivolenPageFirstPaint(); };
     brivolenPageStarted();
 }
 
