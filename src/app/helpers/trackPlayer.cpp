@@ -43,6 +43,23 @@ struct PlayerSteps {
         if (!p.stream_.isValid()) core::log("TRACK COULD NOT BE LOADED: " + p.currentSong);
     }
 
+    // Loads the current track once the device holds it (see start), unless the player was
+    // started or paused meanwhile.
+    static void loadWhenHere(TrackPlayer& p) {
+        std::weak_ptr<TrackPlayer*> self = p.self_;
+        unsigned asked = ++p.fetch_;
+        system::whenAssetHere(p.currentSong, [self, asked](bool) {
+            auto s = self.lock();
+            if (!s || (*s)->fetch_ != asked) return;
+            load(**s);
+            // A screen already showing the player hears the length of a track that came late.
+            if ((*s)->returnFunction) {
+                auto [ms, duration, elapsed] = getSongInfo();
+                (*s)->returnFunction(ms, duration, elapsed);
+            }
+        });
+    }
+
     // Plays the loaded stream once on the music channel; false when nothing plays.
     static bool play(TrackPlayer& p) {
         auto* a = mixer();
@@ -206,7 +223,7 @@ void iterateTime() {
 }
 
 void loadFirstSong() {
-    if (loadedPlayer) PlayerSteps::load(*loadedPlayer);
+    if (loadedPlayer) PlayerSteps::loadWhenHere(*loadedPlayer);
 }
 
 void playSong() {

@@ -19,11 +19,15 @@ EM_JS(void, brivolenPageInstallHook, (), {
     var b = window.brivolen = window.brivolen || {};
     b.events = b.events || [];
     b.firstFrameMs = null;
+    b.firstPaintMs = null;
     b.ready = new Promise(function(resolve) { b.brivolenReady = resolve; });
+    // Scripts wait for the app to start, not for home: on the virtual clock only their own
+    // `wait` brings home.
+    b.brivolenStarted = new Promise(function(resolve) { b.brivolenStart = resolve; });
     b.brivolenRuns = {};
     var nextRun = 1;
     b.run = function(script) {
-        return b.ready.then(function() {
+        return b.brivolenStarted.then(function() {
             return new Promise(function(resolve, reject) {
                 var id = nextRun++;
                 b.brivolenRuns[id] = {resolve : resolve, reject : reject};
@@ -50,6 +54,11 @@ EM_JS(void, brivolenPageEvent, (const char* line), {
     window.brivolen.events.push(text);
     if (Module.brivolenEchoEvents != false) console.log(text);
 });
+
+EM_JS(void, brivolenPageStarted, (), { window.brivolen.brivolenStart(); });
+
+// The page's time when the app drew anything at all (its splash), beside `firstFrameMs` (home).
+EM_JS(void, brivolenPageFirstPaint, (), { window.brivolen.firstPaintMs = performance.now(); });
 
 EM_JS(void, brivolenPageFirstFrame, (), {
     var b = window.brivolen;
@@ -96,6 +105,13 @@ class PageScript final : public ScriptHost {
     void release(float x, float y) override { host_.release(x, y); }
     void write(const std::string& text) override {
         if (run) run->output += text;
+    }
+    // `draw` draws the frame (a benchmark's busy frame); the page's own tests take screenshots,
+    // so `shot` writes no file here.
+    std::optional<bool> shot(const std::string& path) override {
+        if (!path.empty()) return std::nullopt;
+        host_.drawNow();
+        return true;
     }
     Run* run = nullptr;
 
@@ -179,10 +195,13 @@ void attachDriver(WebHost& host) {
     auto& d = driver();
     d.host = &host;
     d.script = std::make_unique<PageScript>(host);
-    // The browser's services print their own lines (url:, http:, notify:, download:) through
-    // emitEvent, which the start-up gives them.
+    // The lines the headless driver prints; the browser's services add their own (download:,
+    // notify: shown, notify: permission) through emitEvent, which the start-up gives them.
     printScreenEvents(host.engine(), emit);
+    printServiceEvents(host.engine(), emit);
     host.onFirstFrame = [] { brivolenPageFirstFrame(); };
+    host.onFirstPaint = [] { brivolenPageFirstPaint(); };
+    brivolenPageStarted();
 }
 
 }  // namespace engine::host::web

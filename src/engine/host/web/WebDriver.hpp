@@ -2,7 +2,8 @@
 // The page's test hook, `window.brivolen`: `ready` (resolved when home's first frame is drawn,
 // with `firstFrameMs` the page's time then), `run(script)` (the driver's script commands, to a
 // Promise of the lines they printed), `events` (every event line so far) and `toPage(x, y)`
-// (content units to the page's CSS pixels).
+// (content units to the page's CSS pixels); and `firstPaintMs`, the page's time when anything
+// (the splash) was first drawn.
 #include <string>
 
 namespace engine::host::web {

@@ -502,6 +502,10 @@ void WebHost::draw() {
         display::clearDirty();
         drawnSignature_ = signature;
         exposed_ = false;
+        if (!firstPaintDrawn_) {
+            firstPaintDrawn_ = true;
+            if (onFirstPaint) onFirstPaint();
+        }
         // The first whole picture of a screen past the splash (home): what the page counts as
         // started.
         auto& scenes = engine_->scenes;
@@ -511,6 +515,11 @@ void WebHost::draw() {
             if (onFirstFrame) onFirstFrame();
         }
     }
+}
+
+void WebHost::drawNow() {
+    renderer_->draw(engine_->stage, &engine_->overlay, view(), clock_->nowMs());
+    SDL_RenderPresent(sdl_);
 }
 
 void WebHost::step() {

@@ -55,6 +55,8 @@ class WebHost {
     void pump();
     /// Runs one frame: on the virtual clock it moves the clock on by one frame first.
     void step();
+    /// Draws the frame now, changed or not (the driver's `draw`, for timing).
+    void drawNow();
     /// Advances the virtual clock by MS, frame by frame (the driver's `wait`).
     void advance(double ms);
     bool hasVirtualClock() const { return virtualClock_ != nullptr; }
@@ -80,6 +82,8 @@ class WebHost {
     std::vector<std::function<void(double)>> beforeFrame;
     /// Heard once, when the first frame of the first screen after start-up has been drawn.
     std::function<void()> onFirstFrame;
+    /// Heard once, when anything at all (the splash) was first drawn.
+    std::function<void()> onFirstPaint;
 
   private:
     WebHost() = default;
@@ -107,7 +111,7 @@ class WebHost {
     Viewport viewport_;
     PointerFilter pointer_;
     native::TextInput* shownInput_ = nullptr;
-    bool focused_ = true, exposed_ = true, firstFrameDrawn_ = false;
+    bool focused_ = true, exposed_ = true, firstFrameDrawn_ = false, firstPaintDrawn_ = false;
     std::uint64_t drawnSignature_ = 0;
     bool syncRunning_ = false, syncWanted_ = false;
     int syncFailures_ = 0;
