@@ -33,7 +33,10 @@ EM_JS(void, brivolenPageLoadDocuments, (const char* dir), {
     try {
         FS.mount(IDBFS, {}, path);
     } catch (e) {
+        // Without the browser's storage (a private window may refuse it) every save is told
+        // that it was not kept, rather than lost in silence when the tab closes.
         console.warn('brivolen: the documents folder cannot be kept in this browser', e);
+        Module.brivolenNoStorage = true;
         _brivolenWebDocumentsLoaded(0);
         return;
     }

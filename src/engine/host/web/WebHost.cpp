@@ -66,6 +66,11 @@ EM_JS(void, brivolenPageFitCanvas, (), {
 });
 
 EM_JS(void, brivolenPageSaveDocuments, (), {
+    if (Module.brivolenNoStorage) {
+        setTimeout(
+            function() { _brivolenWebDocumentsSynced(0); }, 0);
+        return;
+    }
     FS.syncfs(
         false, function(err) {
             if (err) console.warn('brivolen: the documents folder could not be kept', err.errno);
