@@ -65,9 +65,9 @@ if(NOT EXISTS ${_jsonIncludes}/nlohmann)
   file(CREATE_LINK /usr/include/nlohmann ${_jsonIncludes}/nlohmann SYMBOLIC)
 endif()
 
-# The engine without the desktop, the headless-only hosts and the libraries it opens on first
-# use on the desktop (libcurl, libxml2): the browser build links libxml2 in and talks HTTP
-# through fetch. The physics solver is linked in as well.
+# The engine without the desktop host and the libraries the desktop opens on first use
+# (libcurl, libxml2): the browser build links libxml2 in and talks HTTP through fetch. The
+# physics solver is linked in as well, and the headless driver's script code serves the page's.
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX
   "/src/engine/host/desktop/|/src/engine/net/Curl[A-Za-z]*\\.cpp$|/src/engine/native/XmlLibrary\\.cpp$")
@@ -106,6 +106,10 @@ target_link_libraries(brivolen PRIVATE brivolen_app)
 set_target_properties(brivolen PROPERTIES OUTPUT_NAME brivolen SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${BRIVOLEN_SITE_DIR})
 add_dependencies(brivolen brivolen_assets brivolen_site_tracks)
+# A changed asset makes brivolen.data anew, which the link writes.
+set(_preloaded ${_assetOutputs})
+list(FILTER _preloaded EXCLUDE REGEX "\\.mp3$")
+set_property(TARGET brivolen APPEND PROPERTY LINK_DEPENDS ${_preloaded})
 # Audio needs these two of emscripten's library functions. They go through a file: a "$" on
 # the link line would be taken by the shell.
 set(_libraryFuncs ${CMAKE_BINARY_DIR}/library-funcs.json)
