@@ -452,10 +452,13 @@ void WebHost::followKeyboardFocus() {
     auto a = contentToPage(b.xMin, b.yMin);
     auto z = contentToPage(b.xMax, b.yMax);
     auto fontTop = contentToPage(0, 0), fontBottom = contentToPage(0, focus->fontSize());
-    if (focus != shownInput_) {
-        brivolenPageShowInput(focus->isMultiline() ? 1 : 0, a[0], a[1], z[0] - a[0], z[1] - a[1],
+    // Shown anew when the focus moves, and moved along when its input moves (a scrolled form).
+    std::array<float, 4> place{a[0], a[1], z[0] - a[0], z[1] - a[1]};
+    if (focus != shownInput_ || place != shownPlace_) {
+        brivolenPageShowInput(focus->isMultiline() ? 1 : 0, place[0], place[1], place[2], place[3],
                               fontBottom[1] - fontTop[1], focus->text().c_str());
         shownInput_ = focus;
+        shownPlace_ = place;
     }
 }
 

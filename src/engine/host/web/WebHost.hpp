@@ -111,6 +111,7 @@ class WebHost {
     Viewport viewport_;
     PointerFilter pointer_;
     native::TextInput* shownInput_ = nullptr;
+    std::array<float, 4> shownPlace_{};  ///< where the hidden input lies, in CSS pixels
     bool focused_ = true, exposed_ = true, firstFrameDrawn_ = false, firstPaintDrawn_ = false;
     std::uint64_t drawnSignature_ = 0;
     bool syncRunning_ = false, syncWanted_ = false;
