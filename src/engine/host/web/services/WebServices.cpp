@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "engine/host/Inspect.hpp"
-#include "engine/host/Script.hpp"
 #include "engine/net/web/WebReachability.hpp"
 #include "engine/system/Notifications.hpp"
 #include "engine/system/web/WebNotifications.hpp"
@@ -85,8 +84,6 @@ void installServices(Engine& e, ServiceOptions options) {
     const core::Clock& wallClock = backend->clock();
     e.notificationBackend = std::move(backend);
     e.notifications = std::make_unique<system::Notifications>(wallClock, *e.notificationBackend);
-    // The lines the driver prints for the same services: url:, http: GET and notify: +SECONDS.
-    printServiceEvents(e, emit);
 }
 
 }  // namespace engine::host::web
