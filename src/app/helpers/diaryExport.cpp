@@ -1,7 +1,5 @@
 #include "app/helpers/diaryExport.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -12,9 +10,15 @@
 #include "app/config.hpp"
 #include "app/helpers/calendarReminders.hpp"
 #include "app/helpers/moodTrends.hpp"
+#include "app/helpers/utf8.hpp"
 #include "app/pdf/diaryPdf.hpp"
-#include "engine/Engine.hpp"
+#if BRIVOLEN_PDF_HARU
+#include "app/pdf/diaryPdfHaru.hpp"
+#include "engine/system/Assets.hpp"
+#else
 #include "engine/core/Library.hpp"
+#endif
+#include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/system/Notifications.hpp"
 
@@ -175,26 +179,7 @@ int pdfPages(const std::vector<stores::CalendarRow>& rows) {
     return static_cast<int>(months.size());
 }
 
-namespace {
-
-// The report's module, loaded on the first report: beside the program in a build, in the
-// app's library folder once installed. Nothing when it cannot be loaded (said once in the log).
-diaryPdf::WriteFn pdfWriter() {
-    static const diaryPdf::WriteFn writer = []() -> diaryPdf::WriteFn {
-        std::string why;
-        if (void* entry =
-                engine::core::moduleEntry("brivolen-diary-pdf.so", diaryPdf::entryPoint, why))
-            return reinterpret_cast<diaryPdf::WriteFn>(entry);
-        engine::core::log("export: the PDF report cannot be made: " + why);
-        return nullptr;
-    }();
-    return writer;
-}
-
-}  // namespace
-
-bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
-              std::string& error) {
+std::vector<diaryPdf::Month> reportMonths(const std::vector<stores::CalendarRow>& rows) {
     static const char* weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
     std::map<calendar::YearMonth, diaryPdf::Month> byMonth;
@@ -228,10 +213,49 @@ bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& r
         month.length = calendar::daysInMonth(ym.year, ym.month);
         months.push_back(std::move(month));
     }
+    return months;
+}
+
+namespace {
+
+#if BRIVOLEN_PDF_HARU
+// The report written by libharu, linked in, in the app's own type family.
+bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& months,
+                 std::string& why) {
+    diaryPdf::Fonts fonts{engine::system::fontPath(app::roman),
+                          engine::system::fontPath(app::bold)};
+    return diaryPdf::writeWithHaru(path, months, fonts, why);
+}
+#else
+// The report's module, loaded on the first report: beside the program in a build, in the
+// app's library folder once installed. Nothing when it cannot be loaded (said once in the log).
+diaryPdf::WriteFn pdfWriter() {
+    static const diaryPdf::WriteFn writer = []() -> diaryPdf::WriteFn {
+        std::string why;
+        if (void* entry =
+                engine::core::moduleEntry("brivolen-diary-pdf.so", diaryPdf::entryPoint, why))
+            return reinterpret_cast<diaryPdf::WriteFn>(entry);
+        engine::core::log("export: the PDF report cannot be made: " + why);
+        return nullptr;
+    }();
+    return writer;
+}
+
+bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& months,
+                 std::string&) {
     diaryPdf::WriteFn write = pdfWriter();
-    std::string tmp = path + ".part";
-    if (!write || !write(tmp.c_str(), months) || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    return write && write(path.c_str(), months);
+}
+#endif
+
+}  // namespace
+
+bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
+              std::string& error) {
+    std::string tmp = path + ".part", why;
+    if (!writeReport(tmp, reportMonths(rows), why) || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
+        if (!why.empty()) engine::core::log("export: " + why);
         error = "cannot write " + path;
         return false;
     }
@@ -459,7 +483,7 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
         }
         bool utf8 = true;
         for (const auto& f : r.fields)
-            if (!g_utf8_validate(f.data(), static_cast<gssize>(f.size()), nullptr)) utf8 = false;
+            if (!utf8::valid(f)) utf8 = false;
         if (!utf8) {
             bad(r.line, "text that is not valid UTF-8");
             continue;
