@@ -63,39 +63,41 @@ bool write(bool haru, const std::vector<app::stores::CalendarRow>& rows) {
     return app::diaryPdf::writeWithHaru(out.string(), dx::reportMonths(rows), fonts, error);
 }
 
-// Arguments: the back end (0 cairo, 1 haru) and the diary's years. The time to write the
-// report, from the diary's rows, is the figure; the file's size rides along as a counter.
-void writeReport(benchmark::State& state) {
-    const bool haru = state.range(0) == 1;
-    const auto rows = diary(static_cast<int>(state.range(1)));
+// The time to write the report from the diary's rows. The desktop writes it on a thread of its
+// own, so the screen stays live however long it takes; the web build has no threads and writes
+// it between two frames, where a browser runs at about half this machine's native speed, so a
+// ten-year report written in 400 ms here holds the page for under a second there.
+void writeReport(benchmark::State& state, bool haru, int years) {
+    const auto rows = diary(years);
     for (auto _ : state)
         if (!write(haru, rows)) state.SkipWithError("the report could not be written");
     state.counters["KB"] = static_cast<double>(fs::file_size(out)) / 1024;
-    // A ten-year report in under two seconds on this machine: a browser runs it at about half
-    // speed, and a wait of a few seconds for a file of years is one people accept.
-    bench::timeBudget(state, state.range(1) == 1 ? 200 : 2000);
+    // The desktop's first report also starts Pango and its font configuration.
+    bench::timeBudget(state, haru ? (years == 1 ? 100 : 400) : (years == 1 ? 500 : 4000));
     fs::remove(out);
 }
-BENCHMARK(writeReport)
-    ->ArgNames({"haru", "years"})
-    ->ArgsProduct({{0, 1}, {1, 10}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writeReport, cairo_1year, false, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writeReport, cairo_10years, false, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writeReport, haru_1year, true, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(writeReport, haru_10years, true, 10)->Unit(benchmark::kMillisecond);
 
-// The size of the report a person downloads or mails, in KB; a ten-year report stays under
-// 2 MB so that a mail takes it.
-void reportSize(benchmark::State& state) {
-    const bool haru = state.range(0) == 1;
-    const auto rows = diary(static_cast<int>(state.range(1)));
+// The size of the file a person downloads or mails, in KB: a year's report under 256 KB, ten
+// years' under 1 MB, fonts included.
+void reportSize(benchmark::State& state, bool haru, int years) {
+    const auto rows = diary(years);
     for (auto _ : state) {
         state.PauseTiming();
         write(haru, rows);
         state.ResumeTiming();
     }
-    bench::figure(state, static_cast<double>(fs::file_size(out)) / 1024,
-                  state.range(1) == 1 ? 1024 : 2048, "KB");
+    bench::figure(state, static_cast<double>(fs::file_size(out)) / 1024, years == 1 ? 256 : 1024,
+                  "KB");
     fs::remove(out);
 }
-BENCHMARK(reportSize)->ArgNames({"haru", "years"})->ArgsProduct({{0, 1}, {1, 10}})->Iterations(1);
+BENCHMARK_CAPTURE(reportSize, cairo_1year, false, 1)->Iterations(1);
+BENCHMARK_CAPTURE(reportSize, cairo_10years, false, 10)->Iterations(1);
+BENCHMARK_CAPTURE(reportSize, haru_1year, true, 1)->Iterations(1);
+BENCHMARK_CAPTURE(reportSize, haru_10years, true, 10)->Iterations(1);
 
 }  // namespace
 
