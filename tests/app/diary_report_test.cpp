@@ -10,9 +10,9 @@
 
 #include "app/config.hpp"
 #include "app/helpers/diaryExport.hpp"
-#include "app/helpers/utf8.hpp"
 #include "app/pdf/diaryPdfHaru.hpp"
 #include "app/pdf/textLines.hpp"
+#include "app/pdf/utf8.hpp"
 #include "engine/system/Assets.hpp"
 #include "support/testSupport.hpp"
 
@@ -204,25 +204,23 @@ TEST(TextLines, BreaksAtSpacesThenInsideLongWords) {
             << c.what;
 }
 
-TEST(Utf8, StrictCheckAndRepairByteByByte) {
+TEST(Utf8, RepairedByteByByte) {
     struct Case {
         const char* what;
         std::string text;
-        bool valid;
         std::string repaired;
     } cases[] = {
-        {"plain and accented", "café Zoë", true, "café Zoë"},
-        {"four bytes", "🙂 ok", true, "🙂 ok"},
-        {"a replacement character as typed", "\uFFFD", true, "\uFFFD"},
-        {"a stray continuation byte", "a\x80z", false, "a\uFFFDz"},
-        {"a cut sequence", "a\xE2\x82z", false, "a\uFFFD\uFFFDz"},
-        {"an overlong slash", "\xC0\xAF", false, "\uFFFD\uFFFD"},
-        {"a surrogate", "\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"a NUL byte", std::string("a\0b", 3), false, "a\uFFFDb"},
+        {"plain and accented", "café Zoë", "café Zoë"},
+        {"four bytes", "🙂 ok", "🙂 ok"},
+        {"a replacement character as typed", "\uFFFD", "\uFFFD"},
+        {"a stray continuation byte", "a\x80z", "a\uFFFDz"},
+        {"a cut sequence", "a\xE2\x82z", "a\uFFFD\uFFFDz"},
+        {"an overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"a surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"a NUL byte", std::string("a\0b", 3), "a\uFFFDb"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(app::utf8::valid(c.text), c.valid) << c.what;
         EXPECT_EQ(app::utf8::repaired(c.text), c.repaired) << c.what;
     }
 }

@@ -1,5 +1,7 @@
 #include "app/helpers/diaryExport.hpp"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -10,16 +12,12 @@
 #include "app/config.hpp"
 #include "app/helpers/calendarReminders.hpp"
 #include "app/helpers/moodTrends.hpp"
-#include "app/helpers/utf8.hpp"
 #include "app/pdf/diaryPdf.hpp"
-#if BRIVOLEN_PDF_HARU
 #include "app/pdf/diaryPdfHaru.hpp"
-#include "engine/system/Assets.hpp"
-#else
-#include "engine/core/Library.hpp"
-#endif
 #include "engine/Engine.hpp"
+#include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/system/Assets.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace app::diaryExport {
@@ -483,7 +481,7 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
         }
         bool utf8 = true;
         for (const auto& f : r.fields)
-            if (!utf8::valid(f)) utf8 = false;
+            if (!g_utf8_validate(f.data(), static_cast<gssize>(f.size()), nullptr)) utf8 = false;
         if (!utf8) {
             bad(r.line, "text that is not valid UTF-8");
             continue;

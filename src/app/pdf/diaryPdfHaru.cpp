@@ -8,9 +8,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "app/helpers/utf8.hpp"
 #include "app/pdf/diaryReport.hpp"
 #include "app/pdf/textLines.hpp"
+#include "app/pdf/utf8.hpp"
 
 namespace app::diaryPdf {
 

@@ -1,6 +1,6 @@
 #include "app/pdf/textLines.hpp"
 
-#include "app/helpers/utf8.hpp"
+#include "app/pdf/utf8.hpp"
 
 namespace app::textLines {
 

@@ -1,4 +1,4 @@
-#include "app/helpers/utf8.hpp"
+#include "app/pdf/utf8.hpp"
 
 namespace app::utf8 {
 
@@ -31,12 +31,6 @@ char32_t decode(std::string_view text, size_t at, size_t& length) {
     if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return replacement;
     length = n;
     return c;
-}
-
-bool valid(std::string_view text) {
-    for (size_t at = 0, n; at < text.size(); at += n)
-        if (decode(text, at, n) == replacement && n == 1) return false;
-    return true;
 }
 
 std::string repaired(std::string_view text) {
