@@ -11,7 +11,9 @@ set(REPORT_SOURCES ${CMAKE_SOURCE_DIR}/src/app/pdf/diaryReport.cpp
 # What the app and both back ends share: the report's pages and its reading of UTF-8.
 add_library(brivolen_diary_report STATIC ${REPORT_SOURCES})
 target_include_directories(brivolen_diary_report PUBLIC ${CMAKE_SOURCE_DIR}/src)
-set_target_properties(brivolen_diary_report PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Built for the module too, whose symbols stay its own.
+set_target_properties(brivolen_diary_report PROPERTIES POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(brivolen_app PUBLIC brivolen_diary_report)
 
 add_library(brivolen_diary_pdf_haru STATIC ${CMAKE_SOURCE_DIR}/src/app/pdf/diaryPdfHaru.cpp)
