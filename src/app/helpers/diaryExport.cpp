@@ -15,10 +15,12 @@
 #include "app/helpers/calendarReminders.hpp"
 #include "app/helpers/moodTrends.hpp"
 #include "app/pdf/diaryPdf.hpp"
+#include "app/pdf/diaryPdfHaru.hpp"
 #include "engine/Engine.hpp"
 #include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Utf8.hpp"
+#include "engine/system/Assets.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace app::diaryExport {
@@ -178,26 +180,7 @@ int pdfPages(const std::vector<stores::CalendarRow>& rows) {
     return static_cast<int>(months.size());
 }
 
-namespace {
-
-// The report's module, loaded on the first report: beside the program in a build, in the
-// app's library folder once installed. Nothing when it cannot be loaded (said once in the log).
-diaryPdf::WriteFn pdfWriter() {
-    static const diaryPdf::WriteFn writer = []() -> diaryPdf::WriteFn {
-        std::string why;
-        if (void* entry =
-                engine::core::moduleEntry("brivolen-diary-pdf.so", diaryPdf::entryPoint, why))
-            return reinterpret_cast<diaryPdf::WriteFn>(entry);
-        engine::core::log("export: the PDF report cannot be made: " + why);
-        return nullptr;
-    }();
-    return writer;
-}
-
-}  // namespace
-
-bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
-              std::string& error) {
+std::vector<diaryPdf::Month> reportMonths(const std::vector<stores::CalendarRow>& rows) {
     static const char* weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
     std::map<calendar::YearMonth, diaryPdf::Month> byMonth;
@@ -231,10 +214,49 @@ bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& r
         month.length = calendar::daysInMonth(ym.year, ym.month);
         months.push_back(std::move(month));
     }
+    return months;
+}
+
+namespace {
+
+#if BRIVOLEN_PDF_HARU
+// The report written by libharu, linked in, in the app's own type family.
+bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& months,
+                 std::string& why) {
+    diaryPdf::Fonts fonts{engine::system::fontPath(app::roman),
+                          engine::system::fontPath(app::bold)};
+    return diaryPdf::writeWithHaru(path, months, fonts, why);
+}
+#else
+// The report's module, loaded on the first report: beside the program in a build, in the
+// app's library folder once installed. Nothing when it cannot be loaded (said once in the log).
+diaryPdf::WriteFn pdfWriter() {
+    static const diaryPdf::WriteFn writer = []() -> diaryPdf::WriteFn {
+        std::string why;
+        if (void* entry =
+                engine::core::moduleEntry("brivolen-diary-pdf.so", diaryPdf::entryPoint, why))
+            return reinterpret_cast<diaryPdf::WriteFn>(entry);
+        engine::core::log("export: the PDF report cannot be made: " + why);
+        return nullptr;
+    }();
+    return writer;
+}
+
+bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& months,
+                 std::string&) {
     diaryPdf::WriteFn write = pdfWriter();
-    std::string tmp = path + ".part";
-    if (!write || !write(tmp.c_str(), months) || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    return write && write(path.c_str(), months);
+}
+#endif
+
+}  // namespace
+
+bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
+              std::string& error) {
+    std::string tmp = path + ".part", why;
+    if (!writeReport(tmp, reportMonths(rows), why) || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
+        if (!why.empty()) engine::core::log("export: " + why);
         error = "cannot write " + path;
         return false;
     }

@@ -15,6 +15,7 @@
 
 #include "app/helpers/calendarModel.hpp"
 #include "app/helpers/stores.hpp"
+#include "app/pdf/diaryPdf.hpp"
 
 namespace app::diaryExport {
 
@@ -34,6 +35,8 @@ std::string toCsv(const std::vector<stores::CalendarRow>& rows);
 /// when the file cannot be written.
 bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
               std::string& error);
+/// What the report's pages say: one month each, oldest first, with its days in date order.
+std::vector<diaryPdf::Month> reportMonths(const std::vector<stores::CalendarRow>& rows);
 /// How many pages `writePdf` gives a diary: the months with mood entries.
 int pdfPages(const std::vector<stores::CalendarRow>& rows);
 

@@ -1,0 +1,174 @@
+#include "app/pdf/diaryPdfHaru.hpp"
+
+#include <hpdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+
+#include "app/pdf/diaryReport.hpp"
+#include "app/pdf/textLines.hpp"
+#include "app/pdf/utf8.hpp"
+
+namespace app::diaryPdf {
+
+namespace {
+
+using namespace app::diaryReport;
+
+// libharu reports a fault through this handler and the failing call's status; the first one
+// is kept for the caller.
+void onError(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
+    auto* first = static_cast<std::string*>(data);
+    if (!first->empty()) return;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "libharu error 0x%04X (%u)", static_cast<unsigned>(code),
+                  static_cast<unsigned>(detail));
+    *first = buf;
+}
+
+struct DocFree {
+    void operator()(HPDF_Doc doc) const { HPDF_Free(doc); }
+};
+using Doc = std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocFree>;
+
+// libharu's UTF-8 encoding takes the Basic Multilingual Plane; a character past it is drawn as
+// the replacement character.
+char32_t drawable(char32_t c) {
+    return c > 0xFFFF ? U'\uFFFD' : c;
+}
+
+class HaruCanvas final : public Canvas {
+  public:
+    HaruCanvas(HPDF_Font regular, HPDF_Font bold) : fonts_{regular, bold} {
+        // Both weights are one family with one vertical metric; lines are as tall as a line of
+        // the regular face (its ascent and descent), as they are in the desktop's report.
+        ascent_ = HPDF_Font_GetAscent(regular) / 1000.0;
+        lineHeight_ = (HPDF_Font_GetAscent(regular) - HPDF_Font_GetDescent(regular)) / 1000.0;
+    }
+
+    void startPage(HPDF_Page page) { page_ = page; }
+
+    void setColor(Rgb c) override {
+        HPDF_Page_SetRGBFill(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
+                             static_cast<HPDF_REAL>(c.b));
+        HPDF_Page_SetRGBStroke(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
+                               static_cast<HPDF_REAL>(c.b));
+    }
+    void fillRect(double x, double y, double w, double h) override {
+        HPDF_Page_Rectangle(page_, real(x), real(pageHeight - y - h), real(w), real(h));
+        HPDF_Page_Fill(page_);
+    }
+    void polyline(const std::vector<std::pair<double, double>>& points, double width) override {
+        HPDF_Page_SetLineWidth(page_, real(width));
+        for (size_t i = 0; i < points.size(); ++i)
+            (i ? HPDF_Page_LineTo : HPDF_Page_MoveTo)(page_, real(points[i].first),
+                                                      real(pageHeight - points[i].second));
+        HPDF_Page_Stroke(page_);
+    }
+    double measure(const Paragraph& text, double width, double size) override {
+        return lineHeight_ * size * static_cast<double>(layOut(text, width, size, 0).size());
+    }
+    double text(const Paragraph& text, double x, double y, double width, double size,
+                double maxHeight) override {
+        int maxLines = 0;
+        if (maxHeight > 0)
+            maxLines = std::max(1, static_cast<int>(std::floor(maxHeight / (lineHeight_ * size))));
+        auto lines = layOut(text, width, size, maxLines);
+        HPDF_Page_BeginText(page_);
+        double baseline = y + ascent_ * size;
+        for (const auto& line : lines) {
+            double at = x;
+            for (size_t i = 0; i < line.size();) {
+                // A stretch in one weight is one text operation.
+                bool bold = line[i].bold;
+                std::string utf8;
+                double w = 0;
+                for (; i < line.size() && line[i].bold == bold; ++i) {
+                    utf8::append(utf8, drawable(line[i].c));
+                    w += advance(line[i].c, bold, size);
+                }
+                HPDF_Page_SetFontAndSize(page_, fonts_[bold], real(size));
+                HPDF_Page_TextOut(page_, real(at), real(pageHeight - baseline), utf8.c_str());
+                at += w;
+            }
+            baseline += lineHeight_ * size;
+        }
+        HPDF_Page_EndText(page_);
+        return lineHeight_ * size * static_cast<double>(lines.size());
+    }
+
+  private:
+    static HPDF_REAL real(double v) { return static_cast<HPDF_REAL>(v); }
+
+    std::vector<textLines::Line> layOut(const Paragraph& text, double width, double size,
+                                        int maxLines) {
+        return textLines::lines(
+            text, width, [&](char32_t c, bool bold) { return advance(c, bold, size); }, maxLines);
+    }
+
+    // The advance of a character at `size`, from its width in the face (kept per character:
+    // a month's answers are measured again at every size tried).
+    double advance(char32_t c, bool bold, double size) {
+        c = drawable(c);
+        auto key = (static_cast<std::uint64_t>(c) << 1) | (bold ? 1u : 0u);
+        auto it = widths_.find(key);
+        if (it == widths_.end()) {
+            std::string utf8;
+            utf8::append(utf8, c);
+            HPDF_TextWidth w =
+                HPDF_Font_TextWidth(fonts_[bold], reinterpret_cast<const HPDF_BYTE*>(utf8.data()),
+                                    static_cast<HPDF_UINT>(utf8.size()));
+            it = widths_.emplace(key, w.width / 1000.0).first;
+        }
+        return it->second * size;
+    }
+
+    HPDF_Font fonts_[2];
+    HPDF_Page page_ = nullptr;
+    double ascent_ = 0, lineHeight_ = 0;
+    std::unordered_map<std::uint64_t, double> widths_;
+};
+
+HPDF_Font loadFont(HPDF_Doc doc, const std::string& file) {
+    const char* name = HPDF_LoadTTFontFromFile(doc, file.c_str(), HPDF_TRUE);
+    return name ? HPDF_GetFont(doc, name, "UTF-8") : nullptr;
+}
+
+}  // namespace
+
+bool writeWithHaru(const std::string& path, const std::vector<Month>& months, const Fonts& fonts,
+                   std::string& error) {
+    std::string fault;
+    Doc doc(HPDF_New(onError, &fault));
+    if (!doc) {
+        error = "libharu could not start a document";
+        return false;
+    }
+    HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
+    HPDF_UseUTFEncodings(doc.get());
+    HPDF_Font regular = loadFont(doc.get(), fonts.regular);
+    HPDF_Font bold = loadFont(doc.get(), fonts.bold);
+    if (!regular || !bold) {
+        error = "cannot read the report's fonts (" + fonts.regular + ", " + fonts.bold + ")";
+        return false;
+    }
+    HaruCanvas canvas(regular, bold);
+    for (const Month& month : months) {
+        HPDF_Page page = HPDF_AddPage(doc.get());
+        HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(pageWidth));
+        HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(pageHeight));
+        canvas.startPage(page);
+        drawMonth(canvas, month);
+    }
+    if (HPDF_SaveToFile(doc.get(), path.c_str()) != HPDF_OK || !fault.empty()) {
+        error = "cannot write " + path + (fault.empty() ? "" : ": " + fault);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace app::diaryPdf
