@@ -19,7 +19,7 @@ void usage(FILE* out) {
     std::fputs(
         "usage: brivolen-backend [--host ADDRESS] [--port N] [--base-path /tovik/]\n"
         "                        [--database FILE|postgresql://...] [--rate N] [--burst N]\n"
-        "                        [--threads N]\n"
+        "                        [--threads N] [--web DIR]\n"
         "       brivolen-backend --list [--database FILE|postgresql://...]\n"
         "  --host       address to listen on (default 127.0.0.1)\n"
         "  --port       port to listen on; 0 picks a free one (default 0)\n"
@@ -28,6 +28,7 @@ void usage(FILE* out) {
         "  --rate       requests a minute from one client address (default 60)\n"
         "  --burst      requests one address may send at once (default 20)\n"
         "  --threads    worker threads (default 32)\n"
+        "  --web        serve the web app from DIR at /, the trust's page at /trust/\n"
         "  --list       print the stored submissions as CSV and exit\n",
         out);
 }
@@ -58,6 +59,13 @@ int main(int argc, char** argv) {
             list = true;
         } else if (a == "--database") {
             database = value("--database");
+        } else if (a == "--web") {
+            options.webRoot = value("--web");
+            if (!backend::WebFolder(options.webRoot).ok()) {
+                std::fprintf(stderr, "brivolen-backend: %s is not a folder\n",
+                             options.webRoot.c_str());
+                return 2;
+            }
         } else if (a == "--host") {
             options.host = value("--host");
         } else if (a == "--base-path") {
@@ -119,6 +127,11 @@ int main(int argc, char** argv) {
     }
     std::printf("brivolen-backend: listening on http://%s:%d%s\n", options.host.c_str(), port,
                 options.basePath.c_str());
+    if (!options.webRoot.empty())
+        std::printf(
+            "brivolen-backend: the web app is at http://%s:%d/ (the trust's page at "
+            "/trust/)\n",
+            options.host.c_str(), port);
     std::fflush(stdout);
 
     std::thread waiter([&] {

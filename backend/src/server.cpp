@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <ctime>
+#include <fstream>
 
 namespace backend {
 namespace {
@@ -56,6 +57,7 @@ BackendServer::BackendServer(Store& store, ServerOptions options)
     : store_(store),
       options_(std::move(options)),
       limit_(options_.perMinute, options_.burst),
+      web_(options_.webRoot),
       http_(std::make_unique<httplib::Server>()) {
     const int threads = options_.threads;
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -125,14 +127,45 @@ void BackendServer::routes() {
     };
     http_->Get(exactPath(options_.basePath + "register.php"), endpoint(Kind::membership));
     http_->Get(exactPath(options_.basePath + "send_email.php"), endpoint(Kind::feedback));
-    http_->Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+    // The pages are outside the forms' rate: a page load fetches many files at once.
+    auto about = [this](const httplib::Request&, httplib::Response& res) {
         count();
-        if (!limit_.allow(req.remote_addr)) {
-            res.status = 429;
-            res.set_content("Too many requests", "text/plain");
+        res.set_content(aboutPage, "text/html; charset=utf-8");
+    };
+    if (options_.webRoot.empty()) {
+        http_->Get("/", about);
+        return;
+    }
+    http_->Get("/trust/?", about);
+    http_->Get("/.*", [this](const httplib::Request& req, httplib::Response& res) {
+        count();
+        auto q = req.target.find('?');
+        WebFile f = web_.find(std::string_view(req.target).substr(0, q),
+                              req.get_header_value("Accept-Encoding"),
+                              req.get_header_value("If-None-Match"));
+        if (f.status == 400 || f.status == 404) {
+            res.status = f.status;
+            res.set_content(f.status == 400 ? f.reason : "Not found", "text/plain");
             return;
         }
-        res.set_content(aboutPage, "text/html; charset=utf-8");
+        res.status = f.status;
+        res.set_header("Cache-Control", f.cacheControl);
+        res.set_header("ETag", f.etag);
+        res.set_header("Vary", "Accept-Encoding");
+        if (f.status == 304) return;
+        if (f.gzip) res.set_header("Content-Encoding", "gzip");
+        auto file = std::make_shared<std::ifstream>(f.path, std::ios::binary);
+        res.set_content_provider(
+            static_cast<size_t>(f.size), f.contentType,
+            [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                char buf[65536];
+                file->seekg(static_cast<std::streamoff>(offset));
+                file->read(buf, static_cast<std::streamsize>(std::min(length, sizeof buf)));
+                auto got = file->gcount();
+                if (got <= 0) return false;
+                sink.write(buf, static_cast<size_t>(got));
+                return true;
+            });
     });
 }
 

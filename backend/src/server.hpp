@@ -1,7 +1,8 @@
 #pragma once
 // The back end's HTTP side: GET <base>register.php and <base>send_email.php store what the
-// trust's forms send, "/" serves the "About our trust" page for the app's web view, and every
-// client address is held to a rate. No route reads the stored submissions back.
+// trust's forms send, each client address held to a rate; "/" serves the "About our trust" page
+// for the app's web view, or the web app when a folder of it is given (the trust's page then at
+// "/trust/"). No route reads the stored submissions back.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "rateLimit.hpp"
 #include "stores.hpp"
+#include "webFiles.hpp"
 
 namespace httplib {
 class Server;
@@ -25,6 +27,9 @@ struct ServerOptions {
     double perMinute = 60;
     double burst = 20;
     int threads = 32;
+    /// The web app's folder: served at "/", with the trust's page at "/trust/". Empty: the
+    /// trust's page is at "/".
+    std::string webRoot;
 };
 
 class BackendServer {
@@ -53,6 +58,7 @@ class BackendServer {
     Store& store_;
     ServerOptions options_;
     RateLimit limit_;
+    WebFolder web_;
     std::unique_ptr<httplib::Server> http_;
     /// Counts a request and notes its time.
     void count();
