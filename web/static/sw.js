@@ -107,7 +107,7 @@ self.addEventListener('fetch', (event) => {
     event.respondWith(fromShell(request, indexUrl));
   } else if (isTrack(url)) {
     event.respondWith(track(request, url));
-  } else if (url.search === '' && shellUrls.has(url.href)) {
+  } else if (shellUrls.has(url.href)) {
     event.respondWith(fromShell(request, url.href));
   }
   // Everything else (the forms, the trust's pages) is left to the network, uncached.
