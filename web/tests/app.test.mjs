@@ -87,6 +87,15 @@ for (const viewport of ['phone', 'tablet']) {
       const elapsed = await find(page, '#elapsed');
       const [m, s] = elapsed.text.split(':').map(Number);
       assert.ok(m * 60 + s >= 2, `the counter shows ${elapsed.text} after 3.5 s`);
+      // The service worker keeps the track that was played, for the next play offline.
+      const keptTracks = await page.evaluate(async () => {
+        const urls = [];
+        for (const n of (await caches.keys()).filter((n) => n.startsWith('brivolen-tracks-'))) {
+          for (const r of await (await caches.open(n)).keys()) urls.push(r.url);
+        }
+        return urls;
+      });
+      assert.ok(keptTracks.some((u) => /\/tracks\/.+/.test(u)), `tracks kept: ${keptTracks}`);
     });
 
     test('the membership form reaches the back end and shows Submitted', async (t) => {
@@ -94,6 +103,8 @@ for (const viewport of ['phone', 'tablet']) {
       const email = `${viewport}.member@example.org`;
       await openApp(page, {});
       await waitForScene(page, 'home');
+      // Once the service worker controls the page, so that the form's request passes by it.
+      await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 30000});
       await run(page, 'goto register\nwait 800');
       await run(page, `fill "Name" "Ada ${viewport}"\nfill "Email address" "${email}"\nwait 100`);
       await touch(page, 'Submit');
@@ -102,6 +113,14 @@ for (const viewport of ['phone', 'tablet']) {
       assert.ok(http.some((l) => l.includes(new URL('tovik/register.php', origin).href)), http.join('\n'));
       const rows = execFileSync(backendBin, ['--list', '--database', backendDb], {encoding: 'utf8'});
       assert.ok(rows.includes(email), `the back end has no row for ${email}:\n${rows}`);
+      const cached = await page.evaluate(async () => {
+        const urls = [];
+        for (const n of await caches.keys()) {
+          for (const r of await (await caches.open(n)).keys()) urls.push(r.url);
+        }
+        return urls.filter((u) => u.includes('/tovik/'));
+      });
+      assert.deepEqual(cached, [], 'a form\'s request was kept in a cache');
     });
 
     test('with the network off the page reloads from the service worker and home shows', async (t) => {

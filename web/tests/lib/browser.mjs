@@ -188,7 +188,7 @@ export async function dump(page) {
 export async function find(page, target) {
   const objects = await dump(page);
   const found = objects.find((o) =>
-    (target.startsWith('#') ? o.id === target.slice(1) : o.text === target) && o.alpha > 0);
+    (target.startsWith("#") ? o.id === target.slice(1) : o.text === target) && (o.alpha ?? 1) > 0);
   if (!found) throw new Error(`nothing shows ${target}`);
   return found;
 }

@@ -1,5 +1,6 @@
-// A new version of the app reaches a browser that has the old one: it is fetched in the
-// background while the page stays as it is, and it is what the next start runs.
+// The browser can install the app from its page, and a new version reaches a browser that has
+// the old one: it is fetched in the background while the page stays as it is, and it is what
+// the next start runs.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
@@ -7,7 +8,7 @@ import {appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync} from 'node:fs
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {createInterface} from 'node:readline';
-import {launch, newPage, openApp, repo, backendBin} from './lib/browser.mjs';
+import {launch, newPage, openApp, repo, backendBin, origin as served} from './lib/browser.mjs';
 
 // A back end of its own on a copy of the site, so the copy can change under it.
 async function serveCopy(t) {
@@ -84,4 +85,29 @@ test('a new version waits while the page is open and is taken at the next start'
   assert.equal(await later.evaluate(() => appVersion), next);
   const names = await later.evaluate(() => caches.keys());
   assert.ok(!names.includes(`brivolen-shell-${old}`), `the old version is still kept: ${names}`);
+});
+
+test('the browser finds the app installable, with its name, colours and icons', async (t) => {
+  const browser = await launch();
+  t.after(() => browser.close());
+  const page = await newPage(browser, 'phone');
+  await openApp(page, {});
+  await kept(page);
+  const cdp = await page.createCDPSession();
+  const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  const manifest = JSON.parse((await cdp.send('Page.getAppManifest')).data);
+  assert.equal(manifest.name, 'Brivolen');
+  assert.equal(manifest.display, 'standalone');
+  assert.equal(manifest.orientation, 'portrait');
+  assert.equal(manifest.theme_color, await page.$eval('meta[name=theme-color]', (m) => m.content));
+  for (const icon of manifest.icons) {
+    const size = await page.evaluate(async (src) => {
+      const img = new Image();
+      img.src = src;
+      await img.decode();
+      return `${img.naturalWidth}x${img.naturalHeight}`;
+    }, new URL(icon.src, served).href);
+    assert.equal(size, icon.sizes, icon.src);
+  }
 });
