@@ -5,9 +5,10 @@
 //                             the back end's gzip, until home is drawn and the service worker
 //                             has kept the app (budget 6 MB; the tracks are left out: they are
 //                             fetched when played)
-//   web/cold_start            navigation to home's first frame on an empty profile, less the
-//                             splash's own 4.6 s (its animation is timed, as on a phone; the
-//                             desktop's start-up figures leave it out the same way) (budget 2 s)
+//   web/cold_start            navigation to home's first frame on an empty profile (budget 2 s);
+//                             the splash's timed 4.6 s is run through on the app's virtual
+//                             clock as soon as the app takes commands, as the desktop's start-up
+//                             figures do, so the figure is the browser's and the app's work
 //   web/cached_start          the same from the service worker's cache (budget 0.5 s)
 //   web/menu_frame            the median frame while the side menu opens on home, from the
 //                             frame's start to the end of its work on the page's thread (budget
@@ -19,7 +20,7 @@
 import {execFileSync} from 'node:child_process';
 import {existsSync} from 'node:fs';
 import {join} from 'node:path';
-import {launch, newPage, openApp, origin, repo, touch, run, splashMs} from './lib/browser.mjs';
+import {launch, newPage, openApp, origin, repo, touch, run} from './lib/browser.mjs';
 
 let over = false;
 const fmt = (v) => (Math.abs(v) < 100 ? String(Number(v.toPrecision(3))) : v.toFixed(0));
@@ -61,7 +62,7 @@ async function firstVisit(browser) {
   });
   const page = await newPage(context, 'phone');
   await countBytes(page.target(), sink);
-  const cold = await openApp(page, {});
+  const cold = await openApp(page, {clock: 'virtual'});
   await kept(page);
   await Promise.all(pending);
   // The service worker's last answers are in once its cache is full; a moment for the counts.
@@ -78,13 +79,13 @@ try {
     bytes = Math.min(bytes, visit.bytes);
     cold = Math.min(cold, visit.cold);
     const page = await newPage(visit.context, 'phone');
-    const again = await openApp(page, {});
+    const again = await openApp(page, {clock: 'virtual'});
     cached = Math.min(cached, again);
     await visit.context.close();
   }
   figure('web/first_visit_transfer', bytes / 1e6, 'MB', 6);
-  figure('web/cold_start', (cold - splashMs) / 1000, 's', 2);
-  figure('web/cached_start', (cached - splashMs) / 1000, 's', 0.5);
+  figure('web/cold_start', cold / 1000, 's', 2);
+  figure('web/cached_start', cached / 1000, 's', 0.5);
 
   const context = await browser.createBrowserContext();
   const page = await newPage(context, 'phone');
@@ -95,8 +96,10 @@ try {
     const channel = new MessageChannel();
     let start = 0;
     channel.port1.onmessage = () => window.__frames.push(performance.now() - start);
-    const tick = () => {
-      start = performance.now();
+    // Every callback of a frame gets the frame's start time, whichever runs first, the app's
+    // or this one; the message is taken once the frame's callbacks and drawing are done.
+    const tick = (frameStart) => {
+      start = frameStart;
       channel.port2.postMessage(0);
       window.__frameLoop = requestAnimationFrame(tick);
     };
