@@ -112,3 +112,15 @@ self.addEventListener('fetch', (event) => {
   }
   // Everything else (the forms, the trust's pages) is left to the network, uncached.
 });
+
+// A reminder shown by the app through this worker: a tap brings the app's page to the front,
+// or opens it when no page is open.
+self.addEventListener('notificationclick', (event) => {
+  event.notification.close();
+  event.waitUntil((async () => {
+    const pages = await self.clients.matchAll({type: 'window', includeUncontrolled: true});
+    const page = pages.find((c) => c.url.startsWith(scope.href));
+    if (page) return page.focus();
+    return self.clients.openWindow(scope.href);
+  })());
+});
