@@ -87,6 +87,19 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     // The tables exist before the first screen, which loads `utilities`, which reads them.
     stores::createAll();
 
+    // Where the platform could not keep a write the screen already confirmed (a browser's
+    // storage that refused it), the person hears it as the screen itself would have said it.
+    engine.system.documentsLost = [&engine] {
+        const std::string& key = engine.scenes.currentKey();
+        if (key == "wellbeing")
+            utilities::showAlert("Not Saved", "Your mood could not be saved. Please try again.",
+                                 "OK");
+        else if (key == "calendar" || key == "calendaripad")
+            utilities::showAlert("Not Saved", "Your reminder could not be saved. Please try again.",
+                                 "OK");
+        else
+            engine::core::log("stores: what was written could not be kept");
+    };
     scenes::registerAll(engine.scenes);
     consistency::registerChecks(engine);
     engine.scenes.gotoScene(platform == "simulator" ? "home" : "splash");

@@ -1,6 +1,15 @@
+#include "app/App.hpp"
+
+#if defined(__EMSCRIPTEN__)
+#include "engine/host/web/Start.hpp"
+
+// In a browser page the app is the page's: no command line, one host.
+int main() {
+    return engine::host::web::runWeb(app::start);
+}
+#else
 #include <cstring>
 
-#include "app/App.hpp"
 #include "app/diaryCommand.hpp"
 #include "engine/Engine.hpp"
 #include "engine/host/desktop/DesktopHost.hpp"
@@ -39,3 +48,4 @@ int main(int argc, char** argv) {
                                     commandPlatform);
     return engine::host::desktop::runDesktop(argc, argv, app::start);
 }
+#endif

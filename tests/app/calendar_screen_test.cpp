@@ -316,3 +316,38 @@ TEST(CalendarScreen, AnUnreadableDiaryIsSaidToBeUnavailableAndNothingIsWritten) 
         }
     }
 }
+
+TEST(CalendarScreen, OnlyInABrowserTheEditorSaysRemindersNeedTheAppOpen) {
+    // On the phone's editor and the tablet's, the line sits between the last field and the
+    // buttons, inside the panel, and is shown nowhere but in a browser.
+    struct Case {
+        std::string device, screen, day;
+    };
+    for (const Case& c : {Case{"phone", "calendar", "14"}, Case{"tablet", "calendaripad", ""}}) {
+        for (bool browser : {false, true}) {
+            CalendarRun run(2026, 3, 14, 10, 0, c.device);
+            if (browser) run.engine().system.device.platformName = engine::system::webPlatformName;
+            engine::scene::GotoOptions o;
+            o.params.set("sceneName", c.screen).set("sceneInfoIndex", 1);
+            run.engine().scenes.gotoScene(c.screen, o);
+            run.host->advance(100);
+            ASSERT_TRUE(c.day.empty() ? run.tapId("day-2-5") : run.tap(c.day)) << c.device;
+            ASSERT_TRUE(run.tapId("reminder")) << c.device;
+            run.host->advance(600);
+            auto note = run.host->findId("browserNote");
+            if (!browser) {
+                EXPECT_TRUE(note.empty()) << c.device;
+                continue;
+            }
+            ASSERT_EQ(note.size(), 1u) << c.device;
+            auto box = note[0].bounds;
+            auto repeat = run.host->findId("repeatField");
+            auto save = run.host->findId("save");
+            ASSERT_FALSE(repeat.empty() || save.empty()) << c.device;
+            EXPECT_GE(box.yMin, repeat[0].bounds.yMax) << c.device;
+            EXPECT_LE(box.yMax, save[0].bounds.yMin) << c.device;
+            EXPECT_GE(box.xMin, 0) << c.device;
+            EXPECT_LE(box.xMax, run.engine().stage.contentWidth) << c.device;
+        }
+    }
+}

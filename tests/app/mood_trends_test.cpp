@@ -205,6 +205,41 @@ TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
     EXPECT_EQ(run.frontAlert(), "");
 }
 
+TEST(MoodTrendsScreen, WrittenFilesAreHandedOverAndARefusalFailsTheExport) {
+    // Where the system hands files over (a browser's downloads), both go, CSV first; one it
+    // refuses makes the same alert as a failed write.
+    struct Case {
+        bool refusePdf;
+        std::string alert;
+    };
+    const std::vector<Case> cases = {
+        {false, "Exported | brivolen-diary-2026-03-14.csv\nbrivolen-diary-2026-03-14.pdf"},
+        {true,
+         "Not Exported | The files could not be written. Please check there is space and try "
+         "again."},
+    };
+    for (const auto& c : cases) {
+        CalendarRun run(2026, 3, 14, 10, 0);
+        stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+        std::vector<std::string> offered;
+        run.engine().system.fileOfferer = [&](const std::string& path) {
+            offered.push_back(std::filesystem::path(path).filename().string());
+            return !(c.refusePdf && path.ends_with(".pdf"));
+        };
+        engine::scene::GotoOptions o;
+        run.engine().scenes.gotoScene("moodTrends", o);
+        run.host->advance(100);
+        ASSERT_TRUE(run.tapId("export"));
+        for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
+            run.host->advance(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(run.frontAlert(), c.alert);
+        EXPECT_EQ(offered, (std::vector<std::string>{"brivolen-diary-2026-03-14.csv",
+                                                     "brivolen-diary-2026-03-14.pdf"}));
+    }
+}
+
 TEST(MoodTrendsScreen, ADiaryThatCannotBeReadIsNotShownAsEmpty) {
     CalendarRun run(2026, 3, 14, 10, 0);
     std::ofstream(run.docs.path / "calendarInfo.db3", std::ios::trunc) << "not a database";

@@ -30,3 +30,30 @@ TEST(Utf8, StepsLandOnCodePointStartsForEveryWidth) {
     for (auto c : {Case{2, 1}, Case{4, 3}, Case{5, 3}, Case{9, 6}, Case{10, 10}, Case{99, 10}})
         EXPECT_EQ(boundaryAtOrBefore(text, c.pos), c.expected) << c.pos;
 }
+
+// The check that stands in for GLib's where there is none (the browser build's import): every
+// form a strict reader refuses is refused, every well-formed width accepted.
+TEST(Utf8, ValidityFollowsTheStrictForm) {
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // a é € 😀
+        {"\xF4\x8F\xBF\xBF", true},                       // U+10FFFF, the last code point
+        {"\xC3", false},                                  // cut short
+        {"\xE2\x82", false},
+        {"\x80", false},              // a continuation with nothing before it
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xE0\x80\xAF", false},      // overlong, three bytes
+        {"\xF0\x80\x80\xAF", false},  // overlong, four bytes
+        {"\xED\xA0\x80", false},      // a surrogate half
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\xC3\x28", false},  // a lead byte followed by no continuation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValid(c.text), c.valid) << testing::PrintToString(c.text);
+}

@@ -142,11 +142,22 @@ TEST(PercentEncoding, EncodesEveryByteButTheUnreservedAndDecodesBack) {
         {"\xF0\x9F\x98\x80", "%F0%9F%98%80"},
         {std::string("a\0b", 3), "a%00b"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(percentEncode(c.text), c.encoded) << c.text;
-        EXPECT_EQ(percentDecode(c.encoded), c.text) << c.encoded;
+    // libcurl's codec, and the one the web build uses in its place, give the same answers.
+    using Codec = std::string (*)(std::string_view);
+    const std::vector<std::pair<Codec, Codec>> codecs = {
+        {percentEncode, percentDecode},
+        {engine::net::detail::plainPercentEncode, engine::net::detail::plainPercentDecode},
+    };
+    for (const auto& [encode, decode] : codecs) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(encode(c.text), c.encoded) << c.text;
+            EXPECT_EQ(decode(c.encoded), c.text) << c.encoded;
+        }
+        EXPECT_EQ(decode("%e2%82%ac+"), "\xE2\x82\xAC+");
+        // A "%" without two hex digits after it is kept as it stands.
+        for (const char* broken : {"100%", "%4", "%zz1", "%%41"})
+            EXPECT_EQ(decode(broken), percentDecode(broken)) << broken;
     }
-    EXPECT_EQ(percentDecode("%e2%82%ac+"), "\xE2\x82\xAC+");
 }
 
 TEST(Http, QueryArrivesExactlyAndDecodesToTheTexts) {

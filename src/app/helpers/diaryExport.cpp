@@ -1,6 +1,8 @@
 #include "app/helpers/diaryExport.hpp"
 
+#if !defined(__EMSCRIPTEN__)
 #include <glib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "engine/Engine.hpp"
 #include "engine/core/Library.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Utf8.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace app::diaryExport {
@@ -263,16 +266,30 @@ std::optional<ExportJob> prepareExport(Date today, std::string& message) {
     return job;
 }
 
+namespace {
+const char* const notWritten =
+    "The files could not be written. Please check there is space and try again.";
+}  // namespace
+
 void writeExport(ExportJob& job) {
     std::string error;
     if (!writeFile(job.csvPath, toCsv(job.rows), error) ||
         !writePdf(job.pdfPath, job.rows, error)) {
         job.error = error;
-        job.result.message =
-            "The files could not be written. Please check there is space and try again.";
+        job.result.message = notWritten;
         return;
     }
     job.result.ok = true;
+}
+
+void offerExport(ExportResult& result) {
+    if (!result.ok) return;
+    auto& system = engine::Engine::current().system;
+    if (system.offerFile(system.documentsPath(result.csvName)) &&
+        system.offerFile(system.documentsPath(result.pdfName)))
+        return;
+    result.ok = false;
+    result.message = notWritten;
 }
 
 ExportResult exportToDocuments(Date today) {
@@ -459,7 +476,13 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
         }
         bool utf8 = true;
         for (const auto& f : r.fields)
+#if defined(__EMSCRIPTEN__)
+            // The browser has no GLib: the engine's own reading of UTF-8, with GLib's rule that
+            // a NUL byte does not belong in a text.
+            if (!engine::core::utf8::isValid(f) || f.find('\0') != std::string::npos) utf8 = false;
+#else
             if (!g_utf8_validate(f.data(), static_cast<gssize>(f.size()), nullptr)) utf8 = false;
+#endif
         if (!utf8) {
             bad(r.line, "text that is not valid UTF-8");
             continue;

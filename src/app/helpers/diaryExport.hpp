@@ -58,6 +58,10 @@ struct ExportJob {
 std::optional<ExportJob> prepareExport(Date today, std::string& message);
 /// Writes both files of a prepared export and fills in its result; any one thread.
 void writeExport(ExportJob& job);
+/// Hands both files of a written export to the person where the system does that (a download
+/// in a browser); a file it could not hand over fails the export as a failed write does.
+/// Event thread.
+void offerExport(ExportResult& result);
 /// Both steps at once: today's export written into the documents folder.
 ExportResult exportToDocuments(Date today);
 /// Writes the diary to `path`, as CSV or PDF by its extension; false with `error` set.

@@ -12,6 +12,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/NumberText.hpp"
 
 namespace app::stores {
 
@@ -24,7 +25,18 @@ Connection::Connection(const std::string& name) : name_(name) {
         logError("open");
         sqlite3_close(db_);
         db_ = nullptr;
+        return;
     }
+    // Every commit (an explicit one or a single write's own) is told to the platform, which
+    // copies the folder where it must to keep it; the copy runs later in the loop, after
+    // SQLite has finished the commit this hook precedes.
+    sqlite3_commit_hook(
+        db_,
+        [](void*) {
+            engine::Engine::current().system.documentsChanged();
+            return 0;
+        },
+        nullptr);
 }
 
 Connection::~Connection() {
@@ -159,10 +171,8 @@ std::int64_t Statement::id() const {
 std::string numberText(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
         return std::to_string(static_cast<long long>(value));
-    char buf[32];
     // The shortest text that reads back as the same float: 0.5f -> "0.5", 0.3f -> "0.3".
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(value));
-    return ec == std::errc() ? std::string(buf, end) : "0";
+    return engine::core::shortestText(static_cast<float>(value));
 }
 
 std::optional<int> toWholeNumber(const std::string& text) {

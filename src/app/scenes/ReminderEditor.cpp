@@ -155,6 +155,21 @@ void ReminderEditor::build(int hour, int minute) {
         field("Repeat", content.repeatTimes.empty() ? "" : content.repeatTimes[repeat_ - 1].name,
               fieldTop + 2 * L.fieldGap, "repeatField", [this] { nextRepeat(); });
 
+    // A browser cannot wake a page that is closed: there, and only there, the editor says so,
+    // under the fields and above the buttons.
+    if (Engine::current().system.runsInBrowser()) {
+        const float fieldsWidth = L.fieldWidth > 0 ? L.fieldWidth : panelWidth;
+        const float ruleY = fieldTop + 2 * L.fieldGap + L.fieldHeight / 2;
+        const float buttonsTop = bottom - L.buttonFromBottom - L.buttonHeight / 2;
+        auto note = display::newText(
+            group_.get(), "In the browser, reminders arrive only while Brivolen is open.",
+            panelLeft + L.fieldTitleX, (ruleY + buttonsTop) / 2, roman, L.noteTextSize,
+            fieldsWidth - 2 * L.fieldTitleX);
+        note->anchorX = 0;
+        note->id = "browserNote";
+        note->fill = colors.text();
+    }
+
     float by = bottom - L.buttonFromBottom;
     float right = panelLeft + panelWidth;
     button("Save", right - L.saveFromRight, by, colors.foreground, "save", [this] { save(); });

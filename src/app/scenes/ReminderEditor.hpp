@@ -46,6 +46,8 @@ struct ReminderEditorLayout {
     float buttonWidth = 72, buttonHeight = 32, buttonTextSize = 15, buttonFromBottom = 26;
     float saveFromRight = 48, cancelFromRight = 128, deleteFromLeft = 48;
     float nameLabelWidth = 180;
+    /// The size of the line that says what a reminder can do in a browser (shown only there).
+    float noteTextSize = 10;
     /// Where the name entry's box and "Done" are measured from: the top safe inset, or the
     /// very top of the screen.
     bool entryFromScreenTop = false;

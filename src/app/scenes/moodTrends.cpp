@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "app/config.hpp"
 #include "app/helpers/diaryExport.hpp"
@@ -14,6 +13,7 @@
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/Thread.hpp"
 
 namespace app::scenes {
 namespace {
@@ -295,18 +295,20 @@ class MoodTrends : public scene::Scene {
         display::markDirty();
         auto* queue = &Engine::current().queue;
         std::weak_ptr<bool> alive = alive_;
-        worker_ = std::jthread([job = std::move(*job), queue, alive, this]() mutable {
-            diaryExport::writeExport(job);
-            queue->post([job = std::move(job), alive, this] {
-                if (alive.expired()) return;
-                if (!job.error.empty()) core::log("export: " + job.error);
-                exported(job.result);
+        worker_ =
+            engine::core::JoiningThread([job = std::move(*job), queue, alive, this]() mutable {
+                diaryExport::writeExport(job);
+                queue->post([job = std::move(job), alive, this] {
+                    if (alive.expired()) return;
+                    if (!job.error.empty()) core::log("export: " + job.error);
+                    exported(job.result);
+                });
             });
-        });
     }
 
-    void exported(const diaryExport::ExportResult& result) {
+    void exported(diaryExport::ExportResult result) {
         exporting_ = false;
+        diaryExport::offerExport(result);
         if (exportButton_) exportButton_->alpha = 1;
         display::markDirty();
         if (!result.ok) {
@@ -339,7 +341,7 @@ class MoodTrends : public scene::Scene {
 
     // Ends before the thread is joined, so an answer still queued finds the screen gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::jthread worker_;
+    engine::core::JoiningThread worker_;
     bool exporting_ = false;
     bool unreadable_ = false;
     std::shared_ptr<display::Group> exportButton_;

@@ -6,6 +6,12 @@
 namespace engine::core {
 
 void* moduleEntry(const char* file, const char* entry, std::string& why) {
+#if defined(__EMSCRIPTEN__)
+    // The browser build opens no modules: what they hold is linked into the program, and each
+    // caller takes it from there.
+    why = std::string("the browser build has no module ") + file + " (" + entry + ")";
+    return nullptr;
+#else
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -22,6 +28,7 @@ void* moduleEntry(const char* file, const char* entry, std::string& why) {
         }
     }
     return nullptr;
+#endif
 }
 
 }  // namespace engine::core

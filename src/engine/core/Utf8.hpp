@@ -19,5 +19,8 @@ size_t previousBoundary(std::string_view text, size_t pos);
 size_t nextBoundary(std::string_view text, size_t pos);
 /// `pos`, or the start of the code point it falls inside.
 size_t boundaryAtOrBefore(std::string_view text, size_t pos);
+/// Whether a text is well-formed UTF-8: no stray or missing continuation bytes, no overlong
+/// forms, no surrogates, nothing above U+10FFFF.
+bool isValid(std::string_view text);
 
 }  // namespace engine::core::utf8

@@ -2,7 +2,12 @@
 
 #include <unordered_map>
 
-#include "engine/net/CurlWorker.hpp"
+#include "engine/net/HttpTransport.hpp"
+#if defined(__EMSCRIPTEN__)
+#include "engine/net/web/FetchTransport.hpp"
+#else
+#include "engine/net/CurlTransport.hpp"
+#endif
 
 namespace engine::net {
 
@@ -15,20 +20,19 @@ struct HttpShared {
         std::shared_ptr<bool> alive;
     };
     std::unordered_map<std::uint64_t, Pending> pending;
-    CurlWorker* worker = nullptr;
+    HttpTransport* transport = nullptr;
 };
 }  // namespace detail
 
-namespace {
-
-Response toResponse(CurlResult&& result) {
-    Response response;
-    response.isError = result.code != CURLE_OK;
-    response.status = result.status;
-    response.body = std::move(result.body);
-    response.errorMessage = std::move(result.errorMessage);
-    return response;
+std::unique_ptr<HttpTransport> newHttpTransport() {
+#if defined(__EMSCRIPTEN__)
+    return std::make_unique<web::FetchTransport>();
+#else
+    return std::make_unique<CurlTransport>();
+#endif
 }
+
+namespace {
 
 // Runs a completion on the event thread, if its request is still wanted.
 void complete(const std::weak_ptr<detail::HttpShared>& weak, std::uint64_t id,
@@ -53,20 +57,20 @@ void Request::cancel() {
     if (it == shared->pending.end()) return;
     *it->second.alive = false;
     shared->pending.erase(it);
-    if (shared->worker) shared->worker->cancel(id_);
+    if (shared->transport) shared->transport->cancel(id_);
 }
 
 Http::Http(core::PostQueue& queue, HttpOptions options)
     : queue_(queue),
       options_(options),
       shared_(std::make_shared<detail::HttpShared>()),
-      worker_(std::make_unique<CurlWorker>()) {
-    shared_->worker = worker_.get();
+      transport_(newHttpTransport()) {
+    shared_->transport = transport_.get();
 }
 
 Http::~Http() {
-    shared_->worker = nullptr;
-    worker_.reset();
+    shared_->transport = nullptr;
+    transport_.reset();
     for (auto& [id, pending] : shared_->pending) *pending.alive = false;
     shared_->pending.clear();
 }
@@ -82,43 +86,14 @@ void Http::setRequestObserver(std::function<void(const std::string&)> observer) 
 Request Http::get(const std::string& url, Completion done) {
     if (observer_) observer_(url);
 
-    CurlEasy easy;
-    CURL* e = easy.get();
-    bool configured = e != nullptr;
-    auto set = [&](CURLoption option, auto value) {
-        if (configured && curl_easy_setopt(e, option, value) != CURLE_OK) configured = false;
-    };
-    set(CURLOPT_URL, url.c_str());
-    set(CURLOPT_HTTPGET, 1L);
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
-    set(CURLOPT_TIMEOUT_MS, options_.totalTimeoutMs);
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, options_.maxRedirects);
-    // Only web addresses, also after a redirect: a server must not send us to file: or ftp:.
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-
     auto alive = std::make_shared<bool>(true);
     std::weak_ptr<detail::HttpShared> weak = shared_;
     core::PostQueue* queue = &queue_;
-    std::uint64_t id;
-    if (configured) {
-        id = worker_->add(std::move(easy), [weak, queue](std::uint64_t done, CurlResult&& result) {
-            queue->post([weak, done, response = toResponse(std::move(result))] {
-                complete(weak, done, response);
-            });
+    const std::uint64_t id =
+        transport_->start(url, options_, [weak, queue](std::uint64_t done, Response&& response) {
+            queue->post(
+                [weak, done, response = std::move(response)] { complete(weak, done, response); });
         });
-    } else {
-        // Same path as any failure: the completion still arrives later, on the event thread.
-        id = worker_->reserveId();
-        Response failed;
-        failed.isError = true;
-        failed.errorMessage = "could not prepare the request";
-        queue->post([weak, id, failed] { complete(weak, id, failed); });
-    }
     shared_->pending.emplace(id, detail::HttpShared::Pending{std::move(done), alive});
     return Request(alive, weak, id);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Asynchronous HTTP GET for the app. Requests run on one worker thread (libcurl's multi
-// interface); each completion is posted to the loop's queue and runs on the event thread at the
-// frame's completion step, so the app never sees a network thread.
+// Asynchronous HTTP GET for the app. Requests run beneath it on a transport (libcurl's multi
+// interface on one worker thread, or the browser's fetch on the web); each completion is posted
+// to the loop's queue and runs on the event thread at the frame's completion step, so the app
+// never sees a network thread nor a browser callback.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,7 +13,7 @@
 
 namespace engine::net {
 
-class CurlWorker;
+class HttpTransport;
 
 /// How a request ended. isError means no HTTP answer came (no connection, time-out, bad
 /// address, TLS failure); an answer with any status, 404 or 500 included, is not an error.
@@ -54,7 +55,7 @@ class Http {
 
     /// Completions go to QUEUE, which must outlive this client; event thread.
     explicit Http(core::PostQueue& queue, HttpOptions options = {});
-    /// Joins the worker; requests still in flight are dropped and never call back.
+    /// Stops the transport; requests still in flight are dropped and never call back.
     ~Http();
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
@@ -74,7 +75,7 @@ class Http {
     HttpOptions options_;
     std::function<void(const std::string&)> observer_;
     std::shared_ptr<detail::HttpShared> shared_;
-    std::unique_ptr<CurlWorker> worker_;
+    std::unique_ptr<HttpTransport> transport_;
 };
 
 }  // namespace engine::net

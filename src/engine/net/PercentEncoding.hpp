@@ -12,4 +12,11 @@ std::string percentEncode(std::string_view text);
 /// Turns every %XX back into its byte; "+" stays "+". Any thread.
 std::string percentDecode(std::string_view text);
 
+namespace detail {
+/// The same codec written out byte by byte: the web build has no libcurl and uses these; the
+/// tests hold them to libcurl's answers. Any thread.
+std::string plainPercentEncode(std::string_view text);
+std::string plainPercentDecode(std::string_view text);
+}  // namespace detail
+
 }  // namespace engine::net

@@ -45,3 +45,8 @@ inline constexpr const char* newSolverEntry = "brivolenNewSolver";
 inline constexpr const char* solverModule = "brivolen-physics.so";
 
 }  // namespace engine::physics
+
+#if defined(__EMSCRIPTEN__)
+/// The entry point itself, linked into the browser build in place of the module.
+extern "C" engine::physics::Solver* brivolenNewSolver(float gravityX, float gravityY);
+#endif

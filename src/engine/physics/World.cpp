@@ -34,6 +34,10 @@ Pose poseOf(const display::Object& o) {
 // it cannot be loaded, and every world is then empty.
 NewSolverFn solverMaker() {
     static NewSolverFn maker = []() -> NewSolverFn {
+#if defined(__EMSCRIPTEN__)
+        // The browser build links the solver in.
+        return &brivolenNewSolver;
+#endif
         std::string why;
         if (void* entry = core::moduleEntry(solverModule, newSolverEntry, why))
             return reinterpret_cast<NewSolverFn>(entry);

@@ -50,6 +50,7 @@ void Notifications::insert(Entry entry) {
 ScheduledNotification Notifications::schedule(double seconds, NotificationContent content) {
     if (std::isnan(seconds)) seconds = 0;  // keeps the schedule's order well defined
     if (scheduledObserver_) scheduledObserver_(seconds, content);
+    backend_.scheduling();
     const std::uint64_t id = nextId_++;
     auto alive = std::make_shared<bool>(true);
     insert({{id, clock_.nowMs() + seconds * 1000.0, std::move(content)}, alive});

@@ -53,6 +53,9 @@ class NotificationBackend {
     virtual void save(const std::vector<PendingNotification>& schedule) { (void)schedule; }
     /// One fell due while the app was not in front: show it the way the system would.
     virtual void present(const NotificationEvent& event) { (void)event; }
+    /// The app is scheduling a notification: a system that shows one only with the person's
+    /// leave asks for it now, while the tap that saved it still counts as theirs.
+    virtual void scheduling() {}
 };
 
 /// A scheduled notification: valid until it fired or was cancelled.

@@ -97,6 +97,10 @@ int System::random(int low, int high) {
     return dist(rng_);
 }
 
+bool System::offerFile(const std::string& path) {
+    return fileOfferer ? fileOfferer(path) : true;
+}
+
 bool System::openUrl(const std::string& url) {
     if (!urlOpener) {
         core::log("system: nothing can open " + url);

@@ -18,6 +18,7 @@ struct Insets {
 /// What the host reports about the device.
 struct DeviceProfile {
     std::string model = "iPhone";
+    /// The operating system's name; `webPlatformName` when the app runs in a browser.
     std::string platformName = "iPhone OS";
     std::string hardware = "iPhone8,1";
     bool preview = false;  ///< running in the desktop preview environment
@@ -26,6 +27,9 @@ struct DeviceProfile {
     float insetLeft = 0, insetRight = 0;
     std::string documentsDir;
 };
+
+/// The platform name of the web build: the app runs in a page of a browser.
+inline constexpr const char* webPlatformName = "web";
 
 /// The preset profiles of the hosts: "phone", "notch", "tablet", "android".
 std::optional<DeviceProfile> presetProfile(const std::string& name);
@@ -73,12 +77,29 @@ class System {
 
     /// Hands an address to the operating system; false when nothing can open it.
     bool openUrl(const std::string& url);
+    /// Hands a file the app wrote in the documents folder to the person (a download in a
+    /// browser); true where it is in their hands already (a desktop's or phone's own folder).
+    /// False when it could not be handed over.
+    bool offerFile(const std::string& path);
+    /// Whether the app runs in a page of a browser.
+    bool runsInBrowser() const { return device.platformName == webPlatformName; }
     void setBadge(int n);
     int badge() const { return badge_; }
     void setStatusBar(StatusBar s);
     StatusBar statusBar() const { return statusBar_; }
     /// The full path of a file in the documents folder.
     std::string documentsPath(const std::string& name) const;
+    /// Said by the app after each committed write to the documents folder, so a host that must
+    /// copy the folder to keep it (a browser's storage) does so; event thread.
+    void documentsChanged() {
+        if (documentsObserver) documentsObserver();
+    }
+    /// Said by the host when what was written could not be kept after all; event thread.
+    void documentsNotKept() {
+        if (documentsLost) documentsLost();
+    }
+    /// Set by the app: what the person is told when written documents were not kept.
+    std::function<void()> documentsLost;
 
     // Set by the host.
     /// Whether `openUrl` can show a folder of files ("file://DIR"): a desktop has a file
@@ -86,8 +107,12 @@ class System {
     bool canShowFolders = false;
     std::function<std::time_t()> wallClock;
     std::function<bool(const std::string&)> urlOpener;
+    /// What `offerFile` calls; unset, a file stays where it was written.
+    std::function<bool(const std::string& path)> fileOfferer;
     std::function<void(int)> badgeObserver;
     std::function<void(StatusBar)> statusBarObserver;
+    /// Hears `documentsChanged`; unset where the documents folder keeps what is written.
+    std::function<void()> documentsObserver;
 
   private:
     std::mt19937 rng_{12345};

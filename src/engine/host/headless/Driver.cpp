@@ -33,199 +33,31 @@ void out(const std::string& line) {
     std::fflush(stdout);
 }
 
-struct ScriptError {
-    std::string message;
-};
-
-// Splits a script line into words; double-quoted words keep spaces and take \n, \" and \\.
-std::vector<std::string> tokenize(const std::string& line, std::vector<bool>& quoted) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i >= line.size()) break;
-        // "#" opens a comment at the start of a line or as a word of its own; "#ID" is a target.
-        if (line[i] == '#' && (words.empty() || i + 1 >= line.size() ||
-                               std::isspace(static_cast<unsigned char>(line[i + 1]))))
-            break;
-        std::string w;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char c = line[i++];
-                if (c == '\\' && i < line.size()) {
-                    char n = line[i++];
-                    w += n == 'n' ? '\n' : n == 'r' ? '\r' : n == '0' ? '\0' : n;
-                } else if (c == '"') {
-                    closed = true;
-                    break;
-                } else {
-                    w += c;
-                }
-            }
-            if (!closed) throw ScriptError{"unclosed quote"};
-            quoted.push_back(true);
-        } else {
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
-                w += line[i++];
-            quoted.push_back(false);
-        }
-        words.push_back(w);
-    }
-    return words;
-}
-
-float toNumber(const std::string& s, const char* what) {
-    try {
-        size_t used = 0;
-        float v = std::stof(s, &used);
-        if (used != s.size()) throw 0;
-        return v;
-    } catch (...) {
-        throw ScriptError{std::string("expected a number for ") + what + ", got \"" + s + "\""};
-    }
-}
-
-class Script {
+// The headless host as a script sees it: waits run on the virtual clock at once.
+class HeadlessScript final : public ScriptHost {
   public:
-    explicit Script(HeadlessHost& host) : host_(host) {}
-
-    // Resolves a target to the point at its centre. Words: TARGET [N].
-    std::pair<float, float> target(const std::vector<std::string>& w, const std::vector<bool>& q,
-                                   size_t& i) {
-        if (i >= w.size()) throw ScriptError{"missing target"};
-        const std::string& t = w[i];
-        bool isQuoted = q[i];
-        ++i;
-        int nth = 0;
-        if (i < w.size() && !q[i] && w[i].size() > 2 && w[i].front() == '[' && w[i].back() == ']') {
-            nth = static_cast<int>(toNumber(w[i].substr(1, w[i].size() - 2), "[N]"));
-            ++i;
-        }
-        std::vector<Found> found;
-        if (isQuoted) {
-            found = host_.findText(t);
-        } else if (t.size() > 1 && t[0] == '#') {
-            found = host_.findId(t.substr(1));
-        } else if (t.rfind("img:", 0) == 0) {
-            found = host_.findImage(t.substr(4));
-        } else if (t.size() > 1 && t[0] == '@') {
-            auto comma = t.find(',');
-            if (comma == std::string::npos) throw ScriptError{"a point target is @X,Y"};
-            return {toNumber(t.substr(1, comma - 1), "X"), toNumber(t.substr(comma + 1), "Y")};
-        } else {
-            throw ScriptError{"unknown target " + t};
-        }
-        if (found.empty())
-            throw ScriptError{"no visible object matches " + (isQuoted ? "\"" + t + "\"" : t)};
-        if (nth > 0) {
-            std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-                if (std::fabs(a.bounds.yMin - b.bounds.yMin) > 0.5f)
-                    return a.bounds.yMin < b.bounds.yMin;
-                return a.bounds.xMin < b.bounds.xMin;
-            });
-            if (nth > static_cast<int>(found.size()))
-                throw ScriptError{"only " + std::to_string(found.size()) + " objects match " + t};
-            return {found[nth - 1].centerX(), found[nth - 1].centerY()};
-        }
-        return {found.back().centerX(), found.back().centerY()};
+    explicit HeadlessScript(HeadlessHost& host) : host_(host) {}
+    Engine& engine() override { return host_.engine(); }
+    void step() override { host_.step(); }
+    void press(float x, float y) override { host_.press(x, y); }
+    void move(float x, float y) override { host_.move(x, y); }
+    void release(float x, float y) override { host_.release(x, y); }
+    void drag(float x, float y, float dx, float dy, double ms) override {
+        host_.drag(x, y, dx, dy, ms);
+    }
+    std::optional<bool> shot(const std::string& path) override {
+        if (!host_.writeShot) return std::nullopt;
+        return host_.writeShot(path);
+    }
+    void write(const std::string& text) override {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
     }
 
-    void run(const std::string& line) {
-        std::vector<bool> q;
-        auto w = tokenize(line, q);
-        if (w.empty()) return;
-        const std::string cmd = w[0];
-        size_t i = 1;
-        auto need = [&](size_t n) {
-            if (w.size() < n) throw ScriptError{cmd + ": missing arguments"};
-        };
-        if (cmd == "wait") {
-            need(2);
-            wait(toNumber(w[1], "MS"));
-        } else if (cmd == "tap") {
-            auto [x, y] = target(w, q, i);
-            host_.tap(x, y);
-        } else if (cmd == "press") {
-            auto [x, y] = target(w, q, i);
-            host_.press(x, y);
-        } else if (cmd == "move") {
-            need(3);
-            host_.move(toNumber(w[1], "X"), toNumber(w[2], "Y"));
-        } else if (cmd == "release") {
-            need(3);
-            host_.release(toNumber(w[1], "X"), toNumber(w[2], "Y"));
-        } else if (cmd == "drag") {
-            auto [x, y] = target(w, q, i);
-            if (i + 2 > w.size()) throw ScriptError{"drag: missing DX DY"};
-            float dx = toNumber(w[i], "DX"), dy = toNumber(w[i + 1], "DY");
-            double ms = i + 2 < w.size() ? toNumber(w[i + 2], "MS") : 200;
-            host_.drag(x, y, dx, dy, ms);
-        } else if (cmd == "alert") {
-            need(2);
-            if (!host_.engine().alerts.press(w[1]))
-                throw ScriptError{"no alert has a button \"" + w[1] + "\""};
-            host_.step();
-        } else if (cmd == "fill") {
-            need(3);
-            if (!host_.fillInput || !host_.fillInput(w[1], w[2]))
-                throw ScriptError{"no native input has the placeholder \"" + w[1] + "\""};
-            host_.step();
-        } else if (cmd == "type") {
-            need(2);
-            if (!host_.typeInput || !host_.typeInput(w[1]))
-                throw ScriptError{"no native input has the keyboard focus"};
-            host_.step();
-        } else if (cmd == "goto") {
-            need(2);
-            int index = w.size() > 2 ? static_cast<int>(toNumber(w[2], "INDEX")) : 0;
-            scene::GotoOptions o;
-            o.params.set("sceneName", w[1]).set("sceneInfoIndex", index);
-            if (!host_.engine().scenes.isRegistered(w[1])) throw ScriptError{"no screen " + w[1]};
-            host_.engine().scenes.gotoScene(w[1], o);
-            host_.step();
-        } else if (cmd == "notify") {
-            need(2);
-            std::optional<std::string> sound;
-            bool active = true;
-            for (size_t k = 2; k < w.size(); ++k) {
-                if (!q[k] && w[k] == "active")
-                    active = true;
-                else if (!q[k] && w[k] == "inactive")
-                    active = false;
-                else if (q[k] && !sound)
-                    sound = w[k];
-                else
-                    throw ScriptError{"notify: unexpected " + w[k]};
-            }
-            if (!host_.deliverNotification) throw ScriptError{"notifications are not available"};
-            host_.deliverNotification(w[1], sound, active);
-            host_.step();
-        } else if (cmd == "scene") {
-            out("scene: " + host_.engine().scenes.currentKey());
-        } else if (cmd == "dump") {
-            std::string d = host_.dump();
-            std::fwrite(d.data(), 1, d.size(), stdout);
-            std::fflush(stdout);
-        } else if (cmd == "shot") {
-            need(2);
-            if (!host_.writeShot) throw ScriptError{"shot: no renderer in this build"};
-            if (!host_.writeShot(w[1])) throw ScriptError{"shot: could not write " + w[1]};
-        } else if (cmd == "draw") {
-            // The frame drawn as a window would draw it, and nothing written: for timing.
-            if (!host_.writeShot) throw ScriptError{"draw: no renderer in this build"};
-            if (!host_.writeShot("")) throw ScriptError{"draw: the frame could not be drawn"};
-        } else {
-            throw ScriptError{"unknown command " + cmd};
-        }
-    }
-
-  private:
     // Advances the virtual clock by MS, a frame at a time. While HTTP requests are in flight
     // the frames keep pace with real time, so an answer from a local server arrives within the
     // wait as it would on a device; with none in flight the wait takes no real time.
-    void wait(double ms) {
+    bool wait(double ms) override {
         auto* http = host_.engine().http.get();
         const auto start = std::chrono::steady_clock::now();
         constexpr double frame = 1000.0 / 60.0;
@@ -237,17 +69,12 @@ class Script {
                 std::this_thread::sleep_until(
                     start + std::chrono::microseconds(static_cast<long long>(done * 1000)));
         }
+        return true;
     }
 
+  private:
     HeadlessHost& host_;
 };
-
-void printAlert(const native::Alert& a) {
-    std::string line =
-        "alert: " + escapeText(a.title, false) + " | " + escapeText(a.message, false);
-    for (auto& b : a.buttons) line += " | " + escapeText(b, false);
-    out(line);
-}
 
 // An option's value that must be a whole number from 0 to `most`; otherwise one line on standard
 // error and nothing.
@@ -264,17 +91,6 @@ std::optional<uint64_t> wholeOption(const std::string& option, const std::string
 }
 
 }  // namespace
-
-ScriptLine readScriptLine(const std::string& line) {
-    ScriptLine read;
-    try {
-        read.words = tokenize(line, read.quoted);
-    } catch (const ScriptError& e) {
-        read = {};
-        read.error = e.message;
-    }
-    return read;
-}
 
 int runDriver(int argc, char** argv, const AppStart& start) {
     system::DeviceProfile device = *system::presetProfile("phone");
@@ -390,23 +206,11 @@ int runDriver(int argc, char** argv, const AppStart& start) {
         });
         auto oldSink = core::setLogSink(
             [](const std::string& line) { out("log: " + escapeText(line, false)); });
-        e.scenes.onSceneChange = [](const std::string& key) { out("scene: " + key); };
-        e.alerts.onShow = printAlert;
         e.system.urlOpener = [&host](const std::string& url) {
             host.openedUrls.push_back(url);
-            out("url: " + url);
             return true;
         };
-        e.system.badgeObserver = [](int n) { out("badge: " + std::to_string(n)); };
-        e.notifications->setScheduledObserver(
-            [](double seconds, const system::NotificationContent& c) {
-                out("notify: +" + formatNumber(seconds) + " | " +
-                    escapeText(c.alert.value_or(""), false) + " | " +
-                    escapeText(c.sound.value_or(""), false) + " | " +
-                    (c.badge ? std::to_string(*c.badge) : std::string()));
-            });
-        e.notifications->setCancelAllObserver([] { out("notify: cancel all"); });
-        e.http->setRequestObserver([](const std::string& url) { out("http: GET " + url); });
+        printEvents(e, out);
         if (start) start(e, settings);
 
         {
@@ -420,7 +224,8 @@ int runDriver(int argc, char** argv, const AppStart& start) {
                 }
                 in = &file;
             }
-            Script script(host);
+            HeadlessScript scriptHost(host);
+            Script script(scriptHost);
             std::string line;
             int lineNo = 0;
             while (status == 0 && std::getline(*in, line)) {

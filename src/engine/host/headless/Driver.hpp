@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "engine/host/AppStart.hpp"
+#include "engine/host/Script.hpp"
 
 namespace engine::host::headless {
 
-/// One script line as the driver reads it: its words, each marked as quoted or not; a line it
-/// cannot read (an unclosed quote) has its reason in `error` and no words.
-struct ScriptLine {
-    std::vector<std::string> words;
-    std::vector<bool> quoted;
-    std::string error;
-};
-ScriptLine readScriptLine(const std::string& line);
+using host::readScriptLine;
+using host::ScriptLine;
 
 /// Runs the driver with the process's arguments; returns the exit status.
 int runDriver(int argc, char** argv, const AppStart& start);

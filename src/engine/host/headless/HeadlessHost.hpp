@@ -10,6 +10,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/core/Clock.hpp"
+#include "engine/host/Inspect.hpp"
 #include "engine/host/headless/HeadlessAudio.hpp"
 #include "engine/host/headless/HeadlessNotifications.hpp"
 #include "engine/host/headless/HeadlessReachability.hpp"
@@ -17,12 +18,7 @@
 namespace engine::host::headless {
 
 /// One shown object as the driver and tests see it.
-struct Found {
-    display::Object* object = nullptr;
-    display::Bounds bounds;
-    float centerX() const { return (bounds.xMin + bounds.xMax) / 2; }
-    float centerY() const { return (bounds.yMin + bounds.yMax) / 2; }
-};
+using host::Found;
 
 class HeadlessHost {
   public:
@@ -84,9 +80,7 @@ class HeadlessHost {
     double virtualNow_ = 0;
 };
 
-/// Texts as the driver writes them: line breaks as \n, and with `quoted` double quotes as \".
-std::string escapeText(const std::string& text, bool quoted);
-/// A number as the driver writes it: at most two decimals, no trailing zeros.
-std::string formatNumber(double v);
+using host::escapeText;
+using host::formatNumber;
 
 }  // namespace engine::host::headless

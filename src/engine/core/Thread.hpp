@@ -1,0 +1,31 @@
+#pragma once
+// A thread that is joined when it is destroyed, for work the app hands off the event thread.
+// The browser build has no threads (no shared memory without cross-origin isolation), so there
+// the work runs at once, on the loop's thread, inside the constructor: a completion it posts to
+// the loop's queue still arrives at a later frame, as it does from a real thread.
+#if defined(__EMSCRIPTEN__)
+#include <utility>
+#else
+#include <thread>
+#endif
+
+namespace engine::core {
+
+#if defined(__EMSCRIPTEN__)
+class JoiningThread {
+  public:
+    JoiningThread() = default;
+    template <class F>
+    explicit JoiningThread(F&& work) {
+        std::forward<F>(work)();
+    }
+    JoiningThread(JoiningThread&&) = default;
+    JoiningThread& operator=(JoiningThread&&) = default;
+    bool joinable() const { return false; }
+    void join() {}
+};
+#else
+using JoiningThread = std::jthread;
+#endif
+
+}  // namespace engine::core

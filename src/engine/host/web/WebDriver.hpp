@@ -1,0 +1,16 @@
+#pragma once
+// The page's test hook, `window.brivolen`: `ready` (resolved when home's first frame is drawn,
+// with `firstFrameMs` the page's time then), `run(script)` (the driver's script commands, to a
+// Promise of the lines they printed), `events` (every event line so far) and `toPage(x, y)`
+// (content units to the page's CSS pixels).
+
+namespace engine::host::web {
+
+class WebHost;
+
+/// Makes `window.brivolen` before the app starts; `run` waits for the app. Once.
+void installDriverHook();
+/// Joins the hook to the started host: its event lines, its first frame, its scripts.
+void attachDriver(WebHost& host);
+
+}  // namespace engine::host::web

@@ -1,0 +1,504 @@
+#include "engine/host/web/WebHost.hpp"
+
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/audio/Audio.hpp"
+#include "engine/core/Log.hpp"
+#include "engine/host/desktop/DesktopAudio.hpp"
+#include "engine/host/web/Services.hpp"
+#include "engine/native/AlertLayer.hpp"
+#include "engine/native/Natives.hpp"
+#include "engine/native/TextInput.hpp"
+#include "engine/render/Renderer.hpp"
+#include "engine/system/Notifications.hpp"
+
+namespace engine::host::web {
+namespace {
+
+constexpr double frameMs = 1000.0 / 60.0;
+
+// The page's side. Everything the host asks of the page goes through these few functions.
+
+// The viewport in CSS pixels, the pixel ratio and the safe area's insets, which only CSS can
+// read (`env(safe-area-inset-*)`): a hidden probe element carries them as its padding.
+EM_JS(void, brivolenPageViewport, (float* out), {
+    var probe = document.getElementById('brivolen-safe-area');
+    if (!probe) {
+        probe = document.createElement('div');
+        probe.id = 'brivolen-safe-area';
+        probe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;' +
+                              'padding:env(safe-area-inset-top) env(safe-area-inset-right) ' +
+                              'env(safe-area-inset-bottom) env(safe-area-inset-left)';
+        document.body.appendChild(probe);
+    }
+    var s = getComputedStyle(probe);
+    HEAPF32[(out >> 2) + 0] = document.documentElement.clientWidth || window.innerWidth;
+    HEAPF32[(out >> 2) + 1] = window.innerHeight;
+    HEAPF32[(out >> 2) + 2] = window.devicePixelRatio || 1;
+    HEAPF32[(out >> 2) + 3] = parseFloat(s.paddingTop) || 0;
+    HEAPF32[(out >> 2) + 4] = parseFloat(s.paddingLeft) || 0;
+    HEAPF32[(out >> 2) + 5] = parseFloat(s.paddingBottom) || 0;
+    HEAPF32[(out >> 2) + 6] = parseFloat(s.paddingRight) || 0;
+});
+
+// The canvas fills the viewport: its CSS size is the viewport's, its pixels the device's.
+EM_JS(void, brivolenPageFitCanvas, (), {
+    var c = Module.canvas;
+    if (!c) return;
+    c.style.position = 'fixed';
+    c.style.left = '0';
+    c.style.top = '0';
+    c.style.width = '100%';
+    c.style.height = '100%';
+    c.style.touchAction = 'none';
+    c.style.outline = 'none';
+    if (!c.hasAttribute('tabindex')) c.setAttribute('tabindex', '-1');
+});
+
+EM_JS(void, brivolenPageSaveDocuments, (), {
+    FS.syncfs(
+        false, function(err) {
+            if (err) console.warn('brivolen: the documents folder could not be kept', err);
+            _brivolenWebDocumentsSynced(err ? 0 : 1);
+        });
+});
+
+// The hidden input the phone's keyboard types into, laid over the focused text input (CSS
+// pixels), so the keyboard's own suggestions and composition show where the text is.
+EM_JS(void, brivolenPageShowInput,
+      (int multiline, float x, float y, float w, float h, float fontPx, const char* text), {
+          var id = multiline ? 'brivolen-textarea' : 'brivolen-input';
+          var other = document.getElementById(multiline ? 'brivolen-input' : 'brivolen-textarea');
+          if (other) {
+              other.brivolenActive = false;
+              other.blur();
+              other.style.display = 'none';
+          }
+          var el = document.getElementById(id);
+          if (!el) {
+              el = document.createElement(multiline ? 'textarea' : 'input');
+              el.id = id;
+              if (!multiline) el.type = 'text';
+              el.setAttribute('autocomplete', 'off');
+              el.style.cssText =
+                  'position:fixed;z-index:10;margin:0;padding:0;border:0;' +
+                  'background:transparent;color:transparent;caret-color:transparent;' +
+                  'outline:none;resize:none;overflow:hidden;opacity:0.01';
+              var send = function(submitted) {
+                  if (!el.brivolenActive) return;
+                  var n = lengthBytesUTF8(el.value) + 1;
+                  var p = _malloc(n);
+                  stringToUTF8(el.value, p, n);
+                  _brivolenWebInputChanged(p, submitted ? 1 : 0);
+                  _free(p);
+              };
+              el.addEventListener(
+                  'input', function() { send(false); });
+              el.addEventListener(
+                  'compositionend', function() { send(false); });
+              el.addEventListener(
+                  'keydown', function(e) {
+                      if (e.key == 'Enter' && !multiline) {
+                          e.preventDefault();
+                          send(true);
+                      }
+                  });
+              document.body.appendChild(el);
+          }
+          el.style.display = 'block';
+          el.style.left = x + 'px';
+          el.style.top = y + 'px';
+          el.style.width = Math.max(w, 1) + 'px';
+          el.style.height = Math.max(h, 1) + 'px';
+          el.style.fontSize = Math.max(fontPx, 16) + 'px';
+          var value = UTF8ToString(text);
+          if (el.value != value) el.value = value;
+          el.brivolenActive = true;
+          if (document.activeElement != el) {
+              el.focus({preventScroll : true});
+              try {
+                  el.setSelectionRange(el.value.length, el.value.length);
+              } catch (e) {
+              }
+          }
+      });
+
+EM_JS(void, brivolenPageHideInput, (), {
+    [ 'brivolen-input', 'brivolen-textarea' ].forEach(function(id) {
+        var el = document.getElementById(id);
+        if (!el) return;
+        el.brivolenActive = false;
+        el.blur();
+        el.style.display = 'none';
+    });
+});
+
+EM_JS(void, brivolenPageSetInputText, (const char* text), {
+    [ 'brivolen-input', 'brivolen-textarea' ].forEach(function(id) {
+        var el = document.getElementById(id);
+        if (!el || !el.brivolenActive) return;
+        var value = UTF8ToString(text);
+        if (el.value != value) el.value = value;
+    });
+});
+
+}  // namespace
+
+double EpochClock::nowMs() const {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& error) {
+    std::unique_ptr<WebHost> host(new WebHost());
+    brivolenPageFitCanvas();
+    // SDL hears the keyboard on the canvas alone: the hidden input's keys belong to the page,
+    // so that the keyboard's deletions and caret keys work on its text.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    // A touch is taken as a finger; the mouse events SDL would make from it are not wanted.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot draw on the page (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    host->videoStarted_ = true;
+
+    float v[7] = {390, 844, 1, 0, 0, 0, 0};
+    brivolenPageViewport(v);
+    host->viewport_ = {v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    system::DeviceProfile device;
+    if (options.device) {
+        device = *system::presetProfile(*options.device);
+        host->deviceFromViewport_ = false;
+    } else {
+        device = profileFromViewport(host->viewport_);
+    }
+    device.platformName = pagePlatformName;
+    device.documentsDir = documentsFolder;
+
+    int w = std::max(1, static_cast<int>(std::lround(host->viewport_.width)));
+    int h = std::max(1, static_cast<int>(std::lround(host->viewport_.height)));
+    host->window_ =
+        SDL_CreateWindow("Brivolen", 0, 0, w, h, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    if (!host->window_) {
+        error = std::string("cannot draw on the page (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    host->sdl_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!host->sdl_) host->sdl_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!host->sdl_) {
+        error = std::string("cannot draw on the page (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    host->renderer_ = std::make_unique<render::Renderer>(host->sdl_);
+
+    if (options.virtualClock) {
+        auto clock = std::make_unique<core::VirtualClock>();
+        host->virtualClock_ = clock.get();
+        host->clock_ = std::move(clock);
+    } else {
+        host->clock_ = std::make_unique<core::RealClock>();
+    }
+    host->engine_ = std::make_unique<Engine>(*host->clock_, device);
+    auto& e = *host->engine_;
+    e.system.seed(options.seed ? *options.seed
+                               : static_cast<std::uint32_t>(
+                                     std::chrono::system_clock::now().time_since_epoch().count()));
+    // The wall clock: the page's start time when the address gives one, moving on with the
+    // loop's clock (real or virtual).
+    if (options.now) {
+        std::time_t start = *options.now;
+        const core::Clock* clock = host->clock_.get();
+        e.system.wallClock = [start, clock] {
+            return start + static_cast<std::time_t>(std::floor(clock->nowMs() / 1000.0));
+        };
+    }
+    host->settings_ = options.settings;
+    WebHost* self = host.get();
+    e.system.documentsObserver = [self] { self->syncDocuments(); };
+
+    host->audio_ = std::make_unique<desktop::DesktopAudio>(e.audio->mixer());
+    // Notifications are due on the epoch's clock, or on the loop's clock when the address fixes
+    // the time, so a test's `wait` brings a reminder due.
+    const core::Clock& notificationClock =
+        options.now ? static_cast<const core::Clock&>(*host->clock_) : host->epochClock_;
+    wireServices(e, notificationClock);
+    host->alerts_ = std::make_unique<native::AlertLayer>(e);
+    return host;
+}
+
+WebHost::~WebHost() {
+    brivolenPageHideInput();
+    audio_.reset();
+    alerts_.reset();
+    engine_.reset();
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WebHost::start(const AppStart& start) {
+    if (start) start(*engine_, settings_);
+}
+
+system::DisplayConfig WebHost::view() const {
+    int ow = 1, oh = 1;
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    return render::fitTo(engine_->display, ow, oh);
+}
+
+std::array<float, 2> WebHost::pageToContent(float x, float y) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    auto v = view();
+    float px = x * static_cast<float>(ow) / static_cast<float>(ww);
+    float py = y * static_cast<float>(oh) / static_cast<float>(wh);
+    return {(px - v.offsetX) / v.scale, (py - v.offsetY) / v.scale};
+}
+
+std::array<float, 2> WebHost::contentToPage(float x, float y) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    auto v = view();
+    return {(x * v.scale + v.offsetX) * static_cast<float>(ww) / static_cast<float>(ow),
+            (y * v.scale + v.offsetY) * static_cast<float>(wh) / static_cast<float>(oh)};
+}
+
+void WebHost::setFocused(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    if (engine_->notifications) engine_->notifications->setApplicationState(focused);
+    engine_->offerHostEvent(input::FocusChange{focused});
+}
+
+void WebHost::handle(const SDL_Event& ev) {
+    auto& e = *engine_;
+    double now = clock_->nowMs();
+    using P = PointerFilter::Phase;
+    auto push = [&](input::Phase phase, float x, float y) {
+        auto p = pageToContent(x, y);
+        e.input.push(phase, p[0], p[1]);
+    };
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    switch (ev.type) {
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    setFocused(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    setFocused(false);
+                    break;
+                default:
+                    exposed_ = true;
+                    break;
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            P phase = ev.type == SDL_FINGERDOWN ? P::down
+                      : ev.type == SDL_FINGERUP ? P::up
+                                                : P::move;
+            if (!pointer_.finger(phase, static_cast<std::int64_t>(ev.tfinger.fingerId), now)) break;
+            float x = ev.tfinger.x * static_cast<float>(ww),
+                  y = ev.tfinger.y * static_cast<float>(wh);
+            push(phase == P::down ? input::Phase::began
+                 : phase == P::up ? input::Phase::ended
+                                  : input::Phase::moved,
+                 x, y);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.button != SDL_BUTTON_LEFT) break;
+            if (!pointer_.mouse(ev.type == SDL_MOUSEBUTTONDOWN ? P::down : P::up,
+                                ev.button.which == SDL_TOUCH_MOUSEID, now))
+                break;
+            push(ev.type == SDL_MOUSEBUTTONDOWN ? input::Phase::began : input::Phase::ended,
+                 static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (!pointer_.mouse(P::move, ev.motion.which == SDL_TOUCH_MOUSEID, now)) break;
+            push(input::Phase::moved, static_cast<float>(ev.motion.x),
+                 static_cast<float>(ev.motion.y));
+            break;
+        case SDL_KEYDOWN:
+            switch (ev.key.keysym.sym) {
+                case SDLK_RETURN:
+                    e.offerHostEvent(input::KeyInput{input::Key::enter, false});
+                    break;
+                case SDLK_ESCAPE:
+                    e.offerHostEvent(input::KeyInput{input::Key::escape, false});
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void WebHost::followViewport() {
+    float v[7];
+    brivolenPageViewport(v);
+    Viewport now{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    if (now.width == viewport_.width && now.height == viewport_.height &&
+        now.pixelRatio == viewport_.pixelRatio && now.insetTop == viewport_.insetTop &&
+        now.insetBottom == viewport_.insetBottom && now.insetLeft == viewport_.insetLeft &&
+        now.insetRight == viewport_.insetRight)
+        return;
+    viewport_ = now;
+    SDL_SetWindowSize(window_, std::max(1, static_cast<int>(std::lround(now.width))),
+                      std::max(1, static_cast<int>(std::lround(now.height))));
+    exposed_ = true;
+    display::markDirty();
+}
+
+// The hidden input follows the keyboard focus: shown over the focused input while it has it,
+// blurred (the phone's keyboard goes down) when it loses it.
+void WebHost::followKeyboardFocus() {
+    native::TextInput* focus = native::keyboardFocus();
+    if (focus && (!focus->isShown() || !focus->isEditable())) focus = nullptr;
+    if (!focus) {
+        if (shownInput_) brivolenPageHideInput();
+        shownInput_ = nullptr;
+        return;
+    }
+    auto b = focus->bounds();
+    auto a = contentToPage(b.xMin, b.yMin);
+    auto z = contentToPage(b.xMax, b.yMax);
+    auto fontTop = contentToPage(0, 0), fontBottom = contentToPage(0, focus->fontSize());
+    if (focus != shownInput_) {
+        brivolenPageShowInput(focus->isMultiline() ? 1 : 0, a[0], a[1], z[0] - a[0], z[1] - a[1],
+                              fontBottom[1] - fontTop[1], focus->text().c_str());
+        shownInput_ = focus;
+    }
+}
+
+void WebHost::inputChanged(const std::string& text, bool submitted) {
+    native::TextInput* focus = native::keyboardFocus();
+    if (!focus || focus != shownInput_ || !focus->isEditable()) return;
+    if (text != focus->text()) focus->fill(text);
+    if (submitted) engine_->offerHostEvent(input::KeyInput{input::Key::enter, false});
+    // The input may have refused part of it (a length limit): the page shows what it kept.
+    if (shownInput_ == native::keyboardFocus() && shownInput_->text() != text)
+        brivolenPageSetInputText(shownInput_->text().c_str());
+    display::markDirty();
+}
+
+void WebHost::syncDocuments() {
+    // Bursts of commits (a transaction of many rows, a screen that saves twice) make one copy;
+    // a commit during a copy makes one more after it.
+    if (syncRunning_) {
+        syncWanted_ = true;
+        return;
+    }
+    syncRunning_ = true;
+    syncWanted_ = false;
+    brivolenPageSaveDocuments();
+}
+
+void WebHost::documentsSynced(bool ok) {
+    syncRunning_ = false;
+    if (!ok) engine_->system.documentsNotKept();
+    if (syncWanted_) syncDocuments();
+}
+
+void WebHost::draw() {
+    std::uint64_t signature = render::frameSignature(engine_->stage, &engine_->overlay);
+    if (display::isDirty() || exposed_ || signature != drawnSignature_) {
+        renderer_->draw(engine_->stage, &engine_->overlay, view(), clock_->nowMs());
+        display::clearDirty();
+        drawnSignature_ = signature;
+        exposed_ = false;
+        // The first picture of a screen past the splash: what the page counts as started.
+        if (!firstFrameDrawn_ && !engine_->scenes.currentKey().empty() &&
+            engine_->scenes.currentKey() != "splash") {
+            firstFrameDrawn_ = true;
+            if (onFirstFrame) onFirstFrame();
+        }
+    }
+}
+
+void WebHost::step() {
+    double now;
+    if (virtualClock_) {
+        ++frameIndex_;
+        now = frameIndex_ * frameMs;
+        virtualClock_->set(now);
+    } else {
+        now = clock_->nowMs();
+    }
+    if (audio_) audio_->update(now);
+    auto before = beforeFrame;
+    for (auto& fn : before)
+        if (fn) fn(now);
+    engine_->frame();
+    followKeyboardFocus();
+}
+
+void WebHost::advance(double ms) {
+    if (!virtualClock_) return;
+    double target = virtualClock_->nowMs() + ms;
+    while ((frameIndex_ + 1) * frameMs <= target + 1e-6) step();
+}
+
+void WebHost::pump() {
+    SDL_Event ev;
+    bool any = false;
+    while (SDL_PollEvent(&ev)) {
+        handle(ev);
+        any = true;
+    }
+    if (!any) return;
+    // On the virtual clock a frame runs without moving the clock, so the touch is taken now.
+    if (virtualClock_) {
+        engine_->frame();
+        followKeyboardFocus();
+    } else {
+        step();
+    }
+}
+
+void WebHost::loop() {
+    followViewport();
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+    if (virtualClock_) {
+        // Time moves only on the driver's `wait`; touches are still taken as they come.
+        engine_->frame();
+        followKeyboardFocus();
+    } else {
+        step();
+    }
+    draw();
+}
+
+void WebHost::press(float x, float y) {
+    engine_->input.push(input::Phase::began, x, y);
+    step();
+}
+void WebHost::move(float x, float y) {
+    engine_->input.push(input::Phase::moved, x, y);
+    step();
+}
+void WebHost::release(float x, float y) {
+    engine_->input.push(input::Phase::ended, x, y);
+    step();
+}
+
+}  // namespace engine::host::web

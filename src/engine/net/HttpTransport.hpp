@@ -1,0 +1,31 @@
+#pragma once
+// How the HTTP client moves its requests: libcurl on a worker thread on the desktop and in the
+// headless host, the browser's fetch in the web build. The client above it keeps what waits for
+// a completion and the handles; a transport only starts, cancels and reports transfers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine::net {
+
+struct Response;
+struct HttpOptions;
+
+class HttpTransport {
+  public:
+    /// Runs when a transfer ended, on whatever thread the transport reports on (possibly inside
+    /// start() for a request that cannot begin); it must only copy and post to the loop's queue.
+    using Done = std::function<void(std::uint64_t id, Response&&)>;
+
+    virtual ~HttpTransport() = default;
+    /// Starts a GET of URL with OPTIONS' time-outs; returns the id cancel() takes. Event thread.
+    virtual std::uint64_t start(const std::string& url, const HttpOptions& options, Done done) = 0;
+    /// Drops a transfer: its Done is not called unless it already ran. Event thread.
+    virtual void cancel(std::uint64_t id) = 0;
+};
+
+/// The transport of the platform the program was built for.
+std::unique_ptr<HttpTransport> newHttpTransport();
+
+}  // namespace engine::net
