@@ -20,10 +20,13 @@ EM_JS(void, brivolenPageInstallHook, (), {
     b.events = b.events || [];
     b.firstFrameMs = null;
     b.ready = new Promise(function(resolve) { b.brivolenReady = resolve; });
+    // Scripts wait for the app to start, not for home: on the virtual clock the splash moves on
+    // to home only through a script's `wait`.
+    b.brivolenStarted = new Promise(function(resolve) { b.brivolenStart = resolve; });
     b.brivolenRuns = {};
     var nextRun = 1;
     b.run = function(script) {
-        return b.ready.then(function() {
+        return b.brivolenStarted.then(function() {
             return new Promise(function(resolve, reject) {
                 var id = nextRun++;
                 b.brivolenRuns[id] = {resolve : resolve, reject : reject};
@@ -50,6 +53,8 @@ EM_JS(void, brivolenPageEvent, (const char* line), {
     window.brivolen.events.push(text);
     if (Module.brivolenEchoEvents != = false) console.log(text);
 });
+
+EM_JS(void, brivolenPageStarted, (), { window.brivolen.brivolenStart(); });
 
 EM_JS(void, brivolenPageFirstFrame, (), {
     var b = window.brivolen;
@@ -173,6 +178,7 @@ void attachDriver(WebHost& host) {
     d.script = std::make_unique<PageScript>(host);
     printEvents(host.engine(), emit);
     host.onFirstFrame = [] { brivolenPageFirstFrame(); };
+    brivolenPageStarted();
 }
 
 }  // namespace engine::host::web
