@@ -7,6 +7,9 @@ import {execFileSync} from 'node:child_process';
 import {launch, newPage, openApp, appReady, run, dump, find, touch, waitForEvent,
   waitForScene, events, origin, backendDb, backendBin} from './lib/browser.mjs';
 
+// A browser start, the splash and a screen's motion take seconds in real time.
+const slow = {timeout: 120000};
+
 const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 
 for (const viewport of ['phone', 'tablet']) {
@@ -26,7 +29,7 @@ for (const viewport of ['phone', 'tablet']) {
       return {context, page: await newPage(context, viewport)};
     }
 
-    test('a mood saved with a touch is on the calendar after a reload', async (t) => {
+    test('a mood saved with a touch is on the calendar after a reload', slow, async (t) => {
       const {page} = await fresh(t);
       await openApp(page, {now: '2026-03-10 09:00'});
       await waitForScene(page, 'home');
@@ -52,7 +55,7 @@ for (const viewport of ['phone', 'tablet']) {
       assert.ok(mark, `no mood mark under the 10th:\n${JSON.stringify(objects.filter((o) => o.file?.includes('dot')))}`);
     });
 
-    test('a reminder saved with permission shows its notification at its time', async (t) => {
+    test('a reminder saved with permission shows its notification at its time in the background', slow, async (t) => {
       const {context, page} = await fresh(t);
       await context.overridePermissions(origin, ['notifications']);
       // The editor offers 06:30 for a new reminder: one minute after the app's start.
@@ -66,13 +69,17 @@ for (const viewport of ['phone', 'tablet']) {
       assert.deepEqual(await page.evaluate(() => window.__seen.notifications), [],
           'nothing shows before its time');
 
+      // The person has gone to another tab when it falls: the browser shows it.
+      const other = await context.newPage();
+      await other.bringToFront();
+      assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
       await run(page, `wait ${seconds * 1000 + 1000}`);
       const shown = await page.evaluate(() => window.__seen.notifications);
       assert.equal(shown.length, 1, JSON.stringify(shown));
       assert.match(shown[0].title + ' ' + shown[0].body, /Remind me to\.\.\./);
     });
 
-    test('a track plays for three seconds with the audio running', async (t) => {
+    test('a track plays for three seconds with the audio running', slow, async (t) => {
       const {page} = await fresh(t);
       await openApp(page, {});
       await waitForScene(page, 'home');
@@ -98,7 +105,7 @@ for (const viewport of ['phone', 'tablet']) {
       assert.ok(keptTracks.some((u) => /\/tracks\/.+/.test(u)), `tracks kept: ${keptTracks}`);
     });
 
-    test('the membership form reaches the back end and shows Submitted', async (t) => {
+    test('the membership form reaches the back end and shows Submitted', slow, async (t) => {
       const {page} = await fresh(t);
       const email = `${viewport}.member@example.org`;
       await openApp(page, {});
@@ -123,7 +130,7 @@ for (const viewport of ['phone', 'tablet']) {
       assert.deepEqual(cached, [], 'a form\'s request was kept in a cache');
     });
 
-    test('with the network off the page reloads from the service worker and home shows', async (t) => {
+    test('with the network off the page reloads from the service worker and home shows', slow, async (t) => {
       const {page} = await fresh(t);
       await openApp(page, {});
       await page.evaluate(() => navigator.serviceWorker.ready);
@@ -143,7 +150,9 @@ for (const viewport of ['phone', 'tablet']) {
       assert.equal(await page.evaluate(() => navigator.onLine), false);
     });
 
-    test('the crisis Call hands tel:116123 to the browser', async (t) => {
+    // A tablet shows the helplines' numbers without a dial button, as the app does on an iPad.
+    test('the crisis Call hands tel:116123 to the browser',
+        {...slow, skip: viewport === 'tablet' && 'tablets have no dial button'}, async (t) => {
       const {page} = await fresh(t);
       const cdp = await page.createCDPSession();
       const navigations = [];

@@ -8,12 +8,12 @@ import {appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync} from 'node:fs
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {createInterface} from 'node:readline';
-import {launch, newPage, openApp, repo, backendBin, origin as served} from './lib/browser.mjs';
+import {launch, newPage, openApp, repo, site, backendBin, origin as served} from './lib/browser.mjs';
 
 // A back end of its own on a copy of the site, so the copy can change under it.
 async function serveCopy(t) {
   const work = mkdtempSync(join(tmpdir(), 'brivolen-update-'));
-  cpSync(join(repo, 'build-web/site'), join(work, 'build/site'), {recursive: true});
+  cpSync(site, join(work, 'build/site'), {recursive: true});
   const backend = spawn(backendBin, ['--port', '0', '--web', join(work, 'build/site'),
     '--database', join(work, 'backend.db3')], {stdio: ['ignore', 'pipe', 'inherit']});
   t.after(() => {
@@ -40,7 +40,7 @@ async function kept(page) {
   }, {timeout: 30000, polling: 250});
 }
 
-test('a new version waits while the page is open and is taken at the next start', async (t) => {
+test('a new version waits while the page is open and is taken at the next start', {timeout: 120000}, async (t) => {
   const {work, origin} = await serveCopy(t);
   const browser = await launch();
   t.after(() => browser.close());
@@ -87,7 +87,7 @@ test('a new version waits while the page is open and is taken at the next start'
   assert.ok(!names.includes(`brivolen-shell-${old}`), `the old version is still kept: ${names}`);
 });
 
-test('the browser finds the app installable, with its name, colours and icons', async (t) => {
+test('the browser finds the app installable, with its name, colours and icons', {timeout: 120000}, async (t) => {
   const browser = await launch();
   t.after(() => browser.close());
   const page = await newPage(browser, 'phone');

@@ -10,6 +10,9 @@ import {join} from 'node:path';
 import {launch, newPage, openApp, run, viewports, repo, splashMs} from './lib/browser.mjs';
 import {comparePng} from './lib/png.mjs';
 
+// A browser start, the splash and a screen's motion take seconds in real time.
+const slow = {timeout: 120000};
+
 const shots = join(repo, 'build-web/shots');
 const now = '2026-03-10 09:00';
 const seed = 7;
@@ -49,7 +52,7 @@ for (const viewport of ['phone', 'tablet']) {
     });
 
     for (const [name, script] of Object.entries(states)) {
-      test(`${name} draws as in the headless host`, async (t) => {
+      test(`${name} draws as in the headless host`, slow, async (t) => {
         const context = await browser.createBrowserContext();
         t.after(() => context.close().catch(() => {}));
         const page = await newPage(context, viewport);

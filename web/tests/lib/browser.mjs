@@ -12,6 +12,8 @@ export const origin = (process.env.BRIVOLEN_WEB_URL ?? '').replace(/\/?$/, '/');
 export const backendDb = process.env.BRIVOLEN_BACKEND_DB ?? '';
 export const repo = new URL('../../../', import.meta.url).pathname;
 export const backendBin = join(repo, 'build/bin/brivolen-backend');
+/// The folder the back end serves.
+export const site = process.env.BRIVOLEN_WEB_SITE ?? join(repo, 'build-web/site');
 
 export const viewports = {
   phone: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
@@ -68,7 +70,8 @@ export async function launch() {
   const profile = mkdtempSync(join(tmpdir(), 'brivolen-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run',
-    '--autoplay-policy=user-gesture-required', `--user-data-dir=${profile}`];
+    '--autoplay-policy=user-gesture-required', '--enable-unsafe-swiftshader',
+    `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: chromiumPath(), headless: true, args, defaultViewport: null,
@@ -184,13 +187,18 @@ export async function dump(page) {
   return parseDump(await run(page, 'dump'));
 }
 
-/// The first visible object with that text ("Save") or id ("#save").
-export async function find(page, target) {
-  const objects = await dump(page);
-  const found = objects.find((o) =>
-    (target.startsWith("#") ? o.id === target.slice(1) : o.text === target) && (o.alpha ?? 1) > 0);
-  if (!found) throw new Error(`nothing shows ${target}`);
-  return found;
+/// The first object with that text ("Save") or id ("#save") once it is fully shown (a screen
+/// fades in), waiting for it up to `timeout` ms in real time.
+export async function find(page, target, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const objects = await dump(page);
+    const found = objects.find((o) =>
+      (target.startsWith('#') ? o.id === target.slice(1) : o.text === target) && (o.alpha ?? 1) > 0.95);
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`nothing shows ${target}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }
 
 /// Touches the centre of an object through the browser's own touch events.
@@ -201,13 +209,16 @@ export async function touch(page, target) {
   return o;
 }
 
-/// Resolves once the driver's `scene` answers `key`, waiting in real time (real clock).
+/// Resolves once the driver's `scene` answers `key` and the screen has come to rest (two dumps
+/// 150 ms apart alike: its transition is over), waiting in real time (real clock).
 export async function waitForScene(page, key, timeout = 15000) {
   const end = Date.now() + timeout;
+  let last = '';
   for (;;) {
-    const out = await run(page, 'scene');
-    if (out.includes(`scene: ${key}`)) return;
-    if (Date.now() > end) throw new Error(`the screen is not ${key}: ${out.trim()}`);
-    await new Promise((r) => setTimeout(r, 200));
+    const out = await run(page, 'scene\ndump');
+    if (out.startsWith(`scene: ${key}\n`) && out === last) return;
+    if (Date.now() > end) throw new Error(`the screen is not ${key} at rest: ${out.split('\n')[0]}`);
+    last = out;
+    await new Promise((r) => setTimeout(r, 150));
   }
 }
