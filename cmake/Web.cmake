@@ -106,10 +106,14 @@ target_link_libraries(brivolen PRIVATE brivolen_app)
 set_target_properties(brivolen PROPERTIES OUTPUT_NAME brivolen SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${BRIVOLEN_SITE_DIR})
 add_dependencies(brivolen brivolen_assets brivolen_site_tracks)
+# Audio needs these two of emscripten's library functions. They go through a file: a "$" on
+# the link line would be taken by the shell.
+set(_libraryFuncs ${CMAKE_BINARY_DIR}/library-funcs.json)
+file(WRITE ${_libraryFuncs} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(brivolen PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sMINIFY_HTML=0
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_libraryFuncs}"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','cwrap','UTF8ToString','stringToUTF8','lengthBytesUTF8']"
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
   -sENVIRONMENT=web

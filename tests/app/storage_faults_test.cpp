@@ -364,3 +364,29 @@ TEST(StorageFaults, AReadOnlyDatabaseRefusesSavesAndStaysUnchanged) {
         }
     }
 }
+
+// Where the platform must copy the documents folder to keep it (a browser's storage), every
+// committed save is told to it, and a copy that failed after the screen said "Saved" is told to
+// the person in the words that screen uses for a save that failed.
+TEST(StorageFaults, ThePlatformHearsEachCommitAndALostCopyIsTold) {
+    shelltest::TempDir docs;
+    wellbeingtest::MoodRun run(docs.path);
+    int told = 0;
+    run.engine().system.documentsObserver = [&told] { ++told; };
+    run.open();
+    run.answer(1, "A day to remember");
+    told = 0;
+    EXPECT_NE(run.save(), "Not Saved");
+    EXPECT_GE(told, 1);
+    // Reading is no write: nothing to copy.
+    told = 0;
+    ASSERT_TRUE(stores::readCalendar().ok());
+    EXPECT_EQ(told, 0);
+
+    size_t before = run.alertMessages.size();
+    run.engine().system.documentsNotKept();
+    run.collectAlerts();
+    ASSERT_EQ(run.alertMessages.size(), before + 1);
+    EXPECT_EQ(run.alertTitles.back(), "Not Saved");
+    EXPECT_EQ(run.alertMessages.back(), "Your mood could not be saved. Please try again.");
+}

@@ -132,6 +132,21 @@ TEST_F(Inputs, CaretKeysSelectionAndClipboard) {
     EXPECT_EQ(native::clipboardText(), "wörld");
 }
 
+// The selection a phone's own keyboard sets (the browser build's hidden input) lands on whole
+// code points, whatever byte it names, and the next typing replaces it.
+TEST_F(Inputs, ASelectionSetFromOutsideLandsOnWholeCodePoints) {
+    auto f = native::newTextField(160, 60, 280, 30);
+    native::setKeyboardFocus(f.get());
+    text("h\xC3\xA9llo");  // é is bytes 1 and 2
+    f->select(2, 5);       // from inside é: its start
+    EXPECT_EQ(f->buffer().selectedText(), "\xC3\xA9ll");
+    f->select(99, 0);  // past the end: the end; caret before anchor
+    EXPECT_EQ(f->buffer().caret(), 0u);
+    EXPECT_EQ(f->buffer().anchor(), f->text().size());
+    text("x");
+    EXPECT_EQ(f->text(), "x");
+}
+
 TEST_F(Inputs, FocusMovesBetweenInputsAndIsTakenAway) {
     auto a = native::newTextField(160, 60, 200, 30);
     auto b = native::newTextField(160, 120, 200, 30);

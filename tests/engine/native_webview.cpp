@@ -153,6 +153,32 @@ TEST_F(Web, ShowsTheHeadingOfAPageFromAServerAndFollowsALink) {
     EXPECT_NE(textsDumped().find("  text \"Second page — Über uns\""), std::string::npos);
 }
 
+TEST_F(Web, InABrowserALinkToAnotherSiteOpensInTheBrowser) {
+    // A page may read only its own site there: the same site's link loads in the view, another
+    // site's (another port counts) goes to the browser, as everywhere a non-web address does.
+    PageServer server({{"/",
+                        "<p><a href=\"http://example.org/x\">out</a> <a href=\"/next.html\">in</a>"
+                        " <a href=\"mailto:a@b.org\">mail</a></p>"},
+                       {"/next.html", "<title>Next</title>"}},
+                      2);
+    host.engine().system.device.platformName = system::webPlatformName;
+    web->request(server.url("/"));
+    ASSERT_TRUE(waitForLoad());
+    auto tapLink = [&](const std::string& text) {
+        for (auto& t : web->pageTexts())
+            if (t.text == text)
+                host.tap((t.bounds.xMin + t.bounds.xMax) / 2, (t.bounds.yMin + t.bounds.yMax) / 2);
+    };
+    tapLink("out");
+    tapLink("mail");
+    EXPECT_EQ(host.openedUrls,
+              (std::vector<std::string>{"http://example.org/x", "mailto:a@b.org"}));
+    EXPECT_EQ(web->url(), server.url("/"));
+    tapLink("in");
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(web->url(), server.url("/next.html"));
+}
+
 TEST_F(Web, AClosedPortReportsAnErrorWithAMessage) {
     int port;
     {

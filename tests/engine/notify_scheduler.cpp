@@ -145,3 +145,30 @@ TEST_F(NotificationsTest, OneArrivingOutOfFrontIsInactiveAndShownByTheSystem) {
     ASSERT_EQ(backend.shown().size(), 1u);
     EXPECT_EQ(backend.shown()[0].alert, "away");
 }
+
+TEST(NotificationsBackend, OneThatShowsInFrontGetsEveryArrivalAndHearsEachScheduling) {
+    // A browser shows a reminder whether its page is in front or not, and asks the person's
+    // leave when one is scheduled, before its due time.
+    struct Browser : engine::system::NotificationBackend {
+        std::vector<std::string> shown;
+        int asked = 0;
+        void present(const NotificationEvent& e) override { shown.push_back(e.alert.value_or("")); }
+        bool presentsInFront() const override { return true; }
+        void scheduling() override { ++asked; }
+    };
+    engine::core::VirtualClock clock;
+    Browser backend;
+    Notifications notifications{clock, backend};
+    notifications.schedule(1, {.alert = "in front"});
+    notifications.setApplicationState(true);
+    EXPECT_EQ(backend.asked, 1);
+    EXPECT_TRUE(backend.shown.empty());
+    clock.set(1'000);
+    notifications.update();
+    notifications.setApplicationState(false);
+    notifications.schedule(1, {.alert = "away"});
+    clock.set(2'000);
+    notifications.update();
+    EXPECT_EQ(backend.asked, 2);
+    EXPECT_EQ(backend.shown, (std::vector<std::string>{"in front", "away"}));
+}

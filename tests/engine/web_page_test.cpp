@@ -78,7 +78,7 @@ TEST(WebPage, ViewportMakesThePhoneOrTablet) {
         SCOPED_TRACE(testing::Message() << c.view.width << "x" << c.view.height);
         EXPECT_EQ(d.model, c.model);
         EXPECT_EQ(d.hardware, c.hardware);
-        EXPECT_EQ(d.platformName, pagePlatformName);
+        EXPECT_EQ(d.platformName, system::webPlatformName);
         EXPECT_EQ(d.pixelWidth, c.pixelWidth);
         EXPECT_EQ(d.pixelHeight, c.pixelHeight);
         EXPECT_NEAR(d.insetTop.value_or(-1), c.insetTop, 0.05);

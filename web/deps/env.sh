@@ -22,3 +22,8 @@ esac
 
 # emcmake and emconfigure point pkg-config at emscripten's own folders and add EM_PKG_CONFIG_PATH.
 export EM_PKG_CONFIG_PATH="$BRIVOLEN_WEB_PREFIX/lib/pkgconfig"
+
+# How CMake's checks run a test program. emcmake's default passes node a flag that node 20 rejects
+# (so every try_run "fails" with node's exit code 9, and check_type_size reports sizes of 9), and
+# node's own fetch cannot load the .wasm beside a .js from a plain path.
+export BRIVOLEN_WEB_NODE_RUNNER="$(command -v node 2>/dev/null || echo /usr/bin/node);--no-experimental-fetch"

@@ -43,6 +43,23 @@ struct PlayerSteps {
         if (!p.stream_.isValid()) core::log("TRACK COULD NOT BE LOADED: " + p.currentSong);
     }
 
+    // Loads the current track once the device holds it (see start), unless the player was
+    // started or paused meanwhile.
+    static void loadWhenHere(TrackPlayer& p) {
+        std::weak_ptr<TrackPlayer*> self = p.self_;
+        unsigned asked = ++p.fetch_;
+        system::whenAssetHere(p.currentSong, [self, asked](bool) {
+            auto s = self.lock();
+            if (!s || (*s)->fetch_ != asked) return;
+            load(**s);
+            // A screen already showing the player hears the length of a track that came late.
+            if ((*s)->returnFunction) {
+                auto [ms, duration, elapsed] = getSongInfo();
+                (*s)->returnFunction(ms, duration, elapsed);
+            }
+        });
+    }
+
     // Plays the loaded stream once on the music channel; false when nothing plays.
     static bool play(TrackPlayer& p) {
         auto* a = mixer();
@@ -67,6 +84,18 @@ struct PlayerSteps {
     static void start(TrackPlayer& p) {
         if (auto* a = mixer()) a->stop(p.musicChannel);
         stopCount(p);
+        // A track the device does not hold yet (a browser fetches each on its first play)
+        // begins once it has come, unless the player was started or stopped meanwhile.
+        std::weak_ptr<TrackPlayer*> self = p.self_;
+        unsigned asked = ++p.fetch_;
+        system::whenAssetHere(p.currentSong, [self, asked](bool) {
+            auto s = self.lock();
+            if (s && (*s)->fetch_ == asked) begin(**s);
+        });
+    }
+
+    // Loads and plays the current track from its start (once it is on the device).
+    static void begin(TrackPlayer& p) {
         load(p);
         if (!play(p)) {
             // Nothing to play: idle, and the screen shows a length of "00:00".
@@ -141,6 +170,7 @@ struct PlayerSteps {
     }
 
     static void pauseCount(TrackPlayer& p) {
+        ++p.fetch_;  // a start still waiting for its track does not begin after a pause
         p.playingSoon_.cancel();
         if (p.positionTimer_.isValid()) p.positionTimer_.pause();
     }
@@ -193,7 +223,7 @@ void iterateTime() {
 }
 
 void loadFirstSong() {
-    if (loadedPlayer) PlayerSteps::load(*loadedPlayer);
+    if (loadedPlayer) PlayerSteps::loadWhenHere(*loadedPlayer);
 }
 
 void playSong() {

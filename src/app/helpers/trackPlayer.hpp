@@ -59,6 +59,8 @@ struct TrackPlayer {
     engine::anim::TimerHandle playingSoon_, countSoon_;
     // Which play a completion belongs to, so that an end queued before a newer start is ignored.
     unsigned play_ = 0;
+    // Which start a track that is still being fetched belongs to (see PlayerSteps::start).
+    unsigned fetch_ = 0;
     // The track list as it was when the player loaded.
     std::vector<content::Song> tracks_;
     // Callbacks hold a weak copy: one that arrives after the module was unloaded does nothing.

@@ -232,14 +232,17 @@ std::string alertLine(const native::Alert& a) {
     return line;
 }
 
-void printEvents(Engine& e, std::function<void(const std::string&)> out) {
+void printScreenEvents(Engine& e, std::function<void(const std::string&)> out) {
     e.scenes.onSceneChange = [out](const std::string& key) { out("scene: " + key); };
     e.alerts.onShow = [out](const native::Alert& a) { out(alertLine(a)); };
+    e.system.badgeObserver = [out](int n) { out("badge: " + std::to_string(n)); };
+}
+
+void printServiceEvents(Engine& e, std::function<void(const std::string&)> out) {
     e.system.urlOpener = [out, opener = e.system.urlOpener](const std::string& url) {
         out("url: " + url);
         return opener ? opener(url) : true;
     };
-    e.system.badgeObserver = [out](int n) { out("badge: " + std::to_string(n)); };
     if (e.notifications) {
         e.notifications->setScheduledObserver(
             [out](double seconds, const system::NotificationContent& c) {

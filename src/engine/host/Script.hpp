@@ -70,9 +70,11 @@ class Script {
 
 /// The event line of an alert: "alert: TITLE | MESSAGE | BUTTON | ...".
 std::string alertLine(const native::Alert& alert);
-/// Makes the engine tell OUT its event lines as they happen (all but `log:`, which the log's
-/// sink carries): screen changes, alerts, opened addresses (passed on to the opener that was
-/// set), the badge, scheduled and cancelled notifications, HTTP requests.
-void printEvents(Engine& engine, std::function<void(const std::string&)> out);
+/// Makes the engine tell OUT the event lines of what the app shows: screen changes, alerts and
+/// the badge.
+void printScreenEvents(Engine& engine, std::function<void(const std::string&)> out);
+/// The same for what the app hands the platform: opened addresses (passed on to the opener that
+/// was set), scheduled and cancelled notifications, HTTP requests.
+void printServiceEvents(Engine& engine, std::function<void(const std::string&)> out);
 
 }  // namespace engine::host

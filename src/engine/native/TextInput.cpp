@@ -642,6 +642,14 @@ void TextInput::paste() {
     typeText(clipboardText());
 }
 
+void TextInput::select(size_t anchor, size_t caret) {
+    const std::string& t = buffer_.text();
+    buffer_.moveTo(core::utf8::boundaryAtOrBefore(t, anchor));
+    buffer_.moveTo(core::utf8::boundaryAtOrBefore(t, caret), true);
+    restartBlink();
+    layout();
+}
+
 bool TextInput::handleKey(const input::HostEvent& event) {
     auto keep = shared_from_this();
     if (auto* t = std::get_if<input::TextInput>(&event)) {

@@ -57,6 +57,9 @@ class TextInput : public NativeObject {
 
     /// Text as the headless driver types it: replaces the text and reports "editing".
     void fill(std::string text);
+    /// Puts the selection from `anchor` to `caret` (byte offsets, moved back to the start of
+    /// the code points they fall in), as the platform's own keyboard moved it; no event.
+    void select(size_t anchor, size_t caret);
     /// A keyboard, text or composition event while this input has the keyboard; true if used.
     bool handleKey(const input::HostEvent& event);
 

@@ -1,6 +1,7 @@
 #include "engine/native/WebView.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
@@ -28,6 +29,17 @@ float sizeFor(const HtmlBlock& b) {
 
 bool isWebAddress(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+// "https://host:port" of a web address: the part a browser compares to decide whether a page
+// may read another.
+std::string originOf(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    const size_t end = url.find_first_of("/?#", scheme + 3);
+    std::string origin = url.substr(0, end);
+    for (char& c : origin) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return origin;
 }
 
 std::string rtrim(std::string s) {
@@ -124,9 +136,14 @@ void WebView::loaded(const std::string& url, const net::Response& r) {
 }
 
 void WebView::followLink(const std::string& href) {
-    if (isWebAddress(href)) {
+    auto n = natives();
+    // A browser lets a page read only pages of its own site, so there a link to another site
+    // opens in the browser itself rather than failing in the view.
+    const bool readable = isWebAddress(href) && (!n || !n->engine().system.runsInBrowser() ||
+                                                 originOf(href) == originOf(url_));
+    if (readable) {
         request(href);
-    } else if (auto n = natives()) {
+    } else if (n) {
         // mailto:, tel: and the like belong to the system.
         n->engine().system.openUrl(href);
     }

@@ -1,7 +1,6 @@
 #include "engine/net/CurlTransport.hpp"
 
 #include "engine/net/CurlWorker.hpp"
-#include "engine/net/Http.hpp"
 
 namespace engine::net {
 

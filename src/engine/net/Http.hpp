@@ -10,25 +10,9 @@
 
 #include "engine/core/Handle.hpp"
 #include "engine/core/PostQueue.hpp"
+#include "engine/net/HttpTransport.hpp"
 
 namespace engine::net {
-
-class HttpTransport;
-
-/// How a request ended. isError means no HTTP answer came (no connection, time-out, bad
-/// address, TLS failure); an answer with any status, 404 or 500 included, is not an error.
-struct Response {
-    bool isError = false;
-    long status = 0;
-    std::string body;
-    std::string errorMessage;
-};
-
-struct HttpOptions {
-    long connectTimeoutMs = 10'000;
-    long totalTimeoutMs = 30'000;
-    long maxRedirects = 5;
-};
 
 namespace detail {
 struct HttpShared;

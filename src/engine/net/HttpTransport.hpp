@@ -9,8 +9,20 @@
 
 namespace engine::net {
 
-struct Response;
-struct HttpOptions;
+/// How a request ended. isError means no HTTP answer came (no connection, time-out, bad
+/// address, TLS failure); an answer with any status, 404 or 500 included, is not an error.
+struct Response {
+    bool isError = false;
+    long status = 0;
+    std::string body;
+    std::string errorMessage;
+};
+
+struct HttpOptions {
+    long connectTimeoutMs = 10'000;
+    long totalTimeoutMs = 30'000;
+    long maxRedirects = 5;
+};
 
 class HttpTransport {
   public:

@@ -81,6 +81,26 @@ std::string assetPath(const std::string& relative) {
     return assetRoot() + "/" + relative;
 }
 
+namespace {
+AssetFetcher& fetcherRef() {
+    static AssetFetcher fetcher;
+    return fetcher;
+}
+}  // namespace
+
+void setAssetFetcher(AssetFetcher fetcher) {
+    fetcherRef() = std::move(fetcher);
+}
+
+void whenAssetHere(const std::string& relative, std::function<void(bool here)> done) {
+    std::error_code ec;
+    if (!fetcherRef() || fs::exists(assetPath(relative), ec)) {
+        done(true);
+        return;
+    }
+    fetcherRef()(relative, std::move(done));
+}
+
 std::string fontPath(const std::string& name) {
     if (!aliasesLoaded()) loadAliases();
     auto it = aliases().find(name);

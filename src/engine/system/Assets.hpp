@@ -1,6 +1,7 @@
 #pragma once
 // Where the app's files are: the asset folder beside the executable (build tree or install
 // tree), never the working directory.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,16 @@ void setAssetRoot(std::string dir);
 const std::string& assetRoot();
 /// The full path of a file the app names relative to its resources ("images/menu.png").
 std::string assetPath(const std::string& relative);
+/// Brings an asset the host keeps apart from the others onto the device (the web build fetches
+/// the relaxation tracks on their first play), then runs DONE with whether the file is there.
+/// An asset already there, or a host that keeps none apart, runs DONE at once; event thread.
+void whenAssetHere(const std::string& relative, std::function<void(bool here)> done);
+/// Set by a host that keeps assets apart: brings RELATIVE onto the device, then calls DONE on
+/// the event thread (never inside this call).
+using AssetFetcher =
+    std::function<void(const std::string& relative, std::function<void(bool here)> done)>;
+void setAssetFetcher(AssetFetcher fetcher);
+
 /// The full path of a font the app names ("HelveticaNeueLTStd-Bd.otf"), through the shipped
 /// alias table fonts/aliases.json, falling back to a system font so text is always measurable.
 std::string fontPath(const std::string& name);

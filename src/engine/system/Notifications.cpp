@@ -95,7 +95,7 @@ void Notifications::update() {
         event.badge = entry.pending.content.badge;
         event.sound = std::move(entry.pending.content.sound);
         event.custom = std::move(entry.pending.content.custom);
-        if (!active_) backend_.present(event);
+        if (!active_ || backend_.presentsInFront()) backend_.present(event);
         deliver(event);
     }
     if (dirty_) save();

@@ -51,8 +51,12 @@ class NotificationBackend {
     virtual std::vector<PendingNotification> load() { return {}; }
     /// The whole schedule in due order, after it changed (at most once a frame).
     virtual void save(const std::vector<PendingNotification>& schedule) { (void)schedule; }
-    /// One fell due while the app was not in front: show it the way the system would.
+    /// One fell due while the app was not in front (or at any time, where
+    /// `presentsInFront`): show it the way the system would.
     virtual void present(const NotificationEvent& event) { (void)event; }
+    /// Whether the system shows each one even while the app is in front: a browser's page can
+    /// have the focus yet sit unseen behind other windows, so there every one is shown.
+    virtual bool presentsInFront() const { return false; }
     /// The app is scheduling a notification: a system that shows one only with the person's
     /// leave asks for it now, while the tap that saved it still counts as theirs.
     virtual void scheduling() {}

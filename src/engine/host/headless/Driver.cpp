@@ -210,7 +210,8 @@ int runDriver(int argc, char** argv, const AppStart& start) {
             host.openedUrls.push_back(url);
             return true;
         };
-        printEvents(e, out);
+        printScreenEvents(e, out);
+        printServiceEvents(e, out);
         if (start) start(e, settings);
 
         {

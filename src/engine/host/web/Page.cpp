@@ -72,7 +72,7 @@ system::DeviceProfile profileFromViewport(const Viewport& view) {
     bool tablet = std::min(w, h) >= tabletSide;
     bool notch = !tablet && view.insetTop > 20;
     auto device = *system::presetProfile(tablet ? "tablet" : notch ? "notch" : "phone");
-    device.platformName = pagePlatformName;
+    device.platformName = system::webPlatformName;
     device.pixelWidth = std::max(1, static_cast<int>(std::lround(w * ratio)));
     device.pixelHeight = std::max(1, static_cast<int>(std::lround(h * ratio)));
     // The insets in content units: CSS pixels times the content units one CSS pixel spans.

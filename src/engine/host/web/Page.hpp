@@ -13,9 +13,6 @@
 
 namespace engine::host::web {
 
-/// The platform name the device reports in a browser page.
-inline constexpr const char* pagePlatformName = "web";
-
 /// The test and profile options of a page address's query string, with the names and forms of
 /// the headless driver's options: `now=YYYY-MM-DD HH:MM[:SS]`, `clock=virtual`, `seed=N`,
 /// `set=KEY=VALUE` (repeatable), `device=NAME`.

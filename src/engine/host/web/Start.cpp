@@ -8,6 +8,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/host/web/WebDriver.hpp"
 #include "engine/host/web/WebHost.hpp"
+#include "engine/host/web/services/WebServices.hpp"
 #include "engine/system/Assets.hpp"
 
 namespace engine::host::web {
@@ -108,12 +109,20 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebDocumentsLoaded(int ok) {
     auto pending = std::move(pendingStart());
     if (!pending) return;
     if (!ok) engine::core::log("storage: the documents folder starts empty on this visit");
+    // The forms' and the trust page's addresses default to the page's own origin.
+    addPageSettings(pending->options.settings);
     std::string error;
     auto host = WebHost::open(pending->options, error);
     if (!host) {
         engine::core::log("brivolen: " + error);
         return;
     }
+    // The browser's services, with the schedule an earlier visit left; a file they write in
+    // the documents folder is kept like the app's own.
+    engine::Engine& e = host->engine();
+    installServices(e, {.startEpoch = pending->options.now,
+                        .emit = emitEvent,
+                        .documentsChanged = [&e] { e.system.documentsChanged(); }});
     theHost() = std::move(host);
     attachDriver(*theHost());
     theHost()->start(pending->start);
@@ -135,7 +144,7 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebGesture() {
 
 // The page is hidden or left: whatever is still waiting to be copied is copied now.
 EMSCRIPTEN_KEEPALIVE void brivolenWebHidden() {
-    if (auto& host = engine::host::web::theHost()) host->engine().system.documentsChanged();
+    if (auto& host = engine::host::web::theHost()) host->flushDocuments();
 }
 
 }  // extern "C"

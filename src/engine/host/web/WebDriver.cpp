@@ -20,8 +20,8 @@ EM_JS(void, brivolenPageInstallHook, (), {
     b.events = b.events || [];
     b.firstFrameMs = null;
     b.ready = new Promise(function(resolve) { b.brivolenReady = resolve; });
-    // Scripts wait for the app to start, not for home: on the virtual clock the splash moves on
-    // to home only through a script's `wait`.
+    // Scripts wait for the app to start, not for home: on the virtual clock only their own
+    // `wait` brings home.
     b.brivolenStarted = new Promise(function(resolve) { b.brivolenStart = resolve; });
     b.brivolenRuns = {};
     var nextRun = 1;
@@ -51,14 +51,14 @@ EM_JS(void, brivolenPageInstallHook, (), {
 EM_JS(void, brivolenPageEvent, (const char* line), {
     var text = UTF8ToString(line);
     window.brivolen.events.push(text);
-    if (Module.brivolenEchoEvents != = false) console.log(text);
+    if (Module.brivolenEchoEvents != false) console.log(text);
 });
 
 EM_JS(void, brivolenPageStarted, (), { window.brivolen.brivolenStart(); });
 
 EM_JS(void, brivolenPageFirstFrame, (), {
     var b = window.brivolen;
-    if (b.firstFrameMs != = null) return;
+    if (b.firstFrameMs != null) return;
     b.firstFrameMs = performance.now();
     b.brivolenReady();
 });
@@ -120,10 +120,18 @@ Driver& driver() {
     return d;
 }
 
-void emit(const std::string& line) {
+}  // namespace
+
+void emitEvent(const std::string& line) {
     brivolenPageEvent(line.c_str());
     auto& d = driver();
     if (!d.runs.empty()) d.runs.front().output += line + "\n";
+}
+
+namespace {
+
+void emit(const std::string& line) {
+    emitEvent(line);
 }
 
 void finish(Run& run, const std::string& error) {
@@ -176,7 +184,10 @@ void attachDriver(WebHost& host) {
     auto& d = driver();
     d.host = &host;
     d.script = std::make_unique<PageScript>(host);
-    printEvents(host.engine(), emit);
+    // The lines the headless driver prints; the browser's services add their own (download:,
+    // notify: shown, notify: permission) through emitEvent, which the start-up gives them.
+    printScreenEvents(host.engine(), emit);
+    printServiceEvents(host.engine(), emit);
     host.onFirstFrame = [] { brivolenPageFirstFrame(); };
     brivolenPageStarted();
 }

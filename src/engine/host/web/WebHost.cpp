@@ -8,15 +8,18 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <map>
 
 #include "engine/audio/Audio.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/host/desktop/DesktopAudio.hpp"
-#include "engine/host/web/Services.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/native/TextInput.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/system/Assets.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace engine::host::web {
@@ -65,7 +68,7 @@ EM_JS(void, brivolenPageFitCanvas, (), {
 EM_JS(void, brivolenPageSaveDocuments, (), {
     FS.syncfs(
         false, function(err) {
-            if (err) console.warn('brivolen: the documents folder could not be kept', err);
+            if (err) console.warn('brivolen: the documents folder could not be kept', err.errno);
             _brivolenWebDocumentsSynced(err ? 0 : 1);
         });
 });
@@ -151,10 +154,75 @@ EM_JS(void, brivolenPageSetInputText, (const char* text), {
 
 }  // namespace
 
-double EpochClock::nowMs() const {
-    return std::chrono::duration<double, std::milli>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+// The relaxation tracks are not in the preloaded assets: each is fetched from the site's
+// tracks/ folder the first time it is asked for, into the asset folder where the player opens
+// it, and the other tracks follow in the background so the next one is there when it is due.
+struct TrackFetch {
+    std::string relative;
+    std::vector<std::function<void(bool)>> waiting;
+    bool running = false;
+};
+
+std::map<std::string, TrackFetch>& trackFetches() {
+    static std::map<std::string, TrackFetch> fetches;
+    return fetches;
+}
+
+constexpr const char* keptApart[] = {"sounds/rapid.mp3", "sounds/anxiety.mp3", "sounds/relax.mp3"};
+
+void fetched(const std::string& relative, bool ok) {
+    auto& fetches = trackFetches();
+    auto it = fetches.find(relative);
+    if (it == fetches.end()) return;
+    auto waiting = std::move(it->second.waiting);
+    fetches.erase(it);
+    if (!ok) core::log("assets: " + relative + " could not be fetched");
+    if (!Engine::exists()) return;
+    // The answer comes from the browser's own event: the app hears it at the frame's
+    // completion step.
+    Engine::current().queue.post([waiting = std::move(waiting), ok] {
+        for (auto& done : waiting)
+            if (done) done(ok);
+    });
+}
+
+void fetchTrack(const std::string& relative, std::function<void(bool)> done) {
+    auto& fetch = trackFetches()[relative];
+    fetch.relative = relative;
+    if (done) fetch.waiting.push_back(std::move(done));
+    if (fetch.running) return;
+    fetch.running = true;
+    std::string name = relative.substr(relative.rfind('/') + 1);
+    std::string url = "tracks/" + name;
+    std::string file = system::assetPath(relative);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+    auto* key = new std::string(relative);
+    emscripten_async_wget2(
+        url.c_str(), file.c_str(), "GET", "", key,
+        [](unsigned, void* arg, const char*) {
+            std::unique_ptr<std::string> key(static_cast<std::string*>(arg));
+            fetched(*key, true);
+        },
+        [](unsigned, void* arg, int) {
+            std::unique_ptr<std::string> key(static_cast<std::string*>(arg));
+            fetched(*key, false);
+        },
+        nullptr);
+}
+
+void fetchAsset(const std::string& relative, std::function<void(bool)> done) {
+    bool apart =
+        std::find(std::begin(keptApart), std::end(keptApart), relative) != std::end(keptApart);
+    if (!apart) {
+        Engine::current().queue.post([done = std::move(done)] { done(false); });
+        return;
+    }
+    fetchTrack(relative, std::move(done));
+    std::error_code ec;
+    for (const char* other : keptApart)
+        if (relative != other && !std::filesystem::exists(system::assetPath(other), ec))
+            fetchTrack(other, nullptr);
 }
 
 std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& error) {
@@ -181,7 +249,7 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
     } else {
         device = profileFromViewport(host->viewport_);
     }
-    device.platformName = pagePlatformName;
+    device.platformName = system::webPlatformName;
     device.documentsDir = documentsFolder;
 
     int w = std::max(1, static_cast<int>(std::lround(host->viewport_.width)));
@@ -226,16 +294,13 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
     e.system.documentsObserver = [self] { self->syncDocuments(); };
 
     host->audio_ = std::make_unique<desktop::DesktopAudio>(e.audio->mixer());
-    // Notifications are due on the epoch's clock, or on the loop's clock when the address fixes
-    // the time, so a test's `wait` brings a reminder due.
-    const core::Clock& notificationClock =
-        options.now ? static_cast<const core::Clock&>(*host->clock_) : host->epochClock_;
-    wireServices(e, notificationClock);
+    system::setAssetFetcher(fetchAsset);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
     return host;
 }
 
 WebHost::~WebHost() {
+    system::setAssetFetcher(nullptr);
     brivolenPageHideInput();
     audio_.reset();
     alerts_.reset();
@@ -401,12 +466,13 @@ void WebHost::inputChanged(const std::string& text, bool submitted) {
 }
 
 void WebHost::syncDocuments() {
-    // Bursts of commits (a transaction of many rows, a screen that saves twice) make one copy;
-    // a commit during a copy makes one more after it.
-    if (syncRunning_) {
-        syncWanted_ = true;
-        return;
-    }
+    // The copy starts after the frame: a commit is told before SQLite has finished it (its
+    // journal is still there), and bursts of commits make one copy.
+    syncWanted_ = true;
+}
+
+void WebHost::startSync() {
+    if (!syncWanted_ || syncRunning_) return;
     syncRunning_ = true;
     syncWanted_ = false;
     brivolenPageSaveDocuments();
@@ -414,20 +480,33 @@ void WebHost::syncDocuments() {
 
 void WebHost::documentsSynced(bool ok) {
     syncRunning_ = false;
-    if (!ok) engine_->system.documentsNotKept();
-    if (syncWanted_) syncDocuments();
+    if (ok) {
+        syncFailures_ = 0;
+        return;
+    }
+    // A file can go while the copy reads the folder (a journal a later commit removed): the
+    // copy is tried again, and only a copy that keeps failing is a loss to tell.
+    if (++syncFailures_ < maxSyncTries) {
+        syncWanted_ = true;
+        return;
+    }
+    syncFailures_ = 0;
+    engine_->system.documentsNotKept();
 }
 
 void WebHost::draw() {
     std::uint64_t signature = render::frameSignature(engine_->stage, &engine_->overlay);
     if (display::isDirty() || exposed_ || signature != drawnSignature_) {
         renderer_->draw(engine_->stage, &engine_->overlay, view(), clock_->nowMs());
+        SDL_RenderPresent(sdl_);
         display::clearDirty();
         drawnSignature_ = signature;
         exposed_ = false;
-        // The first picture of a screen past the splash: what the page counts as started.
-        if (!firstFrameDrawn_ && !engine_->scenes.currentKey().empty() &&
-            engine_->scenes.currentKey() != "splash") {
+        // The first whole picture of a screen past the splash (home): what the page counts as
+        // started.
+        auto& scenes = engine_->scenes;
+        if (!firstFrameDrawn_ && !scenes.isTransitioning() && !scenes.currentKey().empty() &&
+            scenes.currentKey() != "splash") {
             firstFrameDrawn_ = true;
             if (onFirstFrame) onFirstFrame();
         }
@@ -486,6 +565,7 @@ void WebHost::loop() {
         step();
     }
     draw();
+    startSync();
 }
 
 void WebHost::press(float x, float y) {

@@ -34,13 +34,6 @@ namespace engine::host::web {
 /// The documents folder: the browser's storage (IDBFS), copied in before the app starts.
 inline constexpr const char* documentsFolder = "/documents";
 
-/// The clock of notifications and of the page: milliseconds since the epoch, so that a due time
-/// kept in storage compares across visits.
-class EpochClock final : public core::Clock {
-  public:
-    double nowMs() const override;
-};
-
 /// One page running one app; the page's (only) thread.
 class WebHost {
   public:
@@ -79,6 +72,9 @@ class WebHost {
     void inputChanged(const std::string& text, bool submitted);
     /// The documents folder was copied to the browser's storage, or failed to be.
     void documentsSynced(bool ok);
+    /// Starts the copy of what was written and not yet copied, now (the page is being hidden,
+    /// and its loop stops).
+    void flushDocuments() { startSync(); }
 
     /// Called before each frame with the loop's time (services that follow the clock).
     std::vector<std::function<void(double)>> beforeFrame;
@@ -92,13 +88,13 @@ class WebHost {
     void followKeyboardFocus();
     void draw();
     void syncDocuments();
+    void startSync();
     void setFocused(bool focused);
     system::DisplayConfig view() const;
 
     std::unique_ptr<core::Clock> clock_;
     core::VirtualClock* virtualClock_ = nullptr;
     long frameIndex_ = 0;
-    EpochClock epochClock_;
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
@@ -114,6 +110,8 @@ class WebHost {
     bool focused_ = true, exposed_ = true, firstFrameDrawn_ = false;
     std::uint64_t drawnSignature_ = 0;
     bool syncRunning_ = false, syncWanted_ = false;
+    int syncFailures_ = 0;
+    static constexpr int maxSyncTries = 3;
 };
 
 }  // namespace engine::host::web

@@ -2,8 +2,6 @@
 
 #include <emscripten.h>
 
-#include "engine/net/Http.hpp"
-
 namespace engine::net::web {
 
 namespace {

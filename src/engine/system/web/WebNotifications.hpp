@@ -2,9 +2,10 @@
 // Local notifications in the web build. The schedule is kept in the documents folder in the
 // desktop's file form, with wall-clock due times, so a reminder that fell due while the page was
 // closed is told of at the next start; the browser's storage keeps that folder between visits.
-// A reminder that falls due while the page is open but not in front is shown through the
-// browser's Notification API; leave to show them is asked when the first one is scheduled. The
-// browser cannot wake a closed page, so nothing arrives while it is closed.
+// A reminder that falls due while the page is open is shown through the browser's Notification
+// API, in front or not (a page with the focus may still be behind other windows); leave to show
+// them is asked when the first one is scheduled. The browser cannot wake a closed page, so
+// nothing arrives while it is closed.
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -58,6 +59,7 @@ class WebNotifications final : public NotificationBackend {
     void save(const std::vector<PendingNotification>& schedule) override;
     void present(const NotificationEvent& event) override;
     void scheduling() override;
+    bool presentsInFront() const override { return true; }
 
     /// The person answered the browser's question (called from the page).
     static void permissionAnswered(const char* answer);

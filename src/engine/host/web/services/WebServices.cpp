@@ -2,12 +2,10 @@
 
 #include <emscripten.h>
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
-#include "engine/net/Http.hpp"
 #include "engine/net/web/WebReachability.hpp"
 #include "engine/system/Notifications.hpp"
 #include "engine/system/web/WebNotifications.hpp"
@@ -17,7 +15,7 @@ namespace engine::host::web {
 
 namespace {
 
-// Texts and numbers as the driver writes them in its output lines.
+// A text as the driver writes it in an output line.
 std::string escapeText(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -33,46 +31,41 @@ std::string escapeText(const std::string& text) {
     return out;
 }
 
-std::string formatNumber(double v) {
-    if (std::fabs(v) < 0.005) v = 0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
-
 EM_JS(void, brivolenPushEvent, (const char* line), {
     var hook = window.brivolen || (window.brivolen = {});
     (hook.events || (hook.events = [])).push(UTF8ToString(line));
 });
 
-// The app is in front while the page is shown and has not lost the focus to another window;
-// a notification that falls due otherwise is shown by the browser as well. A page that starts
-// shown counts as in front, whether or not the browser gave it the keyboard focus yet.
-EM_JS(void, brivolenWatchPageState, (), {
-    if (Module.brivolenPageState) return;
-    var tell = function(active) {
-        Module['_brivolen_page_state'](active ? 1 : 0);
-    };
-    var shown = function() {
-        tell(document.visibilityState == 'visible');
-    };
-    var listeners = {visibility : shown, focus : shown, blur : function(){tell(false); }
-};
-document.addEventListener('visibilitychange', listeners.visibility);
-window.addEventListener('focus', listeners.focus);
-window.addEventListener('blur', listeners.blur);
-Module.brivolenPageState = listeners;
+// Writes a part of the page's address into INTO (SIZE bytes with its NUL) and returns its
+// whole length, so a caller whose buffer was short can ask again.
+EM_JS(int, brivolenPageAddressPart, (int part, char* into, int size), {
+    var text = String((part == 0 ? window.location.origin : window.location.hostname) || "");
+    stringToUTF8(text, into, size);
+    return lengthBytesUTF8(text);
 });
 
-EM_JS(int, brivolenPageIsShown, (), { return document.visibilityState == 'visible' ? 1 : 0; });
+std::string pageAddressPart(int part) {
+    std::string text(256, '\0');
+    int length = brivolenPageAddressPart(part, text.data(), static_cast<int>(text.size()));
+    if (length >= static_cast<int>(text.size())) {
+        text.assign(static_cast<std::size_t>(length) + 1, '\0');
+        length = brivolenPageAddressPart(part, text.data(), static_cast<int>(text.size()));
+    }
+    text.resize(static_cast<std::size_t>(std::max(0, length)));
+    return text;
+}
 
 }  // namespace
+
+void addPageSettings(Settings& settings) {
+    const std::string origin = pageAddressPart(0);
+    const std::string host = pageAddressPart(1);
+    // A page opened from a file has no origin to talk to: the app's own defaults stay.
+    if (origin.rfind("http://", 0) != 0 && origin.rfind("https://", 0) != 0) return;
+    settings.try_emplace("backendBaseUrl", origin + "/tovik/");
+    settings.try_emplace("trustWebsite", origin + "/trust/");
+    if (!host.empty()) settings.try_emplace("reachabilityHost", host);
+}
 
 void pushEvent(const std::string& line) {
     brivolenPushEvent(line.c_str());
@@ -82,21 +75,15 @@ void installServices(Engine& e, ServiceOptions options) {
     auto emit = options.emit ? options.emit : pushEvent;
     e.system.device.platformName = system::webPlatformName;
     e.system.canShowFolders = false;
-
-    e.system.urlOpener = [emit](const std::string& url) {
-        emit("url: " + url);
-        return system::web::openUrl(url);
-    };
+    e.system.urlOpener = system::web::openUrl;
     e.system.fileOfferer = [emit](const std::string& path) {
         emit("download: " + std::filesystem::path(path).filename().string());
         return system::web::downloadFile(path);
     };
-    if (e.http)
-        e.http->setRequestObserver([emit](const std::string& url) { emit("http: GET " + url); });
-
     e.reachability = std::make_unique<net::web::WebReachability>(e.queue);
 
-    // The scheduler is made after its backend, which reads the schedule the last visit left.
+    // The scheduler is made after its backend, which reads the schedule the last visit left,
+    // and goes before it.
     e.notifications.reset();
     auto backend = std::make_unique<system::web::WebNotifications>(
         e.clock_, options.startEpoch,
@@ -110,21 +97,6 @@ void installServices(Engine& e, ServiceOptions options) {
     const core::Clock& wallClock = backend->clock();
     e.notificationBackend = std::move(backend);
     e.notifications = std::make_unique<system::Notifications>(wallClock, *e.notificationBackend);
-    e.notifications->setScheduledObserver(
-        [emit](double seconds, const system::NotificationContent& c) {
-            emit("notify: +" + formatNumber(seconds) + " | " + escapeText(c.alert.value_or("")) +
-                 " | " + escapeText(c.sound.value_or("")) + " | " +
-                 (c.badge ? std::to_string(*c.badge) : std::string()));
-        });
-    e.notifications->setCancelAllObserver([emit] { emit("notify: cancel all"); });
-    e.notifications->setApplicationState(brivolenPageIsShown() != 0);
-    brivolenWatchPageState();
 }
 
 }  // namespace engine::host::web
-
-extern "C" EMSCRIPTEN_KEEPALIVE void brivolen_page_state(int active) {
-    if (!engine::Engine::exists()) return;
-    auto& e = engine::Engine::current();
-    if (e.notifications) e.notifications->setApplicationState(active != 0);
-}
