@@ -26,6 +26,8 @@ void usage(FILE* out) {
         "  --base-path   path of register.php and send_email.php (default /tovik/)\n"
         "  --database    an SQLite file (default brivolen-backend.db3) or a PostgreSQL address\n"
         "  --web         serve the web app from DIR at /, the trust's page at /trust/\n"
+        "  --behind-proxy ADDRESS  the reverse proxy's address: its connections are not\n"
+        "                capped per address, and its X-Forwarded-For names the client\n"
         "  --access-log  where each request's line goes: - (standard error, the default),\n"
         "                a file, or an empty value for nowhere\n"
         "  --list        print the stored submissions as CSV and exit\n"
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
             list = true;
         } else if (a == "--database") {
             database = value("--database");
+        } else if (a == "--behind-proxy") {
+            options.proxy = value("--behind-proxy");
         } else if (a == "--access-log") {
             options.accessLog = value("--access-log");
         } else if (a == "--web") {

@@ -331,8 +331,8 @@ class Session : public std::enable_shared_from_this<Session> {
             return send(std::move(res));
         }
         const std::string& base = options().basePath;
-        if (path == base + "register.php") return form(Kind::membership, query);
-        if (path == base + "send_email.php") return form(Kind::feedback, query);
+        if (path == base + "register.php") return form(Kind::membership, query, client(req));
+        if (path == base + "send_email.php") return form(Kind::feedback, query, client(req));
         if (path == "/healthz") return health();
         // The pages are outside the forms' rate: one page load fetches many files at once.
         if (server_.web.ok() ? (path == "/trust/" || path == "/trust") : path == "/")
@@ -341,9 +341,23 @@ class Session : public std::enable_shared_from_this<Session> {
         sendText(http::status::not_found, "Not found");
     }
 
-    void form(Kind kind, std::string_view query) {
+    // The client a request comes from: the connection's address, or behind the proxy the last
+    // address the proxy put in X-Forwarded-For (the one it saw; those before it are the
+    // client's own say).
+    std::string client(const http::request<http::string_body>& req) const {
+        if (options().proxy.empty() || address_ != options().proxy) return address_;
+        auto v = req["X-Forwarded-For"];
+        std::string_view list(v.data(), v.size());
+        auto comma = list.rfind(',');
+        std::string_view last = comma == std::string_view::npos ? list : list.substr(comma + 1);
+        while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+        while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+        return last.empty() ? address_ : std::string(last);
+    }
+
+    void form(Kind kind, std::string_view query, const std::string& client) {
         double wait = 0;
-        if (!server_.limit.allow(address_, SteadyClock::now(), &wait)) {
+        if (!server_.limit.allow(client, SteadyClock::now(), &wait)) {
             auto res = text(http::status::too_many_requests, "Too many requests");
             res.set(http::field::retry_after,
                     std::to_string(static_cast<long long>(std::ceil(std::max(wait, 1.0)))));
@@ -478,7 +492,7 @@ void BackendServer::Impl::accepted(tcp::socket socket) {
         std::lock_guard lock(mutex);
         int& mine = perAddress[address];
         full = static_cast<int>(sessions.size()) >= options.maxConnections ||
-               mine >= options.perAddress;
+               (mine >= options.perAddress && address != options.proxy);
         if (!full) ++mine;
         if (mine == 0) perAddress.erase(address);
     }

@@ -48,6 +48,10 @@ struct ServerOptions {
     /// The web app's folder: served at "/", with the trust's page at "/trust/". Empty: the
     /// trust's page is at "/".
     std::string webRoot;
+    /// The address of a reverse proxy in front of the back end: its connections are not held
+    /// to the per-address cap, and the client a request of it stands for is the last address
+    /// of its X-Forwarded-For header (which the proxy sets), for the forms' rate. Empty: none.
+    std::string proxy;
     /// Where each request's line goes: "-" for standard error, "" for nowhere, or a file.
     std::string accessLog = "-";
 };

@@ -88,22 +88,30 @@ class SqliteStore final : public Store {
         return std::make_unique<SqliteStore>(db);
     }
 
+    // Writes that arrive while one is under way wait and go together in the next
+    // transaction: one sync of the file for all of them, and one turn at the file's lock
+    // when other processes write it too. Each add still returns only once its row is
+    // committed.
     bool add(const Submission& s, std::string& error) override {
-        std::lock_guard lock(mutex_);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, sqliteInsert, -1, &st, nullptr) != SQLITE_OK) {
-            error = sqlite3_errmsg(db_);
-            return false;
+        Pending me{&s};
+        std::unique_lock lock(queueMutex_);
+        queue_.push_back(&me);
+        while (!me.done) {
+            if (writing_) {
+                written_.wait(lock);
+                continue;
+            }
+            writing_ = true;
+            std::vector<Pending*> batch;
+            batch.swap(queue_);
+            lock.unlock();
+            write(batch);
+            lock.lock();
+            writing_ = false;
+            written_.notify_all();
         }
-        const std::string* values[] = {nullptr, &s.name, &s.email, &s.message, &s.receivedAt};
-        sqlite3_bind_text(st, 1, kindName(s.kind), -1, SQLITE_STATIC);
-        for (int i = 1; i < 5; ++i)
-            sqlite3_bind_text(st, i + 1, values[i]->data(), static_cast<int>(values[i]->size()),
-                              SQLITE_TRANSIENT);
-        bool ok = sqlite3_step(st) == SQLITE_DONE;
-        if (!ok) error = sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
-        return ok;
+        if (!me.ok) error = me.error;
+        return me.ok;
     }
 
     bool ping(std::string& error) override {
@@ -142,8 +150,52 @@ class SqliteStore final : public Store {
     }
 
   private:
+    struct Pending {
+        const Submission* submission;
+        bool done = false, ok = false;
+        std::string error;
+    };
+
+    // All of the batch or none of it: a row that fails takes the others back with it, and
+    // every one of them is answered "not stored".
+    void write(const std::vector<Pending*>& batch) {
+        std::lock_guard lock(mutex_);
+        std::string error;
+        sqlite3_stmt* st = nullptr;
+        bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        bool open = ok;
+        ok = ok && sqlite3_prepare_v2(db_, sqliteInsert, -1, &st, nullptr) == SQLITE_OK;
+        for (std::size_t i = 0; ok && i < batch.size(); ++i) {
+            const Submission& s = *batch[i]->submission;
+            const std::string* values[] = {&s.name, &s.email, &s.message, &s.receivedAt};
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, kindName(s.kind), -1, SQLITE_STATIC);
+            for (int v = 0; v < 4; ++v)
+                sqlite3_bind_text(st, v + 2, values[v]->data(), static_cast<int>(values[v]->size()),
+                                  SQLITE_STATIC);
+            ok = sqlite3_step(st) == SQLITE_DONE;
+        }
+        if (!ok) error = sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+        if (ok) {
+            ok = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (!ok) error = sqlite3_errmsg(db_);
+        }
+        if (!ok && open && !sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        for (Pending* p : batch) {
+            p->ok = ok;
+            p->error = error;
+            p->done = true;
+        }
+    }
+
     sqlite3* db_;
-    std::mutex mutex_;
+    std::mutex mutex_;  // the connection
+    std::mutex queueMutex_;
+    std::condition_variable written_;
+    std::vector<Pending*> queue_;
+    bool writing_ = false;
 };
 
 struct PgResult {

@@ -124,9 +124,9 @@ struct LoadResult {
 };
 
 /// `clients` keep-alive clients send `total` feedback requests in all (message = the request's
-/// number), client c to ports[c % ports.size()]; a client opens a new connection when the
-/// server closes one. `during(answeredSoFar)` is called now and then from the caller's thread
-/// while the load runs (to restart a database in the middle of it).
+/// number), client c to ports[c % ports.size()] from an address of its own; a client opens a
+/// new connection when the server closes one. `during(answeredSoFar)` is called now and then from
+/// the caller's thread while the load runs (to restart a database in the middle of it).
 template <class During>
 LoadResult formLoad(const std::vector<int>& ports, int clients, int total, During during) {
     LoadResult result;
@@ -141,9 +141,11 @@ LoadResult formLoad(const std::vector<int>& ports, int clients, int total, Durin
             const int port = ports[static_cast<std::size_t>(c) % ports.size()];
             std::vector<double> mine;
             std::vector<int> mineOk;
-            RawConnection conn(port);
+            // Each client from an address of its own, as the phones it stands for would be.
+            const std::string from = clientAddress(1000 + c);
+            RawConnection conn(port, from);
             for (int i; (i = next++) < total;) {
-                if (!conn.open()) conn = RawConnection(port);
+                if (!conn.open()) conn = RawConnection(port, from);
                 const std::string target = "/tovik/send_email.php?name=Client%20" +
                                            std::to_string(c) +
                                            "&email=c%40b.co&message=" + std::to_string(i);

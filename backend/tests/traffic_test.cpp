@@ -107,6 +107,33 @@ TEST(BackendTraffic, ConnectionsAreCappedPerAddressAndInAll) {
     EXPECT_EQ(served(again), 200) << "a closed connection frees its place";
 }
 
+TEST(BackendTraffic, BehindAProxyTheForwardedClientIsHeldToTheRate) {
+    TempDir dir;
+    Backend server((dir.path / "s.db3").string(), {"--behind-proxy", "127.1.0.9", "--per-address",
+                                                   "2", "--burst", "1", "--access-log", ""});
+    ASSERT_TRUE(server.up());
+    auto form = [&](const std::string& from, const std::string& forwarded) {
+        RawConnection c(server.port(), from);
+        c.send(
+            "GET /tovik/register.php?name=Ann&email=a%40b.co HTTP/1.1\r\nHost: x\r\n"
+            "X-Forwarded-For: " +
+            forwarded + "\r\n\r\n");
+        return c.read().status;
+    };
+    std::vector<RawConnection> proxy;
+    for (int i = 0; i < 4; ++i) {
+        proxy.emplace_back(server.port(), "127.1.0.9");
+        proxy.back().send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(proxy.back().read().status, 200) << "the proxy is not capped per address";
+    }
+    EXPECT_EQ(form("127.1.0.9", "10.0.0.1"), 200);
+    EXPECT_EQ(form("127.1.0.9", "10.0.0.1"), 429) << "the forwarded client's budget is spent";
+    EXPECT_EQ(form("127.1.0.9", "10.0.0.1, 10.0.0.2"), 200) << "the proxy's own entry counts";
+    // Anyone else's X-Forwarded-For is their own say, and ignored.
+    EXPECT_EQ(form("127.1.0.3", "10.0.0.7"), 200);
+    EXPECT_EQ(form("127.1.0.3", "10.0.0.8"), 429);
+}
+
 TEST(BackendTraffic, FourBackEndsStartTogetherOnAFreshDatabaseAndShareALoad) {
     Postgres pg;
     if (!pg.running()) GTEST_SKIP() << "PostgreSQL: " << pg.why();
