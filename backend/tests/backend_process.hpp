@@ -237,12 +237,16 @@ class Postgres {
     }
     bool restart() { return stopServer() && startServer(); }
 
+    /// Runs `sql` in the database `name` of this server; whether it worked.
+    bool psql(const std::string& name, const std::string& sql) {
+        return exec({(bin_ / "psql").string(), "-q", "-v", "ON_ERROR_STOP=1", "-h",
+                     dir_.path.string(), "-p", "5433", "-U", "brivolen", "-d", name, "-c", sql},
+                    true) == 0;
+    }
+
     /// A new, empty database on this server; its connection address (empty on failure).
     std::string createDatabase(const std::string& name) {
-        if (exec({(bin_ / "psql").string(), "-q", "-h", dir_.path.string(), "-p", "5433", "-U",
-                  "brivolen", "-d", "postgres", "-c", "CREATE DATABASE " + name},
-                 true) != 0)
-            return {};
+        if (!psql("postgres", "CREATE DATABASE " + name)) return {};
         return "postgresql://brivolen@/" + name + "?host=" + dir_.path.string() + "&port=5433";
     }
 
