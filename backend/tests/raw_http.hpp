@@ -46,6 +46,15 @@ class RawConnection {
     RawConnection(RawConnection&& o) noexcept : fd_(o.fd_), buffer_(std::move(o.buffer_)) {
         o.fd_ = -1;
     }
+    RawConnection& operator=(RawConnection&& o) noexcept {
+        if (this != &o) {
+            close();
+            fd_ = o.fd_;
+            buffer_ = std::move(o.buffer_);
+            o.fd_ = -1;
+        }
+        return *this;
+    }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 

@@ -84,7 +84,9 @@ TEST(RateLimit, AllowsABurstThenRefillsAtItsRate) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.allow("10.0.0.1", t));
     EXPECT_FALSE(limit.allow("10.0.0.1", t));
     EXPECT_TRUE(limit.allow("10.0.0.2", t)) << "another address has its own bucket";
-    EXPECT_FALSE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(500)));
+    double wait = 0;
+    EXPECT_FALSE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(500), &wait));
+    EXPECT_NEAR(wait, 0.5, 0.01) << "half a token is there; the other half comes in 0.5 s";
     EXPECT_TRUE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(1600)));
     EXPECT_FALSE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(1700)));
 }
