@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/host/Inspect.hpp"
+#include "engine/host/Script.hpp"
 #include "engine/net/web/WebReachability.hpp"
 #include "engine/system/Notifications.hpp"
 #include "engine/system/web/WebNotifications.hpp"
@@ -14,22 +16,6 @@
 namespace engine::host::web {
 
 namespace {
-
-// A text as the driver writes it in an output line.
-std::string escapeText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\0')
-            out += "\\0";
-        else
-            out += c;
-    }
-    return out;
-}
 
 EM_JS(void, brivolenPushEvent, (const char* line), {
     var hook = window.brivolen || (window.brivolen = {});
@@ -91,12 +77,16 @@ void installServices(Engine& e, ServiceOptions options) {
             .documents = e.system.device.documentsDir,
             .saved = options.documentsChanged,
             .shown =
-                [emit](const std::string& text) { emit("notify: shown | " + escapeText(text)); },
+                [emit](const std::string& text) {
+                    emit("notify: shown | " + escapeText(text, false));
+                },
             .answered = [emit](const std::string& answer) { emit("notify: permission " + answer); },
         });
     const core::Clock& wallClock = backend->clock();
     e.notificationBackend = std::move(backend);
     e.notifications = std::make_unique<system::Notifications>(wallClock, *e.notificationBackend);
+    // The lines the driver prints for the same services: url:, http: GET and notify: +SECONDS.
+    printServiceEvents(e, emit);
 }
 
 }  // namespace engine::host::web

@@ -2,8 +2,9 @@
 // The services a web run takes from the browser, wired into the engine in one call: reachability
 // from the browser's connection state, opening addresses, downloads of the files the app hands
 // over, and notifications through the browser's Notification API with their schedule in the
-// documents folder (HTTP over fetch the engine makes itself). What the browser did that the
-// driver's lines do not tell already is reported as lines of their own form:
+// documents folder (HTTP over fetch the engine makes itself). Each prints the driver's lines for
+// what it did ("url: ...", "http: GET ...", "notify: +SECONDS | ..."), and what only a browser
+// does in lines of the same form:
 //   download: NAME                  a file was handed to the browser as a download
 //   notify: shown | ALERT           the browser was asked to show a notification
 //   notify: permission ANSWER       the person answered the question (granted, denied, default)
@@ -21,7 +22,7 @@ struct ServiceOptions {
     /// The local time the app's clock started at (the page's `now` option); unset, reminders
     /// are timed by the browser's clock.
     std::optional<std::time_t> startEpoch;
-    /// Hears each of the lines above; unset, each is pushed onto `window.brivolen.events`.
+    /// Hears each of those lines; unset, each is pushed onto `window.brivolen.events`.
     std::function<void(const std::string& line)> emit;
     /// Called after the services wrote a file in the documents folder, so that the page's
     /// storage keeps it.
@@ -30,8 +31,8 @@ struct ServiceOptions {
 
 /// Wires the browser's services into ENGINE (whose clock is the loop's) and names the platform
 /// "web", so the app can say what a browser cannot do. Call once, after the documents folder is
-/// loaded and before the driver's observers are set and the app starts: the schedule an earlier
-/// visit left is read here, and the scheduler is made anew.
+/// loaded and before the app starts: the schedule an earlier visit left is read here, and the
+/// scheduler is made anew.
 void installServices(Engine& engine, ServiceOptions options);
 
 /// Fills in the settings the page's address did not give from the page's own origin, which
