@@ -85,8 +85,10 @@ for (const viewport of ['phone', 'tablet']) {
       await waitForScene(page, 'home');
       await touch(page, 'Relax');
       await waitForScene(page, 'wellbeingMusic');
-      await page.waitForFunction(async () =>
-        !(await window.brivolen.run('dump')).includes('[ Loading... ]'), {timeout: 20000, polling: 300});
+      // The screen opens with its intro panel, which a tap puts away once it is ready.
+      await touch(page, '[ Tap to Start Unwinding ]');
+      await page.waitForFunction(async () => !(await window.brivolen.run('dump')).includes('#intro'),
+          {timeout: 10000, polling: 200});
       await touch(page, '#1');
       await settle(3500);
       const states = await page.evaluate(() => window.__seen.audioContexts.map((c) => c.state));
