@@ -83,6 +83,8 @@ for (const viewport of ['phone', 'tablet']) {
       const {page} = await fresh(t);
       await openApp(page, {});
       await waitForScene(page, 'home');
+      // Once the service worker controls the page, so that it sees the track's request.
+      await page.waitForFunction(() => navigator.serviceWorker.controller, {timeout: 30000});
       await touch(page, 'Relax');
       await waitForScene(page, 'wellbeingMusic');
       // The screen opens with its intro panel, which a tap puts away once it is ready.
