@@ -22,9 +22,10 @@ const states = {
   wellbeing: 'goto wellbeing\nwait 1500\ntap #howtoClose\nwait 1000',
   calendar: 'goto calendar\nwait 1500',
 };
-// At most this share of pixels may differ: the glyphs' edges, drawn by the same font engine but
-// through another renderer.
-const allowed = 0.02;
+// At most this share of pixels may differ: the edges of glyphs and scaled images, drawn through
+// the browser's WebGL in place of the headless host's software renderer (about 0.2% in practice;
+// a moved or missing object, a stray alert or a line not drawn is more).
+const allowed = 0.005;
 
 function headlessShot(viewport, script, file) {
   const {width, height, deviceScaleFactor: k} = viewports[viewport];
