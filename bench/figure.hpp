@@ -21,6 +21,15 @@ inline void figure(benchmark::State& state, double value, double limit, const st
     state.SetLabel(unit);
 }
 
+/// A figure that must reach `least` rather than stay under it (requests a second): bench/run
+/// prints it as `NAME: VALUE UNIT (floor LEAST UNIT) ok|under`.
+inline void floorFigure(benchmark::State& state, double value, double least,
+                        const std::string& unit) {
+    state.counters["figure"] = value;
+    state.counters["floor"] = least;
+    state.SetLabel(unit);
+}
+
 /// A yardstick: a figure that others are held to and that has no budget of its own (a bare
 /// SDL program or loop doing the same work). The table prints it as `NAME: VALUE UNIT
 /// (yardstick)`.

@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsndfile1-dev
   libsamplerate0-dev libcurl4-openssl-dev libsqlite3-dev libbox2d-dev libxml2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libnotify-dev librsvg2-bin sox libsox-fmt-all espeak-ng
-  lame fonts-roboto-unhinted xvfb xauth xdotool libcpp-httplib-dev libpq-dev postgresql
+  lame fonts-roboto-unhinted xvfb xauth xdotool libcpp-httplib-dev libpq-dev postgresql libboost-dev
   libcairo2-dev libpango1.0-dev poppler-utils fonts-noto-color-emoji jq libpng-dev libhpdf-dev qpdf)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,6 @@
-// brivolen-backend: the reference back end of the trust's forms. Serves the two endpoints and
-// the trust's page on a loopback port by default; `--list` prints what was stored as CSV, on
-// this machine only.
+// brivolen-backend: the reference back end of the trust's forms. Serves the two endpoints, the
+// trust's page and (with --web) the web app, on a loopback port by default; `--list` prints
+// what was stored as CSV, on this machine only.
 #include <signal.h>
 
 #include <chrono>
@@ -12,23 +12,37 @@
 
 #include "server.hpp"
 #include "stores.hpp"
+#include "webFiles.hpp"
 
 namespace {
 
 void usage(FILE* out) {
     std::fputs(
         "usage: brivolen-backend [--host ADDRESS] [--port N] [--base-path /tovik/]\n"
-        "                        [--database FILE|postgresql://...] [--rate N] [--burst N]\n"
-        "                        [--threads N]\n"
+        "                        [--database FILE|postgresql://...] [--web DIR] [limits]\n"
         "       brivolen-backend --list [--database FILE|postgresql://...]\n"
-        "  --host       address to listen on (default 127.0.0.1)\n"
-        "  --port       port to listen on; 0 picks a free one (default 0)\n"
-        "  --base-path  path of register.php and send_email.php (default /tovik/)\n"
-        "  --database   an SQLite file (default brivolen-backend.db3) or a PostgreSQL address\n"
-        "  --rate       requests a minute from one client address (default 60)\n"
-        "  --burst      requests one address may send at once (default 20)\n"
-        "  --threads    worker threads (default 32)\n"
-        "  --list       print the stored submissions as CSV and exit\n",
+        "  --host        address to listen on (default 127.0.0.1)\n"
+        "  --port        port to listen on; 0 picks a free one (default 0)\n"
+        "  --base-path   path of register.php and send_email.php (default /tovik/)\n"
+        "  --database    an SQLite file (default brivolen-backend.db3) or a PostgreSQL address\n"
+        "  --web         serve the web app from DIR at /, the trust's page at /trust/\n"
+        "  --behind-proxy ADDRESS  the reverse proxy's address: its connections are not\n"
+        "                capped per address, and its X-Forwarded-For names the client\n"
+        "  --access-log  where each request's line goes: - (standard error, the default),\n"
+        "                a file, or an empty value for nowhere\n"
+        "  --list        print the stored submissions as CSV and exit\n"
+        "limits (defaults in brackets):\n"
+        "  --rate N              form requests a minute from one client address [60]\n"
+        "  --burst N             form requests one address may send at once [20]\n"
+        "  --max-connections N   open connections in all [4096]\n"
+        "  --per-address N       open connections from one client address [64]\n"
+        "  --head-timeout S      seconds to send a request's head [10]\n"
+        "  --request-timeout S   seconds to send a whole request [30]\n"
+        "  --idle-timeout S      seconds a kept-alive connection may wait between requests [5]\n"
+        "  --keep-alive-requests N  requests on one connection [100]\n"
+        "  --write-timeout S     seconds a response may wait for the client to read [30]\n"
+        "  --threads N           threads that wait on the store [16]\n"
+        "  --io-threads N        threads that serve the connections [2]\n",
         out);
 }
 
@@ -53,11 +67,55 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        double n = 0;
-        if (a == "--list") {
+        // The numeric options: where each goes, and its least value.
+        struct Numeric {
+            const char* name;
+            double* real;
+            int* whole;
+            double least;
+        } numerics[] = {
+            {"--port", nullptr, &options.port, 0},
+            {"--rate", &options.perMinute, nullptr, 0},
+            {"--burst", &options.burst, nullptr, 0},
+            {"--threads", nullptr, &options.threads, 1},
+            {"--io-threads", nullptr, &options.ioThreads, 1},
+            {"--max-connections", nullptr, &options.maxConnections, 1},
+            {"--per-address", nullptr, &options.perAddress, 1},
+            {"--head-timeout", &options.headTimeout, nullptr, 0.001},
+            {"--request-timeout", &options.requestTimeout, nullptr, 0.001},
+            {"--idle-timeout", &options.idleTimeout, nullptr, 0.001},
+            {"--keep-alive-requests", nullptr, &options.keepAliveRequests, 1},
+            {"--write-timeout", &options.writeTimeout, nullptr, 0.001},
+        };
+        Numeric* numeric = nullptr;
+        for (auto& n : numerics)
+            if (a == n.name) numeric = &n;
+        if (numeric) {
+            const char* v = value(numeric->name);
+            double n = 0;
+            if (!number(v, n) || n < numeric->least || (a == "--port" && n > 65535) ||
+                (numeric->whole && (n != static_cast<int>(n)))) {
+                std::fprintf(stderr, "brivolen-backend: %s takes a number, not \"%s\"\n", a.c_str(),
+                             v);
+                return 2;
+            }
+            if (numeric->real) *numeric->real = n;
+            if (numeric->whole) *numeric->whole = static_cast<int>(n);
+        } else if (a == "--list") {
             list = true;
         } else if (a == "--database") {
             database = value("--database");
+        } else if (a == "--behind-proxy") {
+            options.proxy = value("--behind-proxy");
+        } else if (a == "--access-log") {
+            options.accessLog = value("--access-log");
+        } else if (a == "--web") {
+            options.webRoot = value("--web");
+            if (!backend::WebFolder(options.webRoot).ok()) {
+                std::fprintf(stderr, "brivolen-backend: %s is not a folder\n",
+                             options.webRoot.c_str());
+                return 2;
+            }
         } else if (a == "--host") {
             options.host = value("--host");
         } else if (a == "--base-path") {
@@ -65,17 +123,6 @@ int main(int argc, char** argv) {
             if (options.basePath.empty() || options.basePath.front() != '/')
                 options.basePath.insert(options.basePath.begin(), '/');
             if (options.basePath.back() != '/') options.basePath += '/';
-        } else if (a == "--port" || a == "--rate" || a == "--burst" || a == "--threads") {
-            const char* v = value(a.c_str());
-            if (!number(v, n) || (a == "--port" && n > 65535) || (a == "--threads" && n < 1)) {
-                std::fprintf(stderr, "brivolen-backend: %s takes a number, not \"%s\"\n", a.c_str(),
-                             v);
-                return 2;
-            }
-            if (a == "--port") options.port = static_cast<int>(n);
-            if (a == "--rate") options.perMinute = n;
-            if (a == "--burst") options.burst = n;
-            if (a == "--threads") options.threads = static_cast<int>(n);
         } else if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -102,8 +149,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The stop signals are taken by one thread that ends the server, so the closing note is
-    // written whichever way the back end is stopped.
+    // The stop signals are taken by one thread that stops the server: it takes no new request,
+    // answers those under way, and the closing note is written whichever way it was stopped.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -119,6 +166,11 @@ int main(int argc, char** argv) {
     }
     std::printf("brivolen-backend: listening on http://%s:%d%s\n", options.host.c_str(), port,
                 options.basePath.c_str());
+    if (!options.webRoot.empty())
+        std::printf(
+            "brivolen-backend: the web app is at http://%s:%d/ (the trust's page at "
+            "/trust/)\n",
+            options.host.c_str(), port);
     std::fflush(stdout);
 
     std::thread waiter([&] {

@@ -4,7 +4,7 @@
 
 namespace backend {
 
-bool RateLimit::allow(const std::string& address, Clock::time_point now) {
+bool RateLimit::allow(const std::string& address, Clock::time_point now, double* retryAfter) {
     std::lock_guard lock(mutex_);
     if (now - lastPrune_ > std::chrono::minutes(1)) prune(now);
     auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst_, now});
@@ -14,7 +14,11 @@ bool RateLimit::allow(const std::string& address, Clock::time_point now) {
         b.tokens = std::min(burst_, b.tokens + minutes * perMinute_);
         b.last = now;
     }
-    if (b.tokens < 1) return false;
+    if (b.tokens < 1) {
+        if (retryAfter)
+            *retryAfter = perMinute_ > 0 ? (1 - b.tokens) * 60 / perMinute_ : 24 * 3600.0;
+        return false;
+    }
     b.tokens -= 1;
     return true;
 }

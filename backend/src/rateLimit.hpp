@@ -15,8 +15,10 @@ class RateLimit {
 
     RateLimit(double perMinute, double burst) : perMinute_(perMinute), burst_(burst) {}
 
-    /// True when `address` may send one more request at `now` (which it then uses up).
-    bool allow(const std::string& address, Clock::time_point now = Clock::now());
+    /// True when `address` may send one more request at `now` (which it then uses up); when
+    /// not, `retryAfter` (if given) is set to the seconds until it may.
+    bool allow(const std::string& address, Clock::time_point now = Clock::now(),
+               double* retryAfter = nullptr);
 
   private:
     struct Bucket {

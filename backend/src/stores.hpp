@@ -1,6 +1,8 @@
 #pragma once
 // Where accepted submissions are kept: an SQLite file by default, or a PostgreSQL database
-// (given as "postgresql://..." or "postgres://...") that several back-end processes share.
+// (given as "postgresql://..." or "postgres://...") that several back-end processes share: any
+// number of them may start at once on a fresh database, and a write that meets a dropped
+// connection (the database restarted) reconnects and is tried once more, stored only once.
 // Every SQL statement of the back end lives in stores.cpp, with its values bound.
 #include <memory>
 #include <string>
@@ -22,6 +24,8 @@ class Store {
     virtual ~Store() = default;
     /// Keeps one submission; false (and `error` set) when the store refused it.
     virtual bool add(const Submission& s, std::string& error) = 0;
+    /// Whether the store answers a trivial query now; `error` says why not.
+    virtual bool ping(std::string& error) = 0;
     /// Every stored submission, oldest first; false when they cannot be read.
     virtual bool list(std::vector<Stored>& out, std::string& error) = 0;
 };

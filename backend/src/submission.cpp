@@ -2,10 +2,15 @@
 
 #include <vector>
 
-#include "engine/net/PercentEncoding.hpp"
-
 namespace backend {
 namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 bool isAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -34,6 +39,23 @@ struct Field {
 };
 
 }  // namespace
+
+bool strictPercentDecode(std::string_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+        int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
 
 bool holdsAddress(std::string_view t) {
     for (std::size_t at = 1; at < t.size(); ++at) {
@@ -97,7 +119,9 @@ Parsed parseQuery(Kind kind, std::string_view raw) {
             raw.substr(pos, amp == std::string_view::npos ? raw.npos : amp - pos);
         std::size_t eq = pair.find('=');
         if (eq == std::string_view::npos) return {std::nullopt, "malformed query"};
-        std::string key = engine::net::percentDecode(pair.substr(0, eq));
+        std::string key;
+        if (!strictPercentDecode(pair.substr(0, eq), key))
+            return {std::nullopt, "malformed percent-encoding in a field name"};
         Field* field = nullptr;
         for (auto& f : fields)
             if (key == f.key) field = &f;
@@ -107,7 +131,8 @@ Parsed parseQuery(Kind kind, std::string_view raw) {
         // Checked before decoding too, so an over-long value is never decoded in full.
         std::string_view encoded = pair.substr(eq + 1);
         if (encoded.size() > field->maxLength * 3) return {std::nullopt, key + " too long"};
-        *field->value = engine::net::percentDecode(encoded);
+        if (!strictPercentDecode(encoded, *field->value))
+            return {std::nullopt, "malformed percent-encoding in " + key};
         if (amp == std::string_view::npos) break;
         pos = amp + 1;
     }

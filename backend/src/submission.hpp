@@ -32,6 +32,10 @@ Parsed parseQuery(Kind kind, std::string_view rawQuery);
 /// holding a dot with a character before it and two letters or digits after it.
 bool holdsAddress(std::string_view text);
 
+/// Decodes every %XX of `text` into `out`; false when a "%" is not followed by two hex digits.
+/// "+" stays "+", as the app writes a space as %20.
+bool strictPercentDecode(std::string_view text, std::string& out);
+
 /// Whether `text` is well-formed UTF-8.
 bool isUtf8(std::string_view text);
 

@@ -47,6 +47,10 @@ class Process {
     Process& operator=(const Process&) = delete;
 
     bool started() const { return pid_ > 0; }
+    /// Sends `sig` to the program, if it runs.
+    void signal(int sig) {
+        if (pid_ > 0) ::kill(pid_, sig);
+    }
 
     /// Reads output until a line matches `pattern` (or `seconds` pass); the matching line.
     std::string waitForLine(const std::string& pattern, int seconds = 10) {
@@ -112,14 +116,22 @@ inline int run(const std::vector<std::string>& args) {
 /// The back end on a free port of 127.0.0.1 with the given store and extra options.
 class Backend {
   public:
-    explicit Backend(const std::string& database, std::vector<std::string> extra = {})
+    /// Starts it, and (unless `wait` is false, to start several at once) waits until it listens.
+    explicit Backend(const std::string& database, std::vector<std::string> extra = {},
+                     bool wait = true)
         : process_(args(database, std::move(extra))) {
-        std::string line = process_.waitForLine("listening on http://127\\.0\\.0\\.1:[0-9]+/");
+        if (wait) waitUp();
+    }
+    /// Waits for its first line, up to `seconds`; whether it listens.
+    bool waitUp(int seconds = 10) {
+        std::string line =
+            process_.waitForLine("listening on http://127\\.0\\.0\\.1:[0-9]+/", seconds);
         std::smatch m;
         if (std::regex_search(line, m, std::regex(":([0-9]+)(/.*)$"))) {
             port_ = std::stoi(m[1]);
             basePath_ = m[2];
         }
+        return up();
     }
     bool up() const { return port_ > 0; }
     int port() const { return port_; }
@@ -137,6 +149,8 @@ class Backend {
         return out.substr(start == std::string::npos ? 0 : start + 1,
                           out.find('\n', at) - (start == std::string::npos ? 0 : start + 1));
     }
+
+    Process& process() { return process_; }
 
   private:
     static std::vector<std::string> args(const std::string& database,
@@ -195,12 +209,9 @@ class Postgres {
             why_ = "initdb failed";
             return;
         }
-        const std::string options = "-k " + dir_.path.string() +
-                                    " -c listen_addresses= -p 5433 -c fsync=off"
-                                    " -c max_connections=100";
-        if (exec({(bin_ / "pg_ctl").string(), "-D", data, "-o", options, "-w", "-t", "60", "-l",
-                  (dir_.path / "log").string(), "start"},
-                 true) != 0) {
+        options_ = "-k " + dir_.path.string() +
+                   " -c listen_addresses= -p 5433 -c fsync=off -c max_connections=200";
+        if (!startServer()) {
             why_ = "the server did not start";
             return;
         }
@@ -217,12 +228,41 @@ class Postgres {
     Postgres& operator=(const Postgres&) = delete;
 
     bool running() const { return running_; }
+
+    /// Stops the server (ending every connection at once, as a crash or a restart does), and
+    /// starts it again; whether each worked.
+    bool stopServer() { return ctl({"-m", "fast", "-w", "stop"}); }
+    bool startServer() {
+        return ctl({"-o", options_, "-w", "-t", "60", "-l", (dir_.path / "log").string(), "start"});
+    }
+    bool restart() { return stopServer() && startServer(); }
+
+    /// Runs `sql` in the database `name` of this server; whether it worked.
+    bool psql(const std::string& name, const std::string& sql) {
+        return exec({(bin_ / "psql").string(), "-q", "-v", "ON_ERROR_STOP=1", "-h",
+                     dir_.path.string(), "-p", "5433", "-U", "brivolen", "-d", name, "-c", sql},
+                    true) == 0;
+    }
+
+    /// A new, empty database on this server; its connection address (empty on failure).
+    std::string createDatabase(const std::string& name) {
+        if (!psql("postgres", "CREATE DATABASE " + name)) return {};
+        return "postgresql://brivolen@/" + name + "?host=" + dir_.path.string() + "&port=5433";
+    }
+
     /// Why it is not running.
     const std::string& why() const { return why_; }
     /// The connection address for `--database`.
     const std::string& address() const { return address_; }
 
   private:
+    bool ctl(std::vector<std::string> args) {
+        std::vector<std::string> full = {(bin_ / "pg_ctl").string(), "-D",
+                                         (dir_.path / "data").string()};
+        full.insert(full.end(), args.begin(), args.end());
+        return exec(full, true) == 0;
+    }
+
     int exec(std::vector<std::string> args, bool quiet) {
         std::vector<std::string> full = as_;
         full.insert(full.end(), args.begin(), args.end());
@@ -244,7 +284,7 @@ class Postgres {
     fs::path bin_;
     std::vector<std::string> as_;
     bool running_ = false;
-    std::string why_, address_;
+    std::string why_, address_, options_;
 };
 
 }  // namespace backendtest

@@ -1,5 +1,4 @@
-// brivolen-backend itself on a loopback port: its answers, its limits, its list for the staff,
-// and a load of 64 clients with either store.
+// brivolen-backend itself on a loopback port: its answers, its limits and its list for the staff.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -13,7 +12,6 @@
 #include "stores.hpp"
 
 using backendtest::Backend;
-using backendtest::Postgres;
 using backendtest::TempDir;
 
 namespace {
@@ -67,7 +65,7 @@ TEST(Backend, AnswersOkOrAReasonAndServesTheTrustsPage) {
     std::string longName(backend::maxName + 1, 'x');
     EXPECT_EQ(get(port, "/tovik/register.php?name=" + longName + "&email=a%40b.co").body,
               "name too long");
-    EXPECT_EQ(get(port, "/tovik/register.php?name=" + std::string(20000, 'x')).status, 414);
+    EXPECT_EQ(get(port, "/tovik/register.php?name=" + std::string(40000, 'x')).status, 414);
     EXPECT_EQ(get(port, "/tovik/register.php?name=Bo&email=bo%40b.co").status, 200);
 
     auto rows = stored(db);
@@ -113,66 +111,4 @@ TEST(Backend, ListsTheSubmissionsAsCsvOnThisMachine) {
     std::string row = list.waitForLine("^1,feedback,");
     EXPECT_NE(row.find(",Ann,a@b.co,\"Hello,"), std::string::npos) << row;
     EXPECT_EQ(list.wait(), 0);
-}
-
-namespace {
-
-// 64 clients send 10,000 requests in all, spread over `servers` back ends on one store; every
-// request answered 200 must be in the store afterwards.
-void loadTest(const std::string& database, int servers) {
-    std::vector<std::unique_ptr<Backend>> backends;
-    for (int i = 0; i < servers; ++i) {
-        backends.push_back(std::make_unique<Backend>(
-            database, std::vector<std::string>{"--rate", "10000000", "--burst", "100000",
-                                               "--threads", "64"}));
-        ASSERT_TRUE(backends.back()->up());
-    }
-    constexpr int clients = 64, total = 10000;
-    std::atomic<int> next{0}, accepted{0}, other{0};
-    auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c)
-        threads.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", backends[c % servers]->port());
-            client.set_keep_alive(true);
-            client.set_read_timeout(30);
-            for (int i; (i = next++) < total;) {
-                auto r = client.Get(("/tovik/send_email.php?name=Client%20" + std::to_string(c) +
-                                     "&email=c%40b.co&message=" + std::to_string(i))
-                                        .c_str());
-                if (r && r->status == 200)
-                    ++accepted;
-                else
-                    ++other;
-            }
-        });
-    for (auto& t : threads) t.join();
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (auto& b : backends) std::printf("%s\n", b->stop().c_str());
-    std::printf("load: %d clients, %d requests, %d answered 200, %.0f requests a second\n", clients,
-                total, accepted.load(), total / seconds);
-
-    EXPECT_EQ(accepted + other, total);
-    EXPECT_GT(accepted, 0);
-    auto rows = stored(database);
-    EXPECT_EQ(rows.size(), static_cast<size_t>(accepted.load())) << "none answered 200 is lost";
-    std::vector<bool> seen(total, false);
-    for (const auto& r : rows) seen[static_cast<size_t>(std::stoi(r.submission.message))] = true;
-    int found = 0;
-    for (bool s : seen) found += s;
-    EXPECT_EQ(found, accepted.load()) << "each stored once";
-}
-
-}  // namespace
-
-TEST(BackendLoad, SixtyFourClientsWithSQLite) {
-    TempDir dir;
-    loadTest((dir.path / "s.db3").string(), 1);
-}
-
-TEST(BackendLoad, SixtyFourClientsOnTwoBackEndsSharingPostgreSQL) {
-    Postgres pg;
-    if (!pg.running()) GTEST_SKIP() << "PostgreSQL: " << pg.why();
-    loadTest(pg.address(), 2);
 }

@@ -93,6 +93,27 @@ TEST_P(StoreTest, KeepsEveryAddFromManyThreads) {
     EXPECT_EQ(rows.size(), 16u * 50u);
 }
 
+TEST(Store, APostgresTableOfAnEarlierBackEndIsBroughtUpToDateAndKept) {
+    Postgres pg;
+    if (!pg.running()) GTEST_SKIP() << "PostgreSQL: " << pg.why();
+    ASSERT_TRUE(pg.psql("postgres",
+                        "CREATE TABLE submissions (id BIGSERIAL PRIMARY KEY, kind TEXT NOT NULL,"
+                        " name TEXT NOT NULL, email TEXT NOT NULL, message TEXT NOT NULL DEFAULT"
+                        " '', received_at TEXT NOT NULL);"
+                        "INSERT INTO submissions (kind, name, email, received_at) VALUES"
+                        " ('membership', 'Before', 'b@c.co', '2026-01-01T00:00:00Z')"));
+    std::string error;
+    auto store = openStore(pg.address(), error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->add(feedback("After", "x"), error)) << error;
+    ASSERT_TRUE(openStore(pg.address(), error)) << "a second start finds it up to date: " << error;
+    std::vector<Stored> rows;
+    ASSERT_TRUE(store->list(rows, error)) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].submission.name, "Before");
+    EXPECT_EQ(rows[1].submission.name, "After");
+}
+
 TEST(Store, AnUnreachableDatabaseIsReportedNotStored) {
     std::string error;
     EXPECT_FALSE(openStore("postgresql://nobody@/none?host=/nonexistent&port=1", error));

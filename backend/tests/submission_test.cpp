@@ -39,6 +39,10 @@ TEST(Submission, RefusesWithAReason) {
         {Kind::membership, "name=Ann&email=a%40b.co&admin=1", "unknown field admin"},
         {Kind::membership, "name=Ann&email", "malformed query"},
         {Kind::membership, "name=%C3%28&email=a%40b.co", "name is not UTF-8"},
+        {Kind::membership, "name=A%zzn&email=a%40b.co", "malformed percent-encoding in name"},
+        {Kind::membership, "name=Ann&email=a%40b.co%4", "malformed percent-encoding in email"},
+        {Kind::membership, "na%Me=Ann&email=a%40b.co",
+         "malformed percent-encoding in a field name"},
         {Kind::membership, "name=A%0Ann&email=a%40b.co", "name holds a control character"},
         {Kind::feedback, "name=Ann&email=a%40b.co&message=x%00y",
          "message holds a control character"},
@@ -80,7 +84,9 @@ TEST(RateLimit, AllowsABurstThenRefillsAtItsRate) {
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.allow("10.0.0.1", t));
     EXPECT_FALSE(limit.allow("10.0.0.1", t));
     EXPECT_TRUE(limit.allow("10.0.0.2", t)) << "another address has its own bucket";
-    EXPECT_FALSE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(500)));
+    double wait = 0;
+    EXPECT_FALSE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(500), &wait));
+    EXPECT_NEAR(wait, 0.5, 0.01) << "half a token is there; the other half comes in 0.5 s";
     EXPECT_TRUE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(1600)));
     EXPECT_FALSE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(1700)));
 }

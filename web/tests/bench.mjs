@@ -1,0 +1,132 @@
+// The web app's figures, one line each in the table's form `NAME: VALUE UNIT (budget B UNIT)
+// ok|over`, measured in a headless Chromium against the back end (bench/web starts it):
+//
+//   web/first_visit_transfer  bytes over the wire for a first visit on an empty profile, with
+//                             the back end's gzip, until home is drawn and the service worker
+//                             has kept the app (budget 6 MB; the tracks are left out: they are
+//                             fetched when played)
+//   web/cold_start            navigation to home's first frame on an empty profile (budget 2 s);
+//                             the splash's timed 4.6 s is run through on the app's virtual
+//                             clock as soon as the app takes commands, as the desktop's start-up
+//                             figures do, so the figure is the browser's and the app's work
+//   web/cached_start          the same from the service worker's cache (budget 0.5 s)
+//   web/menu_frame            the median frame while the side menu opens on home, from the
+//                             frame's start to the end of its work on the page's thread (budget
+//                             a sixtieth of a second); beside it the desktop's frame of the same
+//                             motion, its logic plus its drawing (bench/screens), as a yardstick
+//
+// Each start is the quickest of three, each on a fresh profile: a busy machine slows single
+// runs, not the app.
+import {execFileSync} from 'node:child_process';
+import {existsSync} from 'node:fs';
+import {join} from 'node:path';
+import {launch, newPage, openApp, origin, repo, touch, run} from './lib/browser.mjs';
+
+let over = false;
+const fmt = (v) => (Math.abs(v) < 100 ? String(Number(v.toPrecision(3))) : v.toFixed(0));
+function figure(name, value, unit, budget) {
+  const ok = value <= budget;
+  over ||= !ok;
+  console.log(`${name}: ${fmt(value)} ${unit} (budget ${fmt(budget)} ${unit}) ${ok ? 'ok' : 'over'}`);
+}
+
+async function kept(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(async () => {
+    for (const n of (await caches.keys()).filter((n) => n.startsWith('brivolen-shell-'))) {
+      if ((await (await caches.open(n)).keys()).length >= 9) return true;
+    }
+    return false;
+  }, {timeout: 60000, polling: 250});
+}
+
+// Counts the bytes received by a target's network (a page's or the service worker's).
+async function countBytes(target, sink) {
+  const cdp = await target.createCDPSession();
+  const urls = new Map();
+  cdp.on('Network.responseReceived', (e) => urls.set(e.requestId, e.response.url));
+  cdp.on('Network.loadingFinished', (e) => {
+    const url = urls.get(e.requestId) ?? '';
+    if (!new URL(url, origin).pathname.includes('/tracks/')) sink.bytes += e.encodedDataLength;
+  });
+  await cdp.send('Network.enable');
+  await cdp.send('Runtime.runIfWaitingForDebugger').catch(() => {});
+}
+
+async function firstVisit(browser) {
+  const context = await browser.createBrowserContext();
+  const sink = {bytes: 0};
+  const pending = [];
+  context.on('targetcreated', (t) => {
+    if (t.type() === 'service_worker') pending.push(countBytes(t, sink));
+  });
+  const page = await newPage(context, 'phone');
+  await countBytes(page.target(), sink);
+  const cold = await openApp(page, {clock: 'virtual'});
+  await kept(page);
+  await Promise.all(pending);
+  // The service worker's last answers are in once its cache is full; a moment for the counts.
+  await new Promise((r) => setTimeout(r, 500));
+  await page.close();
+  return {context, cold, bytes: sink.bytes};
+}
+
+const browser = await launch();
+try {
+  let bytes = Infinity, cold = Infinity, cached = Infinity;
+  for (let i = 0; i < 3; i++) {
+    const visit = await firstVisit(browser);
+    bytes = Math.min(bytes, visit.bytes);
+    cold = Math.min(cold, visit.cold);
+    const page = await newPage(visit.context, 'phone');
+    const again = await openApp(page, {clock: 'virtual'});
+    cached = Math.min(cached, again);
+    await visit.context.close();
+  }
+  figure('web/first_visit_transfer', bytes / 1e6, 'MB', 6);
+  figure('web/cold_start', cold / 1000, 's', 2);
+  figure('web/cached_start', cached / 1000, 's', 0.5);
+
+  const context = await browser.createBrowserContext();
+  const page = await newPage(context, 'phone');
+  await openApp(page, {});
+  await run(page, 'wait 500');
+  await page.evaluate(() => {
+    window.__frames = [];
+    const channel = new MessageChannel();
+    let start = 0;
+    channel.port1.onmessage = () => window.__frames.push(performance.now() - start);
+    // Every callback of a frame gets the frame's start time, whichever runs first, the app's
+    // or this one; the message is taken once the frame's callbacks and drawing are done.
+    const tick = (frameStart) => {
+      start = frameStart;
+      channel.port2.postMessage(0);
+      window.__frameLoop = requestAnimationFrame(tick);
+    };
+    window.__frameLoop = requestAnimationFrame(tick);
+  });
+  await touch(page, '#menu');
+  await new Promise((r) => setTimeout(r, 1200));
+  const frames = await page.evaluate(() => {
+    cancelAnimationFrame(window.__frameLoop);
+    return window.__frames;
+  });
+  frames.sort((a, b) => a - b);
+  figure('web/menu_frame', frames[Math.floor(frames.length / 2)], 'ms', 1000 / 60);
+  await context.close();
+
+  const screens = join(process.env.BENCH_BUILD ?? join(repo, 'build'), 'bin/screens');
+  if (existsSync(screens)) {
+    const out = JSON.parse(execFileSync(screens, ['--benchmark_filter=^(Frame|Draw)/home/phone$',
+      '--benchmark_format=json', '--benchmark_min_time=0.2'],
+    {cwd: join(screens, '..'), encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'],
+      env: {...process.env, SDL_AUDIODRIVER: 'dummy', SDL_VIDEODRIVER: 'dummy'}}));
+    const ms = (b) => b.real_time * {ns: 1e-6, us: 1e-3, ms: 1, s: 1e3}[b.time_unit];
+    const desktop = out.benchmarks.filter((b) => b.run_type !== 'aggregate')
+        .reduce((sum, b) => sum + ms(b), 0);
+    console.log(`web/menu_frame/desktop: ${fmt(desktop)} ms (yardstick)`);
+  }
+} finally {
+  await browser.close();
+}
+process.exit(over ? 1 : 0);
