@@ -195,3 +195,44 @@ TEST(DiaryExport, CommandLineImportsThenExportsTheSameFile) {
     EXPECT_EQ(command({"brivolen", "--export", (docs.path / "x.txt").string(), "--docs", d}), 1);
     EXPECT_EQ(command({"brivolen", "--import"}), 2);
 }
+
+TEST(DiaryExport, AFieldIsQuotedWhenASpreadsheetWouldSplitOrTrimIt) {
+    struct Case {
+        std::string text, written;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"one\ntwo", "\"one\ntwo\""},
+        {"one\rtwo", "\"one\rtwo\""},  // a lone carriage return ends a line for many readers
+        {" lead", "\" lead\""},
+        {"trail ", "\"trail \""},
+        {"in side", "in side"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dx::csvField(c.text), c.written) << c.text;
+}
+
+TEST(DiaryExport, AReminderIsAlreadyThereOnlyWhenTextTimeRepeatAndFirstDateAllMatch) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 1, 1)}, std::nullopt);
+    struct Case {
+        const char* line;
+        int added, kept;
+    } cases[] = {
+        {"reminder,2026-03-15,,,,,Walk,08:30,Never,1,2026-03-15", 0, 1},
+        {"reminder,2026-03-15,,,,,Walk,09:30,Never,1,2026-03-15", 1, 0},
+        {"reminder,2026-03-15,,,,,Run,08:30,Never,1,2026-03-15", 1, 0},
+        {"reminder,2026-03-16,,,,,Walk,08:30,Never,1,2026-03-16", 1, 0},
+        {"reminder,2026-03-15,,,,,Walk,08:30,Daily,1,2026-03-16", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // Each case against the one stored reminder: what a case adds goes again.
+        auto report = dx::importCsv(headerLine() + c.line + "\r\n", false);
+        ASSERT_TRUE(report.written) << report.error;
+        EXPECT_EQ(report.added, c.added);
+        EXPECT_EQ(report.kept, c.kept);
+        ASSERT_TRUE(stores::deleteReminderGroup(2));
+    }
+}

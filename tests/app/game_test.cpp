@@ -141,6 +141,15 @@ TEST(SnakeRules, FoodLandsOnlyOnFreeCellsAndNoneWhenTheRangeIsFull) {
     EXPECT_FALSE(full.cell);
 }
 
+TEST(SnakeRules, FoodReachesTheFirstAndLastCellOfItsRange) {
+    const snake::FoodRange range{.firstColumn = 3, .lastColumn = 9, .firstRow = 5, .lastRow = 8};
+    // Draws that always take the low or the high end of what they are asked for.
+    auto low = [](int from, int) { return from; };
+    auto high = [](int, int to) { return to; };
+    EXPECT_EQ(snake::placeFood({}, range, low).cell, (Point{30, 50}));
+    EXPECT_EQ(snake::placeFood({}, range, high).cell, (Point{90, 80}));
+}
+
 TEST(SnakeRules, FoodIsOnlyEverPlacedWhereTheHeadCanCatchIt) {
     for (const char* device : {"phone", "notch", "tablet", "android"}) {
         SCOPED_TRACE(device);
@@ -166,6 +175,7 @@ TEST(SnakeRules, FoodIsOnlyEverPlacedWhereTheHeadCanCatchIt) {
         auto range = snake::foodRange(board, start);
         // Narrowed no further than needed: the range's own last row can still be caught.
         EXPECT_TRUE(catchable(ys, range.lastRow * 10.0f));
+        EXPECT_TRUE(catchable(xs, range.lastColumn * 10.0f));
         std::mt19937 gen(11);
         auto random = [&](int low, int high) {
             return std::uniform_int_distribution<int>(low, high)(gen);
