@@ -134,12 +134,19 @@ void Frame::addButton(const display::ObjectPtr& object, std::function<void()> ac
                      {.enabled = [this] { return !ignorePresses; }});
 }
 
-void Frame::addLink(const display::ObjectPtr& object, std::string key, int sceneInfoIndex,
+void Frame::addLink(const display::ObjectPtr& object, ScreenKey key, int sceneInfoIndex,
                     std::string id) {
     addButton(
+        object, [this, key, sceneInfoIndex] { openScreen(key, forwardEffect, sceneInfoIndex); },
+        std::move(id));
+}
+
+void Frame::addNamedLink(const display::ObjectPtr& object, std::string name, int sceneInfoIndex,
+                         std::string id) {
+    addButton(
         object,
-        [this, key = std::move(key), sceneInfoIndex] {
-            openScreen(key, forwardEffect, sceneInfoIndex);
+        [this, name = std::move(name), sceneInfoIndex] {
+            openNamedScreen(name, forwardEffect, sceneInfoIndex);
         },
         std::move(id));
 }

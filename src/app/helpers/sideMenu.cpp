@@ -66,10 +66,10 @@ struct MenuItem {
 };
 
 std::vector<MenuItem> menuItems() {
-    std::vector<MenuItem> items{{"Home", "home", 0}};
+    std::vector<MenuItem> items{{"Home", scenes::homeKey.str(), 0}};
     int i = 1;
     for (const auto& t : menuInfo()) items.push_back({t.text, t.sceneName, i++});
-    items.push_back({"Play the Game", "gameMenu", 0});
+    items.push_back({"Play the Game", scenes::gameMenuKey.str(), 0});
     return items;
 }
 
@@ -132,9 +132,10 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
                               scene::Params p;
                               p.set("sceneName", "scenes." + key).set("sceneInfoIndex", index);
                               Engine::current().scenes.gotoScene(
-                                  "loading", {.effect = scene::Effect::none, .params = p});
+                                  scenes::loadingKey.str(),
+                                  {.effect = scene::Effect::none, .params = p});
                           } else {
-                              openScreen(key, scene::Effect::fromRight, index);
+                              openNamedScreen(key, scene::Effect::fromRight, index);
                           }
                           Engine::current().timers.after(sceneTransSpeed,
                                                          [group] { removeMenuGroup(group); });
@@ -187,8 +188,8 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         auto pick = [item, close, leave, closing] {
             if (*closing) return;
             std::string current = Engine::current().scenes.currentKey();
-            if (current == "help_menu" && item.key == "help_menu") {
-                if (Engine::current().scenes.isRegistered("loading"))
+            if (current == scenes::helpMenuKey.name && item.key == scenes::helpMenuKey.name) {
+                if (Engine::current().scenes.isRegistered(scenes::loadingKey.str()))
                     leave(item.key, item.index, true);
             } else if (current == item.key) {
                 close();

@@ -17,7 +17,7 @@ class About : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "About",
                                                          .colors = shellColors(),
                                                          .whiteBackground = true,
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 0});
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;

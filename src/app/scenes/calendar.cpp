@@ -3,8 +3,6 @@
 // reminder's "Edit" button opens the reminder editor (ReminderEditor) over the screen. Only the
 // bottom bar stays live above the editor; the editor keeps the day it was opened for, so
 // clearing the selection with the toggle meanwhile never leaves a save without a day.
-#include "app/scenes/calendar.hpp"
-
 #include "app/config.hpp"
 #include "app/helpers/calendarModel.hpp"
 #include "app/helpers/frame.hpp"
@@ -12,6 +10,7 @@
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/DayView.hpp"
 #include "app/scenes/ReminderEditor.hpp"
+#include "app/scenes/Screens.hpp"
 #include "engine/audio/Audio.hpp"
 
 namespace app::scenes {
@@ -45,7 +44,7 @@ class Calendar : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Calendar",
                                                          .colors = colors_,
                                                          .whiteBackground = true,
-                                                         .backTarget = "wellbeing",
+                                                         .backTarget = wellbeingKey,
                                                          .backIndex = 1});
         frame_->onBack = [this] {
             if (!editor_) return false;

@@ -111,7 +111,7 @@ class CalendarIpad : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Calendar",
                                                          .colors = colors_,
                                                          .whiteBackground = true,
-                                                         .backTarget = "wellbeing",
+                                                         .backTarget = wellbeingKey,
                                                          .backIndex = 1});
         frame_->onBack = [this] {
             if (!editor_) return false;

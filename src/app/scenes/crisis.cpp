@@ -30,7 +30,7 @@ class Crisis : public scene::Scene {
         std::string title = topic ? (isTablet ? topic->pageTitleiPad : topic->pageTitle) : "";
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = title,
                                                          .colors = topicColors(index_),
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 0});
         fg_ = frame_->def().colors.foreground;
         ink_ = frame_->def().colors.text();
@@ -126,7 +126,7 @@ class Crisis : public scene::Scene {
         auto word = display::newText(button.get(), "Advice in a Crisis", face->x, y, roman,
                                      isTablet ? 10.0f : 15.0f, 0, display::Align::center);
         word->fill = {1, 1, 1, 1};
-        frame_->addLink(button, "crisiscard", index_, "advice");
+        frame_->addLink(button, crisiscardKey, index_, "advice");
     }
 
     int index_ = crisisTopic;

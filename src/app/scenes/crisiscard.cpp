@@ -29,7 +29,7 @@ class CrisisCard : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = title,
                                                          .colors = topicColors(index),
                                                          .whiteBackground = true,
-                                                         .backTarget = "crisis",
+                                                         .backTarget = crisisKey,
                                                          .backIndex = crisisTopic});
         frame_->title()->setFont(thin);
         fg_ = frame_->def().colors.foreground;

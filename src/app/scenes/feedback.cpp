@@ -28,7 +28,7 @@ class Feedback : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Feedback",
                                                          .colors = trustColors(),
                                                          .whiteBackground = !isTablet,
-                                                         .backTarget = "ferrowdale",
+                                                         .backTarget = ferrowdaleKey,
                                                          .backIndex = 0});
         if (isTablet)
             buildTablet();
@@ -191,7 +191,7 @@ class Feedback : public scene::Scene {
         auto label = display::newText(goBack.get(), "Go Back", face->x, face->y, roman,
                                       isTablet ? 12.0f : 14.0f, 0, display::Align::center);
         label->fill = white;
-        frame_->addLink(goBack, "ferrowdale", 0, "goBack");
+        frame_->addLink(goBack, ferrowdaleKey, 0, "goBack");
         frame_->forwardEffect = scene::Effect::slideRight;
         display::markDirty();
     }

@@ -1,6 +1,8 @@
 // "ferrowdale" ("Our Trust"): the door to the trust. Phones show four buttons (the social-media
 // page, the trust's website in the app, the membership form, the feedback form); tablets show
 // three in a row and hold the membership form inline, above a note on spam.
+#include <optional>
+
 #include "app/config.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/trustForms.hpp"
@@ -19,7 +21,7 @@ class Ferrowdale : public scene::Scene {
     void create(const scene::Params&) override {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Our Trust",
                                                          .colors = trustColors(),
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 0});
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;
@@ -35,17 +37,19 @@ class Ferrowdale : public scene::Scene {
             const char* label;
             const char* image;
             const char* id;
+            std::optional<ScreenKey> key;
         };
         const Entry entries[] = {
             {"Follow Us", "images/ferrowdale/twitter_button.png", "twitter"},
-            {"Find Out More\nAbout Our Trust", "images/ferrowdale/button.png", "findoutmore"},
-            {"Become a Member", "images/ferrowdale/button.png", "register"},
-            {"Feedback on\nour Services", "images/ferrowdale/button.png", "feedback"},
+            {"Find Out More\nAbout Our Trust", "images/ferrowdale/button.png", "findoutmore",
+             findoutmoreKey},
+            {"Become a Member", "images/ferrowdale/button.png", "register", registerKey},
+            {"Feedback on\nour Services", "images/ferrowdale/button.png", "feedback", feedbackKey},
         };
         int column = 0;
         for (int i = 0; i < 4; ++i) {
             const Entry& e = entries[i];
-            bool member = std::string(e.id) == "register";
+            bool member = e.key == registerKey;
             if (isTablet && member) continue;  // the tablet holds the form itself
             float x, y, bw, bh, size;
             if (isTablet) {
@@ -73,7 +77,7 @@ class Ferrowdale : public scene::Scene {
                     button, [] { Engine::current().system.openUrl(settings.trustSocialPage); },
                     e.id);
             else
-                frame_->addLink(button, e.id, 0, e.id);
+                frame_->addLink(button, *e.key, 0, e.id);
         }
         if (isTablet) buildInlineForm();
         // A touch on the background closes the keyboard.
@@ -120,7 +124,7 @@ class Ferrowdale : public scene::Scene {
             submit,
             [this] {
                 if (name_ && email_)
-                    sender_.submitMembership(name_->text(), email_->text(), "home");
+                    sender_.submitMembership(name_->text(), email_->text(), homeKey);
             },
             "submit");
 

@@ -16,7 +16,7 @@ class FindOutMore : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "About Our Trust",
                                                          .colors = trustColors(),
                                                          .whiteBackground = true,
-                                                         .backTarget = "ferrowdale",
+                                                         .backTarget = ferrowdaleKey,
                                                          .backIndex = 0});
         // The page takes every touch that falls on it.
         float top = frame_->contentTop(), bottom = frame_->contentBottom();

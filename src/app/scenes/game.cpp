@@ -289,7 +289,7 @@ class Game : public scene::Scene {
         buildSnake();
     }
 
-    void quit() { openScreen("gameMenu", scene::Effect::slideRight, 0); }
+    void quit() { openScreen(gameMenuKey, scene::Effect::slideRight, 0); }
 
     std::unique_ptr<Frame> frame_;
     snake::Board board_;

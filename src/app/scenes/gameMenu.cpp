@@ -18,7 +18,7 @@ class GameMenu : public scene::Scene {
         frame_ = std::make_unique<Frame>(
             *this,
             FrameDef{
-                .title = "Snake", .colors = shellColors(), .backTarget = "home", .backIndex = 0});
+                .title = "Snake", .colors = shellColors(), .backTarget = homeKey, .backIndex = 0});
         const float w = contentWidth, h = contentHeight;
         float y = h * (isTablet ? 0.32f : 0.24f);
         const float gap = isTablet ? 48.0f : 64.0f;
@@ -35,10 +35,10 @@ class GameMenu : public scene::Scene {
                             std::move(action));
             y += gap;
         };
-        button("New Game", "new", [] { openScreen("game", scene::Effect::slideLeft); });
-        button("High Score", "high", [] { openScreen("gameScore", scene::Effect::slideLeft); });
+        button("New Game", "new", [] { openScreen(gameKey, scene::Effect::slideLeft); });
+        button("High Score", "high", [] { openScreen(gameScoreKey, scene::Effect::slideLeft); });
         button("How to Play", "how", [this] { showHowTo(); });
-        button("Quit", "quit", [] { openScreen("home", scene::Effect::slideRight, 0); });
+        button("Quit", "quit", [] { openScreen(homeKey, scene::Effect::slideRight, 0); });
     }
 
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }

@@ -24,7 +24,7 @@ class GameScore : public scene::Scene {
     void create(const scene::Params&) override {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "High Scores",
                                                          .colors = shellColors(),
-                                                         .backTarget = "gameMenu",
+                                                         .backTarget = gameMenuKey,
                                                          .backIndex = 0});
         const float w = contentWidth;
         auto read = stores::readScores();

@@ -17,23 +17,24 @@ class HelpMenu : public scene::Scene {
         const content::Topic& t = helpContent::topicOrEmpty(topic_);
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Help with " + t.pageTitle,
                                                          .colors = topicColors(topic_),
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 0});
         const float w = contentWidth, h = contentHeight;
-        tile(w * 0.27f, h * 0.3f, "images/help/i.png", "Advice on\n" + t.pageTitle, "help.selfHelp",
+        tile(w * 0.27f, h * 0.3f, "images/help/i.png", "Advice on\n" + t.pageTitle, helpSelfHelpKey,
              "advice");
-        tile(w * 0.73f, h * 0.3f, "images/help/man.png", "Body Map", "help.body", "bodyMap");
-        tile(w * 0.27f, h * 0.6f, "images/help/life.png", "5 Steps\nto Help", "help.steps",
+        tile(w * 0.73f, h * 0.3f, "images/help/man.png", "Body Map", helpBodyKey, "bodyMap");
+        tile(w * 0.27f, h * 0.6f, "images/help/life.png", "5 Steps\nto Help", helpStepsKey,
              "steps");
-        tile(w * 0.73f, h * 0.6f, "images/help/face.png", "My Wellbeing", "wellbeing", "wellbeing");
+        tile(w * 0.73f, h * 0.6f, "images/help/face.png", "My Wellbeing", wellbeingKey,
+             "wellbeing");
     }
 
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
 
   private:
     // A tinted cog with its white icon, which is the button, and the label centred under it.
-    void tile(float x, float y, const std::string& icon, const std::string& label,
-              const std::string& target, const std::string& id) {
+    void tile(float x, float y, const std::string& icon, const std::string& label, ScreenKey target,
+              const std::string& id) {
         const Color fg = frame_->def().colors.foreground;
         const float disc = isTablet ? 56.0f : 90.0f, iconSize = isTablet ? 27.0f : 44.0f;
         auto button = display::newGroup(&frame_->content());

@@ -25,7 +25,7 @@ class Home : public scene::Scene {
         auto word = display::newText(about.get(), "About", face->x, face->y, roman,
                                      isTablet ? 10.0f : 14.0f, 0, display::Align::center);
         word->fill = frame_->def().colors.text();
-        frame_->addLink(about, "about", 0, "about");
+        frame_->addLink(about, aboutKey, 0, "about");
 
         const auto& topics = utilities::menuInfo();
         for (int i = 1; i <= static_cast<int>(topics.size()); ++i) {
@@ -51,12 +51,12 @@ class Home : public scene::Scene {
             auto caption = display::newText(tile.get(), t.text, x, y + captionGap, roman,
                                             isTablet ? 12.0f : 15.0f, 0, display::Align::center);
             caption->fill = textOn(topicColors(i).foreground, frame_->def().colors.background);
-            frame_->addLink(tile, t.sceneName, i);
+            frame_->addNamedLink(tile, t.sceneName, i);
         }
 
         float by = h - yBotSafe - 40;
-        button("Play the Game", "images/home/playgame.png", w / 2 - 68, by, "gameMenu");
-        button("Relax", "images/home/playTracks.png", w / 2 + 68, by, "wellbeingMusic");
+        button("Play the Game", "images/home/playgame.png", w / 2 - 68, by, gameMenuKey);
+        button("Relax", "images/home/playTracks.png", w / 2 + 68, by, wellbeingMusicKey);
     }
 
     void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
@@ -66,7 +66,7 @@ class Home : public scene::Scene {
     // middle of the space between the circle and the face's right end (88 units). A label too
     // long for that space less a margin of 8 on each side is set smaller until it fits.
     void button(const std::string& label, const std::string& image, float x, float y,
-                const std::string& target) {
+                ScreenKey target) {
         auto g = display::newGroup(&frame_->content());
         auto face = display::newImageRect(g.get(), image, 124, 40);
         face->x = x;

@@ -26,7 +26,7 @@ class Loading : public engine::scene::Scene {
     }
 
   private:
-    std::string sceneName_ = "scenes.help_menu";
+    std::string sceneName_ = "scenes." + helpMenuKey.str();
     int sceneInfoIndex_ = 1;
 };
 

@@ -52,7 +52,7 @@ class MoodTrends : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Moods",
                                                          .colors = topicColors(1),
                                                          .whiteBackground = true,
-                                                         .backTarget = "wellbeing",
+                                                         .backTarget = wellbeingKey,
                                                          .backIndex = 1});
         fg_ = frame_->def().colors.foreground;
         // Taller screens give the chart the room they have.
@@ -151,7 +151,7 @@ class MoodTrends : public scene::Scene {
         if (unreadable_) return;
         auto b = button(g, "Record a\nMood", contentWidth / 2,
                         chartBottom() + m_.gap * 2 + m_.buttonHeight / 2);
-        frame_->addLink(b, "wellbeing", 1, "recordMood");
+        frame_->addLink(b, wellbeingKey, 1, "recordMood");
     }
 
     void buildDays() {
@@ -329,7 +329,7 @@ class MoodTrends : public scene::Scene {
         scene::Params p;
         p.set("year", year).set("month", month);
         if (day > 0) p.set("day", day);
-        openScreen(isTablet ? "calendaripad" : "calendar", scene::Effect::slideLeft, 1, p);
+        openScreen(isTablet ? calendaripadKey : calendarKey, scene::Effect::slideLeft, 1, p);
     }
 
     struct Segment {

@@ -29,7 +29,7 @@ class Register : public scene::Scene {
                                                          .colors = trustColors(),
                                                          .whiteBackground = true,
                                                          .tabletBarHeight = 20,
-                                                         .backTarget = "ferrowdale",
+                                                         .backTarget = ferrowdaleKey,
                                                          .backIndex = 0});
         auto& g = frame_->content();
         const float w = contentWidth;
@@ -101,7 +101,7 @@ class Register : public scene::Scene {
             submit,
             [this] {
                 if (name_ && email_)
-                    sender_.submitMembership(name_->text(), email_->text(), "ferrowdale");
+                    sender_.submitMembership(name_->text(), email_->text(), ferrowdaleKey);
             },
             "submit");
 

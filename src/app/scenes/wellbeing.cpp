@@ -1,7 +1,5 @@
 // "wellbeing": the day's mood on a strip of three faces, three prompts to answer, and Save into
 // the diary; the how-to tour (WellbeingTour) lies over it when asked for or on a first visit.
-#include "app/scenes/wellbeing.hpp"
-
 #include <array>
 #include <cmath>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/PromptEditor.hpp"
+#include "app/scenes/Screens.hpp"
 #include "app/scenes/WellbeingTour.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Fonts.hpp"
@@ -45,7 +44,7 @@ class Wellbeing : public scene::Scene {
         m_ = metrics();
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Wellbeing",
                                                          .colors = topicColors(1),
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 1});
         fg_ = frame_->def().colors.text();
         editor_ = std::make_unique<PromptEditor>(*this, *frame_, fg_);
@@ -127,9 +126,9 @@ class Wellbeing : public scene::Scene {
         frame_->addButton(
             save_, [this] { save(); }, "save");
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
-        frame_->addLink(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1, "viewCalendar");
+        frame_->addLink(viewCalendar_, isTablet ? calendaripadKey : calendarKey, 1, "viewCalendar");
         auto myMoods = button("My\nMoods", right - m_.buttonWidth * 2.5f - 16, by, 4);
-        frame_->addLink(myMoods, "moodTrends", 1, "myMoods");
+        frame_->addLink(myMoods, moodTrendsKey, 1, "myMoods");
     }
 
     void buildSlider(float cx, float cy) {

@@ -47,7 +47,7 @@ class WellbeingMusic : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Relax",
                                                          .colors = {white, fg_},
                                                          .whiteBackground = true,
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 1});
         ut::TrackPlayer& p = ut::player();
         if (!p.playingSong && !p.paused) ut::loadFirstSong();

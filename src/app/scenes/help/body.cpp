@@ -20,7 +20,7 @@ class Body : public scene::Scene {
         const content::Topic& t = helpContent::topicOrEmpty(topic_);
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Body Map",
                                                          .colors = topicColors(topic_),
-                                                         .backTarget = "help_menu",
+                                                         .backTarget = helpMenuKey,
                                                          .backIndex = topic_});
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;
@@ -62,7 +62,7 @@ class Body : public scene::Scene {
             [this, area] {
                 scene::Params extra;
                 extra.set("bodyArea", area);
-                openScreen("help.bodyArea", scene::Effect::slideLeft, topic_, extra);
+                openScreen(helpBodyAreaKey, scene::Effect::slideLeft, topic_, extra);
             },
             id);
     }

@@ -16,7 +16,7 @@ class BodyArea : public scene::Scene {
         const int topic = params.getInt("sceneInfoIndex");
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Body Map",
                                                          .colors = topicColors(topic),
-                                                         .backTarget = "help.body",
+                                                         .backTarget = helpBodyKey,
                                                          .backIndex = topic});
         const auto& body = helpContent::topicOrEmpty(topic).body;
         const int n = params.getInt("bodyArea");

@@ -41,7 +41,7 @@ class SelfHelp : public scene::Scene {
         const content::Topic& t = helpContent::topicOrEmpty(topic_);
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Advice on " + t.pageTitle,
                                                          .colors = topicColors(topic_),
-                                                         .backTarget = "help_menu",
+                                                         .backTarget = helpMenuKey,
                                                          .backIndex = topic_});
         fg_ = frame_->def().colors.foreground;
         ink_ = frame_->def().colors.text();
@@ -134,7 +134,7 @@ class SelfHelp : public scene::Scene {
             line->id = "boldLine" + std::to_string(number);
             // Only the stress topic's second page leads to its body map from here.
             if (topic_ == 2 && number == 2) {
-                onTap(*line, [] { openScreen("help.body", scene::Effect::slideLeft, 2); });
+                onTap(*line, [] { openScreen(helpBodyKey, scene::Effect::slideLeft, 2); });
             }
         }
 

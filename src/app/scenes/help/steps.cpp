@@ -33,7 +33,7 @@ class Steps : public scene::Scene {
         const content::Topic& t = helpContent::topicOrEmpty(topic_);
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "5 STEPS to Help",
                                                          .colors = topicColors(topic_),
-                                                         .backTarget = "help_menu",
+                                                         .backTarget = helpMenuKey,
                                                          .backIndex = topic_});
         fg_ = frame_->def().colors.foreground;
         ink_ = frame_->def().colors.text();
@@ -145,7 +145,7 @@ class Steps : public scene::Scene {
                                       roman, isTablet ? 11.0f : 15.0f, 0, display::Align::center);
         label->fill = {1, 1, 1, 1};
         pager_->passSidewaysDrags(*button);
-        frame_->addLink(button, "wellbeingMusic", topic_, "relax");
+        frame_->addLink(button, wellbeingMusicKey, topic_, "relax");
     }
 
     void drawDots(int page) {
