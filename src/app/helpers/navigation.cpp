@@ -29,6 +29,11 @@ bool openRegistered(const std::string& k, scene::Effect effect, int sceneInfoInd
 
 }  // namespace
 
+ScreenKey calendarScreen() {
+    // The tablet's calendar is a screen of its own, not the phone's laid out larger.
+    return isTablet ? scenes::calendaripadKey : scenes::calendarKey;
+}
+
 bool openScreen(ScreenKey key, scene::Effect effect, int sceneInfoIndex, scene::Params extra,
                 double time) {
     return openRegistered(key.str(), effect, sceneInfoIndex, std::move(extra), time);

@@ -17,6 +17,8 @@ std::string screenKey(const std::string& name);
 /// manager refused (a transition runs, or it is the current screen).
 bool openScreen(ScreenKey key, engine::scene::Effect effect, int sceneInfoIndex = 0,
                 engine::scene::Params extra = {}, double time = -1 /* sceneTransSpeed */);
+/// The calendar of this device: the tablet's nine months or the phone's one.
+ScreenKey calendarScreen();
 /// As `openScreen`, for a screen named by content (with or without "scenes."); a name that
 /// is no screen of this build opens nothing and logs a line.
 bool openNamedScreen(std::string_view name, engine::scene::Effect effect, int sceneInfoIndex = 0,

@@ -2,6 +2,7 @@
 // page, the trust's website in the app, the membership form, the feedback form); tablets show
 // three in a row and hold the membership form inline, above a note on spam.
 #include <optional>
+#include <utility>
 
 #include "app/config.hpp"
 #include "app/helpers/frame.hpp"
@@ -16,6 +17,8 @@ using namespace engine;
 
 const Color noteGrey{0.36f, 0.36f, 0.38f, 1};
 
+const std::pair<float, float> phoneLogo{180, 30}, tabletLogo{120, 20};
+
 class Ferrowdale : public scene::Scene {
   public:
     void create(const scene::Params&) override {
@@ -26,7 +29,8 @@ class Ferrowdale : public scene::Scene {
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;
 
-        float logoW = isTablet ? 120.0f : 180.0f, logoH = isTablet ? 20.0f : 30.0f;
+        // The trust's logo, smaller on the tablet's smaller type.
+        const auto& [logoW, logoH] = forDevice(phoneLogo, tabletLogo);
         auto zud = display::newImageRect(&g, "images/contact/zud.png", logoW, logoH);
         zud->anchorX = 1;
         zud->anchorY = 0;

@@ -10,6 +10,13 @@ namespace {
 
 using namespace engine;
 
+// A tile's sizes on one device profile: its cog, its icon and its label.
+struct TileLayout {
+    float disc, icon, labelSize;
+};
+const TileLayout phoneTile{.disc = 90, .icon = 44, .labelSize = 16};
+const TileLayout tabletTile{.disc = 56, .icon = 27, .labelSize = 10};
+
 class HelpMenu : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
@@ -36,7 +43,8 @@ class HelpMenu : public scene::Scene {
     void tile(float x, float y, const std::string& icon, const std::string& label, ScreenKey target,
               const std::string& id) {
         const Color fg = frame_->def().colors.foreground;
-        const float disc = isTablet ? 56.0f : 90.0f, iconSize = isTablet ? 27.0f : 44.0f;
+        const TileLayout& L = forDevice(phoneTile, tabletTile);
+        const float disc = L.disc, iconSize = L.icon;
         auto button = display::newGroup(&frame_->content());
         auto cog = display::newImageRect(button.get(), "images/help/cog.png", disc, disc);
         cog->x = x;
@@ -48,7 +56,7 @@ class HelpMenu : public scene::Scene {
         frame_->addLink(button, target, topic_, id);
 
         auto text = display::newText(&frame_->content(), label, x, y + disc / 2 + 6, roman,
-                                     isTablet ? 10.0f : 16.0f, 0, display::Align::center);
+                                     L.labelSize, 0, display::Align::center);
         text->anchorY = 0;
         text->fill = frame_->def().colors.text();
     }

@@ -9,6 +9,16 @@ namespace {
 
 using namespace engine;
 
+// The screen's sizes on one device profile: the About button in the header and the tiles'
+// captions.
+struct HomeLayout {
+    float aboutWidth, aboutHeight, aboutInset, aboutText, captionSize;
+};
+const HomeLayout phoneHome{
+    .aboutWidth = 64, .aboutHeight = 32, .aboutInset = 8, .aboutText = 14, .captionSize = 15};
+const HomeLayout tabletHome{
+    .aboutWidth = 44, .aboutHeight = 22, .aboutInset = 6, .aboutText = 10, .captionSize = 12};
+
 class Home : public scene::Scene {
   public:
     void create(const scene::Params&) override {
@@ -18,12 +28,13 @@ class Home : public scene::Scene {
 
         // The About button: a light face with the word on it, at the right of the header.
         auto about = display::newGroup(frame_->header());
-        float aw = isTablet ? 44.0f : 64.0f, ah = isTablet ? 22.0f : 32.0f;
+        const HomeLayout& L = forDevice(phoneHome, tabletHome);
+        float aw = L.aboutWidth, ah = L.aboutHeight;
         auto face = display::newImageRect(about.get(), "images/about.png", aw, ah);
-        face->x = w - (isTablet ? 6 : 8) - aw / 2;
+        face->x = w - L.aboutInset - aw / 2;
         face->y = yTopSafe + headerHeight / 2;
-        auto word = display::newText(about.get(), "About", face->x, face->y, roman,
-                                     isTablet ? 10.0f : 14.0f, 0, display::Align::center);
+        auto word = display::newText(about.get(), "About", face->x, face->y, roman, L.aboutText, 0,
+                                     display::Align::center);
         word->fill = frame_->def().colors.text();
         frame_->addLink(about, aboutKey, 0, "about");
 
@@ -49,7 +60,7 @@ class Home : public scene::Scene {
             icon->x = x;
             icon->y = y;
             auto caption = display::newText(tile.get(), t.text, x, y + captionGap, roman,
-                                            isTablet ? 12.0f : 15.0f, 0, display::Align::center);
+                                            L.captionSize, 0, display::Align::center);
             caption->fill = textOn(topicColors(i).foreground, frame_->def().colors.background);
             frame_->addNamedLink(tile, t.sceneName, i);
         }

@@ -36,11 +36,12 @@ const Color& moodColor(int mood) {
 struct Metrics {
     float margin, segmentHeight, segmentWidth, segmentSize, chartHeight, labelSize, textSize, gap,
         buttonWidth, buttonHeight, buttonLabel;
+    float axisDot, keyDot;  ///< the marks beside the chart's axis and in its key
 };
 Metrics metrics() {
     // Tablets lay out a larger screen in fewer units per pixel, so their sizes are smaller.
-    if (isTablet) return {20, 22, 240, 9, 170, 7, 9, 10, 63, 30, 8};
-    return {24, 30, 272, 13, 150, 10, 14, 12, 84, 40, 11};
+    if (isTablet) return {20, 22, 240, 9, 170, 7, 9, 10, 63, 30, 8, 6, 7};
+    return {24, 30, 272, 13, 150, 10, 14, 12, 84, 40, 11, 8, 10};
 }
 
 class MoodTrends : public scene::Scene {
@@ -132,7 +133,7 @@ class MoodTrends : public scene::Scene {
             l->strokeWidth = 1;
         }
         if (range_ != Range::fourWeeks) return;
-        float dot = isTablet ? 6 : 8;
+        float dot = m_.axisDot;
         for (int mood = 1; mood <= 3; ++mood) {
             auto mark = display::newImageRect(g, calendar::markImage(4 - mood), dot, dot);
             mark->x = chartLeft_ - dot / 2 - 4;
@@ -227,7 +228,7 @@ class MoodTrends : public scene::Scene {
 
         // The counts, each after its mark, as the chart's key.
         float x = m_.margin;
-        float dot = isTablet ? 7 : 10;
+        float dot = m_.keyDot;
         struct Count {
             int mood;
             const char* word;
@@ -329,7 +330,7 @@ class MoodTrends : public scene::Scene {
         scene::Params p;
         p.set("year", year).set("month", month);
         if (day > 0) p.set("day", day);
-        openScreen(isTablet ? calendaripadKey : calendarKey, scene::Effect::slideLeft, 1, p);
+        openScreen(calendarScreen(), scene::Effect::slideLeft, 1, p);
     }
 
     struct Segment {

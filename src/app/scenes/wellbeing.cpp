@@ -24,11 +24,11 @@ namespace md = app::moodDiary;
 // Sizes that differ between phones and tablets, in content units.
 struct Metrics {
     float questionSize, hintSize, fieldWidth, fieldHeight, previewSize, previewInset, buttonWidth,
-        buttonHeight, labelSize, helpWidth, helpHeight, helpSize, tourSize, fitWidth;
+        buttonHeight, labelSize, helpWidth, helpHeight, helpSize, tourSize, fitWidth, helpInset;
 };
 Metrics metrics() {
-    if (isTablet) return {15, 11, 200, 72, 9, 14, 63, 30, 8, 44, 22, 7, 11, 164};
-    return {20, 14, 270, 96, 12, 18, 84, 40, 11, 64, 32, 10, 13, 230};
+    if (isTablet) return {15, 11, 200, 72, 9, 14, 63, 30, 8, 44, 22, 7, 11, 164, 6};
+    return {20, 14, 270, 96, 12, 18, 84, 40, 11, 64, 32, 10, 13, 230, 8};
 }
 
 struct Prompt {
@@ -74,7 +74,7 @@ class Wellbeing : public scene::Scene {
         auto help = display::newGroup(frame_->header());
         auto face =
             display::newImageRect(help.get(), "images/about.png", m_.helpWidth, m_.helpHeight);
-        face->x = contentWidth - (isTablet ? 6 : 8) - m_.helpWidth / 2;
+        face->x = contentWidth - m_.helpInset - m_.helpWidth / 2;
         face->y = yTopSafe + headerHeight / 2;
         auto word = display::newText(help.get(), "How to\nUse", face->x, face->y, roman,
                                      m_.helpSize, 0, display::Align::center);
@@ -126,7 +126,7 @@ class Wellbeing : public scene::Scene {
         frame_->addButton(
             save_, [this] { save(); }, "save");
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
-        frame_->addLink(viewCalendar_, isTablet ? calendaripadKey : calendarKey, 1, "viewCalendar");
+        frame_->addLink(viewCalendar_, calendarScreen(), 1, "viewCalendar");
         auto myMoods = button("My\nMoods", right - m_.buttonWidth * 2.5f - 16, by, 4);
         frame_->addLink(myMoods, moodTrendsKey, 1, "myMoods");
     }
