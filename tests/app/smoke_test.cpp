@@ -3,6 +3,8 @@
 // a screen added later is covered without a change here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/helpers/frame.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
@@ -26,6 +28,22 @@ using engine::host::headless::Alive;
 using engine::host::headless::describe;
 
 }  // namespace
+
+TEST(Screens, TheTableRegistersEachScreenOnceAndFindsTheNamesContentGives) {
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    std::vector<std::string> table;
+    for (const auto& screen : app::scenes::all()) table.push_back(screen.key.str());
+    auto registered = run.engine().scenes.keys();
+    std::sort(table.begin(), table.end());
+    std::sort(registered.begin(), registered.end());
+    EXPECT_EQ(std::adjacent_find(table.begin(), table.end()), table.end()) << "a key twice";
+    EXPECT_EQ(registered, table);
+    EXPECT_EQ(app::scenes::find("scenes.help_menu"), app::scenes::helpMenuKey);
+    EXPECT_EQ(app::scenes::find("help.body"), app::scenes::helpBodyKey);
+    EXPECT_EQ(app::scenes::find("scenes.nowhere"), std::nullopt);
+    EXPECT_EQ(app::scenes::find(""), std::nullopt);
+}
 
 TEST(Smoke, EveryScreenOpensRunsAndLeavesNothingBehindOnEveryProfile) {
     for (const char* device : {"phone", "notch", "tablet", "android"}) {
