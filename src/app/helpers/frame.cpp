@@ -173,7 +173,7 @@ void Frame::buildBottomBar() {
 void Frame::addButton(const display::ObjectPtr& object, std::function<void()> action,
                       std::string id) {
     if (!id.empty() && object->id.empty()) object->id = std::move(id);
-    input::onRelease(Engine::current().input, *object, std::move(action),
+    input::onRelease(screen_.engine().input, *object, std::move(action),
                      {.enabled = [this] { return !ignorePresses; }});
 }
 

@@ -85,6 +85,10 @@ class Frame {
     Frame& operator=(const Frame&) = delete;
 
     const FrameDef& def() const { return def_; }
+
+    /// The screen the frame belongs to.
+
+    engine::scene::Scene& screen() const { return screen_; }
     engine::display::Group& content() { return *content_; }
     /// The header group (add header buttons here), and the bottom bar group (null without one).
     engine::display::Group* header() { return header_.get(); }

@@ -15,8 +15,8 @@ const Color white{1, 1, 1, 1};
 const Color weekendGrey{0.39f, 0.39f, 0.39f, 1};
 }  // namespace
 
-CalendarOpening calendarOpening(const scene::Params& params) {
-    auto now = Engine::current().system.date();
+CalendarOpening calendarOpening(scene::Scene& screen, const scene::Params& params) {
+    auto now = screen.engine().system.date();
     CalendarOpening o{.today = {now.year, now.month, now.day}, .month = {now.year, now.month}};
     int month = params.getInt("month");
     if (params.has("year") && month >= 1 && month <= 12)
@@ -41,7 +41,8 @@ CalendarController::CalendarController(CalendarControllerDef def) : def_(std::mo
         return true;
     };
     if (auto* bg = frame.background())
-        input::onRelease(Engine::current().input, *bg, [this] { deselect(); }, {.pressedAlpha = 1});
+        input::onRelease(def_.screen->engine().input, *bg, [this] { deselect(); },
+                         {.pressedAlpha = 1});
     auto controls = newCalendarBarControls(
         frame, def_.colors, def_.barMiddle, def_.bar,
         [this] {
@@ -58,7 +59,7 @@ CalendarController::CalendarController(CalendarControllerDef def) : def_(std::mo
 CalendarController::~CalendarController() = default;
 
 void CalendarController::pickOnRelease(display::Object& object, CalendarDay day) {
-    input::onRelease(Engine::current().input, object, [this, day] { select(day); },
+    input::onRelease(def_.screen->engine().input, object, [this, day] { select(day); },
                      {.pressedAlpha = 1});
 }
 
@@ -92,7 +93,7 @@ void CalendarController::deselect() {
 
 void CalendarController::exit() {
     if (def_.editorEndsAtExit) editor_.reset();
-    auto& audio = Engine::current().audio;
+    auto& audio = def_.screen->engine().audio;
     if (!audio) return;
     audio->stop(channels::reminderPreview);
     if (preview_.isValid()) audio->dispose(preview_);

@@ -57,7 +57,7 @@ struct CalendarOpening {
     calendar::YearMonth month;
     int day = 0;
 };
-CalendarOpening calendarOpening(const engine::scene::Params& params);
+CalendarOpening calendarOpening(engine::scene::Scene& screen, const engine::scene::Params& params);
 /// The frame both calendars stand in: "My Calendar" on white, Back to the diary.
 std::unique_ptr<Frame> newCalendarFrame(engine::scene::Scene& screen, const ColorPair& colors);
 

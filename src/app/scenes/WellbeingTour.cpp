@@ -94,7 +94,7 @@ void WellbeingTour::build() {
     close->id = "howtoClose";
     // The frame's buttons are all held still while the tour is open; the close button is
     // the tour's own.
-    input::onRelease(Engine::current().input, *close, [this] { this->close(); });
+    input::onRelease(screen_.engine().input, *close, [this] { this->close(); });
 }
 
 std::shared_ptr<display::Text> WellbeingTour::tourText(display::Group& page,
@@ -227,7 +227,7 @@ void WellbeingTour::showPage(int p) {
 }
 
 bool WellbeingTour::onTourTouch(const input::TouchEvent& e, display::Object& layer) {
-    auto& in = Engine::current().input;
+    auto& in = screen_.engine().input;
     switch (e.phase) {
         case input::Phase::began:
             if (pagesMoving_) break;

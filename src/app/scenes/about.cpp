@@ -112,7 +112,7 @@ class About : public scene::Scene {
         credit->fill = {0.45f, 0.45f, 0.45f, 1};
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     std::unique_ptr<Frame> frame_;

@@ -28,7 +28,7 @@ constexpr float firstRowTop = 138;  // below the top safe inset
 class Calendar : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
-        const CalendarOpening opening = calendarOpening(params);
+        const CalendarOpening opening = calendarOpening(*this, params);
         today_ = opening.today;
         shown_ = opening.month;
         load();
@@ -62,7 +62,7 @@ class Calendar : public scene::Scene {
             days_->select({0, day});
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override { days_->exit(); }
 

@@ -94,7 +94,7 @@ class CalendarIpad : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
         // The page starts at the month the calendar opens at.
-        const CalendarOpening opening = calendarOpening(params);
+        const CalendarOpening opening = calendarOpening(*this, params);
         today_ = opening.today;
         pageStart_ = opening.month;
         load();
@@ -136,7 +136,7 @@ class CalendarIpad : public scene::Scene {
             days_->select({0, day});
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override { days_->exit(); }
 

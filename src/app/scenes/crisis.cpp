@@ -92,7 +92,7 @@ class Crisis : public scene::Scene {
         buildCardButton(L_.cardY > 0 ? L_.cardY : lastRow + 70);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // Left edge of the texts: beside the dial buttons on phones, a centred column on tablets.
@@ -125,10 +125,10 @@ class Crisis : public scene::Scene {
         // Only the button rings, and only after the prompt: a stray touch dials nobody.
         frame_->addButton(
             dial,
-            [name = line.name, address = line.dial] {
+            [this, name = line.name, address = line.dial] {
                 utilities::showPrompt("Call?", "Are you sure you want to call " + name + "?",
-                                      "Cancel", "Call", [address](bool call) {
-                                          if (call) Engine::current().system.openUrl(address);
+                                      "Cancel", "Call", [&e = engine(), address](bool call) {
+                                          if (call) e.system.openUrl(address);
                                       });
             },
             "dial" + std::to_string(row + 1));

@@ -64,7 +64,7 @@ class CrisisCard : public scene::Scene {
         drawDots();
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // Page `number` stands one screen width right of the one before, its texts as wide as the

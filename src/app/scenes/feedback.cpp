@@ -61,7 +61,7 @@ class Feedback : public scene::Scene {
         });
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override { removeFields(); }
 

@@ -78,8 +78,7 @@ class Ferrowdale : public scene::Scene {
             label->fill = trustColors().foreground;
             if (i == 0)
                 frame_->addButton(
-                    button, [] { Engine::current().system.openUrl(settings.trustSocialPage); },
-                    e.id);
+                    button, [this] { engine().system.openUrl(settings.trustSocialPage); }, e.id);
             else
                 frame_->addLink(button, *e.key, 0, e.id);
         }
@@ -92,7 +91,7 @@ class Ferrowdale : public scene::Scene {
     }
 
     void enter(const scene::Params&) override {
-        Engine::current().scenes.removeHidden();
+        engine().scenes.removeHidden();
         if (!isTablet) return;
         name_ = field("Name", contentHeight / 2 - 60);
         email_ = field("Email address", contentHeight / 2 - 30);

@@ -26,7 +26,7 @@ class FindOutMore : public scene::Scene {
     }
 
     void enter(const scene::Params&) override {
-        Engine::current().scenes.removeHidden();
+        engine().scenes.removeHidden();
         float top = frame_->contentTop(), bottom = frame_->contentBottom();
         web_ = native::newWebView(contentWidth / 2, (top + bottom) / 2, contentWidth, bottom - top);
         web_->follow(viewPtr());

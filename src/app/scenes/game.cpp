@@ -103,7 +103,7 @@ class Game : public scene::Scene {
     }
 
     void enter(const scene::Params&) override {
-        Engine::current().scenes.removeHidden();
+        engine().scenes.removeHidden();
         buildSnake();
         if (!placeFood()) endGame();
         world_->setCollisionListener([this](const physics::Collision& c) { collided(c); });
@@ -122,11 +122,11 @@ class Game : public scene::Scene {
         touch_.remove();
         world_->setCollisionListener({});
         resume_.cancel();
-        Engine::current().alerts.cancel(tipAlert_);
+        engine().alerts.cancel(tipAlert_);
         running_ = false;
     }
 
-    void destroy() override { Engine::current().alerts.cancel(tipAlert_); }
+    void destroy() override { engine().alerts.cancel(tipAlert_); }
 
   private:
     void frame() {
@@ -239,11 +239,11 @@ class Game : public scene::Scene {
             case Overlay::tip: {
                 size_t i = static_cast<size_t>(tipIndex_ - 1) % tips.size();
                 tipIndex_ = static_cast<int>(i + 1 == tips.size() ? 1 : i + 2);
-                tipAlert_ = Engine::current().alerts.show("Top Tip: Help Yourself!", tips[i],
-                                                          {"OK"}, [this, alive = alive_](int) {
-                                                              if (alive.expired()) return;
-                                                              closeOverlay(Overlay::tip);
-                                                          });
+                tipAlert_ = engine().alerts.show("Top Tip: Help Yourself!", tips[i], {"OK"},
+                                                 [this, alive = alive_](int) {
+                                                     if (alive.expired()) return;
+                                                     closeOverlay(Overlay::tip);
+                                                 });
                 break;
             }
             case Overlay::gameOver:

@@ -76,7 +76,7 @@ class GameMenu : public scene::Scene {
         button("Quit", "quit", [] { openScreen(homeKey, scene::Effect::slideRight, 0); });
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // Covers everything under the header, Back included, and takes every touch on it; the

@@ -87,7 +87,7 @@ class GameScore : public scene::Scene {
         }
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     static void text(widget::ScrollView& list, const std::string& s, float x, float y, float size) {

@@ -36,7 +36,7 @@ class HelpMenu : public scene::Scene {
              "wellbeing");
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // A tinted cog with its white icon, which is the button, and the label centred under it.

@@ -70,7 +70,7 @@ class Home : public scene::Scene {
         button("Relax", "images/home/playTracks.png", w / 2 + 68, by, wellbeingMusicKey);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // A 124 x 40 face with its icon in a circle at the left and the label, in white, in the

@@ -48,7 +48,7 @@ class MoodTrends : public scene::Scene {
   public:
     void create(const scene::Params&) override {
         m_ = metrics();
-        auto now = Engine::current().system.date();
+        auto now = engine().system.date();
         today_ = {now.year, now.month, now.day};
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Moods",
                                                          .colors = topicColors(1),
@@ -63,7 +63,7 @@ class MoodTrends : public scene::Scene {
         show(Range::fourWeeks);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     ~MoodTrends() override {
         alive_.reset();
@@ -294,7 +294,7 @@ class MoodTrends : public scene::Scene {
         exporting_ = true;
         exportButton_->alpha = 0.6f;
         display::markDirty();
-        auto* queue = &Engine::current().queue;
+        auto* queue = &engine().queue;
         std::weak_ptr<bool> alive = alive_;
         worker_ = std::jthread([job = std::move(*job), queue, alive, this]() mutable {
             diaryExport::writeExport(job);
@@ -315,15 +315,17 @@ class MoodTrends : public scene::Scene {
             return;
         }
         std::string message = result.csvName + "\n" + result.pdfName;
-        auto& system = Engine::current().system;
+        auto& system = engine().system;
         if (!system.canShowFolders) {
             utilities::showAlert("Exported", message, "OK");
             return;
         }
         std::string folder = system.documentsPath("");
-        utilities::showPrompt("Exported", message, "OK", "Open Folder", [folder](bool open) {
-            if (open) Engine::current().system.openUrl("file://" + folder);
-        });
+        utilities::showPrompt("Exported", message, "OK", "Open Folder",
+                              [&e = engine(), folder](bool open) {
+                                  // The prompt may outlive the screen; the engine does not.
+                                  if (open) e.system.openUrl("file://" + folder);
+                              });
     }
 
     static void openCalendar(int year, int month, int day) {

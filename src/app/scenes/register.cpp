@@ -78,7 +78,7 @@ class Register : public scene::Scene {
         click->anchorY = 0;
         click->fill = trustColors().foreground;
         frame_->addButton(
-            clickGroup, [] { Engine::current().system.openUrl(settings.membershipFormUrl); },
+            clickGroup, [this] { engine().system.openUrl(settings.membershipFormUrl); },
             "clickHere");
         text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
         float lineGap = size + 6;
@@ -94,7 +94,7 @@ class Register : public scene::Scene {
         address->anchorY = 0;
         address->fill = trustColors().foreground;
         frame_->addButton(
-            addressGroup, [] { Engine::current().system.openUrl(settings.membershipPageUrl); },
+            addressGroup, [this] { engine().system.openUrl(settings.membershipPageUrl); },
             "membershipPage");
 
         float frameW = L.fieldWidth;
@@ -138,7 +138,7 @@ class Register : public scene::Scene {
         });
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override {
         native::setKeyboardFocus(nullptr);

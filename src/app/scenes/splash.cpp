@@ -45,7 +45,7 @@ class Splash : public scene::Scene {
         timer(1200, [this] { slideName(); });
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override {
         for (auto& t : turns_) t.cancel();

@@ -60,7 +60,7 @@ class Wellbeing : public scene::Scene {
         if (firstVisit || params.has("showHelp")) openTour();
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void destroy() override {
         // The keyboard and the native box go with the screen, whatever state the editor is in.
@@ -161,7 +161,7 @@ class Wellbeing : public scene::Scene {
             // without travelling picks its mood.
             input::addTouchListener(*face,
                                     [this](const input::TouchEvent& e) { return onFaceDrag(e); });
-            input::onRelease(Engine::current().input, *face,
+            input::onRelease(engine().input, *face,
                              [this, mood] {
                                  if (mood != mood_) snapTo(mood);
                              },
@@ -248,7 +248,7 @@ class Wellbeing : public scene::Scene {
 
     // A drag of the strip; also reached from a face once its touch turned into a drag.
     bool onSliderTouch(const input::TouchEvent& e) {
-        auto& in = Engine::current().input;
+        auto& in = engine().input;
         switch (e.phase) {
             case input::Phase::began:
                 if (busy_) break;
@@ -286,7 +286,7 @@ class Wellbeing : public scene::Scene {
         if (e.phase != input::Phase::moved || busy_ || dragging_ ||
             std::fabs(e.x - e.xStart) <= md::dragStart)
             return false;
-        auto& in = Engine::current().input;
+        auto& in = engine().input;
         if (in.focus(e.id) != e.target) return false;
         in.takeTouch(sliderBack_.get(), e.id);
         startDrag(e.xStart);
@@ -318,7 +318,7 @@ class Wellbeing : public scene::Scene {
     // Save
 
     void save() {
-        auto today = Engine::current().system.date();
+        auto today = engine().system.date();
         auto monthRows = stores::readCalendarMonthOf(today.year, today.month);
         bool readOk = monthRows.ok();
         auto look = md::lookAtMonth(monthRows.valueOr({}), today.year, today.day);

@@ -80,7 +80,7 @@ class WellbeingMusic : public scene::Scene {
         buildIntro();
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override { leave(); }
     void destroy() override { leave(); }
@@ -220,7 +220,7 @@ class WellbeingMusic : public scene::Scene {
             // The light green shows only while the row is held.
             auto press = display::newTouchArea(row.get(), w / 2, mid, w, h);
             press->fill = lightGreen;
-            input::onRelease(Engine::current().input, *press, [this, i] { pickRow(i); },
+            input::onRelease(engine().input, *press, [this, i] { pickRow(i); },
                              {.pressedAlpha = 1,
                               .enabled = [this] { return !frame_->ignorePresses; },
                               .onHold =
@@ -290,7 +290,7 @@ class WellbeingMusic : public scene::Scene {
                                        roman, m_.loadingSize, 0, display::Align::center);
         introLabel_->fill = loadingGreen;
         // The panel takes every touch on it; only once the turn has ended does one close it.
-        input::onRelease(Engine::current().input, *panel, [this] { closeIntro(); },
+        input::onRelease(engine().input, *panel, [this] { closeIntro(); },
                          {.pressedAlpha = 1, .enabled = [this] { return introReady_; }});
         introAnim_ = tween(spinner, {.time = 2000, .rotation = 360.0f, .onComplete = [this] {
                                          introLabel_->setText("[ Tap to Start Unwinding ]");
@@ -431,7 +431,7 @@ class WellbeingMusic : public scene::Scene {
     }
 
     bool drag(const input::TouchEvent& e) {
-        auto& in = Engine::current().input;
+        auto& in = engine().input;
         switch (e.phase) {
             case input::Phase::began:
                 if (frame_->ignorePresses) return true;
@@ -443,8 +443,7 @@ class WellbeingMusic : public scene::Scene {
                 if (!dragging_) break;
                 ut::TrackPlayer& p = ut::player();
                 p.musicVol = rc::volumeAt(knobStart_ + (e.x - e.xStart), volLeft_, volRight_);
-                if (auto* a = Engine::current().audio.get())
-                    a->setVolume(p.musicVol, p.musicChannel);
+                if (auto* a = engine().audio.get()) a->setVolume(p.musicVol, p.musicChannel);
                 showVolume(p.musicVol);
                 break;
             }

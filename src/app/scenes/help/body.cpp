@@ -59,7 +59,7 @@ class Body : public scene::Scene {
         }
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     void region(const helpContent::Region& r, int area, const std::string& id) {

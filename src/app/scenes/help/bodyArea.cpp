@@ -30,7 +30,7 @@ class BodyArea : public scene::Scene {
         show(body[static_cast<size_t>(n - 1)]);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     void show(const content::BodyArea& area) {

@@ -52,7 +52,7 @@ class SelfHelp : public scene::Scene {
         }
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     void buildPagedStrip(const content::Topic& t) {
@@ -145,7 +145,7 @@ class SelfHelp : public scene::Scene {
             auto about =
                 text(link.text, thin, s.description, left, shown->y + shown->height() + 2, width);
             for (auto* o : {shown.get(), about.get()})
-                onTap(*o, [address] { openAddress(address); });
+                onTap(*o, [this, address] { openAddress(address); });
             y = about->y + about->height();
         }
         y += s.gap + 6;
@@ -177,7 +177,7 @@ class SelfHelp : public scene::Scene {
         const std::string pdf = p.pdfLink;
         frame_->addButton(
             guide,
-            [pdf] {
+            [this, pdf] {
                 core::log("WHO PDF");
                 openAddress(pdf);
             },
@@ -197,9 +197,7 @@ class SelfHelp : public scene::Scene {
         });
     }
 
-    static void openAddress(const std::string& address) {
-        Engine::current().system.openUrl(address);
-    }
+    void openAddress(const std::string& address) { engine().system.openUrl(address); }
 
     void drawDots(int page) {
         dots_->clear();

@@ -72,7 +72,7 @@ class Steps : public scene::Scene {
         drawDots(1);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // The cog at the page's top left; returns its centre's y.
