@@ -325,12 +325,15 @@ class Wellbeing : public scene::Scene {
         const auto& t = prompts_;
         // Without a complete read the screen cannot know whether today already has an entry,
         // and writing blind would give the day a second one.
-        bool written =
-            readOk &&
-            (look.todayId
-                 ? stores::updateMoodEntry(*look.todayId, mood_, t[0].full, t[1].full, t[2].full)
-                 : stores::insertMoodEntry(today.year, today.month, today.day, mood_, t[0].full,
-                                           t[1].full, t[2].full));
+        const stores::MoodEntry entry{.year = today.year,
+                                      .month = today.month,
+                                      .day = today.day,
+                                      .mood = mood_,
+                                      .lookingForward = t[0].full,
+                                      .achieved = t[1].full,
+                                      .grateful = t[2].full};
+        bool written = readOk && (look.todayId ? stores::updateMoodEntry(*look.todayId, entry)
+                                               : stores::insertMoodEntry(entry));
         if (!written) {
             // The store has logged SQLite's own message; the user must not think the entry is kept.
             core::log("wellbeing: the mood entry was not saved");
