@@ -124,11 +124,12 @@ class App {
 
     /// Shows another screen, so that the next `open` builds `key` afresh.
     void stepAside(const std::string& key) {
-        app::openScreen(key == "home" ? "about" : "home", engine::scene::Effect::none, 0, {}, 0);
+        app::openNamedScreen(key == "home" ? "about" : "home", engine::scene::Effect::none, 0, {},
+                             0);
         host->advance(100);
     }
     void open(const std::string& key, const engine::scene::Params& params) {
-        app::openScreen(key, engine::scene::Effect::none, 0, params, 0);
+        app::openNamedScreen(key, engine::scene::Effect::none, 0, params, 0);
         host->step();
     }
     bool shows(const std::string& key) { return host->engine().scenes.currentKey() == key; }
@@ -573,7 +574,7 @@ void frameLogic(benchmark::State& state, const FrameCase& c, const std::string& 
     int frames = 0;
     for (auto _ : state) {
         a.stepAside(c.key);
-        app::openScreen(c.key, engine::scene::Effect::none, c.index, c.params, 0);
+        app::openNamedScreen(c.key, engine::scene::Effect::none, c.index, c.params, 0);
         a.host->step();
         Motion m(*a.host);
         c.run(m);
@@ -709,8 +710,9 @@ void idle(benchmark::State& state, const std::string& key) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::vector<std::string> keys = appOn("phone").host->engine().scenes.keys();
-    std::erase(keys, "splash");
+    std::vector<std::string> keys;
+    for (const auto& screen : app::scenes::all())
+        if (screen.key != app::scenes::splashKey) keys.push_back(screen.key.str());
     for (const char* key : {"home", "about", "calendar"})
         benchmark::RegisterBenchmark((std::string("Idle/") + key).c_str(), idle, key)
             ->Iterations(1);

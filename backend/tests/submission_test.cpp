@@ -17,6 +17,12 @@ TEST(Submission, DecodesEveryValueExactlyAsTyped) {
     EXPECT_EQ(p.submission->email, "ann@example.org");
     EXPECT_EQ(p.submission->message, "a&b=c?#\n\xC3\xA9\xE2\x9C\x93+");
 
+    // A value exactly as long as its bound is taken; one more is refused (RefusesWithAReason).
+    auto longest =
+        parseQuery(Kind::membership, "name=" + std::string(maxName, 'x') + "&email=a%40b.co");
+    ASSERT_TRUE(longest.submission) << longest.reason;
+    EXPECT_EQ(longest.submission->name.size(), maxName);
+
     auto spaces = parseQuery(Kind::membership, "name=%20%20%20&email=a%40b.co");
     ASSERT_TRUE(spaces.submission) << "a name of spaces is filled in";
     EXPECT_EQ(spaces.submission->name, "   ");
@@ -89,4 +95,14 @@ TEST(RateLimit, AllowsABurstThenRefillsAtItsRate) {
     EXPECT_NEAR(wait, 0.5, 0.01) << "half a token is there; the other half comes in 0.5 s";
     EXPECT_TRUE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(1600)));
     EXPECT_FALSE(limit.allow("10.0.0.1", t + std::chrono::milliseconds(1700)));
+}
+
+TEST(RateLimit, AQuietSpellRefillsNoMoreThanTheBurst) {
+    RateLimit limit(60, 3);
+    auto t = RateLimit::Clock::now();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.allow("10.0.0.1", t));
+    // Fifty seconds at one a second would be fifty requests; the bucket holds three.
+    auto later = t + std::chrono::seconds(50);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.allow("10.0.0.1", later));
+    EXPECT_FALSE(limit.allow("10.0.0.1", later));
 }

@@ -102,7 +102,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     };
     scenes::registerAll(engine.scenes);
     consistency::registerChecks(engine);
-    engine.scenes.gotoScene(platform == "simulator" ? "home" : "splash");
+    engine.scenes.gotoScene((platform == "simulator" ? scenes::homeKey : scenes::splashKey).str());
 
     if (engine.notifications) engine.notifications->setListener(onLocalNotification);
     engine.system.setBadge(0);

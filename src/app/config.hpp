@@ -17,6 +17,12 @@ inline int sceneTransSpeed = 350;
 inline std::string appVersion = BRIVOLEN_VERSION;
 /// True only on devices whose model name begins "iPad" or "ipad".
 inline bool isTablet = false;
+/// A screen's layout for this device: the tablet's or the phone's. Screens keep their sizes in
+/// one struct per device profile and choose it here, once, rather than size by size.
+template <class Layout>
+const Layout& forDevice(const Layout& phone, const Layout& tablet) {
+    return isTablet ? tablet : phone;
+}
 /// The device model name as the platform reports it.
 inline std::string device;
 /// "iOS", "Android" or "simulator" (the desktop preview environment).

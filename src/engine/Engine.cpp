@@ -3,8 +3,10 @@
 #include <cassert>
 
 #include "engine/audio/Audio.hpp"
+#include "engine/display/Files.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/Reachability.hpp"
+#include "engine/system/Assets.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace engine {
@@ -14,6 +16,11 @@ Engine* currentEngine = nullptr;
 
 Engine::Engine(const core::Clock& clock, system::DeviceProfile device) : clock_(clock) {
     system.device = std::move(device);
+    // The display is handed where the app's images and fonts are, rather than asking.
+    display::setFiles(
+        {.imageSize =
+             [](const std::string& path) { return system::imageSize(system::assetPath(path)); },
+         .fontPath = [](const std::string& font) { return system::fontPath(font); }});
     display = system::displayConfig(system.device.pixelWidth, system.device.pixelHeight);
     stage.contentWidth = display.contentWidth;
     stage.contentHeight = display.contentHeight;

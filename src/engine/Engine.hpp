@@ -70,7 +70,7 @@ class Engine {
     system::System system;
     system::DisplayConfig display;
     native::Alerts alerts;
-    scene::Manager scenes{stage, tweens, timers, frames, input};
+    scene::Manager scenes{*this, stage, tweens, timers, frames, input};
 
     // Services. The engine makes audio and HTTP; the host supplies the ones whose backends
     // differ (notifications with where they are kept, reachability with how it is probed).

@@ -250,6 +250,7 @@ TEST(ReminderRules, LabelsAreShortenedByWholeCharacters) {
     EXPECT_EQ(shortenToWidth("Take my medication and then rest", 230, width),
               "Take my medication and...");
     EXPECT_EQ(shortenToWidth("Take   it", 60, width), "Take...");
+    EXPECT_EQ(shortenToWidth("Take\t\tit", 60, width), "Take...");
     EXPECT_EQ(entryClock("07:30"), (std::pair<int, int>{7, 30}));
     EXPECT_EQ(entryClock("0"), std::nullopt);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/config.hpp"
@@ -105,6 +106,28 @@ TEST(CalendarIpad, PagesByThreeMonthsAcrossYearsWithTodayOnlyInItsGrid) {
     ASSERT_TRUE(run.tapId("down"));
     EXPECT_EQ(run.caption(1), "February 2026");
     EXPECT_EQ(run.caption(9), "October 2026");
+}
+
+TEST(CalendarIpad, EveryMonthOfThePageShowsItsMarks) {
+    IpadRun run(2025, 11, 20, 10, 0);
+    // A mood on the 15th of each of the nine months from November to July.
+    int year = 2025, month = 11;
+    for (int n = 0; n < 9; ++n) {
+        stores::insertMoodEntry(year, month, 15, 3, "", "", "");
+        if (++month > 12) month = 1, ++year;
+    }
+    run.open();
+    auto marks = run.host->findImage(app::calendar::markImage(1));
+    for (int grid = 1; grid <= 9; ++grid) {
+        SCOPED_TRACE(grid);
+        auto day = run.host->findId("day-" + std::to_string(grid) + "-15");
+        ASSERT_EQ(day.size(), 1u);
+        bool marked = std::any_of(marks.begin(), marks.end(), [&](const auto& m) {
+            return std::abs(m.centerX() - day[0].centerX()) < 1 && m.centerY() > day[0].centerY() &&
+                   m.centerY() < day[0].centerY() + 12;
+        });
+        EXPECT_TRUE(marked);
+    }
 }
 
 TEST(CalendarIpad, OpensAtAChosenMonthWithItsDaySelected) {

@@ -198,9 +198,10 @@ void expectReadable(AppRun& run, const std::string& screen, const std::string& d
 void open(AppRun& run, const std::string& key, int index) {
     // Going to the shown screen does nothing: step aside first.
     if (run.current() == key)
-        app::openScreen(key == "home" ? "about" : "home", engine::scene::Effect::none, 0, {}, 0);
+        app::openNamedScreen(key == "home" ? "about" : "home", engine::scene::Effect::none, 0, {},
+                             0);
     run.host->advance(100);
-    app::openScreen(key, engine::scene::Effect::none, index, {}, 0);
+    app::openNamedScreen(key, engine::scene::Effect::none, index, {}, 0);
     run.host->advance(3000);
 }
 
@@ -222,7 +223,8 @@ TEST(Contrast, EveryTextOnEveryRegisteredScreenIsReadable) {
         AppRun run(docs.path, device, true);
         run.host->advance(500);
         app::stores::setTutorialShown();
-        for (const auto& key : run.engine().scenes.keys()) {
+        for (const auto& screen : app::scenes::all()) {
+            const std::string key = screen.key.str();
             if (key == "splash") continue;  // its own test below: it moves on by itself
             for (int index : indicesOf(key)) {
                 open(run, key, index);

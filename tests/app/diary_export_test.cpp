@@ -195,3 +195,113 @@ TEST(DiaryExport, CommandLineImportsThenExportsTheSameFile) {
     EXPECT_EQ(command({"brivolen", "--export", (docs.path / "x.txt").string(), "--docs", d}), 1);
     EXPECT_EQ(command({"brivolen", "--import"}), 2);
 }
+
+TEST(DiaryExport, AFieldIsQuotedWhenASpreadsheetWouldSplitOrTrimIt) {
+    struct Case {
+        std::string text, written;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"one\ntwo", "\"one\ntwo\""},
+        {"one\rtwo", "\"one\rtwo\""},  // a lone carriage return ends a line for many readers
+        {" lead", "\" lead\""},
+        {"trail ", "\"trail \""},
+        {"in side", "in side"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dx::csvField(c.text), c.written) << c.text;
+}
+
+TEST(DiaryExport, AReminderIsAlreadyThereOnlyWhenTextTimeRepeatAndFirstDateAllMatch) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 1, 1)}, std::nullopt);
+    struct Case {
+        const char* line;
+        int added, kept;
+    } cases[] = {
+        {"reminder,2026-03-15,,,,,Walk,08:30,Never,1,2026-03-15", 0, 1},
+        {"reminder,2026-03-15,,,,,Walk,09:30,Never,1,2026-03-15", 1, 0},
+        {"reminder,2026-03-15,,,,,Run,08:30,Never,1,2026-03-15", 1, 0},
+        {"reminder,2026-03-16,,,,,Walk,08:30,Never,1,2026-03-16", 1, 0},
+        {"reminder,2026-03-15,,,,,Walk,08:30,Daily,1,2026-03-16", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        // Each case against the one stored reminder: what a case adds goes again.
+        auto report = dx::importCsv(headerLine() + c.line + "\r\n", false);
+        ASSERT_TRUE(report.written) << report.error;
+        EXPECT_EQ(report.added, c.added);
+        EXPECT_EQ(report.kept, c.kept);
+        ASSERT_TRUE(stores::deleteReminderGroup(2));
+    }
+}
+
+TEST(ImportRules, DatesTimesAndGroupsAreTakenOnlyInTheirOwnForm) {
+    namespace rules = dx::importRules;
+    using D = app::calendar::Date;
+    struct DateCase {
+        const char* text;
+        std::optional<D> date;
+    } dates[] = {
+        {"2026-03-14", D{2026, 3, 14}},
+        {"2024-02-29", D{2024, 2, 29}},
+        {"2026-02-29", {}},
+        {"2026-3-14", {}},
+        {"14/03/2026", {}},
+        {"2026-13-01", {}},
+        {"2026-00-10", {}},
+        {" 2026-03-1", {}},
+    };
+    for (const auto& c : dates) EXPECT_EQ(rules::isoDate(c.text), c.date) << c.text;
+
+    for (const char* good : {"00:00", "08:30", "23:59"}) EXPECT_TRUE(rules::validTime(good));
+    for (const char* bad : {"24:00", "12:60", "8:30", "08.30", "", "08:30 "})
+        EXPECT_FALSE(rules::validTime(bad)) << bad;
+
+    EXPECT_EQ(rules::repeat("weekly"), 3);
+    EXPECT_EQ(rules::mood("So-So"), 2);
+    EXPECT_EQ(rules::repeat("Yearly"), std::nullopt);
+
+    struct GroupCase {
+        D first;
+        int repeat;
+        D last;
+        std::optional<size_t> count;
+    } groups[] = {
+        {{2026, 3, 14}, 1, {2026, 3, 14}, 1},
+        {{2026, 3, 14}, 1, {2026, 3, 15}, {}},  // a reminder that never repeats has one date
+        {{2026, 3, 14}, 2, {2026, 3, 20}, 7},
+        {{2026, 3, 14}, 3, {2026, 3, 28}, 3},
+        {{2026, 3, 14}, 3, {2026, 3, 27}, {}},  // not a week's step from the first
+        {{2026, 1, 31}, 4, {2026, 3, 31}, 3},   // February keeps its own last day
+        {{2026, 3, 14}, 2, {2026, 3, 13}, {}},
+        {{2000, 1, 1}, 2, {2026, 1, 1}, {}},  // far longer than any reminder
+    };
+    for (const auto& c : groups) {
+        auto got = rules::groupDates(c.first, c.repeat, c.last);
+        EXPECT_EQ(got ? std::optional<size_t>(got->size()) : std::nullopt, c.count)
+            << c.first.year << "-" << c.first.month << "-" << c.first.day << " repeat " << c.repeat;
+    }
+}
+
+TEST(ImportRules, AReminderIsTheStoredOneOnlyWhenAllFourMatch) {
+    namespace rules = dx::importRules;
+    const rules::StoredGroup stored{"Walk", "08:30", 2, {2026, 3, 15}};
+    auto line = [](const char* text, const char* time, int repeat, int day) {
+        rules::ReminderLine l{.text = text, .time = time, .repeat = repeat};
+        l.dates = {{2026, 3, day}, {2026, 3, day + 1}};
+        return l;
+    };
+    struct Case {
+        rules::ReminderLine line;
+        bool same;
+    } cases[] = {
+        {line("Walk", "08:30", 2, 15), true},  {line("Walk", "08:31", 2, 15), false},
+        {line("walk", "08:30", 2, 15), false}, {line("Walk", "08:30", 3, 15), false},
+        {line("Walk", "08:30", 2, 16), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rules::sameReminder(stored, c.line), c.same)
+            << c.line.text << " " << c.line.time << " " << c.line.repeat;
+}

@@ -36,7 +36,7 @@ struct GameRun : AppRun {
     }
 
     void open(const std::string& key) {
-        app::openScreen(key, engine::scene::Effect::none, 0, {}, 0);
+        app::openNamedScreen(key, engine::scene::Effect::none, 0, {}, 0);
         host->step();
     }
     engine::display::Object* object(const std::string& id) {
@@ -141,6 +141,15 @@ TEST(SnakeRules, FoodLandsOnlyOnFreeCellsAndNoneWhenTheRangeIsFull) {
     EXPECT_FALSE(full.cell);
 }
 
+TEST(SnakeRules, FoodReachesTheFirstAndLastCellOfItsRange) {
+    const snake::FoodRange range{.firstColumn = 3, .lastColumn = 9, .firstRow = 5, .lastRow = 8};
+    // Draws that always take the low or the high end of what they are asked for.
+    auto low = [](int from, int) { return from; };
+    auto high = [](int, int to) { return to; };
+    EXPECT_EQ(snake::placeFood({}, range, low).cell, (Point{30, 50}));
+    EXPECT_EQ(snake::placeFood({}, range, high).cell, (Point{90, 80}));
+}
+
 TEST(SnakeRules, FoodIsOnlyEverPlacedWhereTheHeadCanCatchIt) {
     for (const char* device : {"phone", "notch", "tablet", "android"}) {
         SCOPED_TRACE(device);
@@ -166,6 +175,7 @@ TEST(SnakeRules, FoodIsOnlyEverPlacedWhereTheHeadCanCatchIt) {
         auto range = snake::foodRange(board, start);
         // Narrowed no further than needed: the range's own last row can still be caught.
         EXPECT_TRUE(catchable(ys, range.lastRow * 10.0f));
+        EXPECT_TRUE(catchable(xs, range.lastColumn * 10.0f));
         std::mt19937 gen(11);
         auto random = [&](int low, int high) {
             return std::uniform_int_distribution<int>(low, high)(gen);
@@ -372,7 +382,7 @@ TEST(Game, LeavingWithATipOrAResumeWaitingLeavesNothingBehind) {
         run.host->step();
         ASSERT_EQ(run.engine().alerts.standing().size(), 1u);
         if (answered) run.engine().alerts.press("OK");
-        app::openScreen("gameMenu", engine::scene::Effect::slideRight, 0);
+        app::openNamedScreen("gameMenu", engine::scene::Effect::slideRight, 0);
         run.host->advance(2000);
         EXPECT_EQ(run.current(), "gameMenu");
         EXPECT_TRUE(run.engine().alerts.standing().empty());

@@ -392,7 +392,7 @@ TEST(SideMenu, AScreenLeftWhileItsMenuIsOpenTakesTheMenuAlong) {
     ASSERT_TRUE(run.tapImage("images/menu.png"));
     run.host->advance(400);
     ASSERT_NE(app::utilities::menuGroup(), nullptr);
-    app::openScreen("about", engine::scene::Effect::none, 0, {}, 0);
+    app::openNamedScreen("about", engine::scene::Effect::none, 0, {}, 0);
     run.host->advance(1000);
     ASSERT_EQ(run.current(), "about");
     EXPECT_EQ(app::utilities::menuGroup(), nullptr);

@@ -346,3 +346,28 @@ TEST(Stores, IndexedReadsAgreeWithReadingEveryRow) {
     // Only the row whose date is no number is earlier than the year 2000.
     EXPECT_TRUE(stores::anyReminderBefore(2000, 1, 1, std::nullopt).valueOr(false));
 }
+
+TEST(Stores, TheColumnTableStoresEachKindInTheFormsTheDiaryHasAlwaysHeld) {
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    auto joined = [](const stores::CalendarRow& r) {
+        std::string out;
+        for (const auto& c : stores::diaryColumns()) out += (out.empty() ? "" : "|") + r.*c.stored;
+        return out;
+    };
+    EXPECT_EQ(joined(stores::storedRow(stores::MoodEntry{2026, 3, 14, 3, "a", "b", "c"})),
+              "2026|3|14|0|mood|3|a|b|c|||1|1");
+    EXPECT_EQ(joined(stores::storedRow(stores::Reminder{2026, 3, 15, "08:30", "Walk", 2, 3, 7})),
+              "2026|3|15|08:30|reminder|1|Walk|||2|3|7|1");
+    // The table the statements are built from is the table older files hold.
+    EXPECT_EQ(
+        plain(docs.path / "calendarInfo.db3", "SELECT sql FROM sqlite_master WHERE name = 'info'"),
+        std::vector<std::string>{
+            "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, "
+            "time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
+            "notificationId)"});
+    // A save again rewrites the mood and the answers only.
+    ASSERT_TRUE(stores::insertMoodEntry({2026, 3, 14, 1, "x", "y", "z"}));
+    ASSERT_TRUE(stores::updateMoodEntry(1, {2020, 1, 1, 2, "p", "q", "r"}));
+    EXPECT_EQ(joined(stores::readCalendar().valueOr({}).at(0)), "2026|3|14|0|mood|2|p|q|r|||1|1");
+}

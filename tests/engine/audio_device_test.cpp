@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "engine/audio/Audio.hpp"
+#include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/PostQueue.hpp"
-#include "engine/host/desktop/DesktopAudio.hpp"
 #include "support/testSupport.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::audio::Audio;
-using engine::host::desktop::DesktopAudio;
+using engine::audio::sdl::SdlOutput;
 
 using testsupport::TempDir;
 
@@ -72,7 +72,7 @@ TEST(AudioDevice, APlayedSoundReachesTheCardAndEndsOnTheEventThread) {
     std::optional<bool> ended;
     std::thread::id endedOn;
     {
-        DesktopAudio card(audio.mixer());
+        SdlOutput card(audio.mixer());
         ASSERT_TRUE(card.isOpen());
         audio.play(chime, {.channel = 10, .onComplete = [&](bool completed) {
                                ended = completed;
@@ -115,7 +115,7 @@ TEST(AudioDevice, WithoutACardSoundsStillEndOnTheClock) {
 
     std::vector<std::string> lines;
     auto old = engine::core::setLogSink([&](const std::string& l) { lines.push_back(l); });
-    DesktopAudio card(audio.mixer());
+    SdlOutput card(audio.mixer());
     engine::core::setLogSink(std::move(old));
     EXPECT_FALSE(card.isOpen());
     EXPECT_EQ(lines.size(), 1u);

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/null/SilentSink.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/PostQueue.hpp"
-#include "engine/host/headless/HeadlessAudio.hpp"
 #include "support/testSupport.hpp"
 
 namespace {
@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::audio::Audio;
 using engine::audio::AudioHandle;
-using engine::host::headless::HeadlessAudio;
+using engine::audio::null::SilentSink;
 
 constexpr int rate = 44100;
 constexpr float rampScale = 100000.0f;
@@ -85,7 +85,7 @@ class LogCapture {
 struct Rig {
     engine::core::PostQueue queue;
     Audio audio{queue};
-    HeadlessAudio sink{audio.mixer(), 32768};
+    SilentSink sink{audio.mixer(), 32768};
     double now = 0;
 
     void advanceTo(double ms) {

@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 #include "app/config.hpp"
 #include "app/helpers/calendarReminders.hpp"
@@ -126,11 +128,26 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }  // namespace
 
 const std::vector<std::string>& header() {
+    // In the order of `Field`.
     static const std::vector<std::string> h = {
         "kind", "date",   "mood",  "looking forward to", "achieved", "grateful for", "reminder",
         "time", "repeat", "sound", "last date"};
     return h;
 }
+
+namespace {
+
+// A line of the file by its fields' names.
+struct CsvLine {
+    std::vector<std::string> fields = std::vector<std::string>(header().size());
+    std::string& operator[](Field f) { return fields[static_cast<size_t>(f)]; }
+};
+
+const std::string& field(const std::vector<std::string>& fields, Field f) {
+    return fields[static_cast<size_t>(f)];
+}
+
+}  // namespace
 
 std::string csvField(const std::string& text) {
     bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
@@ -158,9 +175,15 @@ std::string toCsv(const std::vector<stores::CalendarRow>& rows) {
     for (const auto& r : rows) {
         auto d = storedDate(r);
         if (!d) continue;  // no real date to write; prepareExport logs them
+        CsvLine l;
         if (r.isMood()) {
-            line({"mood", isoDate(*d), moodWord(r.mood), r.text1, r.text2, r.text3, "", "", "", "",
-                  ""});
+            l[Field::kind] = "mood";
+            l[Field::date] = isoDate(*d);
+            l[Field::mood] = moodWord(r.mood);
+            l[Field::lookingForward] = r.text1;
+            l[Field::achieved] = r.text2;
+            l[Field::grateful] = r.text3;
+            line(l.fields);
             continue;
         }
         Group& g = groups[r.repeatId];
@@ -168,8 +191,14 @@ std::string toCsv(const std::vector<stores::CalendarRow>& rows) {
         g.seen = true;
         int repeat = whole(g.curRepeat).value_or(1);
         if (repeat < 1 || repeat > 4) repeat = 1;
-        line({"reminder", isoDate(g.first), "", "", "", "", g.text, g.time, repeatWords[repeat - 1],
-              g.sound.empty() ? "1" : g.sound, isoDate(g.last)});
+        l[Field::kind] = "reminder";
+        l[Field::date] = isoDate(g.first);
+        l[Field::reminder] = g.text;
+        l[Field::time] = g.time;
+        l[Field::repeat] = repeatWords[repeat - 1];
+        l[Field::sound] = g.sound.empty() ? "1" : g.sound;
+        l[Field::lastDate] = isoDate(g.last);
+        line(l.fields);
     }
     return out;
 }
@@ -406,7 +435,11 @@ std::vector<Record> splitCsv(const std::string& text) {
     return records;
 }
 
-std::optional<Date> parseIso(const std::string& s) {
+}  // namespace
+
+namespace importRules {
+
+std::optional<Date> isoDate(const std::string& s) {
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
     for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
         if (s[i] < '0' || s[i] > '9') return std::nullopt;
@@ -415,14 +448,14 @@ std::optional<Date> parseIso(const std::string& s) {
     return Date{y, m, d};
 }
 
-std::optional<int> parseMood(const std::string& word) {
+std::optional<int> mood(const std::string& word) {
     std::string w = lower(word);
     for (int i = 0; i < 3; ++i)
         if (w == moodWords[i]) return i + 1;
     return std::nullopt;
 }
 
-std::optional<int> parseRepeat(const std::string& word) {
+std::optional<int> repeat(const std::string& word) {
     std::string w = lower(word);
     for (int i = 0; i < 4; ++i)
         if (w == lower(repeatWords[i])) return i + 1;
@@ -436,7 +469,6 @@ bool validTime(const std::string& t) {
     return std::stoi(t.substr(0, 2)) < 24 && std::stoi(t.substr(3, 2)) < 60;
 }
 
-// The occurrence dates of a group from its first to its last date, as the editor makes them.
 std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last) {
     if (last < first) return std::nullopt;
     if (repeat == 1) {
@@ -450,6 +482,146 @@ std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last) {
     std::erase_if(dates, [&](const Date& d) { return last < d; });
     if (dates.back() != last) return std::nullopt;
     return dates;
+}
+
+namespace {
+
+Checked checkMood(int line, Date date, const std::vector<std::string>& f) {
+    auto m = mood(field(f, Field::mood));
+    if (!m)
+        return BadLine{line,
+                       "\"" + field(f, Field::mood) + "\" is not a mood (happy, so-so or sad)"};
+    return MoodLine{line,
+                    {.year = date.year,
+                     .month = date.month,
+                     .day = date.day,
+                     .mood = *m,
+                     .lookingForward = field(f, Field::lookingForward),
+                     .achieved = field(f, Field::achieved),
+                     .grateful = field(f, Field::grateful)}};
+}
+
+Checked checkReminder(int line, Date date, const std::vector<std::string>& f) {
+    const std::string &text = field(f, Field::reminder), &time = field(f, Field::time),
+                      &repeatWord = field(f, Field::repeat), &soundText = field(f, Field::sound),
+                      &lastText = field(f, Field::lastDate);
+    auto r = repeat(repeatWord);
+    auto sound = soundText.empty() ? std::optional<int>(1) : whole(soundText);
+    auto last = lastText.empty() ? std::optional<Date>(date) : isoDate(lastText);
+    if (text.empty()) return BadLine{line, "a reminder without its text"};
+    if (!validTime(time)) return BadLine{line, "\"" + time + "\" is not a time (HH:MM)"};
+    if (!r)
+        return BadLine{line,
+                       "\"" + repeatWord + "\" is not a repeat (Never, Daily, Weekly or Monthly)"};
+    if (!sound || *sound < 1) return BadLine{line, "\"" + soundText + "\" is not a sound number"};
+    if (!last) return BadLine{line, "\"" + lastText + "\" is not a date (YYYY-MM-DD)"};
+    auto dates = groupDates(date, *r, *last);
+    if (!dates)
+        return BadLine{
+            line, "the last date " + lastText + " does not follow from the first and the repeat"};
+    return ReminderLine{line, text, time, *r, *sound, *std::move(dates)};
+}
+
+}  // namespace
+
+Checked checkLine(int line, const std::vector<std::string>& f) {
+    if (f.size() != header().size())
+        return BadLine{line, std::to_string(f.size()) + " fields where " +
+                                 std::to_string(header().size()) + " belong"};
+    for (const auto& text : f)
+#if defined(__EMSCRIPTEN__)
+        // The browser has no GLib: the engine's own reading of UTF-8, with GLib's rule that a
+        // NUL byte does not belong in a text.
+        if (!engine::core::utf8::isValid(text) || text.find('\0') != std::string::npos)
+#else
+        if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+#endif
+            return BadLine{line, "text that is not valid UTF-8"};
+    auto date = isoDate(field(f, Field::date));
+    if (!date) return BadLine{line, "\"" + field(f, Field::date) + "\" is not a date (YYYY-MM-DD)"};
+    std::string kind = lower(field(f, Field::kind));
+    if (kind == "mood") return checkMood(line, *date, f);
+    if (kind == "reminder") return checkReminder(line, *date, f);
+    return BadLine{line, "\"" + field(f, Field::kind) + "\" is neither mood nor reminder"};
+}
+
+bool sameReminder(const StoredGroup& stored, const ReminderLine& line) {
+    return stored.text == line.text && stored.time == line.time && stored.repeat == line.repeat &&
+           stored.first == line.dates.front();
+}
+
+}  // namespace importRules
+
+namespace {
+
+using namespace importRules;
+
+// What the import knows of the diary and of the file's lines so far, and what it will write.
+struct Merge {
+    std::map<Date, stores::CalendarRow> storedMoods;
+    std::vector<StoredGroup> storedGroups;
+    std::map<Date, int> fileDates;  ///< a mood date's first line in the file
+    int nextGroup = 1;
+    /// The rows to write, in the file's order, so that a diary read back keeps its own order.
+    std::vector<stores::CalendarRow> rows;
+    std::vector<stores::Reminder> occurrences;
+    int moodsAdded = 0, groupsAdded = 0;
+};
+
+Merge mergeInto(const std::vector<stores::CalendarRow>& stored) {
+    Merge m;
+    m.storedMoods = moodsByDate(stored);
+    for (const auto& [id, g] : reminderGroups(stored))
+        m.storedGroups.push_back({g.text, g.time, whole(g.curRepeat).value_or(0), g.first});
+    m.nextGroup = stores::nextReminderGroup(stored);
+    return m;
+}
+
+// Resolves a checked mood line against the diary and the lines before it: a date already in
+// the file is a bad line, a date the diary has keeps its mood, any other is added.
+void resolve(const MoodLine& l, Merge& m, ImportReport& report) {
+    const Date date{l.entry.year, l.entry.month, l.entry.day};
+    if (auto seen = m.fileDates.find(date); seen != m.fileDates.end()) {
+        report.bad.push_back(
+            {l.line, isoDate(date) + " is already on line " + std::to_string(seen->second)});
+        return;
+    }
+    m.fileDates[date] = l.line;
+    if (auto old = m.storedMoods.find(date); old != m.storedMoods.end()) {
+        ++report.kept;
+        report.keptNotes.push_back("line " + std::to_string(l.line) + ": " + isoDate(date) +
+                                   " kept as " + moodWord(old->second.mood) + " (the file has " +
+                                   moodWords[l.entry.mood - 1] + ")");
+        return;
+    }
+    m.rows.push_back(stores::storedRow(l.entry));
+    ++m.moodsAdded;
+}
+
+// Resolves a checked reminder line: the stored group itself is kept, any other is a new group.
+void resolve(const ReminderLine& l, Merge& m, ImportReport& report) {
+    bool known = std::any_of(m.storedGroups.begin(), m.storedGroups.end(),
+                             [&](const StoredGroup& g) { return sameReminder(g, l); });
+    if (known) {
+        ++report.kept;
+        report.keptNotes.push_back("line " + std::to_string(l.line) + ": the reminder \"" + l.text +
+                                   "\" is already there");
+        return;
+    }
+    for (const Date& d : l.dates) {
+        stores::Reminder r{.year = d.year,
+                           .month = d.month,
+                           .day = d.day,
+                           .time = l.time,
+                           .text = l.text,
+                           .sound = l.sound,
+                           .curRepeat = l.repeat,
+                           .repeatId = m.nextGroup};
+        m.rows.push_back(stores::storedRow(r));
+        m.occurrences.push_back(r);
+    }
+    ++m.nextGroup;
+    ++m.groupsAdded;
 }
 
 }  // namespace
@@ -471,137 +643,21 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
         report.error = "the diary could not be read";
         return report;
     }
-    const auto& stored = *read;
-    auto storedMoods = moodsByDate(stored);
-    auto storedGroups = reminderGroups(stored);
-
-    // The rows to write, in the file's order, so that a diary read back keeps its own order.
-    std::vector<stores::CalendarRow> rows;
-    int moodsAdded = 0, groupsAdded = 0;
-    int group = stores::nextReminderGroup(stored);
-    std::vector<stores::ReminderOccurrence> occurrences;
-    std::map<Date, int> fileDates;  // a mood date's first line in the file
-    auto bad = [&](int line, std::string reason) {
-        report.bad.push_back({line, std::move(reason)});
-    };
-
+    Merge merge = mergeInto(*read);
     for (size_t i = 1; i < records.size(); ++i) {
         const Record& r = records[i];
         if (!r.fault.empty()) {
-            bad(r.line, r.fault);
+            report.bad.push_back({r.line, r.fault});
             continue;
         }
-        if (r.fields.size() != header().size()) {
-            bad(r.line, std::to_string(r.fields.size()) + " fields where " +
-                            std::to_string(header().size()) + " belong");
-            continue;
-        }
-        bool utf8 = true;
-        for (const auto& f : r.fields)
-#if defined(__EMSCRIPTEN__)
-            // The browser has no GLib: the engine's own reading of UTF-8, with GLib's rule that
-            // a NUL byte does not belong in a text.
-            if (!engine::core::utf8::isValid(f) || f.find('\0') != std::string::npos) utf8 = false;
-#else
-            if (!g_utf8_validate(f.data(), static_cast<gssize>(f.size()), nullptr)) utf8 = false;
-#endif
-        if (!utf8) {
-            bad(r.line, "text that is not valid UTF-8");
-            continue;
-        }
-        const auto& f = r.fields;
-        auto date = parseIso(f[1]);
-        if (!date) {
-            bad(r.line, "\"" + f[1] + "\" is not a date (YYYY-MM-DD)");
-            continue;
-        }
-        std::string kind = lower(f[0]);
-        if (kind == "mood") {
-            auto mood = parseMood(f[2]);
-            if (!mood) {
-                bad(r.line, "\"" + f[2] + "\" is not a mood (happy, so-so or sad)");
-                continue;
-            }
-            if (auto seen = fileDates.find(*date); seen != fileDates.end()) {
-                bad(r.line, isoDate(*date) + " is already on line " + std::to_string(seen->second));
-                continue;
-            }
-            fileDates[*date] = r.line;
-            if (auto old = storedMoods.find(*date); old != storedMoods.end()) {
-                ++report.kept;
-                report.keptNotes.push_back(
-                    "line " + std::to_string(r.line) + ": " + isoDate(*date) + " kept as " +
-                    moodWord(old->second.mood) + " (the file has " + moodWords[*mood - 1] + ")");
-                continue;
-            }
-            stores::CalendarRow row;
-            row.year = std::to_string(date->year);
-            row.month = std::to_string(date->month);
-            row.day = std::to_string(date->day);
-            row.time = "0";
-            row.type = "mood";
-            row.mood = std::to_string(*mood);
-            row.text1 = f[3];
-            row.text2 = f[4];
-            row.text3 = f[5];
-            row.repeatId = row.notificationId = "1";
-            rows.push_back(std::move(row));
-            ++moodsAdded;
-        } else if (kind == "reminder") {
-            auto repeat = parseRepeat(f[8]);
-            auto sound = f[9].empty() ? std::optional<int>(1) : whole(f[9]);
-            auto last = f[10].empty() ? date : parseIso(f[10]);
-            if (f[6].empty()) {
-                bad(r.line, "a reminder without its text");
-            } else if (!validTime(f[7])) {
-                bad(r.line, "\"" + f[7] + "\" is not a time (HH:MM)");
-            } else if (!repeat) {
-                bad(r.line, "\"" + f[8] + "\" is not a repeat (Never, Daily, Weekly or Monthly)");
-            } else if (!sound || *sound < 1) {
-                bad(r.line, "\"" + f[9] + "\" is not a sound number");
-            } else if (!last) {
-                bad(r.line, "\"" + f[10] + "\" is not a date (YYYY-MM-DD)");
-            } else if (auto dates = groupDates(*date, *repeat, *last); !dates) {
-                bad(r.line,
-                    "the last date " + f[10] + " does not follow from the first and the repeat");
-            } else {
-                bool known = std::any_of(storedGroups.begin(), storedGroups.end(), [&](auto& g) {
-                    return g.second.text == f[6] && g.second.time == f[7] &&
-                           whole(g.second.curRepeat) == repeat && g.second.first == *date;
-                });
-                if (known) {
-                    ++report.kept;
-                    report.keptNotes.push_back("line " + std::to_string(r.line) +
-                                               ": the reminder \"" + f[6] + "\" is already there");
-                    continue;
-                }
-                for (const Date& d : *dates) {
-                    stores::CalendarRow row;
-                    row.year = std::to_string(d.year);
-                    row.month = std::to_string(d.month);
-                    row.day = std::to_string(d.day);
-                    row.time = f[7];
-                    row.type = "reminder";
-                    row.mood = "1";
-                    row.text1 = f[6];
-                    row.sound = std::to_string(*sound);
-                    row.curRepeat = std::to_string(*repeat);
-                    row.repeatId = std::to_string(group);
-                    row.notificationId = "1";
-                    rows.push_back(row);
-                    occurrences.push_back({.year = d.year,
-                                           .month = d.month,
-                                           .day = d.day,
-                                           .time = f[7],
-                                           .text = f[6],
-                                           .sound = *sound});
-                }
-                ++group;
-                ++groupsAdded;
-            }
-        } else {
-            bad(r.line, "\"" + f[0] + "\" is neither mood nor reminder");
-        }
+        std::visit(
+            [&](const auto& checked) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(checked)>, BadLine>)
+                    report.bad.push_back(checked);
+                else
+                    resolve(checked, merge, report);
+            },
+            checkLine(r.line, r.fields));
     }
 
     if (!report.bad.empty() && !skipBad) {
@@ -610,17 +666,17 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
         return report;
     }
 
-    if (!stores::insertRows(rows)) {
+    if (!stores::insertRows(merge.rows)) {
         report.error = "the diary refused the import; nothing was written";
         return report;
     }
     report.written = true;
-    report.added = moodsAdded + groupsAdded;
+    report.added = merge.moodsAdded + merge.groupsAdded;
 
     // Like a saved reminder: each occurrence still to come gets its notification.
     if (auto* n = notifications) {
         std::time_t now = engine::Engine::current().system.time();
-        for (const auto& o : occurrences) {
+        for (const auto& o : merge.occurrences) {
             auto clock = calendar::entryClock(o.time).value_or(std::pair<int, int>{0, 0});
             double seconds =
                 calendar::secondsUntil({o.year, o.month, o.day}, clock.first, clock.second, now);

@@ -11,6 +11,7 @@
 // file read back gives the same rows. Event thread only (it uses the stores).
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/helpers/calendarModel.hpp"
@@ -21,7 +22,22 @@ namespace app::diaryExport {
 
 using calendar::Date;
 
-/// The header line's fields, in order.
+/// The file's fields, in the header's order: what the export writes where and the import reads
+/// from where.
+enum class Field {
+    kind,
+    date,
+    mood,
+    lookingForward,
+    achieved,
+    grateful,
+    reminder,
+    time,
+    repeat,
+    sound,
+    lastDate,
+};
+/// The header line's fields, in order: one name a `Field`.
 const std::vector<std::string>& header();
 
 /// A field as RFC 4180 writes it: quoted (inner quotes doubled) when it holds a comma, a
@@ -84,6 +100,53 @@ struct ImportReport {
     bool written = false;  ///< the transaction committed
     std::string error;     ///< the whole file was refused (unreadable, no header, refused write)
 };
+/// The import's steps, each rule a function of its own: a record is checked into a mood line
+/// or a reminder line (or found bad), then resolved against the diary (added, or kept as it
+/// stands), and the lines to add are written together.
+namespace importRules {
+
+/// A mood line of the file, checked.
+struct MoodLine {
+    int line = 0;
+    stores::MoodEntry entry;
+};
+/// A reminder line of the file, checked: its group's occurrences from the first date on.
+struct ReminderLine {
+    int line = 0;
+    std::string text, time;
+    int repeat = 1, sound = 1;
+    std::vector<Date> dates;
+};
+/// What checking a record gives: one of the two lines, or why it is bad.
+using Checked = std::variant<MoodLine, ReminderLine, BadLine>;
+
+/// "2026-03-14" as a real date; nothing for any other form or a day the month lacks.
+std::optional<Date> isoDate(const std::string& text);
+/// "happy", "so-so" or "sad" (in any case) as 3, 2 or 1.
+std::optional<int> mood(const std::string& word);
+/// "Never", "Daily", "Weekly" or "Monthly" (in any case) as 1 to 4.
+std::optional<int> repeat(const std::string& word);
+/// "HH:MM" on the 24-hour clock.
+bool validTime(const std::string& text);
+/// The occurrence dates of a group from its first to its last date, as the editor makes them;
+/// nothing when the last does not follow from the first and the repeat, or the group would
+/// be too long to be a reminder.
+std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last);
+/// Checks one record (its 1-based line and its fields).
+Checked checkLine(int line, const std::vector<std::string>& fields);
+
+/// A stored reminder group as the import compares it.
+struct StoredGroup {
+    std::string text, time;
+    int repeat = 1;
+    Date first;
+};
+/// The conflict rule for reminders: a line is the stored group itself, and kept, when text,
+/// time, repeat and first date all match; any other line is a reminder of its own.
+bool sameReminder(const StoredGroup& stored, const ReminderLine& line);
+
+}  // namespace importRules
+
 /// Merges a CSV text into the diary in one transaction: a date without a mood entry gets the
 /// file's; a date with one keeps it (reported with both moods); a reminder group already
 /// stored (same text, time, repeat and first date) is kept. With any bad line nothing is

@@ -55,13 +55,54 @@ Frame::~Frame() {
     utilities::closeMenuOf(screen_.view());
 }
 
+namespace {
+
+// The frame's sizes on one device profile: the tablet's smaller bars and type, or the phone's.
+struct FrameLayout {
+    float barHeight;  ///< the bottom bar
+    float titleSize;
+    float menuSize, menuInset;  ///< the menu button and its left edge
+    /// The Back button's arrow, its left edge and the word; its centre line stands this far
+    /// above the bottom safe inset.
+    float arrowSize, arrowInset, backWordSize, backAbove;
+    /// The Back button's touch area: a fixed width, or (0) as wide as the word reaches; a
+    /// fixed height, or (0) the bar's.
+    float backWidth, backHeight;
+};
+
+FrameLayout frameLayout(const FrameDef& def) {
+    if (isTablet)
+        return {.barHeight = def.tabletBarHeight,
+                .titleSize = 12,
+                .menuSize = 25,
+                .menuInset = 6,
+                .arrowSize = 18,
+                .arrowInset = 4,
+                .backWordSize = 12,
+                .backAbove = def.tabletBarHeight / 2,
+                .backWidth = 0,
+                .backHeight = 0};
+    return {.barHeight = navBarHeightSafe,
+            .titleSize = 20,
+            .menuSize = 44,
+            .menuInset = 0,
+            .arrowSize = 44,
+            .arrowInset = 0,
+            .backWordSize = 22,
+            .backAbove = navBarHeight / 2,
+            .backWidth = 100,
+            .backHeight = 44};
+}
+
+}  // namespace
+
 float Frame::contentTop() const {
     return def_.header ? headerHeightSafe : yTopSafe;
 }
 
 float Frame::contentBottom() const {
     if (!def_.bottomBar) return contentHeight - yBotSafe;
-    return contentHeight - (isTablet ? def_.tabletBarHeight : navBarHeightSafe);
+    return contentHeight - frameLayout(def_).barHeight;
 }
 
 void Frame::buildHeader() {
@@ -76,15 +117,16 @@ void Frame::buildHeader() {
     divider->stroke = fg;
     divider->strokeWidth = 1;
 
+    const FrameLayout L = frameLayout(def_);
     float middle = yTopSafe + headerHeight / 2;
     title_ = display::newText(header_.get(), def_.title, contentWidth / 2, middle, roman,
-                              isTablet ? 12.0f : 20.0f, 0, display::Align::center);
+                              L.titleSize, 0, display::Align::center);
     title_->fill = def_.colors.text();
 
     if (def_.menuButton) {
-        float size = isTablet ? 25.0f : 44.0f;
+        float size = L.menuSize;
         menuButton_ = display::newImageRect(header_.get(), "images/menu.png", size, size);
-        menuButton_->x = isTablet ? 6 + size / 2 : size / 2;
+        menuButton_->x = L.menuInset + size / 2;
         menuButton_->y = middle;
         menuButton_->fill = fg;
         addButton(
@@ -96,7 +138,8 @@ void Frame::buildBottomBar() {
     bar_ = display::newGroup(&screen_.view());
     const Color& bg = def_.colors.background;
     const Color& fg = def_.colors.foreground;
-    float height = isTablet ? def_.tabletBarHeight : navBarHeightSafe;
+    const FrameLayout L = frameLayout(def_);
+    float height = L.barHeight;
     float top = contentHeight - height;
     auto bar =
         display::newRect(bar_.get(), contentWidth / 2, top + height / 2, contentWidth, height);
@@ -106,22 +149,22 @@ void Frame::buildBottomBar() {
     divider->strokeWidth = 1;
     if (!def_.backButton) return;
 
-    float middle = contentHeight - yBotSafe - (isTablet ? height / 2 : navBarHeight / 2);
+    float middle = contentHeight - yBotSafe - L.backAbove;
     // Arrow, word and an invisible touch area in one group, so the whole button dims while
     // held and its bounds are the touch area's.
     backArea_ = display::newGroup(bar_.get());
-    float arrowSize = isTablet ? 18.0f : 44.0f;
+    float arrowSize = L.arrowSize;
     auto arrow = display::newImageRect(backArea_.get(), "images/back.png", arrowSize, arrowSize);
-    arrow->x = isTablet ? 4 + arrowSize / 2 : arrowSize / 2;
+    arrow->x = L.arrowInset + arrowSize / 2;
     arrow->y = middle;
     arrow->fill = fg;
     auto word = display::newText(backArea_.get(), "Back", arrow->x + arrowSize / 2, middle, thin,
-                                 isTablet ? 12.0f : 22.0f);
+                                 L.backWordSize);
     word->anchorX = 0;
     word->fill = def_.colors.text();
 
-    float w = isTablet ? word->contentBounds().xMax : 100.0f;
-    float h = isTablet ? height : 44.0f;
+    float w = L.backWidth > 0 ? L.backWidth : word->contentBounds().xMax;
+    float h = L.backHeight > 0 ? L.backHeight : height;
     display::newTouchArea(backArea_.get(), w / 2, middle, w, h);
     addButton(
         backArea_, [this] { back(); }, "back");
@@ -130,16 +173,23 @@ void Frame::buildBottomBar() {
 void Frame::addButton(const display::ObjectPtr& object, std::function<void()> action,
                       std::string id) {
     if (!id.empty() && object->id.empty()) object->id = std::move(id);
-    input::onRelease(Engine::current().input, *object, std::move(action),
+    input::onRelease(screen_.engine().input, *object, std::move(action),
                      {.enabled = [this] { return !ignorePresses; }});
 }
 
-void Frame::addLink(const display::ObjectPtr& object, std::string key, int sceneInfoIndex,
+void Frame::addLink(const display::ObjectPtr& object, ScreenKey key, int sceneInfoIndex,
                     std::string id) {
     addButton(
+        object, [this, key, sceneInfoIndex] { openScreen(key, forwardEffect, sceneInfoIndex); },
+        std::move(id));
+}
+
+void Frame::addNamedLink(const display::ObjectPtr& object, std::string name, int sceneInfoIndex,
+                         std::string id) {
+    addButton(
         object,
-        [this, key = std::move(key), sceneInfoIndex] {
-            openScreen(key, forwardEffect, sceneInfoIndex);
+        [this, name = std::move(name), sceneInfoIndex] {
+            openNamedScreen(name, forwardEffect, sceneInfoIndex);
         },
         std::move(id));
 }

@@ -8,9 +8,9 @@
 //     frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Calendar",
 //                                                      .colors = topicColors(1),
 //                                                      .whiteBackground = true,
-//                                                      .backTarget = "wellbeing",
+//                                                      .backTarget = wellbeingKey,
 //                                                      .backIndex = 1});
-//     frame_->addLink(button, "calendar", 1);                // opens "calendar" with index 1
+//     frame_->addLink(button, calendarKey, 1);               // opens "calendar" with index 1
 //     frame_->addButton(save, [this] { save(); }, "save");   // an action of its own
 //     frame_->onBack = [this] { return closeEditor(); };      // true: Back handled here
 //     frame_->natives = {utilities::nativeOf(field)};        // hidden by the side menu
@@ -70,7 +70,7 @@ struct FrameDef {
     float tabletBarHeight = 28;
     /// Back arrow, word and touch area in the bottom bar.
     bool backButton = true;
-    std::string backTarget = "home";
+    ScreenKey backTarget = scenes::homeKey;
     int backIndex = 0;
 };
 
@@ -85,6 +85,10 @@ class Frame {
     Frame& operator=(const Frame&) = delete;
 
     const FrameDef& def() const { return def_; }
+
+    /// The screen the frame belongs to.
+
+    engine::scene::Scene& screen() const { return screen_; }
     engine::display::Group& content() { return *content_; }
     /// The header group (add header buttons here), and the bottom bar group (null without one).
     engine::display::Group* header() { return header_.get(); }
@@ -104,8 +108,11 @@ class Frame {
     void addButton(const engine::display::ObjectPtr& object, std::function<void()> action,
                    std::string id = "");
     /// A button that opens screen `key` with `sceneInfoIndex`, with `forwardEffect`.
-    void addLink(const engine::display::ObjectPtr& object, std::string key, int sceneInfoIndex = 0,
+    void addLink(const engine::display::ObjectPtr& object, ScreenKey key, int sceneInfoIndex = 0,
                  std::string id = "");
+    /// As `addLink`, for a screen named by content ("scenes.help_menu").
+    void addNamedLink(const engine::display::ObjectPtr& object, std::string name,
+                      int sceneInfoIndex = 0, std::string id = "");
     /// What the Back button does: asks `onBack` first, then goes to the back target sliding
     /// right.
     void back();

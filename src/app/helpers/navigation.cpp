@@ -13,10 +13,11 @@ std::string screenKey(const std::string& name) {
     return name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name;
 }
 
-bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex,
-                scene::Params extra, double time) {
+namespace {
+
+bool openRegistered(const std::string& k, scene::Effect effect, int sceneInfoIndex,
+                    scene::Params extra, double time) {
     auto& scenes = Engine::current().scenes;
-    std::string k = screenKey(key);
     if (!scenes.isRegistered(k)) {
         core::log("navigation: the screen \"" + k + "\" is not in this build yet");
         return false;
@@ -24,6 +25,24 @@ bool openScreen(const std::string& key, scene::Effect effect, int sceneInfoIndex
     extra.set("sceneName", k).set("sceneInfoIndex", sceneInfoIndex);
     return scenes.gotoScene(
         k, {.effect = effect, .time = time < 0 ? sceneTransSpeed : time, .params = extra});
+}
+
+}  // namespace
+
+ScreenKey calendarScreen() {
+    // The tablet's calendar is a screen of its own, not the phone's laid out larger.
+    return isTablet ? scenes::calendaripadKey : scenes::calendarKey;
+}
+
+bool openScreen(ScreenKey key, scene::Effect effect, int sceneInfoIndex, scene::Params extra,
+                double time) {
+    return openRegistered(key.str(), effect, sceneInfoIndex, std::move(extra), time);
+}
+
+bool openNamedScreen(std::string_view name, scene::Effect effect, int sceneInfoIndex,
+                     scene::Params extra, double time) {
+    return openRegistered(screenKey(std::string(name)), effect, sceneInfoIndex, std::move(extra),
+                          time);
 }
 
 }  // namespace app

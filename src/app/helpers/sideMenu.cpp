@@ -60,16 +60,36 @@ display::Group* menuGroup() {
 
 namespace {
 
+// The menu's sizes on one device profile: how far the screen slides aside, and each row's
+// touch area, separator and label.
+struct MenuLayout {
+    float slide, labelX, areaWidth, areaHeight, separatorEnd, labelSize, labelWidth;
+};
+const MenuLayout phoneMenu{.slide = 200,
+                           .labelX = 100,
+                           .areaWidth = 200,
+                           .areaHeight = 44,
+                           .separatorEnd = 160,
+                           .labelSize = 15,
+                           .labelWidth = 140};
+const MenuLayout tabletMenu{.slide = 120,
+                            .labelX = 60,
+                            .areaWidth = 120,
+                            .areaHeight = 35,
+                            .separatorEnd = 100,
+                            .labelSize = 10,
+                            .labelWidth = 120};
+
 struct MenuItem {
     std::string text, key;
     int index = 0;
 };
 
 std::vector<MenuItem> menuItems() {
-    std::vector<MenuItem> items{{"Home", "home", 0}};
+    std::vector<MenuItem> items{{"Home", scenes::homeKey.str(), 0}};
     int i = 1;
     for (const auto& t : menuInfo()) items.push_back({t.text, t.sceneName, i++});
-    items.push_back({"Play the Game", "gameMenu", 0});
+    items.push_back({"Play the Game", scenes::gameMenuKey.str(), 0});
     return items;
 }
 
@@ -106,7 +126,7 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
     edge->stroke = {0.8f, 0.8f, 0.8f, 1};
     edge->strokeWidth = 1;
 
-    e.tweens.to(viewPtr, {.time = 160, .x = isTablet ? 120.0f : 200.0f});
+    e.tweens.to(viewPtr, {.time = 160, .x = forDevice(phoneMenu, tabletMenu).slide});
 
     auto close = [viewPtr, group, closing, shield, edge, natives]() {
         if (*closing) return;
@@ -132,9 +152,10 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
                               scene::Params p;
                               p.set("sceneName", "scenes." + key).set("sceneInfoIndex", index);
                               Engine::current().scenes.gotoScene(
-                                  "loading", {.effect = scene::Effect::none, .params = p});
+                                  scenes::loadingKey.str(),
+                                  {.effect = scene::Effect::none, .params = p});
                           } else {
-                              openScreen(key, scene::Effect::fromRight, index);
+                              openNamedScreen(key, scene::Effect::fromRight, index);
                           }
                           Engine::current().timers.after(sceneTransSpeed,
                                                          [group] { removeMenuGroup(group); });
@@ -153,10 +174,12 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
             e.tweens.to(line, {.time = 200, .delay = delay, .alpha = 1.0f});
         }
     };
+    // Tablets give each row 35 units from the top; phones share the height under the header.
+    const MenuLayout& L = forDevice(phoneMenu, tabletMenu);
     float rowH = isTablet ? 35.0f : (h - 55 - yTopSafe - yBotSafe) / n;
-    float labelX = isTablet ? 60.0f : 100.0f;
-    float areaW = isTablet ? 120.0f : 200.0f;
-    float areaH = isTablet ? 35.0f : 44.0f;
+    float labelX = L.labelX;
+    float areaW = L.areaWidth;
+    float areaH = L.areaHeight;
     if (isTablet)
         separator(0, 60, 100, 0);
     else
@@ -172,13 +195,12 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
             sepY = std::floor(44 + yTopSafe + i * rowH);
             centreY = sepY - rowH / 2;
         }
-        separator(sepY, labelX, isTablet ? 100.0f : 160.0f, 20 + 40.0 * i);
+        separator(sepY, labelX, L.separatorEnd, 20 + 40.0 * i);
 
         auto area = display::newTouchArea(group.get(), labelX, centreY, areaW, areaH);
         area->id = "menu:" + item.text;
-        auto label = display::newText(group.get(), item.text, -100, centreY, italic,
-                                      isTablet ? 10.0f : 15.0f, isTablet ? 120.0f : 140.0f,
-                                      display::Align::center);
+        auto label = display::newText(group.get(), item.text, -100, centreY, italic, L.labelSize,
+                                      L.labelWidth, display::Align::center);
         // The menu lies on white; its grey is darkened just enough to read there.
         label->fill = display::darkenedFor(grey, {1, 1, 1, 1}, 4.5f);
         label->alpha = 0;
@@ -187,8 +209,8 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         auto pick = [item, close, leave, closing] {
             if (*closing) return;
             std::string current = Engine::current().scenes.currentKey();
-            if (current == "help_menu" && item.key == "help_menu") {
-                if (Engine::current().scenes.isRegistered("loading"))
+            if (current == scenes::helpMenuKey.name && item.key == scenes::helpMenuKey.name) {
+                if (Engine::current().scenes.isRegistered(scenes::loadingKey.str()))
                     leave(item.key, item.index, true);
             } else if (current == item.key) {
                 close();

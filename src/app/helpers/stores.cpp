@@ -274,26 +274,45 @@ void syncFolder(const std::string& dir) {
     ::close(fd);
 }
 
-const char* const calendarColumns =
-    "id, year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
-    "notificationId";
+// The diary's column names joined by ", ", each followed by `each` ("mood = ?"); only those a
+// save rewrites when `onlyRewritten`.
+std::string diaryColumnList(const char* each = "", bool onlyRewritten = false) {
+    std::string list;
+    for (const DiaryColumn& c : diaryColumns()) {
+        if (onlyRewritten && !c.rewrittenBySave) continue;
+        list += (list.empty() ? "" : ", ") + std::string(c.name) + each;
+    }
+    return list;
+}
+
+// "?, ?, ..." for every column.
+std::string diaryPlaceholders() {
+    std::string list;
+    for (size_t i = 0; i < diaryColumns().size(); ++i) list += i ? ", ?" : "?";
+    return list;
+}
+
+const std::string& selectDiary() {
+    static const std::string sql = "SELECT id, " + diaryColumnList() + " FROM info";
+    return sql;
+}
+
+const std::string& insertDiaryRow() {
+    static const std::string sql =
+        "INSERT INTO info (" + diaryColumnList() + ") VALUES (" + diaryPlaceholders() + ")";
+    return sql;
+}
 
 CalendarRow calendarRow(const Statement& s) {
     CalendarRow r;
     r.id = s.id();
-    r.year = s.text("year");
-    r.month = s.text("month");
-    r.day = s.text("day");
-    r.time = s.text("time");
-    r.type = s.text("type");
-    r.mood = s.text("mood");
-    r.text1 = s.text("text1");
-    r.text2 = s.text("text2");
-    r.text3 = s.text("text3");
-    r.sound = s.text("sound");
-    r.curRepeat = s.text("curRepeat");
-    r.repeatId = s.text("repeatId");
-    r.notificationId = s.text("notificationId");
+    for (const DiaryColumn& c : diaryColumns()) r.*c.stored = s.text(c.name);
+    return r;
+}
+
+CalendarRow rowOf(const std::vector<std::string>& texts) {
+    CalendarRow r;
+    for (size_t i = 0; i < texts.size(); ++i) r.*diaryColumns()[i].stored = texts[i];
     return r;
 }
 
@@ -306,8 +325,7 @@ Read<std::vector<CalendarRow>> readCalendarWhere(const std::string& where,
                                                  bool byIndex = false) {
     std::vector<CalendarRow> rows;
     Connection db(calendarFile);
-    Statement s = db.prepare(std::string("SELECT ") + calendarColumns + " FROM info" + where +
-                             (byIndex ? "" : " ORDER BY id"));
+    Statement s = db.prepare(selectDiary() + where + (byIndex ? "" : " ORDER BY id"));
     s.bindAll(values);
     while (s.step()) rows.push_back(calendarRow(s));
     if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
@@ -337,9 +355,8 @@ void createAll() {
                  "?)",
          .seedValues = {"1", "false", "0", "0", "1", "1"}},
         {.file = calendarFile,
-         .create = "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, "
-                   "time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
-                   "notificationId)",
+         .create =
+             "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, " + diaryColumnList() + ")",
          .indexes =
              {
                  // The mood entries by date, for the trends screen: small (one row a recorded
@@ -560,36 +577,95 @@ Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup) {
     return next.value_or(1);
 }
 
+const std::vector<DiaryColumn>& diaryColumns() {
+    // Numbers as decimal text; a mood entry has time "0", mood "1" marks every reminder, and
+    // the columns a kind does not use hold "" (a reminder's second and third answers, a mood's
+    // sound and repeat).
+    static const std::vector<DiaryColumn> columns = {
+        {"year", &CalendarRow::year, [](const MoodEntry& e) { return std::to_string(e.year); },
+         [](const Reminder& r) { return std::to_string(r.year); }},
+        {"month", &CalendarRow::month, [](const MoodEntry& e) { return std::to_string(e.month); },
+         [](const Reminder& r) { return std::to_string(r.month); }},
+        {"day", &CalendarRow::day, [](const MoodEntry& e) { return std::to_string(e.day); },
+         [](const Reminder& r) { return std::to_string(r.day); }},
+        {"time", &CalendarRow::time, [](const MoodEntry&) { return std::string("0"); },
+         [](const Reminder& r) { return r.time; }},
+        {"type", &CalendarRow::type, [](const MoodEntry&) { return std::string("mood"); },
+         [](const Reminder&) { return std::string("reminder"); }},
+        {"mood", &CalendarRow::mood, [](const MoodEntry& e) { return std::to_string(e.mood); },
+         [](const Reminder&) { return std::string("1"); }, true},
+        {"text1", &CalendarRow::text1, [](const MoodEntry& e) { return e.lookingForward; },
+         [](const Reminder& r) { return r.text; }, true},
+        {"text2", &CalendarRow::text2, [](const MoodEntry& e) { return e.achieved; },
+         [](const Reminder&) { return std::string(); }, true},
+        {"text3", &CalendarRow::text3, [](const MoodEntry& e) { return e.grateful; },
+         [](const Reminder&) { return std::string(); }, true},
+        {"sound", &CalendarRow::sound, [](const MoodEntry&) { return std::string(); },
+         [](const Reminder& r) { return std::to_string(r.sound); }},
+        {"curRepeat", &CalendarRow::curRepeat, [](const MoodEntry&) { return std::string(); },
+         [](const Reminder& r) { return std::to_string(r.curRepeat); }},
+        {"repeatId", &CalendarRow::repeatId, [](const MoodEntry&) { return std::string("1"); },
+         [](const Reminder& r) { return std::to_string(r.repeatId); }},
+        {"notificationId", &CalendarRow::notificationId,
+         [](const MoodEntry&) { return std::string("1"); },
+         [](const Reminder& r) { return std::to_string(r.notificationId); }},
+    };
+    return columns;
+}
+
+std::vector<std::string> columnTexts(const MoodEntry& entry) {
+    std::vector<std::string> texts;
+    for (const DiaryColumn& c : diaryColumns()) texts.push_back(c.ofMood(entry));
+    return texts;
+}
+
+std::vector<std::string> columnTexts(const Reminder& reminder) {
+    std::vector<std::string> texts;
+    for (const DiaryColumn& c : diaryColumns()) texts.push_back(c.ofReminder(reminder));
+    return texts;
+}
+
+CalendarRow storedRow(const MoodEntry& entry) {
+    return rowOf(columnTexts(entry));
+}
+
+CalendarRow storedRow(const Reminder& reminder) {
+    return rowOf(columnTexts(reminder));
+}
+
+bool insertMoodEntry(const MoodEntry& entry) {
+    return runOne(calendarFile, insertDiaryRow(), columnTexts(entry));
+}
+
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
                      const std::string& text2, const std::string& text3) {
-    return runOne(
-        calendarFile,
-        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
-        "curRepeat, repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {std::to_string(year), std::to_string(month), std::to_string(day), "0", "mood",
-         std::to_string(mood), text1, text2, text3, "", "", "1", "1"});
+    return insertMoodEntry({year, month, day, mood, text1, text2, text3});
+}
+
+bool updateMoodEntry(std::int64_t id, const MoodEntry& entry) {
+    static const std::string sql =
+        "UPDATE info SET " + diaryColumnList(" = ?", true) + " WHERE id = ?";
+    std::vector<std::string> values;
+    for (const DiaryColumn& c : diaryColumns())
+        if (c.rewrittenBySave) values.push_back(c.ofMood(entry));
+    values.push_back(std::to_string(id));
+    return runOne(calendarFile, sql, values);
 }
 
 bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
                      const std::string& text3) {
-    return runOne(calendarFile,
-                  "UPDATE info SET mood = ?, text1 = ?, text2 = ?, text3 = ? WHERE id = ?",
-                  {std::to_string(mood), text1, text2, text3, std::to_string(id)});
+    return updateMoodEntry(
+        id, {.mood = mood, .lookingForward = text1, .achieved = text2, .grateful = text3});
 }
 
 bool insertReminders(const std::vector<ReminderOccurrence>& occurrences) {
     Connection db(calendarFile);
-    Statement s = db.prepare(
-        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
-        "curRepeat, "
-        "repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement s = db.prepare(insertDiaryRow());
     if (!s.isValid()) return false;
     bool all = true;
     for (const auto& o : occurrences) {
         s.reset();
-        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time,
-                   "reminder", "1", o.text, "", "", std::to_string(o.sound),
-                   std::to_string(o.curRepeat), std::to_string(o.repeatId), "1"});
+        s.bindAll(columnTexts(o));
         if (!s.run()) all = false;
     }
     return all;
@@ -634,16 +710,11 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
     if (!db.isOpen() || !db.begin()) return false;
     // Any failure returns before the commit; the connection's close rolls the transaction back.
     if (replacedGroup && !deleteGroupRows(db, *replacedGroup)) return false;
-    Statement s = db.prepare(
-        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
-        "curRepeat, "
-        "repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement s = db.prepare(insertDiaryRow());
     if (!s.isValid()) return false;
     for (const auto& o : occurrences) {
         s.reset();
-        s.bindAll({std::to_string(o.year), std::to_string(o.month), std::to_string(o.day), o.time,
-                   "reminder", "1", o.text, "", "", std::to_string(o.sound),
-                   std::to_string(o.curRepeat), std::to_string(o.repeatId), "1"});
+        s.bindAll(columnTexts(o));
         if (!s.run()) return false;
     }
     return db.commit();
@@ -703,14 +774,13 @@ bool insertRows(const std::vector<CalendarRow>& rows) {
     Connection db(calendarFile);
     if (!db.isOpen() || !db.begin()) return false;
     // Any failure returns before the commit; the connection's close rolls the transaction back.
-    Statement s = db.prepare(
-        "INSERT INTO info (year, month, day, time, type, mood, text1, text2, text3, sound, "
-        "curRepeat, repeatId, notificationId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement s = db.prepare(insertDiaryRow());
     if (!s.isValid()) return false;
     for (const auto& r : rows) {
         s.reset();
-        s.bindAll({r.year, r.month, r.day, r.time, r.type, r.mood, r.text1, r.text2, r.text3,
-                   r.sound, r.curRepeat, r.repeatId, r.notificationId});
+        std::vector<std::string> texts;
+        for (const DiaryColumn& c : diaryColumns()) texts.push_back(r.*c.stored);
+        s.bindAll(texts);
         if (!s.run()) return false;
     }
     return db.commit();

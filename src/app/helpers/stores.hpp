@@ -170,13 +170,55 @@ bool insertScore(int score);
 /// Every game in stored order.
 Read<std::vector<ScoreRow>> readScores();
 
-/// One row of calendarInfo.db3: a mood entry (`type` "mood") or a reminder occurrence.
+/// One row of calendarInfo.db3 as it is stored: a mood entry (`type` "mood") or a reminder
+/// occurrence, every column its stored text.
 struct CalendarRow {
     std::int64_t id = 0;
     std::string year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId,
         notificationId;
     bool isMood() const { return type == "mood"; }
 };
+
+/// A day's mood entry as the app writes it.
+struct MoodEntry {
+    int year = 0, month = 0, day = 0;
+    int mood = 1;  ///< 1 sad, 2 so-so, 3 happy
+    /// What the user is looking forward to, has achieved and is grateful for.
+    std::string lookingForward, achieved, grateful;
+};
+
+/// One occurrence of a reminder as the app writes it.
+struct Reminder {
+    int year = 0, month = 0, day = 0;
+    std::string time;  ///< "06:30"
+    std::string text;
+    int sound = 1;      ///< 1-based index into the reminder sounds
+    int curRepeat = 1;  ///< 1 Never, 2 Daily, 3 Weekly, 4 Monthly
+    int repeatId = 1;   ///< the reminder group
+    int notificationId = 1;
+};
+using ReminderOccurrence = Reminder;
+
+/// A column of calendarInfo.db3's `info` after `id`, in stored order: its name, where a row
+/// keeps it, and the text a mood entry and a reminder store in it. The one list that every
+/// statement on the diary is built from.
+struct DiaryColumn {
+    const char* name;
+    std::string CalendarRow::*stored;
+    std::string (*ofMood)(const MoodEntry&);
+    std::string (*ofReminder)(const Reminder&);
+    /// Saving a day's mood again rewrites this column (the date, time and kind stay).
+    bool rewrittenBySave = false;
+};
+/// The diary's columns, in stored order.
+const std::vector<DiaryColumn>& diaryColumns();
+/// The stored texts of a mood entry, in column order.
+std::vector<std::string> columnTexts(const MoodEntry& entry);
+/// The stored texts of a reminder occurrence, in column order.
+std::vector<std::string> columnTexts(const Reminder& reminder);
+/// The row a mood entry or a reminder occurrence is stored as (its id 0).
+CalendarRow storedRow(const MoodEntry& entry);
+CalendarRow storedRow(const Reminder& reminder);
 /// Every row, in stored order.
 Read<std::vector<CalendarRow>> readCalendar();
 /// The rows whose `month` is the given month's text ("3").
@@ -200,22 +242,17 @@ Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> le
 /// reminder rows of `leftOutGroup`, found by walking the group index from the top.
 Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup);
 /// Inserts a mood entry for a date: time "0", type "mood", sound and curRepeat "",
-/// repeatId and notificationId "1". `mood` is 1 sad, 2 so-so, 3 happy.
+/// repeatId and notificationId "1".
+bool insertMoodEntry(const MoodEntry& entry);
+/// As above, from its parts; `mood` is 1 sad, 2 so-so, 3 happy.
 bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
                      const std::string& text2, const std::string& text3);
-/// Sets mood and texts of the row `id`; its date, time and type stay.
+/// Sets mood and answers of the row `id` to the entry's; its date, time and type stay.
+bool updateMoodEntry(std::int64_t id, const MoodEntry& entry);
+/// As above, from its parts.
 bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
                      const std::string& text3);
 
-/// One occurrence of a reminder as it is stored.
-struct ReminderOccurrence {
-    int year = 0, month = 0, day = 0;
-    std::string time;  ///< "06:30"
-    std::string text;
-    int sound = 1;      ///< 1-based index into the reminder sounds
-    int curRepeat = 1;  ///< 1 Never, 2 Daily, 3 Weekly, 4 Monthly
-    int repeatId = 1;   ///< the reminder group
-};
 /// Inserts the occurrences on one opening of the file, one statement each; true when all went in.
 bool insertReminders(const std::vector<ReminderOccurrence>& occurrences);
 /// Deletes the reminder rows of a group (mood entries stay whatever their repeatId).

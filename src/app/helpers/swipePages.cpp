@@ -43,7 +43,7 @@ bool SwipePager::onTouch(const input::TouchEvent& e) {
             lastIgnored_ = moving_;
             if (moving_) return true;
             // The rest of the touch stays here, even over a button the finger crosses.
-            Engine::current().input.setFocus(def_.surface.get(), e.id);
+            def_.screen->engine().input.setFocus(def_.surface.get(), e.id);
             begin(e);
             break;
         case input::Phase::moved:
@@ -55,7 +55,7 @@ bool SwipePager::onTouch(const input::TouchEvent& e) {
         case input::Phase::cancelled:
             if (!tracking_) break;
             tracking_ = false;
-            Engine::current().input.setFocus(nullptr, e.id);
+            def_.screen->engine().input.setFocus(nullptr, e.id);
             settle(e.phase == input::Phase::ended ? pressX_ - e.x : 0);
             break;
     }
@@ -80,7 +80,7 @@ void SwipePager::passSidewaysDrags(display::Object& button) {
         if (e.phase != input::Phase::moved || moving_ || tracking_) return false;
         float dx = std::fabs(e.x - e.xStart), dy = std::fabs(e.y - e.yStart);
         if (dx <= sidewaysSlop || dx < dy) return false;
-        Engine::current().input.takeTouch(def_.surface.get(), e.id);
+        def_.screen->engine().input.takeTouch(def_.surface.get(), e.id);
         begin(e);
         def_.strip->x = stripStart_ + (e.x - pressX_);
         display::markDirty();

@@ -42,7 +42,7 @@ std::function<void(bool)> FormSender::reply(std::function<void()> onAccepted) {
 }
 
 void FormSender::submitMembership(const std::string& name, const std::string& email,
-                                  const std::string& returnKey) {
+                                  ScreenKey returnKey) {
     if (sending_) return;
     if (!filledIn({name, email}, email)) {
         utilities::showAlert("Alert", membershipMissing, "OK");

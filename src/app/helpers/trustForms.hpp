@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/Screens.hpp"
 #include "engine/scene/Scene.hpp"
 
 namespace app::trustForms {
@@ -39,8 +40,7 @@ class FormSender {
 
     /// The membership submission: checks the fields, sends them as typed, and on acceptance
     /// shows "Submitted"; 200 ms after it closes, goes to `returnKey` sliding right.
-    void submitMembership(const std::string& name, const std::string& email,
-                          const std::string& returnKey);
+    void submitMembership(const std::string& name, const std::string& email, ScreenKey returnKey);
     /// The feedback submission: checks the fields, sends them as typed, and runs `accepted`
     /// once the back end took them (no alert).
     void submitFeedback(const std::string& name, const std::string& email,

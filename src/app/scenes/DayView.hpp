@@ -67,6 +67,8 @@ class CalendarDiary {
     /// Reads the months from `from` to `to`; shows "Diary Unavailable" when the read fails and
     /// the one before did not.
     void load(calendar::YearMonth from, calendar::YearMonth to);
+    /// Reads the same months again (after a save).
+    void reload() { load(from_, to_); }
     bool unreadable() const { return unreadable_; }
     calendar::EntryList& entries() { return entries_; }
     const calendar::EntryList& entries() const { return entries_; }

@@ -303,7 +303,7 @@ void ReminderEditor::nextSound() {
     sound_ = sound_ % static_cast<int>(sounds.size()) + 1;
     const auto& sound = sounds[static_cast<size_t>(sound_ - 1)];
     soundLabel_->setText(sound.name);
-    auto& audio = Engine::current().audio;
+    auto& audio = screen_.engine().audio;
     if (audio && def_.preview) {
         audio::AudioHandle& preview = *def_.preview;
         audio->stop(channels::reminderPreview);

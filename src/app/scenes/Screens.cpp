@@ -1,35 +1,47 @@
 #include "app/scenes/Screens.hpp"
 
-#include "app/scenes/calendar.hpp"
-#include "app/scenes/wellbeing.hpp"
-
 namespace app::scenes {
 
+const std::vector<Screen>& all() {
+    // One line per screen; a screen missing here leaves its tiles and menu items inert.
+    static const std::vector<Screen> table = {
+        {splashKey, makeSplash},
+        {homeKey, makeHome},
+        {aboutKey, makeAbout},
+        {loadingKey, makeLoading},
+        {calendarKey, makeCalendar},
+        {calendaripadKey, makeCalendarIpad},
+        {wellbeingKey, makeWellbeing},
+        {crisisKey, makeCrisis},
+        {crisiscardKey, makeCrisisCard},
+        {moodTrendsKey, makeMoodTrends},
+        {wellbeingMusicKey, makeWellbeingMusic},
+        {helpMenuKey, makeHelpMenu},
+        {helpSelfHelpKey, makeSelfHelp},
+        {helpBodyKey, makeBody},
+        {helpBodyAreaKey, makeBodyArea},
+        {helpStepsKey, makeSteps},
+        {ferrowdaleKey, makeFerrowdale},
+        {findoutmoreKey, makeFindoutmore},
+        {registerKey, makeRegister},
+        {feedbackKey, makeFeedback},
+        {gameMenuKey, makeGameMenu},
+        {gameKey, makeGame},
+        {gameScoreKey, makeGameScore},
+    };
+    return table;
+}
+
+std::optional<ScreenKey> find(std::string_view name) {
+    constexpr std::string_view prefix = "scenes.";
+    if (name.substr(0, prefix.size()) == prefix) name.remove_prefix(prefix.size());
+    for (const Screen& s : all())
+        if (s.key.name == name) return s.key;
+    return std::nullopt;
+}
+
 void registerAll(engine::scene::Manager& scenes) {
-    // One line per screen key; a key that is missing here leaves its tiles and menu items inert.
-    scenes.registerScene("splash", makeSplash);
-    scenes.registerScene("home", makeHome);
-    scenes.registerScene("about", makeAbout);
-    scenes.registerScene("loading", makeLoading);
-    scenes.registerScene("calendar", makeCalendar);
-    scenes.registerScene("calendaripad", makeCalendarIpad);
-    scenes.registerScene("wellbeing", makeWellbeing);
-    scenes.registerScene("crisis", makeCrisis);
-    scenes.registerScene("crisiscard", makeCrisisCard);
-    scenes.registerScene("moodTrends", makeMoodTrends);
-    scenes.registerScene("wellbeingMusic", makeWellbeingMusic);
-    scenes.registerScene("help_menu", makeHelpMenu);
-    scenes.registerScene("help.selfHelp", makeSelfHelp);
-    scenes.registerScene("help.body", makeBody);
-    scenes.registerScene("help.bodyArea", makeBodyArea);
-    scenes.registerScene("help.steps", makeSteps);
-    scenes.registerScene("ferrowdale", makeFerrowdale);
-    scenes.registerScene("findoutmore", makeFindoutmore);
-    scenes.registerScene("register", makeRegister);
-    scenes.registerScene("feedback", makeFeedback);
-    scenes.registerScene("gameMenu", makeGameMenu);
-    scenes.registerScene("game", makeGame);
-    scenes.registerScene("gameScore", makeGameScore);
+    for (const Screen& s : all()) scenes.registerScene(s.key.str(), s.make);
 }
 
 }  // namespace app::scenes

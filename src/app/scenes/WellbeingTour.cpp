@@ -14,7 +14,19 @@ namespace md = app::moodDiary;
 
 namespace {
 constexpr float fadedAlpha = 0.06f;
+
+// The tour's sizes on one device profile.
+struct TourLayout {
+    float closeSize, arrowSize, cogSize;
+    float dotsAbove;  ///< the page dots' middle above the bottom inset
+};
+const TourLayout phoneTour{.closeSize = 32, .arrowSize = 50, .cogSize = 14, .dotsAbove = 22};
+const TourLayout tabletTour{.closeSize = 24, .arrowSize = 40, .cogSize = 12, .dotsAbove = 14};
+
+const TourLayout& tourLayout() {
+    return forDevice(phoneTour, tabletTour);
 }
+}  // namespace
 
 WellbeingTour::WellbeingTour(scene::Scene& screen, Frame& frame) : screen_(screen), frame_(frame) {}
 
@@ -74,7 +86,7 @@ void WellbeingTour::build() {
                                   display::Align::center);
     title->fill = {0, 0, 0, 1};
 
-    float closeSize = isTablet ? 24.0f : 32.0f;
+    float closeSize = tourLayout().closeSize;
     auto close =
         display::newImageRect(group_.get(), "images/howto/closeBtn.png", closeSize, closeSize);
     close->x = w - 8 - closeSize / 2;
@@ -82,7 +94,7 @@ void WellbeingTour::build() {
     close->id = "howtoClose";
     // The frame's buttons are all held still while the tour is open; the close button is
     // the tour's own.
-    input::onRelease(Engine::current().input, *close, [this] { this->close(); });
+    input::onRelease(screen_.engine().input, *close, [this] { this->close(); });
 }
 
 std::shared_ptr<display::Text> WellbeingTour::tourText(display::Group& page,
@@ -95,7 +107,7 @@ std::shared_ptr<display::Text> WellbeingTour::tourText(display::Group& page,
 
 std::shared_ptr<display::Image> WellbeingTour::tourArrow(display::Group& page, int n, float x,
                                                          float y) {
-    float size = isTablet ? 40.0f : 50.0f;
+    float size = tourLayout().arrowSize;
     auto a =
         display::newImageRect(&page, "images/howto/arrow" + std::to_string(n) + ".png", size, size);
     a->x = x;
@@ -110,7 +122,7 @@ void WellbeingTour::buildPage(int p) {
     pg->id = "howtoPage" + std::to_string(p);
     const float s = places_.textSize;
     const float line = s * 1.25f;
-    const float arrow = isTablet ? 40.0f : 50.0f;
+    const float arrow = tourLayout().arrowSize;
     const auto& saveB = places_.save;
     const auto& calB = places_.viewCalendar;
     switch (p) {
@@ -163,7 +175,7 @@ void WellbeingTour::buildPage(int p) {
 std::vector<std::shared_ptr<display::Text>> WellbeingTour::pointAt(
     display::Group& pg, int arrowImage, const display::Bounds& target, int side,
     const std::vector<std::string>& texts, float size) {
-    const float arrow = isTablet ? 40.0f : 50.0f;
+    const float arrow = tourLayout().arrowSize;
     const float spacing = size * 0.8f;
     std::vector<std::shared_ptr<display::Text>> made;
     float height = 0;
@@ -195,7 +207,7 @@ void WellbeingTour::placeCog(display::Group& page, const display::Text& text) {
     float lineLeft = left + (text.width() - lines[1].width) / 2;
     float gapStart = lineLeft + display::measureText(thin, size, "calendar using the");
     float gapWidth = display::measureText(thin, size, "       ");
-    float cog = isTablet ? 12.0f : 14.0f;
+    float cog = tourLayout().cogSize;
     auto image = display::newImageRect(&page, "images/wellbeing/smallCog.png", cog, cog);
     image->x = gapStart + gapWidth / 2;
     image->y = text.y + text.lineHeight() * 1.5f;
@@ -206,7 +218,7 @@ void WellbeingTour::showPage(int p) {
     indicator_ = display::newImageRect(group_.get(),
                                        "images/howto/bulls" + std::to_string(p) + ".png", 60, 12);
     indicator_->x = contentWidth / 2;
-    indicator_->y = contentHeight - yBotSafe - (isTablet ? 14.0f : 22.0f);
+    indicator_->y = contentHeight - yBotSafe - tourLayout().dotsAbove;
     indicator_->id = "howtoBulls";
 
     fadeAll(fadedAlpha);
@@ -215,7 +227,7 @@ void WellbeingTour::showPage(int p) {
 }
 
 bool WellbeingTour::onTourTouch(const input::TouchEvent& e, display::Object& layer) {
-    auto& in = Engine::current().input;
+    auto& in = screen_.engine().input;
     switch (e.phase) {
         case input::Phase::began:
             if (pagesMoving_) break;

@@ -11,49 +11,83 @@ namespace {
 
 using namespace engine;
 
+// The screen's sizes on one device profile. The phone sets the name under the logo; the
+// tablet's smaller type stands at fixed places.
+struct AboutLayout {
+    float zudScale, logoSize, nameY, versionY, nameSize, versionSize;
+    float column, textSize, firstBelow;  ///< the paragraphs, below the version
+    float creditSize, creditAbove;       ///< the credit line, above the bottom bar
+};
+
+AboutLayout aboutLayout() {
+    if (isTablet)
+        return {.zudScale = 0.7f,
+                .logoSize = 70,
+                .nameY = 190,
+                .versionY = 210,
+                .nameSize = 20,
+                .versionSize = 10,
+                .column = 240,
+                .textSize = 10,
+                .firstBelow = 22,
+                .creditSize = 8,
+                .creditAbove = 8};
+    const float logoSize = 100, nameY = contentHeight * 0.29f + logoSize / 2 + 22;
+    return {.zudScale = 1,
+            .logoSize = logoSize,
+            .nameY = nameY,
+            .versionY = nameY + 24,
+            .nameSize = 26,
+            .versionSize = 12,
+            .column = contentWidth - 40,
+            .textSize = 14,
+            .firstBelow = 26,
+            .creditSize = 11,
+            .creditAbove = 12};
+}
+
 class About : public scene::Scene {
   public:
     void create(const scene::Params&) override {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "About",
                                                          .colors = shellColors(),
                                                          .whiteBackground = true,
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 0});
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;
         const Color fg = frame_->def().colors.text();
+        const AboutLayout L = aboutLayout();
 
         auto zud = display::newImage(&g, "images/contact/zud.png");
         zud->anchorX = 1;
         zud->anchorY = 0;
         zud->x = w - 10;
         zud->y = headerHeightSafe + 8;
-        if (isTablet) {
-            zud->xScale = zud->yScale = 0.7f;
-        }
+        if (L.zudScale != 1) zud->xScale = zud->yScale = L.zudScale;
 
-        float logoSize = isTablet ? 70.0f : 100.0f;
+        float logoSize = L.logoSize;
         auto logo = display::newImageRect(&g, "images/about/logo.png", logoSize, logoSize);
         logo->x = w / 2;
         logo->y = h * 0.29f;
 
-        float nameY = isTablet ? 190.0f : logo->y + logoSize / 2 + 22;
-        float versionY = isTablet ? 210.0f : nameY + 24;
-        auto name = display::newText(&g, "Brivolen", w / 2, nameY, thin, isTablet ? 20.0f : 26.0f,
-                                     0, display::Align::center);
+        float nameY = L.nameY;
+        float versionY = L.versionY;
+        auto name = display::newText(&g, "Brivolen", w / 2, nameY, thin, L.nameSize, 0,
+                                     display::Align::center);
         name->fill = fg;
         auto version = display::newText(&g, "Version " + appVersion, w / 2, versionY, thin,
-                                        isTablet ? 10.0f : 12.0f, 0, display::Align::center);
+                                        L.versionSize, 0, display::Align::center);
         version->fill = textOn({0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 1});
 
-        float column = isTablet ? 240.0f : w - 40;
+        float column = L.column;
         float left = (w - column) / 2;
-        float size = isTablet ? 10.0f : 14.0f;
+        float size = L.textSize;
         auto first = display::newText(
             &g,
             "This app is designed to provide advice and signposting to help your mental "
             "health and wellbeing.",
-            left, versionY + (isTablet ? 22.0f : 26.0f), thin, size, column);
+            left, versionY + L.firstBelow, thin, size, column);
         first->anchorX = 0;
         first->anchorY = 0;
         first->fill = fg;
@@ -72,13 +106,13 @@ class About : public scene::Scene {
             &g,
             "This app was created by Quillmere with Ferrowdale Mental Health Partnership "
             "ZUD Trust.",
-            w / 2, 0, italic, isTablet ? 8.0f : 11.0f, column, display::Align::center);
+            w / 2, 0, italic, L.creditSize, column, display::Align::center);
         credit->anchorY = 1;
-        credit->y = frame_->contentBottom() - (isTablet ? 8.0f : 12.0f);
+        credit->y = frame_->contentBottom() - L.creditAbove;
         credit->fill = {0.45f, 0.45f, 0.45f, 1};
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     std::unique_ptr<Frame> frame_;

@@ -12,11 +12,11 @@
 #include "app/helpers/frame.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
+#include "app/scenes/CalendarController.hpp"
 #include "app/scenes/DayView.hpp"
 #include "app/scenes/ReminderEditor.hpp"
 #include "app/scenes/Screens.hpp"
 #include "app/scenes/TimeWheels.hpp"
-#include "engine/audio/Audio.hpp"
 
 namespace app::scenes {
 namespace {
@@ -90,56 +90,55 @@ struct Grid {
     std::vector<std::shared_ptr<display::Text>> numbers;
 };
 
-struct Selection {
-    int grid = 0;  ///< 0-based
-    int day = 1;
-};
-
 class CalendarIpad : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
-        auto now = Engine::current().system.date();
-        today_ = {now.year, now.month, now.day};
-        pageStart_ = {now.year, now.month};
-        // The trends screen opens the page at a chosen month, and a chosen day in it.
-        int month = params.getInt("month");
-        if (params.has("year") && month >= 1 && month <= 12)
-            pageStart_ = {params.getInt("year", now.year), month};
+        // The page starts at the month the calendar opens at.
+        const CalendarOpening opening = calendarOpening(*this, params);
+        today_ = opening.today;
+        pageStart_ = opening.month;
         load();
 
         colors_ = topicColors(1);
-        frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Calendar",
-                                                         .colors = colors_,
-                                                         .whiteBackground = true,
-                                                         .backTarget = "wellbeing",
-                                                         .backIndex = 1});
-        frame_->onBack = [this] {
-            if (!editor_) return false;
-            closeEditor();
-            return true;
-        };
-        if (auto* bg = frame_->background())
-            input::onRelease(Engine::current().input, *bg, [this] { deselect(); },
-                             {.pressedAlpha = 1});
+        frame_ = newCalendarFrame(*this, colors_);
         buildBars();
-        buildBottomControls();
+        days_ = std::make_unique<CalendarController>(CalendarControllerDef{
+            .screen = this,
+            .frame = frame_.get(),
+            .diary = &diary_,
+            .colors = colors_,
+            .bar = CalendarBarLayout{.labelSize = 12,
+                                     .toggleWidth = 80,
+                                     .toggleHeight = 28,
+                                     .cogSize = 24,
+                                     .bellSize = 12,
+                                     .cogInset = 20,
+                                     .cogAreaWidth = 40},
+            .barMiddle = (frame_->contentBottom() + contentHeight - yBotSafe) / 2,
+            .dayView = tabletDayView,
+            .editorLayout = [this] { return tabletEditorLayout(*this); },
+            .ringSize = ringSize,
+            .dayViewClosesEditor = true,
+            .editorEndsAtExit = true,
+            .grids = [this]() -> display::Group& { return *page_; },
+            .rebuild = [this] { buildPage(); },
+            .cell = [this](CalendarDay d) -> const DayCell& {
+                return grids_[static_cast<size_t>(d.grid)]
+                    .month.days[static_cast<size_t>(d.day - 1)];
+            },
+            .number = [this](CalendarDay d) -> display::Text& {
+                return *grids_[static_cast<size_t>(d.grid)].numbers[static_cast<size_t>(d.day - 1)];
+            }});
         page_ = display::newGroup(&frame_->content());
         buildPage();
-        int day = params.getInt("day");
-        if (day >= 1 && day <= static_cast<int>(grids_.front().month.days.size())) select({0, day});
+        if (int day = opening.day;
+            day >= 1 && day <= static_cast<int>(grids_.front().month.days.size()))
+            days_->select({0, day});
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
-    void exit() override {
-        // The wheels' watches and pending steps end with the editor.
-        editor_.reset();
-        auto& audio = Engine::current().audio;
-        if (!audio) return;
-        audio->stop(channels::reminderPreview);
-        if (preview_.isValid()) audio->dispose(preview_);
-        preview_ = {};
-    }
+    void exit() override { days_->exit(); }
 
   private:
     // The page's nine months only: a day of a grid refers to its entries by their place in this
@@ -181,32 +180,10 @@ class CalendarIpad : public scene::Scene {
         return m;
     }
 
-    void buildBottomControls() {
-        float middle = (frame_->contentBottom() + contentHeight - yBotSafe) / 2;
-        auto controls = newCalendarBarControls(
-            *frame_, colors_, middle,
-            CalendarBarLayout{.labelSize = 12,
-                              .toggleWidth = 80,
-                              .toggleHeight = 28,
-                              .cogSize = 24,
-                              .bellSize = 12,
-                              .cogInset = 20,
-                              .cogAreaWidth = 40},
-            [this] {
-                if (dayViewOpen_)
-                    closeDayView();
-                else if (selected_)
-                    openDayView();
-            },
-            [this] { openEditor(0); });
-        toggleFace_ = controls.toggleFace;
-        toggleLabel_ = controls.toggleLabel;
-    }
-
     // The calendar page.
 
     void buildPage() {
-        deselect();
+        days_->deselect();
         page_->clear();
         const float w = contentWidth, h = contentHeight;
         const float cellWidth = (w - 24) / 21 - 1;
@@ -250,9 +227,9 @@ class CalendarIpad : public scene::Scene {
         for (const DayCell& cell : g.month.days) {
             float cx = g.left + cellWidth * (static_cast<float>(cell.column) - 0.5f);
             float ny = g.firstRow + cellHeight * (static_cast<float>(cell.row) - 0.5f);
-            Selection at{n, cell.day};
+            CalendarDay at{n, cell.day};
             auto area = display::newTouchArea(page_.get(), cx, ny + 2, cellWidth, cellHeight);
-            selectOnRelease(*area, at);
+            days_->pickOnRelease(*area, at);
             // Today keeps the others' size; only its weight sets it apart.
             auto number = display::newText(page_.get(), std::to_string(cell.day), cx, ny,
                                            cell.isToday ? roman : thin, numberSize, 0,
@@ -264,107 +241,10 @@ class CalendarIpad : public scene::Scene {
                 auto dot = display::newImageRect(page_.get(), markImage(mark), markSize, markSize);
                 dot->x = cx;
                 dot->y = ny + markBelow;
-                selectOnRelease(*dot, at);
+                days_->pickOnRelease(*dot, at);
             }
         }
     }
-
-    void selectOnRelease(display::Object& object, Selection at) {
-        input::onRelease(Engine::current().input, object, [this, at] { select(at); },
-                         {.pressedAlpha = 1});
-    }
-
-    const DayCell& cellOf(Selection s) const {
-        return grids_[static_cast<size_t>(s.grid)].month.days[static_cast<size_t>(s.day - 1)];
-    }
-    display::Text& numberOf(Selection s) {
-        return *grids_[static_cast<size_t>(s.grid)].numbers[static_cast<size_t>(s.day - 1)];
-    }
-
-    void select(Selection at) {
-        if (selected_) deselect();
-        selected_ = at;
-        auto& number = numberOf(at);
-        ring_ = display::newImageRect(page_.get(), markImage(selectionMark), ringSize, ringSize);
-        ring_->x = number.x;
-        ring_->y = number.y;
-        number.fill = white;
-        number.toFront();
-        toggleFace_->alpha = 1;
-        display::markDirty();
-    }
-
-    void deselect() {
-        if (!selected_) return;
-        Selection at = *selected_;
-        if (ring_) ring_->removeSelf();
-        ring_.reset();
-        numberOf(at).fill = cellOf(at).isWeekend() ? weekendGrey : black;
-        toggleFace_->alpha = 0.4f;
-        selected_.reset();
-        if (dayViewOpen_) closeDayView();
-        display::markDirty();
-    }
-
-    // Day view.
-
-    void openDayView() {
-        if (!selected_) return;
-        if (editor_) closeEditor();
-        dayView_ = newDayView(*frame_, colors_, cellOf(*selected_).entries, diary_.entries(),
-                              diary_.dayView(tabletDayView),
-                              [this](int position) { openEditor(position); });
-        toggleLabel_->setText("View Month");
-        dayViewOpen_ = true;
-        display::markDirty();
-    }
-
-    void closeDayView() {
-        if (!dayViewOpen_) return;
-        dayViewOpen_ = false;
-        if (dayView_) dayView_->removeSelf();
-        dayView_.reset();
-        toggleLabel_->setText("View Day");
-        deselect();
-        display::markDirty();
-    }
-
-    // Reminder editor.
-
-    void openEditor(int position) {
-        if (editor_) {
-            closeEditor();
-            return;
-        }
-        if (!selected_) {
-            utilities::showAlert("Alert", "Please select a day before trying to add a reminder",
-                                 "OK");
-            return;
-        }
-        // A fresh read rebuilds the page, which drops the selection: the chosen day comes back.
-        Selection at = *selected_;
-        if (!diary_.readyToEdit([this, at] {
-                buildPage();
-                select(at);
-            }))
-            return;
-        editor_ = std::make_unique<ReminderEditor>(
-            *this, *frame_,
-            ReminderEditorDef{.colors = colors_,
-                              .day = cellOf(*selected_).date(),
-                              .entries = &diary_.entries(),
-                              .position = position,
-                              .preview = &preview_,
-                              .layout = tabletEditorLayout(*this)});
-        editor_->onDone = [this](bool changed) {
-            closeEditor();
-            if (!changed) return;
-            load();
-            buildPage();
-        };
-    }
-
-    void closeEditor() { editor_.reset(); }
 
     std::unique_ptr<Frame> frame_;
     ColorPair colors_;
@@ -372,14 +252,8 @@ class CalendarIpad : public scene::Scene {
     Date today_;
     YearMonth pageStart_;
     std::array<Grid, gridCount> grids_;
-    std::optional<Selection> selected_;
-    bool dayViewOpen_ = false;
-    std::unique_ptr<ReminderEditor> editor_;
-    audio::AudioHandle preview_;
-
-    std::shared_ptr<display::Text> toggleLabel_;
-    std::shared_ptr<display::Group> page_, toggleFace_, dayView_;
-    std::shared_ptr<display::Image> ring_;
+    std::unique_ptr<CalendarController> days_;
+    std::shared_ptr<display::Group> page_;
 };
 
 }  // namespace

@@ -21,53 +21,93 @@ const char* const introduction =
     "If you want to talk to someone about how you feel, what you\u2019re experiencing or how to "
     "deal with someone else's behaviour, you can contact:";
 
+// The screen's sizes on one device profile. Phones give each helpline a dial button beside its
+// texts; tablets, which make no calls, list them in a centred column with the card's button at
+// the foot of the screen.
+struct CrisisLayout {
+    bool dialButtons;
+    float firstRowShare, rowGap;  ///< the first row's place, as a share of the screen's height
+    float left, column;           ///< the texts' left edge and width
+    float introSize, introAboveRow;
+    float cardWidth, cardHeight, cardTextSize;
+    /// The card's button at a fixed height, or (0) 70 below the last row.
+    float cardY;
+};
+
+CrisisLayout crisisLayout() {
+    if (isTablet)
+        return {.dialButtons = false,
+                .firstRowShare = 0.32f,
+                .rowGap = 42,
+                .left = (contentWidth - 240.0f) / 2,
+                .column = 240,
+                .introSize = 11,
+                .introAboveRow = 10,
+                .cardWidth = 83,
+                .cardHeight = 25,
+                .cardTextSize = 10,
+                .cardY = contentHeight - 70};
+    return {.dialButtons = true,
+            .firstRowShare = 0.4f,
+            .rowGap = 72,
+            .left = 20,
+            .column = contentWidth - 40,
+            .introSize = 16,
+            .introAboveRow = 24,
+            .cardWidth = 130,
+            .cardHeight = 39,
+            .cardTextSize = 15,
+            .cardY = 0};
+}
+
 class Crisis : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
         index_ = params.getInt("sceneInfoIndex");
         if (!utilities::topic(index_)) index_ = crisisTopic;
         const content::Topic* topic = utilities::topic(index_);
+        // The content gives tablets a title of their own.
         std::string title = topic ? (isTablet ? topic->pageTitleiPad : topic->pageTitle) : "";
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = title,
                                                          .colors = topicColors(index_),
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 0});
         fg_ = frame_->def().colors.foreground;
         ink_ = frame_->def().colors.text();
 
         const auto& lines = utilities::helplines();
-        float firstRow = contentHeight * (isTablet ? 0.32f : 0.4f);
-        float rowGap = isTablet ? 42.0f : 72.0f;
+        float firstRow = contentHeight * L_.firstRowShare;
+        float rowGap = L_.rowGap;
         buildIntroduction(firstRow);
         for (size_t i = 0; i < lines.size(); ++i) {
             float y = firstRow + rowGap * static_cast<float>(i);
-            if (isTablet) {
-                buildTabletRow(lines[i], y);
-            } else {
+            if (L_.dialButtons) {
                 buildPhoneRow(lines[i], y, i);
+            } else {
+                buildTabletRow(lines[i], y);
             }
         }
         float lastRow =
             firstRow + rowGap * static_cast<float>(std::max<size_t>(lines.size(), 1) - 1);
-        buildCardButton(isTablet ? contentHeight - 70 : lastRow + 70);
+        buildCardButton(L_.cardY > 0 ? L_.cardY : lastRow + 70);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // Left edge of the texts: beside the dial buttons on phones, a centred column on tablets.
-    static float left() { return isTablet ? (contentWidth - columnWidth()) / 2 : 20.0f; }
-    static float columnWidth() { return isTablet ? 240.0f : contentWidth - 40; }
+    float left() const { return L_.left; }
+    float columnWidth() const { return L_.column; }
 
     // Centred in the room between the header and the first row, never up against the header.
     void buildIntroduction(float firstRow) {
         auto text = display::newText(&frame_->content(), introduction, left(), 0, thin,
-                                     isTablet ? 11.0f : 16.0f, columnWidth());
+                                     L_.introSize, columnWidth());
         text->anchorX = 0;
         text->anchorY = 0;
         text->fill = ink_;
         float top = frame_->contentTop();
-        float rowTop = firstRow - (isTablet ? 10.0f : 24.0f);
+        float rowTop = firstRow - L_.introAboveRow;
         text->y = std::max(top + 12, (top + rowTop - text->height()) / 2);
     }
 
@@ -85,10 +125,10 @@ class Crisis : public scene::Scene {
         // Only the button rings, and only after the prompt: a stray touch dials nobody.
         frame_->addButton(
             dial,
-            [name = line.name, address = line.dial] {
+            [this, name = line.name, address = line.dial] {
                 utilities::showPrompt("Call?", "Are you sure you want to call " + name + "?",
-                                      "Cancel", "Call", [address](bool call) {
-                                          if (call) Engine::current().system.openUrl(address);
+                                      "Cancel", "Call", [&e = engine(), address](bool call) {
+                                          if (call) e.system.openUrl(address);
                                       });
             },
             "dial" + std::to_string(row + 1));
@@ -117,19 +157,20 @@ class Crisis : public scene::Scene {
     }
 
     void buildCardButton(float y) {
-        float w = isTablet ? 83.0f : 130.0f, h = isTablet ? 25.0f : 39.0f;
+        float w = L_.cardWidth, h = L_.cardHeight;
         auto button = display::newGroup(&frame_->content());
         auto face = display::newImageRect(button.get(), "images/snake/btnLarge.png", w, h);
         face->x = contentWidth / 2;
         face->y = y;
         face->fill = fg_;
         auto word = display::newText(button.get(), "Advice in a Crisis", face->x, y, roman,
-                                     isTablet ? 10.0f : 15.0f, 0, display::Align::center);
+                                     L_.cardTextSize, 0, display::Align::center);
         word->fill = {1, 1, 1, 1};
-        frame_->addLink(button, "crisiscard", index_, "advice");
+        frame_->addLink(button, crisiscardKey, index_, "advice");
     }
 
     int index_ = crisisTopic;
+    const CrisisLayout L_ = crisisLayout();
     std::unique_ptr<Frame> frame_;
     // Buttons take the foreground colour, texts its readable shade.
     Color fg_, ink_;

@@ -19,17 +19,38 @@ constexpr int crisisTopic = 5;
 constexpr int pages = 4;
 constexpr float threshold = 100;
 
+// The card's sizes on one device profile.
+struct CardLayout {
+    float headingSize, textSize, dotSize, dotGap;
+    float dotsY;  ///< the page dots' middle
+};
+
+CardLayout cardLayout() {
+    if (isTablet)
+        return {.headingSize = 12,
+                .textSize = 10,
+                .dotSize = 9,
+                .dotGap = 11,
+                .dotsY = contentHeight - 38};
+    return {.headingSize = 22,
+            .textSize = 16,
+            .dotSize = 18,
+            .dotGap = 22,
+            .dotsY = contentHeight - yBotSafe - 64};
+}
+
 class CrisisCard : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
         int index = params.getInt("sceneInfoIndex");
         if (!utilities::topic(index)) index = crisisTopic;
         const content::Topic* topic = utilities::topic(index);
+        // The content gives tablets a title of their own.
         std::string title = topic ? (isTablet ? topic->pageTitleiPad : topic->pageTitle) : "";
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = title,
                                                          .colors = topicColors(index),
                                                          .whiteBackground = true,
-                                                         .backTarget = "crisis",
+                                                         .backTarget = crisisKey,
                                                          .backIndex = crisisTopic});
         frame_->title()->setFont(thin);
         fg_ = frame_->def().colors.foreground;
@@ -43,7 +64,7 @@ class CrisisCard : public scene::Scene {
         drawDots();
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // Page `number` stands one screen width right of the one before, its texts as wide as the
@@ -55,7 +76,7 @@ class CrisisCard : public scene::Scene {
 
         const float headingBottom = yTopSafe + 105;
         auto heading = display::newText(group.get(), page.title, centre, headingBottom, bold,
-                                        isTablet ? 12.0f : 22.0f, textWidth);
+                                        cardLayout().headingSize, textWidth);
         heading->anchorY = 1;
         heading->fill = ink_;
         auto rule = display::newRect(group.get(), centre, headingBottom + 5 + 1, textWidth, 2);
@@ -65,7 +86,7 @@ class CrisisCard : public scene::Scene {
         for (const auto& item : page.content) {
             auto text =
                 display::newText(group.get(), item.text, centre, top, item.subtitle ? bold : roman,
-                                 isTablet ? 10.0f : 16.0f, textWidth);
+                                 cardLayout().textSize, textWidth);
             text->anchorY = 0;
             text->fill = ink_;
             top += text->height() + 10;
@@ -92,8 +113,9 @@ class CrisisCard : public scene::Scene {
     void drawDots() {
         if (dots_) dots_->removeSelf();
         dots_ = display::newGroup(&frame_->content());
-        const float size = isTablet ? 9.0f : 18.0f, gap = isTablet ? 11.0f : 22.0f;
-        const float y = isTablet ? contentHeight - 38 : contentHeight - yBotSafe - 64;
+        const CardLayout L = cardLayout();
+        const float size = L.dotSize, gap = L.dotGap;
+        const float y = L.dotsY;
         const int current = pager_ ? pager_->page() : 1;
         for (int p = 1; p <= pages; ++p) {
             auto dot = display::newImageRect(

@@ -22,13 +22,32 @@ std::string wholeOrDecimal(float v) {
     return std::to_string(v);
 }
 
+// The form's sizes on one device profile: its fields' type and the thanks panel.
+struct FeedbackLayout {
+    float fieldText, thanksSize, buttonWidth, buttonHeight, buttonText;
+};
+
+FeedbackLayout feedbackLayout() {
+    if (isTablet)
+        return {.fieldText = 10,
+                .thanksSize = 12,
+                .buttonWidth = 72,
+                .buttonHeight = 22,
+                .buttonText = 12};
+    return {.fieldText = contactFontSize,
+            .thanksSize = 14,
+            .buttonWidth = 112,
+            .buttonHeight = 32,
+            .buttonText = 14};
+}
+
 class Feedback : public scene::Scene {
   public:
     void create(const scene::Params&) override {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Feedback",
                                                          .colors = trustColors(),
                                                          .whiteBackground = !isTablet,
-                                                         .backTarget = "ferrowdale",
+                                                         .backTarget = ferrowdaleKey,
                                                          .backIndex = 0});
         if (isTablet)
             buildTablet();
@@ -42,7 +61,7 @@ class Feedback : public scene::Scene {
         });
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override { removeFields(); }
 
@@ -135,7 +154,7 @@ class Feedback : public scene::Scene {
         auto f = native::newTextField(x, y, fw, fh);
         f->follow(viewPtr());
         f->setPlaceholder(placeholder);
-        f->setFont(thin, isTablet ? 10.0f : contactFontSize);
+        f->setFont(thin, feedbackLayout().fieldText);
         f->setHasBackground(background);
         return f;
     }
@@ -144,7 +163,7 @@ class Feedback : public scene::Scene {
         auto b = native::newTextBox(x, y, bw, bh);
         b->follow(viewPtr());
         b->setPlaceholder("Feedback Comment");
-        b->setFont(thin, isTablet ? 10.0f : contactFontSize);
+        b->setFont(thin, feedbackLayout().fieldText);
         b->setHasBackground(background);
         return b;
     }
@@ -163,6 +182,7 @@ class Feedback : public scene::Scene {
     void showThanks() {
         removeFields();
         const float w = contentWidth, h = contentHeight;
+        const FeedbackLayout L = feedbackLayout();
         std::shared_ptr<display::Group> panel;
         if (isTablet) {
             // Over the whole screen, so only the panel's button can be used.
@@ -181,17 +201,17 @@ class Feedback : public scene::Scene {
             panel.get(),
             "Thank you for taking the time to leave feedback. Your feedback helps us to provide "
             "the best possible care and treatment for service users.",
-            w / 2, h * 0.4f, thin, isTablet ? 12.0f : 14.0f, 220, display::Align::center);
+            w / 2, h * 0.4f, thin, L.thanksSize, 220, display::Align::center);
         thanks->fill = noteGrey;
-        float bw = isTablet ? 72.0f : 112.0f, bh = isTablet ? 22.0f : 32.0f;
+        float bw = L.buttonWidth, bh = L.buttonHeight;
         auto goBack = display::newGroup(panel.get());
         auto face = display::newImageRect(goBack.get(), "images/contact/btn.png", bw, bh);
         face->x = w / 2;
         face->y = thanks->contentBounds().yMax + 40;
         auto label = display::newText(goBack.get(), "Go Back", face->x, face->y, roman,
-                                      isTablet ? 12.0f : 14.0f, 0, display::Align::center);
+                                      L.buttonText, 0, display::Align::center);
         label->fill = white;
-        frame_->addLink(goBack, "ferrowdale", 0, "goBack");
+        frame_->addLink(goBack, ferrowdaleKey, 0, "goBack");
         frame_->forwardEffect = scene::Effect::slideRight;
         display::markDirty();
     }

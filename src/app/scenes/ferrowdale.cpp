@@ -1,6 +1,9 @@
 // "ferrowdale" ("Our Trust"): the door to the trust. Phones show four buttons (the social-media
 // page, the trust's website in the app, the membership form, the feedback form); tablets show
 // three in a row and hold the membership form inline, above a note on spam.
+#include <optional>
+#include <utility>
+
 #include "app/config.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/trustForms.hpp"
@@ -14,17 +17,20 @@ using namespace engine;
 
 const Color noteGrey{0.36f, 0.36f, 0.38f, 1};
 
+const std::pair<float, float> phoneLogo{180, 30}, tabletLogo{120, 20};
+
 class Ferrowdale : public scene::Scene {
   public:
     void create(const scene::Params&) override {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Our Trust",
                                                          .colors = trustColors(),
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 0});
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;
 
-        float logoW = isTablet ? 120.0f : 180.0f, logoH = isTablet ? 20.0f : 30.0f;
+        // The trust's logo, smaller on the tablet's smaller type.
+        const auto& [logoW, logoH] = forDevice(phoneLogo, tabletLogo);
         auto zud = display::newImageRect(&g, "images/contact/zud.png", logoW, logoH);
         zud->anchorX = 1;
         zud->anchorY = 0;
@@ -35,17 +41,19 @@ class Ferrowdale : public scene::Scene {
             const char* label;
             const char* image;
             const char* id;
+            std::optional<ScreenKey> key;
         };
         const Entry entries[] = {
             {"Follow Us", "images/ferrowdale/twitter_button.png", "twitter"},
-            {"Find Out More\nAbout Our Trust", "images/ferrowdale/button.png", "findoutmore"},
-            {"Become a Member", "images/ferrowdale/button.png", "register"},
-            {"Feedback on\nour Services", "images/ferrowdale/button.png", "feedback"},
+            {"Find Out More\nAbout Our Trust", "images/ferrowdale/button.png", "findoutmore",
+             findoutmoreKey},
+            {"Become a Member", "images/ferrowdale/button.png", "register", registerKey},
+            {"Feedback on\nour Services", "images/ferrowdale/button.png", "feedback", feedbackKey},
         };
         int column = 0;
         for (int i = 0; i < 4; ++i) {
             const Entry& e = entries[i];
-            bool member = std::string(e.id) == "register";
+            bool member = e.key == registerKey;
             if (isTablet && member) continue;  // the tablet holds the form itself
             float x, y, bw, bh, size;
             if (isTablet) {
@@ -70,10 +78,9 @@ class Ferrowdale : public scene::Scene {
             label->fill = trustColors().foreground;
             if (i == 0)
                 frame_->addButton(
-                    button, [] { Engine::current().system.openUrl(settings.trustSocialPage); },
-                    e.id);
+                    button, [this] { engine().system.openUrl(settings.trustSocialPage); }, e.id);
             else
-                frame_->addLink(button, e.id, 0, e.id);
+                frame_->addLink(button, *e.key, 0, e.id);
         }
         if (isTablet) buildInlineForm();
         // A touch on the background closes the keyboard.
@@ -84,7 +91,7 @@ class Ferrowdale : public scene::Scene {
     }
 
     void enter(const scene::Params&) override {
-        Engine::current().scenes.removeHidden();
+        engine().scenes.removeHidden();
         if (!isTablet) return;
         name_ = field("Name", contentHeight / 2 - 60);
         email_ = field("Email address", contentHeight / 2 - 30);
@@ -120,7 +127,7 @@ class Ferrowdale : public scene::Scene {
             submit,
             [this] {
                 if (name_ && email_)
-                    sender_.submitMembership(name_->text(), email_->text(), "home");
+                    sender_.submitMembership(name_->text(), email_->text(), homeKey);
             },
             "submit");
 

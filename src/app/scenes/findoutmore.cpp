@@ -16,7 +16,7 @@ class FindOutMore : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "About Our Trust",
                                                          .colors = trustColors(),
                                                          .whiteBackground = true,
-                                                         .backTarget = "ferrowdale",
+                                                         .backTarget = ferrowdaleKey,
                                                          .backIndex = 0});
         // The page takes every touch that falls on it.
         float top = frame_->contentTop(), bottom = frame_->contentBottom();
@@ -26,7 +26,7 @@ class FindOutMore : public scene::Scene {
     }
 
     void enter(const scene::Params&) override {
-        Engine::current().scenes.removeHidden();
+        engine().scenes.removeHidden();
         float top = frame_->contentTop(), bottom = frame_->contentBottom();
         web_ = native::newWebView(contentWidth / 2, (top + bottom) / 2, contentWidth, bottom - top);
         web_->follow(viewPtr());

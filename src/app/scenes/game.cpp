@@ -25,6 +25,40 @@ using snake::Point;
 
 enum class Overlay { pause, tip, gameOver };
 
+// The game's sizes on one device profile: the bottom bar (the board ends above it), its pause
+// button and score, and the "Well done!" overlay.
+struct GameLayout {
+    float navBar, barAbove;  ///< the bar's height, and its middle above the bottom inset
+    float buttonWidth, buttonHeight, buttonText, scoreSize;
+    float titleSize, resultBelow, resultSize, buttonsBelow, buttonGap;
+};
+
+GameLayout gameLayout() {
+    if (isTablet)
+        return {.navBar = 28,
+                .barAbove = 14,
+                .buttonWidth = 55,
+                .buttonHeight = 22,
+                .buttonText = 10,
+                .scoreSize = 12,
+                .titleSize = 18,
+                .resultBelow = 26,
+                .resultSize = 12,
+                .buttonsBelow = 40,
+                .buttonGap = 36};
+    return {.navBar = navBarHeightSafe,
+            .barAbove = navBarHeight / 2,
+            .buttonWidth = 84,
+            .buttonHeight = 34,
+            .buttonText = 14,
+            .scoreSize = 18,
+            .titleSize = 28,
+            .resultBelow = 40,
+            .resultSize = 18,
+            .buttonsBelow = 60,
+            .buttonGap = 52};
+}
+
 class Game : public scene::Scene {
   public:
     void create(const scene::Params&) override {
@@ -33,9 +67,10 @@ class Game : public scene::Scene {
                                                          .menuButton = false,
                                                          .backButton = false});
         const float w = contentWidth, h = contentHeight;
+        const GameLayout L = gameLayout();
         board_ = {.width = w,
                   .height = h,
-                  .navBar = isTablet ? 28.0f : navBarHeightSafe,
+                  .navBar = L.navBar,
                   .topInset = yTopSafe,
                   .bottomInset = yBotSafe};
         // Layers, bottom to top: the snake passes under the header and the bar (which the
@@ -49,26 +84,26 @@ class Game : public scene::Scene {
         world_ = std::make_unique<physics::World>();
 
         // The middle of the bar above the bottom inset, where the frame puts Back.
-        const float barMiddle = h - yBotSafe - (isTablet ? 14.0f : navBarHeight / 2);
-        float pw = isTablet ? 55.0f : 84.0f, ph = isTablet ? 22.0f : 34.0f;
+        const float barMiddle = h - yBotSafe - L.barAbove;
+        float pw = L.buttonWidth, ph = L.buttonHeight;
         pauseButton_ = game::addButton(*frame_, frameLayer_.get(),
                                        {.label = "Pause",
                                         .x = w - 8 - pw / 2,
                                         .y = barMiddle,
                                         .width = pw,
                                         .height = ph,
-                                        .fontSize = isTablet ? 10.0f : 14.0f,
+                                        .fontSize = L.buttonText,
                                         .id = "pause"},
                                        [this] { showOverlay(Overlay::pause); });
         scoreText_ = display::newText(frameLayer_.get(), snake::scoreLabel(0), 10, barMiddle, roman,
-                                      isTablet ? 12.0f : 18.0f);
+                                      L.scoreSize);
         scoreText_->anchorX = 0;
         scoreText_->fill = shellColors().text();
         scoreText_->id = "scoreText";
     }
 
     void enter(const scene::Params&) override {
-        Engine::current().scenes.removeHidden();
+        engine().scenes.removeHidden();
         buildSnake();
         if (!placeFood()) endGame();
         world_->setCollisionListener([this](const physics::Collision& c) { collided(c); });
@@ -87,11 +122,11 @@ class Game : public scene::Scene {
         touch_.remove();
         world_->setCollisionListener({});
         resume_.cancel();
-        Engine::current().alerts.cancel(tipAlert_);
+        engine().alerts.cancel(tipAlert_);
         running_ = false;
     }
 
-    void destroy() override { Engine::current().alerts.cancel(tipAlert_); }
+    void destroy() override { engine().alerts.cancel(tipAlert_); }
 
   private:
     void frame() {
@@ -204,11 +239,11 @@ class Game : public scene::Scene {
             case Overlay::tip: {
                 size_t i = static_cast<size_t>(tipIndex_ - 1) % tips.size();
                 tipIndex_ = static_cast<int>(i + 1 == tips.size() ? 1 : i + 2);
-                tipAlert_ = Engine::current().alerts.show("Top Tip: Help Yourself!", tips[i],
-                                                          {"OK"}, [this, alive = alive_](int) {
-                                                              if (alive.expired()) return;
-                                                              closeOverlay(Overlay::tip);
-                                                          });
+                tipAlert_ = engine().alerts.show("Top Tip: Help Yourself!", tips[i], {"OK"},
+                                                 [this, alive = alive_](int) {
+                                                     if (alive.expired()) return;
+                                                     closeOverlay(Overlay::tip);
+                                                 });
                 break;
             }
             case Overlay::gameOver:
@@ -223,16 +258,17 @@ class Game : public scene::Scene {
         removeFood();
         for (auto& s : segments_) s->alpha = 0.6f;
         auto* layer = overlayLayer_.get();
-        auto title = display::newText(layer, "Well done!", w / 2, h * 0.3f, roman,
-                                      isTablet ? 18.0f : 28.0f, 0, display::Align::center);
+        const GameLayout L = gameLayout();
+        auto title = display::newText(layer, "Well done!", w / 2, h * 0.3f, roman, L.titleSize, 0,
+                                      display::Align::center);
         title->fill = shellColors().text();
         auto result = display::newText(layer, "You got a score of " + std::to_string(score_) + "!",
-                                       w / 2, title->y + (isTablet ? 26.0f : 40.0f), thin,
-                                       isTablet ? 12.0f : 18.0f, w - 40, display::Align::center);
+                                       w / 2, title->y + L.resultBelow, thin, L.resultSize, w - 40,
+                                       display::Align::center);
         result->fill = shellColors().text();
-        float by = result->y + (isTablet ? 40.0f : 60.0f);
-        float bw = isTablet ? 55.0f : 84.0f, bh = isTablet ? 22.0f : 34.0f;
-        float size = isTablet ? 10.0f : 14.0f, gap = isTablet ? 36.0f : 52.0f;
+        float by = result->y + L.buttonsBelow;
+        float bw = L.buttonWidth, bh = L.buttonHeight;
+        float size = L.buttonText, gap = L.buttonGap;
         game::addButton(*frame_, layer,
                         {.label = "Retry",
                          .x = w / 2 - gap,
@@ -289,7 +325,7 @@ class Game : public scene::Scene {
         buildSnake();
     }
 
-    void quit() { openScreen("gameMenu", scene::Effect::slideRight, 0); }
+    void quit() { openScreen(gameMenuKey, scene::Effect::slideRight, 0); }
 
     std::unique_ptr<Frame> frame_;
     snake::Board board_;

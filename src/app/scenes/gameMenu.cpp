@@ -12,36 +12,71 @@ namespace {
 
 using namespace engine;
 
+// The menu's sizes on one device profile.
+struct GameMenuLayout {
+    float firstShare, gap;  ///< the first button's place, as a share of the screen's height
+    float buttonWidth, buttonHeight, buttonText;
+    /// The how-to panel: its heading's place below the top inset as a share of the height.
+    float headingShare, headingSize, textBelow, textSize;
+    float okWidth, okHeight, okText;
+};
+
+const GameMenuLayout phoneMenu{.firstShare = 0.24f,
+                               .gap = 64,
+                               .buttonWidth = 154,
+                               .buttonHeight = 46,
+                               .buttonText = 16,
+                               .headingShare = 0.2f,
+                               .headingSize = 20,
+                               .textBelow = 30,
+                               .textSize = 16,
+                               .okWidth = 84,
+                               .okHeight = 34,
+                               .okText = 14};
+const GameMenuLayout tabletMenu{.firstShare = 0.32f,
+                                .gap = 48,
+                                .buttonWidth = 100,
+                                .buttonHeight = 30,
+                                .buttonText = 12,
+                                .headingShare = 0.32f,
+                                .headingSize = 12,
+                                .textBelow = 22,
+                                .textSize = 10,
+                                .okWidth = 55,
+                                .okHeight = 22,
+                                .okText = 10};
+
 class GameMenu : public scene::Scene {
   public:
     void create(const scene::Params&) override {
         frame_ = std::make_unique<Frame>(
             *this,
             FrameDef{
-                .title = "Snake", .colors = shellColors(), .backTarget = "home", .backIndex = 0});
+                .title = "Snake", .colors = shellColors(), .backTarget = homeKey, .backIndex = 0});
         const float w = contentWidth, h = contentHeight;
-        float y = h * (isTablet ? 0.32f : 0.24f);
-        const float gap = isTablet ? 48.0f : 64.0f;
+        const GameMenuLayout& L = forDevice(phoneMenu, tabletMenu);
+        float y = h * L.firstShare;
+        const float gap = L.gap;
         auto button = [&](const char* label, const char* id, std::function<void()> action) {
             game::addButton(*frame_, &frame_->content(),
                             {.label = label,
                              .x = w / 2,
                              .y = y,
-                             .width = isTablet ? 100.0f : 154.0f,
-                             .height = isTablet ? 30.0f : 46.0f,
-                             .fontSize = isTablet ? 12.0f : 16.0f,
+                             .width = L.buttonWidth,
+                             .height = L.buttonHeight,
+                             .fontSize = L.buttonText,
                              .image = "images/snake/btnLarge.png",
                              .id = id},
                             std::move(action));
             y += gap;
         };
-        button("New Game", "new", [] { openScreen("game", scene::Effect::slideLeft); });
-        button("High Score", "high", [] { openScreen("gameScore", scene::Effect::slideLeft); });
+        button("New Game", "new", [] { openScreen(gameKey, scene::Effect::slideLeft); });
+        button("High Score", "high", [] { openScreen(gameScoreKey, scene::Effect::slideLeft); });
         button("How to Play", "how", [this] { showHowTo(); });
-        button("Quit", "quit", [] { openScreen("home", scene::Effect::slideRight, 0); });
+        button("Quit", "quit", [] { openScreen(homeKey, scene::Effect::slideRight, 0); });
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // Covers everything under the header, Back included, and takes every touch on it; the
@@ -49,13 +84,13 @@ class GameMenu : public scene::Scene {
     void showHowTo() {
         if (panel_) return;
         const float w = contentWidth, h = contentHeight;
+        const GameMenuLayout& L = forDevice(phoneMenu, tabletMenu);
         panel_ = display::newGroup(&view());
         float top = headerHeightSafe;
         newShield(panel_.get(), w / 2, (top + h) / 2, w, h - top, shellColors().background);
 
         auto heading = display::newText(panel_.get(), "How to play", 20,
-                                        yTopSafe + h * (isTablet ? 0.32f : 0.2f), roman,
-                                        isTablet ? 12.0f : 20.0f);
+                                        yTopSafe + h * L.headingShare, roman, L.headingSize);
         heading->anchorX = 0;
         heading->fill = shellColors().text();
         auto text = display::newText(
@@ -63,19 +98,19 @@ class GameMenu : public scene::Scene {
             "Guide the snake around the screen, eating the food that pops up, in order to grow. "
             "Hitting the side or running into yourself ends the game. Health and wellbeing "
             "tips will come up along the way.",
-            20, heading->y + (isTablet ? 22.0f : 30.0f), thin, isTablet ? 10.0f : 16.0f, w - 40);
+            20, heading->y + L.textBelow, thin, L.textSize, w - 40);
         text->anchorX = 0;
         text->anchorY = 0;
         text->fill = shellColors().text();
 
-        float bw = isTablet ? 55.0f : 84.0f, bh = isTablet ? 22.0f : 34.0f;
+        float bw = L.okWidth, bh = L.okHeight;
         game::addButton(*frame_, panel_.get(),
                         {.label = "OK",
                          .x = w / 2,
                          .y = text->contentBounds().yMax + 50,
                          .width = bw,
                          .height = bh,
-                         .fontSize = isTablet ? 10.0f : 14.0f,
+                         .fontSize = L.okText,
                          .id = "close"},
                         [this] { closeHowTo(); });
     }

@@ -19,12 +19,21 @@ using namespace engine;
 /// How many of the best games the list shows.
 constexpr int listedGames = 25;
 
+// The list's sizes on one device profile.
+struct ScoresLayout {
+    float headingSize, messageSize, rowSpacing, rowSize;
+};
+const ScoresLayout phoneScores{
+    .headingSize = 18, .messageSize = 18, .rowSpacing = 30, .rowSize = 18};
+const ScoresLayout tabletScores{
+    .headingSize = 14, .messageSize = 12, .rowSpacing = 20, .rowSize = 10};
+
 class GameScore : public scene::Scene {
   public:
     void create(const scene::Params&) override {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "High Scores",
                                                          .colors = shellColors(),
-                                                         .backTarget = "gameMenu",
+                                                         .backTarget = gameMenuKey,
                                                          .backIndex = 0});
         const float w = contentWidth;
         auto read = stores::readScores();
@@ -32,7 +41,8 @@ class GameScore : public scene::Scene {
 
         auto& g = frame_->content();
         float headingY = yTopSafe + 72;
-        float headingSize = isTablet ? 14.0f : 18.0f;
+        const ScoresLayout& L = forDevice(phoneScores, tabletScores);
+        float headingSize = L.headingSize;
         for (auto [label, x] : {std::pair{"Run", w / 4}, std::pair{"Score", w * 3 / 4}}) {
             auto t = display::newText(&g, label, x, headingY, thin, headingSize, 0,
                                       display::Align::center);
@@ -52,11 +62,11 @@ class GameScore : public scene::Scene {
 
         // A score file that cannot be read is not an empty one: say so rather than "No scores".
         if (read.unreadable()) {
-            text(*list, "Scores could not be read", w / 2, 24, isTablet ? 12.0f : 18.0f);
+            text(*list, "Scores could not be read", w / 2, 24, L.messageSize);
             return;
         }
         if (rows.empty()) {
-            text(*list, "No scores set", w / 2, 24, isTablet ? 12.0f : 18.0f);
+            text(*list, "No scores set", w / 2, 24, L.messageSize);
             return;
         }
         // Highest first, comparing the stored texts as numbers; a text that is no number
@@ -68,7 +78,7 @@ class GameScore : public scene::Scene {
             return value(list[static_cast<size_t>(a - 1)]) >
                    value(list[static_cast<size_t>(b - 1)]);
         });
-        float spacing = isTablet ? 20.0f : 30.0f, size = isTablet ? 10.0f : 18.0f;
+        float spacing = L.rowSpacing, size = L.rowSize;
         for (int k = 1; k <= static_cast<int>(sorted.size()) && k <= listedGames; ++k) {
             const auto& row = sorted[static_cast<size_t>(k - 1)].second;
             float y = 24 + static_cast<float>(k - 1) * spacing;
@@ -77,7 +87,7 @@ class GameScore : public scene::Scene {
         }
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     static void text(widget::ScrollView& list, const std::string& s, float x, float y, float size) {

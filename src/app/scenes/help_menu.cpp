@@ -10,6 +10,13 @@ namespace {
 
 using namespace engine;
 
+// A tile's sizes on one device profile: its cog, its icon and its label.
+struct TileLayout {
+    float disc, icon, labelSize;
+};
+const TileLayout phoneTile{.disc = 90, .icon = 44, .labelSize = 16};
+const TileLayout tabletTile{.disc = 56, .icon = 27, .labelSize = 10};
+
 class HelpMenu : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
@@ -17,25 +24,27 @@ class HelpMenu : public scene::Scene {
         const content::Topic& t = helpContent::topicOrEmpty(topic_);
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Help with " + t.pageTitle,
                                                          .colors = topicColors(topic_),
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 0});
         const float w = contentWidth, h = contentHeight;
-        tile(w * 0.27f, h * 0.3f, "images/help/i.png", "Advice on\n" + t.pageTitle, "help.selfHelp",
+        tile(w * 0.27f, h * 0.3f, "images/help/i.png", "Advice on\n" + t.pageTitle, helpSelfHelpKey,
              "advice");
-        tile(w * 0.73f, h * 0.3f, "images/help/man.png", "Body Map", "help.body", "bodyMap");
-        tile(w * 0.27f, h * 0.6f, "images/help/life.png", "5 Steps\nto Help", "help.steps",
+        tile(w * 0.73f, h * 0.3f, "images/help/man.png", "Body Map", helpBodyKey, "bodyMap");
+        tile(w * 0.27f, h * 0.6f, "images/help/life.png", "5 Steps\nto Help", helpStepsKey,
              "steps");
-        tile(w * 0.73f, h * 0.6f, "images/help/face.png", "My Wellbeing", "wellbeing", "wellbeing");
+        tile(w * 0.73f, h * 0.6f, "images/help/face.png", "My Wellbeing", wellbeingKey,
+             "wellbeing");
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // A tinted cog with its white icon, which is the button, and the label centred under it.
-    void tile(float x, float y, const std::string& icon, const std::string& label,
-              const std::string& target, const std::string& id) {
+    void tile(float x, float y, const std::string& icon, const std::string& label, ScreenKey target,
+              const std::string& id) {
         const Color fg = frame_->def().colors.foreground;
-        const float disc = isTablet ? 56.0f : 90.0f, iconSize = isTablet ? 27.0f : 44.0f;
+        const TileLayout& L = forDevice(phoneTile, tabletTile);
+        const float disc = L.disc, iconSize = L.icon;
         auto button = display::newGroup(&frame_->content());
         auto cog = display::newImageRect(button.get(), "images/help/cog.png", disc, disc);
         cog->x = x;
@@ -47,7 +56,7 @@ class HelpMenu : public scene::Scene {
         frame_->addLink(button, target, topic_, id);
 
         auto text = display::newText(&frame_->content(), label, x, y + disc / 2 + 6, roman,
-                                     isTablet ? 10.0f : 16.0f, 0, display::Align::center);
+                                     L.labelSize, 0, display::Align::center);
         text->anchorY = 0;
         text->fill = frame_->def().colors.text();
     }

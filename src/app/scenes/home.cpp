@@ -9,6 +9,16 @@ namespace {
 
 using namespace engine;
 
+// The screen's sizes on one device profile: the About button in the header and the tiles'
+// captions.
+struct HomeLayout {
+    float aboutWidth, aboutHeight, aboutInset, aboutText, captionSize;
+};
+const HomeLayout phoneHome{
+    .aboutWidth = 64, .aboutHeight = 32, .aboutInset = 8, .aboutText = 14, .captionSize = 15};
+const HomeLayout tabletHome{
+    .aboutWidth = 44, .aboutHeight = 22, .aboutInset = 6, .aboutText = 10, .captionSize = 12};
+
 class Home : public scene::Scene {
   public:
     void create(const scene::Params&) override {
@@ -18,14 +28,15 @@ class Home : public scene::Scene {
 
         // The About button: a light face with the word on it, at the right of the header.
         auto about = display::newGroup(frame_->header());
-        float aw = isTablet ? 44.0f : 64.0f, ah = isTablet ? 22.0f : 32.0f;
+        const HomeLayout& L = forDevice(phoneHome, tabletHome);
+        float aw = L.aboutWidth, ah = L.aboutHeight;
         auto face = display::newImageRect(about.get(), "images/about.png", aw, ah);
-        face->x = w - (isTablet ? 6 : 8) - aw / 2;
+        face->x = w - L.aboutInset - aw / 2;
         face->y = yTopSafe + headerHeight / 2;
-        auto word = display::newText(about.get(), "About", face->x, face->y, roman,
-                                     isTablet ? 10.0f : 14.0f, 0, display::Align::center);
+        auto word = display::newText(about.get(), "About", face->x, face->y, roman, L.aboutText, 0,
+                                     display::Align::center);
         word->fill = frame_->def().colors.text();
-        frame_->addLink(about, "about", 0, "about");
+        frame_->addLink(about, aboutKey, 0, "about");
 
         const auto& topics = utilities::menuInfo();
         for (int i = 1; i <= static_cast<int>(topics.size()); ++i) {
@@ -49,24 +60,24 @@ class Home : public scene::Scene {
             icon->x = x;
             icon->y = y;
             auto caption = display::newText(tile.get(), t.text, x, y + captionGap, roman,
-                                            isTablet ? 12.0f : 15.0f, 0, display::Align::center);
+                                            L.captionSize, 0, display::Align::center);
             caption->fill = textOn(topicColors(i).foreground, frame_->def().colors.background);
-            frame_->addLink(tile, t.sceneName, i);
+            frame_->addNamedLink(tile, t.sceneName, i);
         }
 
         float by = h - yBotSafe - 40;
-        button("Play the Game", "images/home/playgame.png", w / 2 - 68, by, "gameMenu");
-        button("Relax", "images/home/playTracks.png", w / 2 + 68, by, "wellbeingMusic");
+        button("Play the Game", "images/home/playgame.png", w / 2 - 68, by, gameMenuKey);
+        button("Relax", "images/home/playTracks.png", w / 2 + 68, by, wellbeingMusicKey);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // A 124 x 40 face with its icon in a circle at the left and the label, in white, in the
     // middle of the space between the circle and the face's right end (88 units). A label too
     // long for that space less a margin of 8 on each side is set smaller until it fits.
     void button(const std::string& label, const std::string& image, float x, float y,
-                const std::string& target) {
+                ScreenKey target) {
         auto g = display::newGroup(&frame_->content());
         auto face = display::newImageRect(g.get(), image, 124, 40);
         face->x = x;

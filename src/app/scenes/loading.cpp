@@ -16,17 +16,17 @@ class Loading : public engine::scene::Scene {
 
     void enter(const engine::scene::Params&) override {
         // The screen being reopened is hidden now; removing it lets it be built afresh.
-        engine::Engine::current().scenes.removeHidden();
+        engine().scenes.removeHidden();
         engine::scene::Params p;
         p.set("sceneName", sceneName_).set("sceneInfoIndex", sceneInfoIndex_);
-        engine::Engine::current().scenes.gotoScene(screenKey(sceneName_),
-                                                   {.effect = engine::scene::Effect::fromRight,
-                                                    .time = static_cast<double>(sceneTransSpeed),
-                                                    .params = p});
+        engine().scenes.gotoScene(screenKey(sceneName_),
+                                  {.effect = engine::scene::Effect::fromRight,
+                                   .time = static_cast<double>(sceneTransSpeed),
+                                   .params = p});
     }
 
   private:
-    std::string sceneName_ = "scenes.help_menu";
+    std::string sceneName_ = "scenes." + helpMenuKey.str();
     int sceneInfoIndex_ = 1;
 };
 

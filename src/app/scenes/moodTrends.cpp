@@ -36,23 +36,24 @@ const Color& moodColor(int mood) {
 struct Metrics {
     float margin, segmentHeight, segmentWidth, segmentSize, chartHeight, labelSize, textSize, gap,
         buttonWidth, buttonHeight, buttonLabel;
+    float axisDot, keyDot;  ///< the marks beside the chart's axis and in its key
 };
 Metrics metrics() {
     // Tablets lay out a larger screen in fewer units per pixel, so their sizes are smaller.
-    if (isTablet) return {20, 22, 240, 9, 170, 7, 9, 10, 63, 30, 8};
-    return {24, 30, 272, 13, 150, 10, 14, 12, 84, 40, 11};
+    if (isTablet) return {20, 22, 240, 9, 170, 7, 9, 10, 63, 30, 8, 6, 7};
+    return {24, 30, 272, 13, 150, 10, 14, 12, 84, 40, 11, 8, 10};
 }
 
 class MoodTrends : public scene::Scene {
   public:
     void create(const scene::Params&) override {
         m_ = metrics();
-        auto now = Engine::current().system.date();
+        auto now = engine().system.date();
         today_ = {now.year, now.month, now.day};
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Moods",
                                                          .colors = topicColors(1),
                                                          .whiteBackground = true,
-                                                         .backTarget = "wellbeing",
+                                                         .backTarget = wellbeingKey,
                                                          .backIndex = 1});
         fg_ = frame_->def().colors.foreground;
         // Taller screens give the chart the room they have.
@@ -62,7 +63,7 @@ class MoodTrends : public scene::Scene {
         show(Range::fourWeeks);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     ~MoodTrends() override {
         alive_.reset();
@@ -132,7 +133,7 @@ class MoodTrends : public scene::Scene {
             l->strokeWidth = 1;
         }
         if (range_ != Range::fourWeeks) return;
-        float dot = isTablet ? 6 : 8;
+        float dot = m_.axisDot;
         for (int mood = 1; mood <= 3; ++mood) {
             auto mark = display::newImageRect(g, calendar::markImage(4 - mood), dot, dot);
             mark->x = chartLeft_ - dot / 2 - 4;
@@ -151,7 +152,7 @@ class MoodTrends : public scene::Scene {
         if (unreadable_) return;
         auto b = button(g, "Record a\nMood", contentWidth / 2,
                         chartBottom() + m_.gap * 2 + m_.buttonHeight / 2);
-        frame_->addLink(b, "wellbeing", 1, "recordMood");
+        frame_->addLink(b, wellbeingKey, 1, "recordMood");
     }
 
     void buildDays() {
@@ -227,7 +228,7 @@ class MoodTrends : public scene::Scene {
 
         // The counts, each after its mark, as the chart's key.
         float x = m_.margin;
-        float dot = isTablet ? 7 : 10;
+        float dot = m_.keyDot;
         struct Count {
             int mood;
             const char* word;
@@ -293,7 +294,7 @@ class MoodTrends : public scene::Scene {
         exporting_ = true;
         exportButton_->alpha = 0.6f;
         display::markDirty();
-        auto* queue = &Engine::current().queue;
+        auto* queue = &engine().queue;
         std::weak_ptr<bool> alive = alive_;
         worker_ =
             engine::core::JoiningThread([job = std::move(*job), queue, alive, this]() mutable {
@@ -316,22 +317,24 @@ class MoodTrends : public scene::Scene {
             return;
         }
         std::string message = result.csvName + "\n" + result.pdfName;
-        auto& system = Engine::current().system;
+        auto& system = engine().system;
         if (!system.canShowFolders) {
             utilities::showAlert("Exported", message, "OK");
             return;
         }
         std::string folder = system.documentsPath("");
-        utilities::showPrompt("Exported", message, "OK", "Open Folder", [folder](bool open) {
-            if (open) Engine::current().system.openUrl("file://" + folder);
-        });
+        utilities::showPrompt("Exported", message, "OK", "Open Folder",
+                              [&e = engine(), folder](bool open) {
+                                  // The prompt may outlive the screen; the engine does not.
+                                  if (open) e.system.openUrl("file://" + folder);
+                              });
     }
 
     static void openCalendar(int year, int month, int day) {
         scene::Params p;
         p.set("year", year).set("month", month);
         if (day > 0) p.set("day", day);
-        openScreen(isTablet ? "calendaripad" : "calendar", scene::Effect::slideLeft, 1, p);
+        openScreen(calendarScreen(), scene::Effect::slideLeft, 1, p);
     }
 
     struct Segment {

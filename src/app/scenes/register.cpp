@@ -22,6 +22,21 @@ std::string readableAddress(std::string url) {
     return url;
 }
 
+// The form's sizes on one device profile.
+struct RegisterLayout {
+    float textSize, zudWidth, zudHeight, fieldWidth, noteSize;
+};
+
+RegisterLayout registerLayout() {
+    if (isTablet)
+        return {.textSize = 12,
+                .zudWidth = 120,
+                .zudHeight = 20,
+                .fieldWidth = contentWidth - 60,
+                .noteSize = 9};
+    return {.textSize = 15, .zudWidth = 180, .zudHeight = 30, .fieldWidth = 270, .noteSize = 11};
+}
+
 class Register : public scene::Scene {
   public:
     void create(const scene::Params&) override {
@@ -29,14 +44,14 @@ class Register : public scene::Scene {
                                                          .colors = trustColors(),
                                                          .whiteBackground = true,
                                                          .tabletBarHeight = 20,
-                                                         .backTarget = "ferrowdale",
+                                                         .backTarget = ferrowdaleKey,
                                                          .backIndex = 0});
         auto& g = frame_->content();
         const float w = contentWidth;
-        const float left = 18, size = isTablet ? 12.0f : 15.0f;
+        const RegisterLayout L = registerLayout();
+        const float left = 18, size = L.textSize;
 
-        auto zud = display::newImageRect(&g, "images/contact/zud.png", isTablet ? 120.0f : 180.0f,
-                                         isTablet ? 20.0f : 30.0f);
+        auto zud = display::newImageRect(&g, "images/contact/zud.png", L.zudWidth, L.zudHeight);
         zud->anchorX = 1;
         zud->anchorY = 0;
         zud->x = w - 10;
@@ -63,7 +78,7 @@ class Register : public scene::Scene {
         click->anchorY = 0;
         click->fill = trustColors().foreground;
         frame_->addButton(
-            clickGroup, [] { Engine::current().system.openUrl(settings.membershipFormUrl); },
+            clickGroup, [this] { engine().system.openUrl(settings.membershipFormUrl); },
             "clickHere");
         text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
         float lineGap = size + 6;
@@ -79,10 +94,10 @@ class Register : public scene::Scene {
         address->anchorY = 0;
         address->fill = trustColors().foreground;
         frame_->addButton(
-            addressGroup, [] { Engine::current().system.openUrl(settings.membershipPageUrl); },
+            addressGroup, [this] { engine().system.openUrl(settings.membershipPageUrl); },
             "membershipPage");
 
-        float frameW = isTablet ? w - 60 : 270.0f;
+        float frameW = L.fieldWidth;
         nameY_ = address->contentBounds().yMax + 30;
         emailY_ = nameY_ + 38;
         for (float fy : {nameY_, emailY_}) {
@@ -101,15 +116,14 @@ class Register : public scene::Scene {
             submit,
             [this] {
                 if (name_ && email_)
-                    sender_.submitMembership(name_->text(), email_->text(), "ferrowdale");
+                    sender_.submitMembership(name_->text(), email_->text(), ferrowdaleKey);
             },
             "submit");
 
         auto note = display::newText(&g,
                                      "Please note that your details will be used solely for our "
                                      "purposes and will not be shared with any third parties.",
-                                     w / 2, 0, thin, isTablet ? 9.0f : 11.0f, w - 36,
-                                     display::Align::center);
+                                     w / 2, 0, thin, L.noteSize, w - 36, display::Align::center);
         note->anchorY = 1;
         note->y = frame_->contentBottom() - 8;
         note->fill = noteGrey;
@@ -124,7 +138,7 @@ class Register : public scene::Scene {
         });
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override {
         native::setKeyboardFocus(nullptr);

@@ -10,6 +10,13 @@ namespace {
 
 using namespace engine;
 
+// The cogs' sizes on one device profile, and the name's place below the small one.
+struct SplashLayout {
+    float largeCog, smallCog, nameBelow;
+};
+const SplashLayout phoneSplash{.largeCog = 90, .smallCog = 60, .nameBelow = 40};
+const SplashLayout tabletSplash{.largeCog = 80, .smallCog = 54, .nameBelow = 34};
+
 class Splash : public scene::Scene {
   public:
     void create(const scene::Params&) override {
@@ -25,7 +32,8 @@ class Splash : public scene::Scene {
         logo->y = yTopSafe + 12;
 
         const float middle = h * 0.52f;
-        const float large = isTablet ? 80.0f : 90.0f, small = isTablet ? 54.0f : 60.0f;
+        const SplashLayout& L = forDevice(phoneSplash, tabletSplash);
+        const float large = L.largeCog, small = L.smallCog;
         cog2_ = cog(w / 2, middle, small);
         cog1_ = cog(w / 2 - 0.58f * large, middle - 0.56f * large, large);
         cog3_ = cog(w / 2 + 0.58f * large, middle - 0.56f * large, large);
@@ -33,11 +41,11 @@ class Splash : public scene::Scene {
         turn(cog3_, 360, 8000);
         turn(cog2_, -360, 4750);
 
-        nameY_ = middle + small / 2 + (isTablet ? 34.0f : 40.0f);
+        nameY_ = middle + small / 2 + L.nameBelow;
         timer(1200, [this] { slideName(); });
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override {
         for (auto& t : turns_) t.cancel();
@@ -84,7 +92,7 @@ class Splash : public scene::Scene {
         credit->fill = {1, 1, 1, 1};
         credit->alpha = 0.01f;
         tween(credit, {.time = 410, .alpha = 1.0f, .onComplete = [this] {
-                           timer(1750, [] { openScreen("home", scene::Effect::fade); });
+                           timer(1750, [] { openScreen(homeKey, scene::Effect::fade); });
                        }});
     }
 

@@ -1,7 +1,5 @@
 // "wellbeing": the day's mood on a strip of three faces, three prompts to answer, and Save into
 // the diary; the how-to tour (WellbeingTour) lies over it when asked for or on a first visit.
-#include "app/scenes/wellbeing.hpp"
-
 #include <array>
 #include <cmath>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/PromptEditor.hpp"
+#include "app/scenes/Screens.hpp"
 #include "app/scenes/WellbeingTour.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Fonts.hpp"
@@ -25,11 +24,11 @@ namespace md = app::moodDiary;
 // Sizes that differ between phones and tablets, in content units.
 struct Metrics {
     float questionSize, hintSize, fieldWidth, fieldHeight, previewSize, previewInset, buttonWidth,
-        buttonHeight, labelSize, helpWidth, helpHeight, helpSize, tourSize, fitWidth;
+        buttonHeight, labelSize, helpWidth, helpHeight, helpSize, tourSize, fitWidth, helpInset;
 };
 Metrics metrics() {
-    if (isTablet) return {15, 11, 200, 72, 9, 14, 63, 30, 8, 44, 22, 7, 11, 164};
-    return {20, 14, 270, 96, 12, 18, 84, 40, 11, 64, 32, 10, 13, 230};
+    if (isTablet) return {15, 11, 200, 72, 9, 14, 63, 30, 8, 44, 22, 7, 11, 164, 6};
+    return {20, 14, 270, 96, 12, 18, 84, 40, 11, 64, 32, 10, 13, 230, 8};
 }
 
 struct Prompt {
@@ -45,7 +44,7 @@ class Wellbeing : public scene::Scene {
         m_ = metrics();
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "My Wellbeing",
                                                          .colors = topicColors(1),
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 1});
         fg_ = frame_->def().colors.text();
         editor_ = std::make_unique<PromptEditor>(*this, *frame_, fg_);
@@ -61,7 +60,7 @@ class Wellbeing : public scene::Scene {
         if (firstVisit || params.has("showHelp")) openTour();
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void destroy() override {
         // The keyboard and the native box go with the screen, whatever state the editor is in.
@@ -75,7 +74,7 @@ class Wellbeing : public scene::Scene {
         auto help = display::newGroup(frame_->header());
         auto face =
             display::newImageRect(help.get(), "images/about.png", m_.helpWidth, m_.helpHeight);
-        face->x = contentWidth - (isTablet ? 6 : 8) - m_.helpWidth / 2;
+        face->x = contentWidth - m_.helpInset - m_.helpWidth / 2;
         face->y = yTopSafe + headerHeight / 2;
         auto word = display::newText(help.get(), "How to\nUse", face->x, face->y, roman,
                                      m_.helpSize, 0, display::Align::center);
@@ -127,9 +126,9 @@ class Wellbeing : public scene::Scene {
         frame_->addButton(
             save_, [this] { save(); }, "save");
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
-        frame_->addLink(viewCalendar_, isTablet ? "calendaripad" : "calendar", 1, "viewCalendar");
+        frame_->addLink(viewCalendar_, calendarScreen(), 1, "viewCalendar");
         auto myMoods = button("My\nMoods", right - m_.buttonWidth * 2.5f - 16, by, 4);
-        frame_->addLink(myMoods, "moodTrends", 1, "myMoods");
+        frame_->addLink(myMoods, moodTrendsKey, 1, "myMoods");
     }
 
     void buildSlider(float cx, float cy) {
@@ -162,7 +161,7 @@ class Wellbeing : public scene::Scene {
             // without travelling picks its mood.
             input::addTouchListener(*face,
                                     [this](const input::TouchEvent& e) { return onFaceDrag(e); });
-            input::onRelease(Engine::current().input, *face,
+            input::onRelease(engine().input, *face,
                              [this, mood] {
                                  if (mood != mood_) snapTo(mood);
                              },
@@ -249,7 +248,7 @@ class Wellbeing : public scene::Scene {
 
     // A drag of the strip; also reached from a face once its touch turned into a drag.
     bool onSliderTouch(const input::TouchEvent& e) {
-        auto& in = Engine::current().input;
+        auto& in = engine().input;
         switch (e.phase) {
             case input::Phase::began:
                 if (busy_) break;
@@ -287,7 +286,7 @@ class Wellbeing : public scene::Scene {
         if (e.phase != input::Phase::moved || busy_ || dragging_ ||
             std::fabs(e.x - e.xStart) <= md::dragStart)
             return false;
-        auto& in = Engine::current().input;
+        auto& in = engine().input;
         if (in.focus(e.id) != e.target) return false;
         in.takeTouch(sliderBack_.get(), e.id);
         startDrag(e.xStart);
@@ -319,19 +318,22 @@ class Wellbeing : public scene::Scene {
     // Save
 
     void save() {
-        auto today = Engine::current().system.date();
+        auto today = engine().system.date();
         auto monthRows = stores::readCalendarMonthOf(today.year, today.month);
         bool readOk = monthRows.ok();
         auto look = md::lookAtMonth(monthRows.valueOr({}), today.year, today.day);
         const auto& t = prompts_;
         // Without a complete read the screen cannot know whether today already has an entry,
         // and writing blind would give the day a second one.
-        bool written =
-            readOk &&
-            (look.todayId
-                 ? stores::updateMoodEntry(*look.todayId, mood_, t[0].full, t[1].full, t[2].full)
-                 : stores::insertMoodEntry(today.year, today.month, today.day, mood_, t[0].full,
-                                           t[1].full, t[2].full));
+        const stores::MoodEntry entry{.year = today.year,
+                                      .month = today.month,
+                                      .day = today.day,
+                                      .mood = mood_,
+                                      .lookingForward = t[0].full,
+                                      .achieved = t[1].full,
+                                      .grateful = t[2].full};
+        bool written = readOk && (look.todayId ? stores::updateMoodEntry(*look.todayId, entry)
+                                               : stores::insertMoodEntry(entry));
         if (!written) {
             // The store has logged SQLite's own message; the user must not think the entry is kept.
             core::log("wellbeing: the mood entry was not saved");

@@ -31,12 +31,20 @@ const Color loadingGreen{0, 128 / 255.0f, 0, 1};
 constexpr float dimmed = 0.6f;
 
 // Sizes that differ between phones and tablets, in content units.
+// The screen's sizes on one device profile.
 struct Metrics {
     float strip, timeSize, playSize, skipSize, toggleSize, rowTitle, rowDesc, rowArtist, badge;
+    float markerHeight, volumeThickness, speakerSize, knobSize;
+    /// A track's row: a fixed height, or (0) an equal share of the room below the strip.
+    float rowHeight;
+    float badgeX, badgeAbove;
+    /// The opening panel: its words' wrap as a share of the width, or (0) the width less 24.
+    float introWrapShare, introSize, spinnerSize, loadingSize;
 };
 Metrics metrics() {
-    if (isTablet) return {44, 8, 30, 22, 14, 11, 8, 8, 34};
-    return {150, 12, 56, 40, 18, 15, 11, 11, 46};
+    if (isTablet)
+        return {44, 8, 30, 22, 14, 11, 8, 8, 34, 8, 3, 12, 16, 64, 30, 6, 0.6f, 12, 44, 11};
+    return {150, 12, 56, 40, 18, 15, 11, 11, 46, 14, 4, 18, 24, 0, 36, 8, 0, 16, 60, 15};
 }
 
 class WellbeingMusic : public scene::Scene {
@@ -47,7 +55,7 @@ class WellbeingMusic : public scene::Scene {
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Relax",
                                                          .colors = {white, fg_},
                                                          .whiteBackground = true,
-                                                         .backTarget = "home",
+                                                         .backTarget = homeKey,
                                                          .backIndex = 1});
         ut::TrackPlayer& p = ut::player();
         if (!p.playingSong && !p.paused) ut::loadFirstSong();
@@ -72,7 +80,7 @@ class WellbeingMusic : public scene::Scene {
         buildIntro();
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
     void exit() override { leave(); }
     void destroy() override { leave(); }
@@ -121,7 +129,7 @@ class WellbeingMusic : public scene::Scene {
         barRight_ = right;
         auto bar = display::newRect(&g, (left + right) / 2, y, right - left, 2);
         bar->fill = faintTrack;
-        marker_ = display::newRect(&g, left, y, 3, isTablet ? 8.0f : 14.0f);
+        marker_ = display::newRect(&g, left, y, 3, m_.markerHeight);
         marker_->fill = markerRed;
         marker_->id = "marker";
         elapsed_ = display::newText(&g, "00:00", elapsedX, y, roman, m_.timeSize, 0,
@@ -156,7 +164,7 @@ class WellbeingMusic : public scene::Scene {
         auto& g = frame_->content();
         volLeft_ = left;
         volRight_ = right;
-        const float thick = isTablet ? 3.0f : 4.0f, mark = isTablet ? 12.0f : 18.0f;
+        const float thick = m_.volumeThickness, mark = m_.speakerSize;
         auto track = display::newRect(&g, (left + right) / 2, y, right - left, thick);
         track->fill = faintTrack;
         fill_ = display::newRect(&g, left, y, 1, thick);
@@ -172,7 +180,7 @@ class WellbeingMusic : public scene::Scene {
         }
         knob_ = display::newGroup(&g);
         knob_->id = "volume";
-        const float size = isTablet ? 16.0f : 24.0f;
+        const float size = m_.knobSize;
         display::newImageRect(knob_.get(), "images/wellbeingMusic/slider.png", size, size);
         // A finger-sized area around the small knob.
         display::newTouchArea(knob_.get(), 0, 0, size + 16, size + 16);
@@ -202,7 +210,7 @@ class WellbeingMusic : public scene::Scene {
         const auto& list = ut::songs();
         const int n = static_cast<int>(list.size());
         if (n == 0) return;
-        const float h = isTablet ? 64.0f : (frame_->contentBottom() - rowsTop_) / n;
+        const float h = m_.rowHeight > 0 ? m_.rowHeight : (frame_->contentBottom() - rowsTop_) / n;
         for (int i = 1; i <= n; ++i) {
             const auto& song = list[static_cast<size_t>(i - 1)];
             const float y0 = rowsTop_ + h * (i - 1), mid = y0 + h / 2;
@@ -212,7 +220,7 @@ class WellbeingMusic : public scene::Scene {
             // The light green shows only while the row is held.
             auto press = display::newTouchArea(row.get(), w / 2, mid, w, h);
             press->fill = lightGreen;
-            input::onRelease(Engine::current().input, *press, [this, i] { pickRow(i); },
+            input::onRelease(engine().input, *press, [this, i] { pickRow(i); },
                              {.pressedAlpha = 1,
                               .enabled = [this] { return !frame_->ignorePresses; },
                               .onHold =
@@ -221,8 +229,8 @@ class WellbeingMusic : public scene::Scene {
                                       display::markDirty();
                                   }});
 
-            const float badgeX = isTablet ? 30.0f : 36.0f;
-            const float badgeY = mid - (isTablet ? 6.0f : 8.0f);
+            const float badgeX = m_.badgeX;
+            const float badgeY = mid - m_.badgeAbove;
             auto cog = display::newImageRect(row.get(), "images/help/cog.png", m_.badge, m_.badge);
             cog->x = badgeX;
             cog->y = badgeY;
@@ -265,24 +273,24 @@ class WellbeingMusic : public scene::Scene {
         // A little wider than the screen, so no rule beneath shows at its edges.
         auto panel = display::newRect(intro_.get(), w / 2, (top + bottom) / 2, w + 4, bottom - top);
         panel->fill = white;
-        const float wrap = isTablet ? w * 0.6f : w - 24;
+        const float wrap = m_.introWrapShare > 0 ? w * m_.introWrapShare : w - 24;
         auto words = display::newText(
             intro_.get(),
             "These three audios are designed to help you take time out to unwind and relax.", w / 2,
-            0, roman, isTablet ? 12.0f : 16.0f, wrap, display::Align::center);
+            0, roman, m_.introSize, wrap, display::Align::center);
         words->fill = fg_;
         words->y = top + 24 + words->contentBounds().height() / 2;
-        const float mid = (top + bottom) / 2, size = isTablet ? 44.0f : 60.0f;
+        const float mid = (top + bottom) / 2, size = m_.spinnerSize;
         auto spinner =
             display::newImageRect(intro_.get(), "images/wellbeingMusic/spinner.png", size, size);
         spinner->x = w / 2;
         spinner->y = mid;
         spinner->fill = fg_;
         introLabel_ = display::newText(intro_.get(), "[ Loading... ]", w / 2, mid + size / 2 + 20,
-                                       roman, isTablet ? 11.0f : 15.0f, 0, display::Align::center);
+                                       roman, m_.loadingSize, 0, display::Align::center);
         introLabel_->fill = loadingGreen;
         // The panel takes every touch on it; only once the turn has ended does one close it.
-        input::onRelease(Engine::current().input, *panel, [this] { closeIntro(); },
+        input::onRelease(engine().input, *panel, [this] { closeIntro(); },
                          {.pressedAlpha = 1, .enabled = [this] { return introReady_; }});
         introAnim_ = tween(spinner, {.time = 2000, .rotation = 360.0f, .onComplete = [this] {
                                          introLabel_->setText("[ Tap to Start Unwinding ]");
@@ -423,7 +431,7 @@ class WellbeingMusic : public scene::Scene {
     }
 
     bool drag(const input::TouchEvent& e) {
-        auto& in = Engine::current().input;
+        auto& in = engine().input;
         switch (e.phase) {
             case input::Phase::began:
                 if (frame_->ignorePresses) return true;
@@ -435,8 +443,7 @@ class WellbeingMusic : public scene::Scene {
                 if (!dragging_) break;
                 ut::TrackPlayer& p = ut::player();
                 p.musicVol = rc::volumeAt(knobStart_ + (e.x - e.xStart), volLeft_, volRight_);
-                if (auto* a = Engine::current().audio.get())
-                    a->setVolume(p.musicVol, p.musicChannel);
+                if (auto* a = engine().audio.get()) a->setVolume(p.musicVol, p.musicChannel);
                 showVolume(p.musicVol);
                 break;
             }

@@ -8,9 +8,9 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/Utf8.hpp"
+#include "engine/display/Files.hpp"
 #include "engine/display/Fonts.hpp"
 #include "engine/display/LineBreak.hpp"
-#include "engine/system/Assets.hpp"
 
 namespace engine::display {
 namespace {
@@ -351,7 +351,7 @@ std::shared_ptr<Image> newImageRect(Group* parent, const std::string& path, floa
 }
 
 std::shared_ptr<Image> newImage(Group* parent, const std::string& path) {
-    auto size = system::imageSize(system::assetPath(path));
+    auto size = files().imageSize(path);
     if (!size) core::log("display: cannot read image " + path);
     auto img = std::make_shared<Image>(path, size ? static_cast<float>(size->first) : 0,
                                        size ? static_cast<float>(size->second) : 0);

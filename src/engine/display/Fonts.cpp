@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/Log.hpp"
-#include "engine/system/Assets.hpp"
+#include "engine/display/Files.hpp"
 
 namespace engine::display {
 namespace {
@@ -82,7 +82,7 @@ TTF_Font* fontFace(const std::string& font, int pixelSize) {
     }
     pixelSize = std::max(1, pixelSize);
     auto named = c.paths.find(font);
-    if (named == c.paths.end()) named = c.paths.emplace(font, system::fontPath(font)).first;
+    if (named == c.paths.end()) named = c.paths.emplace(font, files().fontPath(font)).first;
     const std::string& path = named->second;
     FileFace& file = c.files[path];
     if (file.face) {

@@ -66,9 +66,18 @@ void Scene::releaseOwned() {
     screenListeners_.clear();
 }
 
-Manager::Manager(display::Stage& stage, anim::Tweens& tweens, anim::Timers& timers,
+Manager::Manager(Engine& engine, display::Stage& stage, anim::Tweens& tweens, anim::Timers& timers,
                  anim::FrameListeners& frames, input::Input& input)
-    : stage_(stage), tweens_(tweens), timers_(timers), frames_(frames), input_(input) {}
+    : engine_(engine),
+      stage_(stage),
+      tweens_(tweens),
+      timers_(timers),
+      frames_(frames),
+      input_(input) {}
+
+Engine& Scene::engine() const {
+    return manager_->engine_;
+}
 
 Manager::~Manager() {
     shutdown();

@@ -12,6 +12,10 @@
 #include "engine/display/Display.hpp"
 #include "engine/input/Input.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace engine::scene {
 
 enum class Effect { none, slideLeft, slideRight, fromRight, fade };
@@ -41,6 +45,9 @@ class Manager;
 /// listeners made through it end when it is destroyed.
 class Scene {
   public:
+    /// The engine the screen runs in, handed to it by the manager that made it; screens and
+    /// what they build reach the engine through this, never through a global.
+    Engine& engine() const;
     virtual ~Scene();
     virtual void create(const Params&) {}
     virtual void enter(const Params&) {}
@@ -78,7 +85,8 @@ using Factory = std::function<std::unique_ptr<Scene>()>;
 
 class Manager {
   public:
-    Manager(display::Stage& stage, anim::Tweens& tweens, anim::Timers& timers,
+    /// `engine` is the engine the manager belongs to, handed on to every screen it makes.
+    Manager(Engine& engine, display::Stage& stage, anim::Tweens& tweens, anim::Timers& timers,
             anim::FrameListeners& frames, input::Input& input);
     ~Manager();
 
@@ -110,6 +118,7 @@ class Manager {
     void finish(std::unique_ptr<Scene> leaving, const Params& params);
     void destroyScene(std::unique_ptr<Scene> scene);
 
+    Engine& engine_;
     display::Stage& stage_;
     anim::Tweens& tweens_;
     anim::Timers& timers_;

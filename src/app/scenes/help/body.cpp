@@ -13,6 +13,13 @@ namespace {
 
 using namespace engine;
 
+// The explaining line's place and size on one device profile, below the header.
+struct LineLayout {
+    float left, below, size;
+};
+const LineLayout phoneLine{.left = 12, .below = 10, .size = 15};
+const LineLayout tabletLine{.left = 16, .below = 8, .size = 11};
+
 class Body : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
@@ -20,16 +27,16 @@ class Body : public scene::Scene {
         const content::Topic& t = helpContent::topicOrEmpty(topic_);
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Body Map",
                                                          .colors = topicColors(topic_),
-                                                         .backTarget = "help_menu",
+                                                         .backTarget = helpMenuKey,
                                                          .backIndex = topic_});
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;
         const Color fg = frame_->def().colors.foreground;
 
-        const float left = isTablet ? 16.0f : 12.0f;
+        const LineLayout& L = forDevice(phoneLine, tabletLine);
+        const float left = L.left;
         auto line = display::newText(&g, helpContent::bodyLine(topic_), left,
-                                     headerHeightSafe + (isTablet ? 8.0f : 10.0f), thin,
-                                     isTablet ? 11.0f : 15.0f, w * 0.75f - left);
+                                     headerHeightSafe + L.below, thin, L.size, w * 0.75f - left);
         line->anchorX = line->anchorY = 0;
         line->fill = frame_->def().colors.text();
         line->id = "bodyLine";
@@ -52,7 +59,7 @@ class Body : public scene::Scene {
         }
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     void region(const helpContent::Region& r, int area, const std::string& id) {
@@ -62,7 +69,7 @@ class Body : public scene::Scene {
             [this, area] {
                 scene::Params extra;
                 extra.set("bodyArea", area);
-                openScreen("help.bodyArea", scene::Effect::slideLeft, topic_, extra);
+                openScreen(helpBodyAreaKey, scene::Effect::slideLeft, topic_, extra);
             },
             id);
     }

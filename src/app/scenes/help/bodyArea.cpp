@@ -10,13 +10,19 @@ namespace {
 
 using namespace engine;
 
+// The type sizes on one device profile.
+struct AreaType {
+    float text, heading;
+};
+const AreaType phoneType{.text = 13, .heading = 22}, tabletType{.text = 10, .heading = 15};
+
 class BodyArea : public scene::Scene {
   public:
     void create(const scene::Params& params) override {
         const int topic = params.getInt("sceneInfoIndex");
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Body Map",
                                                          .colors = topicColors(topic),
-                                                         .backTarget = "help.body",
+                                                         .backTarget = helpBodyKey,
                                                          .backIndex = topic});
         const auto& body = helpContent::topicOrEmpty(topic).body;
         const int n = params.getInt("bodyArea");
@@ -24,7 +30,7 @@ class BodyArea : public scene::Scene {
         show(body[static_cast<size_t>(n - 1)]);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     void show(const content::BodyArea& area) {
@@ -43,7 +49,8 @@ class BodyArea : public scene::Scene {
         picture->fill = fg;
 
         const float width = contentWidth - place.tagX - 14;
-        const float size = isTablet ? 10.0f : 13.0f;
+        const AreaType& type = forDevice(phoneType, tabletType);
+        const float size = type.text;
         auto text = [&](const std::string& value, const std::string& font, float fontSize,
                         float top) {
             auto o = display::newText(&g, value, place.tagX, top, font, fontSize, width);
@@ -51,7 +58,7 @@ class BodyArea : public scene::Scene {
             o->fill = ink;
             return o;
         };
-        auto heading = text(area.tag, bold, isTablet ? 15.0f : 22.0f, place.tagY);
+        auto heading = text(area.tag, bold, type.heading, place.tagY);
         heading->id = "areaHeading";
 
         float next = heading->y + heading->height();

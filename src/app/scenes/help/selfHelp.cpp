@@ -41,7 +41,7 @@ class SelfHelp : public scene::Scene {
         const content::Topic& t = helpContent::topicOrEmpty(topic_);
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Advice on " + t.pageTitle,
                                                          .colors = topicColors(topic_),
-                                                         .backTarget = "help_menu",
+                                                         .backTarget = helpMenuKey,
                                                          .backIndex = topic_});
         fg_ = frame_->def().colors.foreground;
         ink_ = frame_->def().colors.text();
@@ -52,7 +52,7 @@ class SelfHelp : public scene::Scene {
         }
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     void buildPagedStrip(const content::Topic& t) {
@@ -134,7 +134,7 @@ class SelfHelp : public scene::Scene {
             line->id = "boldLine" + std::to_string(number);
             // Only the stress topic's second page leads to its body map from here.
             if (topic_ == 2 && number == 2) {
-                onTap(*line, [] { openScreen("help.body", scene::Effect::slideLeft, 2); });
+                onTap(*line, [] { openScreen(helpBodyKey, scene::Effect::slideLeft, 2); });
             }
         }
 
@@ -145,7 +145,7 @@ class SelfHelp : public scene::Scene {
             auto about =
                 text(link.text, thin, s.description, left, shown->y + shown->height() + 2, width);
             for (auto* o : {shown.get(), about.get()})
-                onTap(*o, [address] { openAddress(address); });
+                onTap(*o, [this, address] { openAddress(address); });
             y = about->y + about->height();
         }
         y += s.gap + 6;
@@ -177,7 +177,7 @@ class SelfHelp : public scene::Scene {
         const std::string pdf = p.pdfLink;
         frame_->addButton(
             guide,
-            [pdf] {
+            [this, pdf] {
                 core::log("WHO PDF");
                 openAddress(pdf);
             },
@@ -197,9 +197,7 @@ class SelfHelp : public scene::Scene {
         });
     }
 
-    static void openAddress(const std::string& address) {
-        Engine::current().system.openUrl(address);
-    }
+    void openAddress(const std::string& address) { engine().system.openUrl(address); }
 
     void drawDots(int page) {
         dots_->clear();

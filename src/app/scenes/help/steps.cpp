@@ -17,13 +17,17 @@ using namespace engine;
 // Entries up to this one are numbered steps; any later one is a closing page.
 constexpr int numberedSteps = 5;
 
+// The pages' sizes on one device profile.
 struct StepStyle {
     float margin, top, disc, number, initial, title, text, rule, dot;
+    float columnGap;  ///< between the disc and the texts' column
+    float buttonWidth, buttonHeight, buttonText;
+    float dotsAbove;  ///< the page dots' middle above the bottom bar
 };
 
 StepStyle stepStyle() {
-    if (isTablet) return {20, 20, 44, 20, 24, 17, 11, 1, 8};
-    return {16, 24, 64, 28, 32, 22, 15, 2, 14};
+    if (isTablet) return {20, 20, 44, 20, 24, 17, 11, 1, 8, 12, 80, 26, 11, 10};
+    return {16, 24, 64, 28, 32, 22, 15, 2, 14, 14, 110, 36, 15, 16};
 }
 
 class Steps : public scene::Scene {
@@ -33,7 +37,7 @@ class Steps : public scene::Scene {
         const content::Topic& t = helpContent::topicOrEmpty(topic_);
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "5 STEPS to Help",
                                                          .colors = topicColors(topic_),
-                                                         .backTarget = "help_menu",
+                                                         .backTarget = helpMenuKey,
                                                          .backIndex = topic_});
         fg_ = frame_->def().colors.foreground;
         ink_ = frame_->def().colors.text();
@@ -68,7 +72,7 @@ class Steps : public scene::Scene {
         drawDots(1);
     }
 
-    void enter(const scene::Params&) override { Engine::current().scenes.removeHidden(); }
+    void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     // The cog at the page's top left; returns its centre's y.
@@ -92,7 +96,7 @@ class Steps : public scene::Scene {
 
     float columnLeft() const {
         const StepStyle s = stepStyle();
-        return s.margin + s.disc + (isTablet ? 12.0f : 14.0f);
+        return s.margin + s.disc + s.columnGap;
     }
 
     void stepPage(display::Group& page, int number, const content::Step& step) {
@@ -130,7 +134,7 @@ class Steps : public scene::Scene {
         const float left = columnLeft(), width = contentWidth - left - s.margin;
         auto text = columnText(page, step.text, roman, s.text, left, s.top + 4, width);
 
-        const float bw = isTablet ? 80.0f : 110.0f, bh = isTablet ? 26.0f : 36.0f;
+        const float bw = s.buttonWidth, bh = s.buttonHeight;
         auto button = display::newGroup(&page);
         auto face = display::newImageRect(button.get(), "images/help/musicBtn.png", bw, bh);
         face->x = left + bw / 2;
@@ -142,16 +146,16 @@ class Steps : public scene::Scene {
         icon->x = left + bh / 2;
         icon->y = face->y;
         auto label = display::newText(button.get(), "Relax", left + bh + (bw - bh) / 2 - 4, face->y,
-                                      roman, isTablet ? 11.0f : 15.0f, 0, display::Align::center);
+                                      roman, s.buttonText, 0, display::Align::center);
         label->fill = {1, 1, 1, 1};
         pager_->passSidewaysDrags(*button);
-        frame_->addLink(button, "wellbeingMusic", topic_, "relax");
+        frame_->addLink(button, wellbeingMusicKey, topic_, "relax");
     }
 
     void drawDots(int page) {
         dots_->clear();
         const StepStyle s = stepStyle();
-        const float y = frame_->contentBottom() - (isTablet ? 10.0f : 16.0f);
+        const float y = frame_->contentBottom() - s.dotsAbove;
         const auto xs = helpContent::stepDotPositions(count_, contentWidth, isTablet);
         for (int i = 1; i <= count_; ++i) {
             auto dot = display::newImageRect(

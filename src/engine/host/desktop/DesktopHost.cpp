@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "engine/audio/Audio.hpp"
+#include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
-#include "engine/host/desktop/DesktopAudio.hpp"
 #include "engine/host/desktop/DesktopReachability.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/render/Renderer.hpp"
@@ -340,7 +340,7 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
 
     // The services whose backends are the desktop's: the sound card, reminders kept in the
     // documents folder, reachability by probing, alerts drawn as cards in the window.
-    host->audio_ = std::make_unique<DesktopAudio>(e.audio->mixer());
+    host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer());
     e.notificationBackend = std::make_unique<DesktopNotifications>(device.documentsDir);
     e.notifications =
         std::make_unique<system::Notifications>(host->wallClock_, *e.notificationBackend);

@@ -22,9 +22,11 @@ namespace engine::native {
 class AlertLayer;
 }
 
-namespace engine::host::desktop {
+namespace engine::audio::sdl {
+class SdlOutput;
+}
 
-class DesktopAudio;
+namespace engine::host::desktop {
 
 struct DesktopOptions {
     system::DeviceProfile device = *system::presetProfile("phone");
@@ -107,7 +109,7 @@ class DesktopHost {
     std::unique_ptr<render::Renderer> renderer_;
     WallClock wallClock_;  ///< notification due times, comparable across runs
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<DesktopAudio> audio_;
+    std::unique_ptr<audio::sdl::SdlOutput> audio_;
     std::unique_ptr<native::AlertLayer> alerts_;
     Settings settings_;
     bool running_ = true, focused_ = true, mouseDown_ = false, exposed_ = true;

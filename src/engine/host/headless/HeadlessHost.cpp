@@ -38,7 +38,7 @@ HeadlessHost::HeadlessHost(system::DeviceProfile device, std::time_t startEpoch,
     engine_->notifications =
         std::make_unique<system::Notifications>(clock_, *engine_->notificationBackend);
     engine_->reachability = std::make_unique<HeadlessReachability>();
-    audio_ = std::make_unique<HeadlessAudio>(engine_->audio->mixer());
+    audio_ = std::make_unique<audio::null::SilentSink>(engine_->audio->mixer());
     beforeFrame.push_back([this](double t) { audio_->advanceTo(t); });
     deliverNotification = [this](const std::string& alert, const std::optional<std::string>& sound,
                                  bool active) {

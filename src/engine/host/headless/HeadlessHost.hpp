@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/Engine.hpp"
+#include "engine/audio/null/SilentSink.hpp"
 #include "engine/core/Clock.hpp"
 #include "engine/host/Inspect.hpp"
-#include "engine/host/headless/HeadlessAudio.hpp"
 #include "engine/host/headless/HeadlessNotifications.hpp"
 #include "engine/host/headless/HeadlessReachability.hpp"
 
@@ -65,7 +65,7 @@ class HeadlessHost {
     std::function<bool(const std::string& path)> writeShot;
 
     /// The silent sound sink, pulled in step with the virtual clock.
-    HeadlessAudio& audio() { return *audio_; }
+    audio::null::SilentSink& audio() { return *audio_; }
     /// Notifications the system showed outside the app (delivered while inactive).
     HeadlessNotifications& notificationStore();
     /// The reachability a test drives.
@@ -74,7 +74,7 @@ class HeadlessHost {
   private:
     core::VirtualClock clock_;
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<HeadlessAudio> audio_;
+    std::unique_ptr<audio::null::SilentSink> audio_;
     std::time_t startEpoch_;
     long frameIndex_ = 0;
     double virtualNow_ = 0;

@@ -1,24 +1,24 @@
 #pragma once
-// The sound card of the desktop host: SDL's audio thread pulls the mixer. Without a device the
-// app goes on silently, and the mixer is pulled on the real clock instead, so sounds still end
-// and their completions still arrive.
+// The audio module's real back end, the sound card the desktop host plays into: SDL's audio thread
+// pulls the mixer. Without a device the app goes on silently, and the mixer is pulled on the real
+// clock instead, so sounds still end and their completions still arrive.
 #include <cstdint>
 #include <memory>
 
 #include "engine/audio/Mixer.hpp"
-#include "engine/host/headless/HeadlessAudio.hpp"
+#include "engine/audio/null/SilentSink.hpp"
 
-namespace engine::host::desktop {
+namespace engine::audio::sdl {
 
-class DesktopAudio {
+class SdlOutput {
   public:
     /// Opens the default audio device at the mixer's rate, stereo float; on failure writes one
     /// log line and stays silent. `mixer` must outlive this. Event thread.
-    explicit DesktopAudio(audio::Mixer& mixer);
+    explicit SdlOutput(audio::Mixer& mixer);
     /// Closes the device: after this the audio thread no longer touches the mixer.
-    ~DesktopAudio();
-    DesktopAudio(const DesktopAudio&) = delete;
-    DesktopAudio& operator=(const DesktopAudio&) = delete;
+    ~SdlOutput();
+    SdlOutput(const SdlOutput&) = delete;
+    SdlOutput& operator=(const SdlOutput&) = delete;
 
     bool isOpen() const { return device_ != 0; }
     /// Once a frame with the loop's clock (ms); only does work when no device is open.
@@ -28,7 +28,7 @@ class DesktopAudio {
     audio::Mixer& mixer_;
     std::uint32_t device_ = 0;
     bool subsystem_ = false;
-    std::unique_ptr<headless::HeadlessAudio> silentSink_;
+    std::unique_ptr<null::SilentSink> silentSink_;
 };
 
-}  // namespace engine::host::desktop
+}  // namespace engine::audio::sdl

@@ -1,20 +1,20 @@
-#include "engine/host/headless/HeadlessAudio.hpp"
+#include "engine/audio/null/SilentSink.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace engine::host::headless {
+namespace engine::audio::null {
 namespace {
 constexpr int blockFrames = 1024;
 }
 
-HeadlessAudio::HeadlessAudio(audio::Mixer& mixer, int keepFrames, double originMs)
+SilentSink::SilentSink(audio::Mixer& mixer, int keepFrames, double originMs)
     : mixer_(mixer),
       originMs_(originMs),
       block_(static_cast<std::size_t>(blockFrames) * audio::Mixer::outputChannels),
       ring_(static_cast<std::size_t>(std::max(keepFrames, 0)) * audio::Mixer::outputChannels) {}
 
-void HeadlessAudio::advanceTo(double nowMs) {
+void SilentSink::advanceTo(double nowMs) {
     // The small allowance keeps a frame time such as 180 * (1000.0 / 60) that lands a hair
     // under 3000 ms from losing the last frame to rounding.
     const double exact = (nowMs - originMs_) * mixer_.sampleRate() / 1000.0;
@@ -43,7 +43,7 @@ void HeadlessAudio::advanceTo(double nowMs) {
     }
 }
 
-std::vector<float> HeadlessAudio::recent() const {
+std::vector<float> SilentSink::recent() const {
     std::vector<float> out;
     out.reserve(ringFilled_);
     const std::size_t start =
@@ -52,4 +52,4 @@ std::vector<float> HeadlessAudio::recent() const {
     return out;
 }
 
-}  // namespace engine::host::headless
+}  // namespace engine::audio::null

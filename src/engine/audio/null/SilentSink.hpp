@@ -1,19 +1,20 @@
 #pragma once
-// The silent sink of the headless host: pulls the mixer in step with the virtual clock, so that
-// a sound of 3.0 s has ended once 3.0 s of virtual time have passed. Keeps the latest frames it
-// mixed, so that tests can hear what would have played.
+// The audio module's null back end, the silent sink that the headless host plays into and the
+// desktop falls back on without a sound card: pulls the mixer in step with the virtual clock, so
+// that a sound of 3.0 s has ended once 3.0 s of virtual time have passed. Keeps the latest frames
+// it mixed, so that tests can hear what would have played.
 #include <cstdint>
 #include <vector>
 
 #include "engine/audio/Mixer.hpp"
 
-namespace engine::host::headless {
+namespace engine::audio::null {
 
-class HeadlessAudio {
+class SilentSink {
   public:
     /// `mixer` must outlive this. `keepFrames`: how many of the latest frames to keep for
     /// recent(). `originMs`: the clock time at which the sink starts counting.
-    explicit HeadlessAudio(audio::Mixer& mixer, int keepFrames = 4096, double originMs = 0);
+    explicit SilentSink(audio::Mixer& mixer, int keepFrames = 4096, double originMs = 0);
 
     /// Mixes every frame from the last call up to `nowMs` (floor of ms * rate / 1000 in all,
     /// counted from the origin, so nothing drifts); event thread, once a frame. Completions
@@ -37,4 +38,4 @@ class HeadlessAudio {
     float lastPeak_ = 0;
 };
 
-}  // namespace engine::host::headless
+}  // namespace engine::audio::null

@@ -1,4 +1,4 @@
-#include "engine/host/desktop/DesktopAudio.hpp"
+#include "engine/audio/sdl/SdlOutput.hpp"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 
 #include "engine/core/Log.hpp"
 
-namespace engine::host::desktop {
+namespace engine::audio::sdl {
 namespace {
 
 void SDLCALL pull(void* user, Uint8* stream, int len) {
@@ -17,7 +17,7 @@ void SDLCALL pull(void* user, Uint8* stream, int len) {
 
 }  // namespace
 
-DesktopAudio::DesktopAudio(audio::Mixer& mixer) : mixer_(mixer) {
+SdlOutput::SdlOutput(audio::Mixer& mixer) : mixer_(mixer) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         core::log(std::string("audio: no sound device, playing silently: ") + SDL_GetError());
         return;
@@ -40,15 +40,15 @@ DesktopAudio::DesktopAudio(audio::Mixer& mixer) : mixer_(mixer) {
     SDL_PauseAudioDevice(device_, 0);
 }
 
-DesktopAudio::~DesktopAudio() {
+SdlOutput::~SdlOutput() {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void DesktopAudio::update(double nowMs) {
+void SdlOutput::update(double nowMs) {
     if (device_ != 0) return;
-    if (!silentSink_) silentSink_ = std::make_unique<headless::HeadlessAudio>(mixer_, 0, nowMs);
+    if (!silentSink_) silentSink_ = std::make_unique<null::SilentSink>(mixer_, 0, nowMs);
     silentSink_->advanceTo(nowMs);
 }
 
-}  // namespace engine::host::desktop
+}  // namespace engine::audio::sdl
