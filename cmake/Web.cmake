@@ -52,6 +52,9 @@ brivolen_web_library(WEB_SNDFILE libsndfile.a)
 brivolen_web_library(WEB_SAMPLERATE libsamplerate.a)
 brivolen_web_library(WEB_BOX2D libbox2d.a)
 brivolen_web_library(WEB_XML2 libxml2.a)
+brivolen_web_library(HPDF_LIBRARY libhpdfs.a libhpdf.a)
+set(HPDF_INCLUDE_DIR ${_prefix}/include)
+set(HPDF_DEPENDENCIES ${WEB_PNG} ${WEB_Z})
 brivolen_web_optional_libraries(WEB_SNDFILE_DEPS libmpg123.a libmp3lame.a libFLAC.a libvorbisenc.a
   libvorbis.a libogg.a libopus.a)
 
@@ -71,8 +74,6 @@ endif()
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX
   "/src/engine/host/desktop/|/src/engine/net/Curl[A-Za-z]*\\.cpp$|/src/engine/native/XmlLibrary\\.cpp$")
-# The desktop's sound card is SDL's, which plays through Web Audio in a browser.
-list(APPEND ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/src/engine/host/desktop/DesktopAudio.cpp)
 add_library(brivolen_engine STATIC ${ENGINE_SOURCES})
 target_include_directories(brivolen_engine PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(brivolen_engine SYSTEM PUBLIC ${_webIncludes} ${_jsonIncludes})
@@ -82,10 +83,12 @@ target_link_libraries(brivolen_engine PUBLIC ${WEB_SDL2_TTF} ${WEB_SDL2} ${WEB_H
 target_compile_definitions(brivolen_engine PRIVATE BRIVOLEN_MODULE_DIR="/")
 
 file(GLOB_RECURSE APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
-list(REMOVE_ITEM APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/pdf/diaryPdf.cpp)
+list(REMOVE_ITEM APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+# The report's code is built by cmake/DiaryPdf.cmake, with the back end the build chose.
+list(FILTER APP_SOURCES EXCLUDE REGEX "/src/app/pdf/")
 add_library(brivolen_app STATIC ${APP_SOURCES})
 target_link_libraries(brivolen_app PUBLIC brivolen_engine ${WEB_SQLITE})
+include(${CMAKE_SOURCE_DIR}/cmake/DiaryPdf.cmake)
 target_compile_definitions(brivolen_app PUBLIC BRIVOLEN_VERSION="${PROJECT_VERSION}")
 
 include(${CMAKE_SOURCE_DIR}/cmake/Assets.cmake)

@@ -13,8 +13,8 @@
 #include <map>
 
 #include "engine/audio/Audio.hpp"
+#include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
-#include "engine/host/desktop/DesktopAudio.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/native/TextInput.hpp"
@@ -298,7 +298,7 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
     WebHost* self = host.get();
     e.system.documentsObserver = [self] { self->syncDocuments(); };
 
-    host->audio_ = std::make_unique<desktop::DesktopAudio>(e.audio->mixer());
+    host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer());
     system::setAssetFetcher(fetchAsset);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
     return host;

@@ -25,8 +25,8 @@ namespace engine::native {
 class AlertLayer;
 class TextInput;
 }  // namespace engine::native
-namespace engine::host::desktop {
-class DesktopAudio;
+namespace engine::audio::sdl {
+class SdlOutput;
 }
 
 namespace engine::host::web {
@@ -104,7 +104,7 @@ class WebHost {
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<render::Renderer> renderer_;
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<desktop::DesktopAudio> audio_;
+    std::unique_ptr<audio::sdl::SdlOutput> audio_;
     std::unique_ptr<native::AlertLayer> alerts_;
     Settings settings_;
     bool deviceFromViewport_ = true;
