@@ -66,11 +66,10 @@ TEST(BackendTraffic, SlowAndIdleClientsDoNotHoldUpANormalOne) {
         "normal client p99: %.2f ms alone, %.2f ms beside 1000 slow connections, "
         "%.2f ms as they reconnect\n",
         alone, held, reconnecting);
-    for (double p99 : {held, reconnecting}) {
-        EXPECT_LT(p99, 100.0);
-        // Within twice the time alone, give or take the scheduling noise of a shared machine.
-        EXPECT_LT(p99, 2 * alone + 5.0);
-    }
+    // A normal client held up by the slow ones would wait for their head deadline (2 s) before
+    // its turn; how close it stays to its time alone is a figure of bench/backend_load, not a
+    // test's, since a loaded machine (or a sanitizer build) moves it.
+    for (double p99 : {held, reconnecting}) EXPECT_LT(p99, 1000.0);
     EXPECT_GE(slow.tricklersDropped(), 500) << "a head sent a byte at a time meets its deadline";
     EXPECT_GE(slow.idleDropped(), 500) << "a connection that sends nothing meets it too";
 }
