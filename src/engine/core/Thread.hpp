@@ -4,6 +4,7 @@
 // the work runs at once, on the loop's thread, inside the constructor: a completion it posts to
 // the loop's queue still arrives at a later frame, as it does from a real thread.
 #if defined(__EMSCRIPTEN__)
+#include <type_traits>
 #include <utility>
 #else
 #include <thread>
@@ -16,7 +17,8 @@ class JoiningThread {
   public:
     JoiningThread() = default;
     template <class F>
-    explicit JoiningThread(F&& work) {
+    requires(!std::is_same_v<std::remove_cvref_t<F>, JoiningThread>) explicit JoiningThread(
+        F&& work) {
         std::forward<F>(work)();
     }
     JoiningThread(JoiningThread&&) = default;
