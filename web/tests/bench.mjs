@@ -117,11 +117,13 @@ try {
 
   const screens = join(process.env.BENCH_BUILD ?? join(repo, 'build'), 'bin/screens');
   if (existsSync(screens)) {
-    const out = JSON.parse(execFileSync(screens, ['--benchmark_filter=^(Frame|Draw)/home/phone$',
+    const out = JSON.parse(execFileSync(screens, ['--benchmark_filter=^(Frame|Draw)/home/phone/',
       '--benchmark_format=json', '--benchmark_min_time=0.2'],
     {cwd: join(screens, '..'), encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'],
       env: {...process.env, SDL_AUDIODRIVER: 'dummy', SDL_VIDEODRIVER: 'dummy'}}));
-    const ms = (b) => b.real_time * {ns: 1e-6, us: 1e-3, ms: 1, s: 1e3}[b.time_unit];
+    // A figure of its own (the drawing's quickest frame, in ms) or the time per iteration.
+    const ms = (b) => (b.figure !== undefined && b.label === 'ms' ? b.figure
+        : b.real_time * {ns: 1e-6, us: 1e-3, ms: 1, s: 1e3}[b.time_unit]);
     const desktop = out.benchmarks.filter((b) => b.run_type !== 'aggregate')
         .reduce((sum, b) => sum + ms(b), 0);
     console.log(`web/menu_frame/desktop: ${fmt(desktop)} ms (yardstick)`);
