@@ -40,9 +40,8 @@ for (const viewport of ['phone', 'tablet']) {
       const saved = await waitForEvent(page, /^alert: Saved \|/);
       assert.match(saved, /Your mood today has been saved to the calendar!/);
       await run(page, 'alert "OK"');
-      // The write is synced to the browser's storage after the commit; give the sync its moment.
-      await settle(1000);
 
+      // Reloaded at once: what the app confirmed as saved is already in the browser's storage.
       await page.reload({waitUntil: 'load'});
       await appReady(page, false);
       await waitForScene(page, 'home');
