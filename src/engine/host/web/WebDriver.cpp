@@ -195,9 +195,10 @@ void attachDriver(WebHost& host) {
     auto& d = driver();
     d.host = &host;
     d.script = std::make_unique<PageScript>(host);
-    // The screen's lines; the browser's services print theirs (url:, http:, notify:, download:)
-    // through emitEvent, which the start-up gives them.
+    // The lines the headless driver prints; the browser's services add their own (download:,
+    // notify: shown, notify: permission) through emitEvent, which the start-up gives them.
     printScreenEvents(host.engine(), emit);
+    printServiceEvents(host.engine(), emit);
     host.onFirstFrame = [] { brivolenPageFirstFrame(); };
     host.onFirstPaint = [] { brivolenPageFirstPaint(); };
     brivolenPageStarted();
