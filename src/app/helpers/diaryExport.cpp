@@ -378,9 +378,9 @@ void writeExport(ExportJob& job) {
 }
 
 // The pieces an export is written in, one a step: the CSV's rows a batch at a time, then the
-// report's months, one page each, then the report saved and both files put in place together.
+// report's months, one page each, then the report saved, then both files put in place together.
 struct ExportSlices::State {
-    enum class Stage { csv, months, fonts, pages, save, done };
+    enum class Stage { csv, months, fonts, pages, save, place, done };
     explicit State(ExportJob j) : job(std::move(j)), csv(job.rows) {}
 
     ExportJob job;
@@ -459,6 +459,12 @@ bool ExportSlices::step() {
                 s.fail(s.job.pdfPath);
                 break;
             }
+            s.pages.reset();
+            // The files are put in place, and handed over, in a frame of their own: saving
+            // the report is the longest piece.
+            s.stage = Stage::place;
+            break;
+        case Stage::place:
             if (std::rename(s.csvPart().c_str(), s.job.csvPath.c_str()) != 0) {
                 s.fail(s.job.csvPath);
                 break;
@@ -467,7 +473,6 @@ bool ExportSlices::step() {
                 s.fail(s.job.pdfPath);
                 break;
             }
-            s.pages.reset();
             s.job.result.ok = true;
             s.stage = Stage::done;
             break;
