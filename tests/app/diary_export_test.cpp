@@ -3,7 +3,9 @@
 // file, and the desktop's command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -304,4 +306,77 @@ TEST(ImportRules, AReminderIsTheStoredOneOnlyWhenAllFourMatch) {
     for (const auto& c : cases)
         EXPECT_EQ(rules::sameReminder(stored, c.line), c.same)
             << c.line.text << " " << c.line.time << " " << c.line.repeat;
+}
+
+// The export written a slice at a time, as a loop without threads writes it: the same CSV and
+// report as the export in one go, in a bounded number of steps, and an export ended half-way
+// leaves no file behind, finished or in part.
+TEST(DiaryExport, ASlicedExportWritesTheSameFilesAndLeavesNothingWhenEndedEarly) {
+    CalendarRun a(2026, 3, 14, 10, 0);
+    std::vector<stores::CalendarRow> rows;
+    int months = 0;
+    for (int m = 0; m < 14; ++m, ++months) {
+        int year = 2025 + m / 12, month = m % 12 + 1;
+        for (int day = 1; day <= app::calendar::daysInMonth(year, month); ++day)
+            rows.push_back(stores::storedRow(stores::MoodEntry{
+                year, month, day, day % 3 + 1, "Tea, \"later\"", "day " + std::to_string(day)}));
+    }
+    ASSERT_TRUE(stores::insertRows(rows));
+    stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 2, 1),
+                               occurrence(2026, 3, 16, "08:30", "Walk", 2, 1)},
+                              std::nullopt);
+    namespace fs = std::filesystem;
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& f : fs::directory_iterator(a.docs.path))
+            if (f.path().filename().string().rfind("brivolen-diary-", 0) == 0)
+                names.push_back(f.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto pages = [](const fs::path& pdf) {
+        auto info = run("pdfinfo '" + pdf.string() + "' 2>&1");
+        auto at = info.find("Pages:");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+    };
+
+    std::string message;
+    auto whole = dx::prepareExport({2026, 3, 14}, message);
+    ASSERT_TRUE(whole) << message;
+    dx::writeExport(*whole);
+    ASSERT_TRUE(whole->result.ok) << whole->error;
+    const std::string csv = readText(whole->csvPath);
+    const int wholePages = pages(whole->pdfPath);
+    fs::remove(whole->csvPath);
+    fs::remove(whole->pdfPath);
+
+    auto job = dx::prepareExport({2026, 3, 14}, message);
+    ASSERT_TRUE(job);
+    const size_t rowCount = job->rows.size();
+    {
+        dx::ExportSlices slices(*job);
+        int steps = 0;
+        while (!slices.step()) ASSERT_LT(++steps, 1000);
+        // A slice is a batch of rows or one month: the steps are bounded by the diary's size.
+        EXPECT_LE(steps,
+                  static_cast<int>(rowCount / dx::ExportSlices::csvRowsPerStep) + months + 4);
+        ASSERT_TRUE(slices.job().result.ok) << slices.job().error;
+    }
+    EXPECT_EQ(readText(job->csvPath), csv);
+    if (wholePages >= 0) {
+        EXPECT_EQ(pages(job->pdfPath), wholePages);
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"brivolen-diary-2026-03-14.csv",
+                                                 "brivolen-diary-2026-03-14.pdf"}));
+    fs::remove(job->csvPath);
+    fs::remove(job->pdfPath);
+
+    // Ended in the CSV, and again with the CSV written and the report half drawn.
+    for (int steps : {1, 8}) {
+        {
+            dx::ExportSlices slices(*job);
+            for (int i = 0; i < steps; ++i) ASSERT_FALSE(slices.step());
+        }
+        EXPECT_TRUE(files().empty()) << steps << " steps: " << ::testing::PrintToString(files());
+    }
 }

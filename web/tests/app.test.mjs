@@ -1,6 +1,7 @@
 // The web app in a real browser, in a phone and a tablet viewport: the diary survives a reload,
 // a reminder's notification shows at its time, a track plays, a form reaches the back end, the
-// app starts with the network off, and a helpline's number is handed to the browser.
+// app starts with the network off, a helpline's number is handed to the browser, and the diary's
+// export is written between frames.
 import {describe, test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
@@ -28,6 +29,28 @@ for (const viewport of ['phone', 'tablet']) {
       t.after(() => context.close().catch(() => {}));
       return {context, page: await newPage(context, viewport)};
     }
+
+    test('the diary is exported between frames, downloaded, and no part is left', slow,
+        async (t) => {
+          const {page} = await fresh(t);
+          await openApp(page, {now: '2026-03-10 09:00'});
+          await run(page, 'goto moodTrends');
+          await waitForScene(page, 'moodTrends');
+          await find(page, 'Export');
+          const written = () => page.evaluate(() =>
+            FS.readdir('/documents').filter((n) => n.startsWith('brivolen-diary-')).sort());
+          // Read at once after the touch, before the next frame: the touch only starts the
+          // export, and the frames that follow write it.
+          const atTouch = await page.evaluate(async () => {
+            await window.brivolen.run('tap "Export"');
+            return FS.readdir('/documents').filter((n) => /^brivolen-diary-.*\.(csv|pdf)$/.test(n));
+          });
+          assert.deepEqual(atTouch, [], 'the export was written in one go, within the touch');
+          await waitForEvent(page, /^alert: Exported \| brivolen-diary-2026-03-10\.csv/);
+          await waitForEvent(page, /^download: brivolen-diary-2026-03-10\.pdf$/);
+          assert.deepEqual(await written(),
+              ['brivolen-diary-2026-03-10.csv', 'brivolen-diary-2026-03-10.pdf']);
+        });
 
     test('a mood saved with a touch is on the calendar after a reload', slow, async (t) => {
       const {page} = await fresh(t);

@@ -14,13 +14,19 @@
 //                             frame's start to the end of its work on the page's thread (budget
 //                             a sixtieth of a second); beside it the desktop's frame of the same
 //                             motion, its logic plus its drawing (bench/screens), as a yardstick
+//   web/export_frame          the longest time between two frames while "My Moods" exports a
+//                             diary of ten years (a mood a day with its answers) until
+//                             "Exported" shows: the export is written a slice a frame, so no
+//                             frame waits for all of it (budget 50 ms)
 //
 // Each start is the quickest of three, each on a fresh profile: a busy machine slows single
 // runs, not the app.
 import {execFileSync} from 'node:child_process';
-import {existsSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {launch, newPage, openApp, origin, repo, touch, run} from './lib/browser.mjs';
+import {launch, newPage, openApp, origin, repo, touch, run, waitForEvent, waitForScene}
+  from './lib/browser.mjs';
 
 let over = false;
 const fmt = (v) => (Math.abs(v) < 100 ? String(Number(v.toPrecision(3))) : v.toFixed(0));
@@ -71,6 +77,70 @@ async function firstVisit(browser) {
   return {context, cold, bytes: sink.bytes};
 }
 
+// Records every frame's start in the page (requestAnimationFrame's time) until `stop()`.
+async function watchFrames(page) {
+  await page.evaluate(() => {
+    window.__starts = [];
+    const tick = (t) => {
+      window.__starts.push(t);
+      window.__frameLoop = requestAnimationFrame(tick);
+    };
+    window.__frameLoop = requestAnimationFrame(tick);
+  });
+  return () => page.evaluate(() => {
+    cancelAnimationFrame(window.__frameLoop);
+    return window.__starts;
+  });
+}
+
+// A diary of ten years up to the day before `today`, a mood a day with its three answers, made
+// into the app's calendarInfo.db3 by the desktop build's own import.
+function tenYearDiary(brivolen, today) {
+  const work = mkdtempSync(join(tmpdir(), 'brivolen-diary-'));
+  try {
+    const lines = ['kind,date,mood,looking forward to,achieved,grateful for,reminder,time,repeat,' +
+      'sound,last date'];
+    const moods = ['sad', 'so-so', 'happy'];
+    for (let n = 3650; n >= 1; n--) {
+      const d = new Date(Date.parse(today) - n * 86400000).toISOString().slice(0, 10);
+      lines.push(`mood,${d},${moods[n % 3]},"A walk by the river, then tea",` +
+        `Finished the chapter I started,"My sister's call, the sun",,,,,`);
+    }
+    writeFileSync(join(work, 'diary.csv'), lines.join('\r\n') + '\r\n');
+    execFileSync(brivolen, ['--import', join(work, 'diary.csv'), '--docs', work],
+        {stdio: 'ignore', env: {...process.env, SDL_AUDIODRIVER: 'dummy', SDL_VIDEODRIVER: 'dummy'}});
+    return readFileSync(join(work, 'calendarInfo.db3'));
+  } finally {
+    rmSync(work, {recursive: true, force: true});
+  }
+}
+
+// The longest gap between frames while "My Moods" exports the ten-year diary.
+async function exportFrame(browser, db) {
+  const context = await browser.createBrowserContext();
+  const page = await newPage(context, 'phone');
+  const options = {now: '2026-03-14 10:00'};
+  await openApp(page, options);
+  // The diary goes into the browser's storage, read by the app at its next start.
+  await page.evaluate(async (b64) => {
+    FS.writeFile('/documents/calendarInfo.db3', Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));
+    await new Promise((ok, no) => FS.syncfs(false, (e) => (e ? no(e) : ok())));
+  }, db.toString('base64'));
+  await openApp(page, options);
+  await run(page, 'goto moodTrends');
+  await waitForScene(page, 'moodTrends');
+  const stop = await watchFrames(page);
+  await new Promise((r) => setTimeout(r, 300));
+  await touch(page, 'Export');
+  await waitForEvent(page, /^alert: Exported \|/, 60000);
+  await new Promise((r) => setTimeout(r, 100));
+  const starts = await stop();
+  await context.close();
+  let longest = 0;
+  for (let i = 1; i < starts.length; i++) longest = Math.max(longest, starts[i] - starts[i - 1]);
+  return longest;
+}
+
 const browser = await launch();
 try {
   let bytes = Infinity, cold = Infinity, cached = Infinity;
@@ -114,6 +184,12 @@ try {
   frames.sort((a, b) => a - b);
   figure('web/menu_frame', frames[Math.floor(frames.length / 2)], 'ms', 1000 / 60);
   await context.close();
+
+  const brivolen = join(process.env.BENCH_BUILD ?? join(repo, 'build'), 'bin/brivolen');
+  if (existsSync(brivolen)) {
+    figure('web/export_frame', await exportFrame(browser, tenYearDiary(brivolen, '2026-03-14')),
+        'ms', 50);
+  }
 
   const screens = join(process.env.BENCH_BUILD ?? join(repo, 'build'), 'bin/screens');
   if (existsSync(screens)) {

@@ -101,19 +101,21 @@ std::map<Date, stores::CalendarRow> moodsByDate(const std::vector<stores::Calend
     return moods;
 }
 
+// Writes `text` to `part`, the file's name while it is being written; nothing is left there
+// when it cannot be written.
+bool writePart(const std::string& part, const std::string& text) {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (out) return true;
+    out.close();
+    std::remove(part.c_str());
+    return false;
+}
+
 bool writeFile(const std::string& path, const std::string& text, std::string& error) {
     std::string tmp = path + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            error = "cannot write " + path;
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (!writePart(tmp, text) || std::rename(tmp.c_str(), path.c_str()) != 0) {
         error = "cannot write " + path;
         std::remove(tmp.c_str());
         return false;
@@ -161,20 +163,20 @@ std::string csvField(const std::string& text) {
     return out + "\"";
 }
 
-std::string toCsv(const std::vector<stores::CalendarRow>& rows) {
-    std::string out;
-    auto line = [&out](const std::vector<std::string>& fields) {
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (i) out += ',';
-            out += csvField(fields[i]);
-        }
-        out += "\r\n";
-    };
-    line(header());
-    auto groups = reminderGroups(rows);
-    for (const auto& r : rows) {
+namespace {
+
+// The CSV's text, written a stored row at a time: the header first, then each row's line (a
+// reminder group's at the place of its first row).
+class CsvLines {
+  public:
+    explicit CsvLines(const std::vector<stores::CalendarRow>& rows)
+        : groups_(reminderGroups(rows)) {
+        line(header());
+    }
+
+    void add(const stores::CalendarRow& r) {
         auto d = storedDate(r);
-        if (!d) continue;  // no real date to write; prepareExport logs them
+        if (!d) return;  // no real date to write; prepareExport logs them
         CsvLine l;
         if (r.isMood()) {
             l[Field::kind] = "mood";
@@ -184,10 +186,10 @@ std::string toCsv(const std::vector<stores::CalendarRow>& rows) {
             l[Field::achieved] = r.text2;
             l[Field::grateful] = r.text3;
             line(l.fields);
-            continue;
+            return;
         }
-        Group& g = groups[r.repeatId];
-        if (g.seen) continue;
+        Group& g = groups_[r.repeatId];
+        if (g.seen) return;
         g.seen = true;
         int repeat = whole(g.curRepeat).value_or(1);
         if (repeat < 1 || repeat > 4) repeat = 1;
@@ -200,7 +202,27 @@ std::string toCsv(const std::vector<stores::CalendarRow>& rows) {
         l[Field::lastDate] = isoDate(g.last);
         line(l.fields);
     }
-    return out;
+
+    std::string text;
+
+  private:
+    void line(const std::vector<std::string>& fields) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i) text += ',';
+            text += csvField(fields[i]);
+        }
+        text += "\r\n";
+    }
+
+    std::map<std::string, Group> groups_;
+};
+
+}  // namespace
+
+std::string toCsv(const std::vector<stores::CalendarRow>& rows) {
+    CsvLines lines(rows);
+    for (const auto& r : rows) lines.add(r);
+    return std::move(lines.text);
 }
 
 int pdfPages(const std::vector<stores::CalendarRow>& rows) {
@@ -249,13 +271,20 @@ std::vector<diaryPdf::Month> reportMonths(const std::vector<stores::CalendarRow>
 namespace {
 
 #if BRIVOLEN_PDF_HARU
-// The report written by libharu, linked in, in the app's own type family.
-bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& months,
-                 std::string& why) {
-    diaryPdf::Fonts fonts{engine::system::fontPath(app::roman),
-                          engine::system::fontPath(app::bold)};
-    return diaryPdf::writeWithHaru(path, months, fonts, why);
-}
+// The report written by libharu, linked in, in the app's own type family: a page is drawn as
+// each month is added.
+class ReportPages {
+  public:
+    explicit ReportPages(std::string& why)
+        : report_({engine::system::fontPath(app::roman), engine::system::fontPath(app::bold)},
+                  why) {}
+    bool ok() const { return report_.ok(); }
+    void add(const diaryPdf::Month& month) { report_.addMonth(month); }
+    bool save(const std::string& path, std::string& why) { return report_.save(path, why); }
+
+  private:
+    diaryPdf::HaruReport report_;
+};
 #else
 // The report's module, loaded on the first report: beside the program in a build, in the
 // app's library folder once installed. Nothing when it cannot be loaded (said once in the log).
@@ -271,12 +300,27 @@ diaryPdf::WriteFn pdfWriter() {
     return writer;
 }
 
-bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& months,
-                 std::string&) {
-    diaryPdf::WriteFn write = pdfWriter();
-    return write && write(path.c_str(), months);
-}
+// The module draws the whole report in one call: the months are kept until the file is saved.
+class ReportPages {
+  public:
+    explicit ReportPages(std::string&) : write_(pdfWriter()) {}
+    bool ok() const { return write_ != nullptr; }
+    void add(const diaryPdf::Month& month) { months_.push_back(month); }
+    bool save(const std::string& path, std::string&) { return write_(path.c_str(), months_); }
+
+  private:
+    diaryPdf::WriteFn write_;
+    std::vector<diaryPdf::Month> months_;
+};
 #endif
+
+bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& months,
+                 std::string& why) {
+    ReportPages pages(why);
+    if (!pages.ok()) return false;
+    for (const auto& month : months) pages.add(month);
+    return pages.save(path, why);
+}
 
 }  // namespace
 
@@ -331,6 +375,111 @@ void writeExport(ExportJob& job) {
         return;
     }
     job.result.ok = true;
+}
+
+// The pieces an export is written in, one a step: the CSV's rows a batch at a time, then the
+// report's months, one page each, then the report saved, then both files put in place together.
+struct ExportSlices::State {
+    enum class Stage { csv, months, fonts, pages, save, place, done };
+    explicit State(ExportJob j) : job(std::move(j)), csv(job.rows) {}
+
+    ExportJob job;
+    Stage stage = Stage::csv;
+    size_t next = 0;  ///< the next row of the CSV, or month of the report
+    CsvLines csv;
+    std::vector<diaryPdf::Month> months;
+    std::string why;  ///< the report's own account of a fault, for the log
+    std::unique_ptr<ReportPages> pages;
+
+    std::string csvPart() const { return job.csvPath + ".part"; }
+    std::string pdfPart() const { return job.pdfPath + ".part"; }
+    void removeParts() const {
+        std::remove(csvPart().c_str());
+        std::remove(pdfPart().c_str());
+    }
+    void fail(const std::string& path) {
+        removeParts();
+        if (!why.empty()) engine::core::log("export: " + why);
+        job.error = "cannot write " + path;
+        job.result.message = notWritten;
+        stage = Stage::done;
+    }
+};
+
+ExportSlices::ExportSlices(ExportJob job) : s_(std::make_unique<State>(std::move(job))) {}
+
+ExportSlices::~ExportSlices() {
+    // Ended before it finished: what was written so far goes with it.
+    if (s_ && s_->stage != State::Stage::done) s_->removeParts();
+}
+
+bool ExportSlices::done() const {
+    return s_->stage == State::Stage::done;
+}
+
+const ExportJob& ExportSlices::job() const {
+    return s_->job;
+}
+
+bool ExportSlices::step() {
+    using Stage = State::Stage;
+    State& s = *s_;
+    switch (s.stage) {
+        case Stage::csv: {
+            const size_t end = std::min(s.job.rows.size(), s.next + csvRowsPerStep);
+            for (; s.next < end; ++s.next) s.csv.add(s.job.rows[s.next]);
+            if (s.next < s.job.rows.size()) break;
+            if (!writePart(s.csvPart(), s.csv.text)) {
+                s.fail(s.job.csvPath);
+                break;
+            }
+            s.csv.text = {};
+            s.stage = Stage::months;
+            break;
+        }
+        case Stage::months:
+            s.months = reportMonths(s.job.rows);
+            s.stage = Stage::fonts;
+            break;
+        case Stage::fonts:
+            s.pages = std::make_unique<ReportPages>(s.why);
+            if (!s.pages->ok()) {
+                s.fail(s.job.pdfPath);
+                break;
+            }
+            s.next = 0;
+            s.stage = Stage::pages;
+            break;
+        case Stage::pages:
+            if (s.next < s.months.size()) s.pages->add(s.months[s.next++]);
+            if (s.next == s.months.size()) s.stage = Stage::save;
+            break;
+        case Stage::save:
+            if (!s.pages->save(s.pdfPart(), s.why)) {
+                s.fail(s.job.pdfPath);
+                break;
+            }
+            s.pages.reset();
+            // The files are put in place, and handed over, in a frame of their own: saving
+            // the report is the longest piece.
+            s.stage = Stage::place;
+            break;
+        case Stage::place:
+            if (std::rename(s.csvPart().c_str(), s.job.csvPath.c_str()) != 0) {
+                s.fail(s.job.csvPath);
+                break;
+            }
+            if (std::rename(s.pdfPart().c_str(), s.job.pdfPath.c_str()) != 0) {
+                s.fail(s.job.pdfPath);
+                break;
+            }
+            s.job.result.ok = true;
+            s.stage = Stage::done;
+            break;
+        case Stage::done:
+            break;
+    }
+    return s.stage == Stage::done;
 }
 
 void offerExport(ExportResult& result) {

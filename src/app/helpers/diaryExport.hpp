@@ -9,6 +9,7 @@
 //
 // Answers are written exactly as stored (an untouched prompt stays its prompt text), so that a
 // file read back gives the same rows. Event thread only (it uses the stores).
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -77,6 +78,29 @@ struct ExportJob {
 std::optional<ExportJob> prepareExport(Date today, std::string& message);
 /// Writes both files of a prepared export and fills in its result; any one thread.
 void writeExport(ExportJob& job);
+/// A prepared export written a bounded piece at a time, for a loop with no thread to hand it
+/// to: each `step` writes a batch of the CSV's rows or one month of the report, and the last
+/// one puts both files in place. Ended before it is done, it removes what it had written.
+/// Event thread.
+class ExportSlices {
+  public:
+    /// The CSV's rows written in one step.
+    static constexpr size_t csvRowsPerStep = 400;
+
+    explicit ExportSlices(ExportJob job);
+    ~ExportSlices();
+    ExportSlices(const ExportSlices&) = delete;
+    ExportSlices& operator=(const ExportSlices&) = delete;
+    /// Writes the next piece; true once the export has ended, written or failed.
+    bool step();
+    bool done() const;
+    /// The job, its result filled in once done.
+    const ExportJob& job() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 /// Hands both files of a written export to the person where the system does that (a download
 /// in a browser); a file it could not hand over fails the export as a failed write does.
 /// Event thread.

@@ -140,35 +140,58 @@ HPDF_Font loadFont(HPDF_Doc doc, const std::string& file) {
 
 }  // namespace
 
-bool writeWithHaru(const std::string& path, const std::vector<Month>& months, const Fonts& fonts,
-                   std::string& error) {
-    std::string fault;
-    Doc doc(HPDF_New(onError, &fault));
-    if (!doc) {
+struct HaruReport::State {
+    std::string fault;  ///< libharu's first fault, from its handler
+    Doc doc;
+    std::unique_ptr<HaruCanvas> canvas;
+};
+
+HaruReport::HaruReport(const Fonts& fonts, std::string& error) : s_(std::make_unique<State>()) {
+    s_->doc.reset(HPDF_New(onError, &s_->fault));
+    if (!s_->doc) {
         error = "libharu could not start a document";
-        return false;
+        return;
     }
-    HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
-    HPDF_UseUTFEncodings(doc.get());
-    HPDF_Font regular = loadFont(doc.get(), fonts.regular);
-    HPDF_Font bold = loadFont(doc.get(), fonts.bold);
+    HPDF_SetCompressionMode(s_->doc.get(), HPDF_COMP_ALL);
+    HPDF_UseUTFEncodings(s_->doc.get());
+    HPDF_Font regular = loadFont(s_->doc.get(), fonts.regular);
+    HPDF_Font bold = loadFont(s_->doc.get(), fonts.bold);
     if (!regular || !bold) {
         error = "cannot read the report's fonts (" + fonts.regular + ", " + fonts.bold + ")";
-        return false;
+        return;
     }
-    HaruCanvas canvas(regular, bold);
-    for (const Month& month : months) {
-        HPDF_Page page = HPDF_AddPage(doc.get());
-        HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(pageWidth));
-        HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(pageHeight));
-        canvas.startPage(page);
-        drawMonth(canvas, month);
-    }
-    if (HPDF_SaveToFile(doc.get(), path.c_str()) != HPDF_OK || !fault.empty()) {
+    s_->canvas = std::make_unique<HaruCanvas>(regular, bold);
+}
+
+HaruReport::~HaruReport() = default;
+
+bool HaruReport::ok() const {
+    return s_->canvas != nullptr;
+}
+
+void HaruReport::addMonth(const Month& month) {
+    HPDF_Page page = HPDF_AddPage(s_->doc.get());
+    HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(pageWidth));
+    HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(pageHeight));
+    s_->canvas->startPage(page);
+    drawMonth(*s_->canvas, month);
+}
+
+bool HaruReport::save(const std::string& path, std::string& error) {
+    const std::string& fault = s_->fault;
+    if (HPDF_SaveToFile(s_->doc.get(), path.c_str()) != HPDF_OK || !fault.empty()) {
         error = "cannot write " + path + (fault.empty() ? "" : ": " + fault);
         return false;
     }
     return true;
+}
+
+bool writeWithHaru(const std::string& path, const std::vector<Month>& months, const Fonts& fonts,
+                   std::string& error) {
+    HaruReport report(fonts, error);
+    if (!report.ok()) return false;
+    for (const Month& month : months) report.addMonth(month);
+    return report.save(path, error);
 }
 
 }  // namespace app::diaryPdf

@@ -282,7 +282,9 @@ class MoodTrends : public scene::Scene {
 
     // The files are written on a thread of their own (a diary of years takes a second or
     // two), and the answer comes back through the loop's queue; a screen left meanwhile waits
-    // for the thread when it ends, and the answer is dropped.
+    // for the thread when it ends, and the answer is dropped. Without threads the export is
+    // written a slice a frame, so that no frame waits for it; a screen left meanwhile ends it,
+    // and nothing it wrote is left behind.
     void exportDiary() {
         if (exporting_) return;
         std::string message;
@@ -294,6 +296,12 @@ class MoodTrends : public scene::Scene {
         exporting_ = true;
         exportButton_->alpha = 0.6f;
         display::markDirty();
+        if constexpr (!engine::core::threadsRunBeside) {
+            slices_ = std::make_unique<diaryExport::ExportSlices>(std::move(*job));
+            slicing_.handle =
+                engine().addStep(engine::Engine::Phase::services, [this](double) { slice(); });
+            return;
+        }
         auto* queue = &engine().queue;
         std::weak_ptr<bool> alive = alive_;
         worker_ =
@@ -305,6 +313,15 @@ class MoodTrends : public scene::Scene {
                     exported(job.result);
                 });
             });
+    }
+
+    // One slice of the export, once a frame; the last one ends the step and tells the person.
+    void slice() {
+        if (!slices_->step()) return;
+        slicing_.handle.remove();
+        auto slices = std::move(slices_);
+        if (!slices->job().error.empty()) core::log("export: " + slices->job().error);
+        exported(slices->job().result);
     }
 
     void exported(diaryExport::ExportResult result) {
@@ -345,6 +362,13 @@ class MoodTrends : public scene::Scene {
     // Ends before the thread is joined, so an answer still queued finds the screen gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     engine::core::JoiningThread worker_;
+    // The export being written a slice a frame, and its step, removed before the export ends.
+    struct Step {
+        anim::FrameHandle handle;
+        ~Step() { handle.remove(); }
+    };
+    std::unique_ptr<diaryExport::ExportSlices> slices_;
+    Step slicing_;
     bool exporting_ = false;
     bool unreadable_ = false;
     std::shared_ptr<display::Group> exportButton_;

@@ -13,6 +13,10 @@
 namespace engine::core {
 
 #if defined(__EMSCRIPTEN__)
+/// Whether work handed to a `JoiningThread` runs beside the loop; where it does not, long work
+/// is cut into slices that the loop runs between frames.
+inline constexpr bool threadsRunBeside = false;
+
 class JoiningThread {
   public:
     JoiningThread() = default;
@@ -27,6 +31,7 @@ class JoiningThread {
     void join() {}
 };
 #else
+inline constexpr bool threadsRunBeside = true;
 using JoiningThread = std::jthread;
 #endif
 
