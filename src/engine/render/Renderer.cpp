@@ -98,6 +98,27 @@ system::DisplayConfig fitTo(const system::DisplayConfig& device, int width, int 
     return v;
 }
 
+std::array<float, 2> WindowMapping::toContent(float x, float y) const {
+    float px = x * static_cast<float>(view.pixelWidth) / static_cast<float>(windowWidth);
+    float py = y * static_cast<float>(view.pixelHeight) / static_cast<float>(windowHeight);
+    return {(px - view.offsetX) / view.scale, (py - view.offsetY) / view.scale};
+}
+
+std::array<float, 2> WindowMapping::toWindow(float x, float y) const {
+    return {(x * view.scale + view.offsetX) * static_cast<float>(windowWidth) /
+                static_cast<float>(view.pixelWidth),
+            (y * view.scale + view.offsetY) * static_cast<float>(windowHeight) /
+                static_cast<float>(view.pixelHeight)};
+}
+
+WindowMapping windowMapping(SDL_Window* window, SDL_Renderer* renderer,
+                            const system::DisplayConfig& device) {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    return {fitTo(device, ow, oh), ww, wh};
+}
+
 namespace {
 
 struct Digest {

@@ -5,6 +5,7 @@
 // that shows nothing new loads nothing again.
 // A frame is walked into a list of plain SDL calls (DrawList.hpp) and what would change no
 // pixel is left out before the rest is played.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "engine/system/System.hpp"
 
 struct SDL_Renderer;
+struct SDL_Window;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_FRect;
@@ -33,6 +35,18 @@ struct DrawOp;
 /// The display configuration for a target of `width` x `height` pixels showing the device of
 /// `device`: the device's letterbox, scaled uniformly to fit and centred.
 system::DisplayConfig fitTo(const system::DisplayConfig& device, int width, int height);
+
+/// How a window's own units (the coordinates its events carry) and content units map to each
+/// other while its renderer draws `view` (from `fitTo`, at the renderer's output size).
+struct WindowMapping {
+    system::DisplayConfig view;
+    int windowWidth = 1, windowHeight = 1;
+    std::array<float, 2> toContent(float x, float y) const;
+    std::array<float, 2> toWindow(float x, float y) const;
+};
+/// The mapping of `window`, drawn by `renderer`, showing the device of `device`; event thread.
+WindowMapping windowMapping(SDL_Window* window, SDL_Renderer* renderer,
+                            const system::DisplayConfig& device);
 
 /// A digest of everything that decides how the tree looks (placement, colours, sizes, texts,
 /// order); a host redraws when it differs from the last drawn frame's, which also catches

@@ -374,22 +374,11 @@ system::DisplayConfig DesktopHost::view() const {
 }
 
 std::array<float, 2> DesktopHost::windowToContent(float x, float y) const {
-    int ww = 1, wh = 1, ow = 1, oh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-    auto v = view();
-    float px = x * static_cast<float>(ow) / static_cast<float>(ww);
-    float py = y * static_cast<float>(oh) / static_cast<float>(wh);
-    return {(px - v.offsetX) / v.scale, (py - v.offsetY) / v.scale};
+    return render::windowMapping(window_, sdl_, engine_->display).toContent(x, y);
 }
 
 std::array<float, 2> DesktopHost::contentToWindow(float x, float y) const {
-    int ww = 1, wh = 1, ow = 1, oh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
-    auto v = view();
-    return {(x * v.scale + v.offsetX) * static_cast<float>(ww) / static_cast<float>(ow),
-            (y * v.scale + v.offsetY) * static_cast<float>(wh) / static_cast<float>(oh)};
+    return render::windowMapping(window_, sdl_, engine_->display).toWindow(x, y);
 }
 
 void DesktopHost::updateTitle() {
