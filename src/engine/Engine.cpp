@@ -60,8 +60,7 @@ bool Engine::exists() {
     return currentEngine != nullptr;
 }
 
-anim::FrameHandle Engine::addStep(Phase phase, std::function<void(double)> step,
-                                  bool keepsAwake) {
+anim::FrameHandle Engine::addStep(Phase phase, std::function<void(double)> step, bool keepsAwake) {
     if (phase == Phase::physics) return physicsSteps_.add(std::move(step));
     return (keepsAwake ? busySteps_ : serviceSteps_).add(std::move(step));
 }
