@@ -230,7 +230,8 @@ TEST(Loop, NextFrameIsDueNowOnlyWhileSomethingMovesElseAtTheNextTimer) {
     e.queue.setWake(nullptr);
     host.advance(20);
 
-    auto slice = e.addStep(Engine::Phase::services, [](double) {}, true);
+    auto slice = e.addStep(
+        Engine::Phase::services, [](double) {}, true);
     EXPECT_EQ(e.nextFrameDueMs(), e.now()) << "a job sliced across frames keeps them coming";
     slice.remove();
     auto follower = e.addStep(Engine::Phase::services, [](double) {});
