@@ -208,9 +208,12 @@ class Motion {
         // The window's own test whether the frame must be drawn runs every frame, drawn or not.
         std::uint64_t signature = engine::render::frameSignature(e.stage, &e.overlay);
         const bool changed = engine::display::isDirty() || signature != signature_;
+        // The whole frame, as the window has it: what changed is drawn too.
+        if (changed && draw_) draw_();
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0 - aside_).count();
         engine::display::clearDirty();
         signature_ = signature;
+        times_.push_back(ms);
         total_ += ms;
         worst_ = std::max(worst_, ms);
         ++frames_;
@@ -270,6 +273,10 @@ class Motion {
         return found.back();
     }
 
+    /// Draws a frame that changed, inside its timed frame (the whole-frame figures).
+    void drawWith(std::function<void()> draw) { draw_ = std::move(draw); }
+    /// Every timed frame's time in ms, in order.
+    const std::vector<double>& times() const { return times_; }
     double meanMs() const { return frames_ ? total_ / frames_ : 0; }
     double worstMs() const { return worst_; }
     int frames() const { return frames_; }
@@ -294,6 +301,8 @@ class Motion {
     int frames_ = 0, moved_ = 0;
     std::uint64_t signature_ = 0;
     std::string missed_;
+    std::function<void()> draw_;
+    std::vector<double> times_;
 };
 
 // The side menu slid open, its labels coming in one after another, then closed with a tap on
@@ -597,13 +606,94 @@ void frameLogic(benchmark::State& state, const FrameCase& c, const std::string& 
     bench::timeBudget(state, 0.5);
 }
 
+// The whole frames of a motion, logic and drawing, with the software renderer at the
+// device's pixel size, repeated until at least 200 frames were timed: the slowest of them and
+// the 99th percentile.
+struct WholeFrames {
+    double slowest = 0, p99 = 0;
+    int frames = 0;
+    std::string error;
+};
+
+WholeFrames measureWholeFrames(const FrameCase& c, const std::string& device) {
+    auto& a = appOn(device);
+    if (!a.filled) {
+        fillDiary();
+        a.filled = true;
+    }
+    auto& e = a.host->engine();
+    engine::render::Offscreen off(e.display.pixelWidth, e.display.pixelHeight);
+    const auto view = engine::render::fitTo(e.display, off.width(), off.height());
+    std::vector<double> times;
+    WholeFrames fig;
+    while (times.size() < 200) {
+        a.stepAside(c.key);
+        app::openNamedScreen(c.key, engine::scene::Effect::none, c.index, c.params, 0);
+        a.host->step();
+        // The screen's first picture is drawn before the motion, as the window has it.
+        off.renderer().draw(e.stage, &e.overlay, view, e.now());
+        SDL_RenderFlush(off.target());
+        Motion m(*a.host);
+        m.drawWith([&] {
+            off.renderer().draw(e.stage, &e.overlay, view, e.now());
+            SDL_RenderFlush(off.target());
+        });
+        c.run(m);
+        if (!m.missed().empty()) {
+            fig.error = "the motion found nothing to touch at " + m.missed();
+            return fig;
+        }
+        times.insert(times.end(), m.times().begin(), m.times().end());
+    }
+    if (off.renderer().stats().missingImages > 0) {
+        fig.error = "images are missing: build brivolen_assets";
+        return fig;
+    }
+    std::sort(times.begin(), times.end());
+    fig.frames = static_cast<int>(times.size());
+    fig.slowest = times.back();
+    fig.p99 = times[static_cast<size_t>(std::ceil(0.99 * times.size())) - 1];
+    return fig;
+}
+
+// Both figures of a motion come from one run; whichever benchmark runs first takes it.
+const WholeFrames& wholeFrames(const FrameCase& c, const std::string& device) {
+    static std::map<std::string, WholeFrames> taken;
+    const std::string name = c.name + "/" + device;
+    auto it = taken.find(name);
+    if (it == taken.end()) it = taken.emplace(name, measureWholeFrames(c, device)).first;
+    return it->second;
+}
+
+void slowestFrame(benchmark::State& state, const FrameCase& c, const std::string& device) {
+    const WholeFrames* fig = nullptr;
+    for (auto _ : state) fig = &wholeFrames(c, device);
+    if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
+    state.counters["frames"] = fig->frames;
+    bench::figure(state, fig->slowest, 16.7, "ms");
+}
+
+void p99Frame(benchmark::State& state, const FrameCase& c, const std::string& device) {
+    const WholeFrames* fig = nullptr;
+    for (auto _ : state) fig = &wholeFrames(c, device);
+    if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
+    state.counters["frames"] = fig->frames;
+    bench::figure(state, fig->p99, 16.7, "ms");
+}
+
 void registerFrames(const std::string& device) {
-    for (const auto& c : frameCases())
+    for (const auto& c : frameCases()) {
         benchmark::RegisterBenchmark(("Frame/" + c.name + "/" + device).c_str(), frameLogic, c,
                                      device)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
+        benchmark::RegisterBenchmark(("Slowest/" + c.name + "/" + device).c_str(), slowestFrame, c,
+                                     device)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("P99/" + c.name + "/" + device).c_str(), p99Frame, c, device)
+            ->Iterations(1);
+    }
 }
 
 // The quickest engine frame and the quickest loop frame of one screen, in ms.
