@@ -60,12 +60,17 @@ EM_JS(void, brivolenPageListen, (), {
         'pagehide', function() { _brivolenWebHidden(); });
     // Whatever the browser tells the page wakes a loop that rests; SDL's own handlers take
     // the event itself after these (they listen on the target, these capture on the window).
-    var wake = function() { _brivolenWebWake(); };
-    ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'touchstart', 'touchmove',
-     'touchend', 'touchcancel', 'mousedown', 'mousemove', 'mouseup', 'wheel', 'keydown', 'keyup',
-     'focus', 'blur', 'resize', 'online', 'offline', 'pageshow']
+    var wake = function() {
+        _brivolenWebWake();
+    };
+    [
+        'pointerdown', 'pointermove', 'pointerup',   'pointercancel', 'touchstart',
+        'touchmove',   'touchend',    'touchcancel', 'mousedown',     'mousemove',
+        'mouseup',     'wheel',       'keydown',     'keyup',         'focus',
+        'blur',        'resize',      'online',      'offline',       'pageshow'
+    ]
         .forEach(function(type) {
-            window.addEventListener(type, wake, {capture: true, passive: true});
+            window.addEventListener(type, wake, {capture : true, passive : true});
         });
     document.addEventListener('visibilitychange', wake);
     if (window.visualViewport) window.visualViewport.addEventListener('resize', wake);
