@@ -8,18 +8,22 @@
 //                     averaged over the screen's busiest motion as a finger drives it, opened
 //                     with the topic a tile gives it, on a diary of three months of moods and
 //                     thirty scores (budget 0.5 ms)
-//   Loop/KEY/DEVICE   the screen 300 ms after it opened, drawn by a bare loop of SDL calls in
-//                     the software renderer at the device's pixel size: every rectangle, line,
-//                     image and text it shows, each copied from the renderer's own caches at
-//                     the size and colour it is drawn in, nothing left out and nothing else
-//                     done: the yardstick of Draw (over a frame, a screen cannot be redrawn
-//                     plainly in time, and only the renderer's layer keeps it smooth)
+//   Loop/KEY/DEVICE   the screen 300 ms after it opened, drawn by a careful hand-written loop
+//                     of SDL calls in the software renderer at the device's pixel size: every
+//                     rectangle, line, image and text it shows, each copied from the
+//                     renderer's own caches at the size and colour it is drawn in, leaving out
+//                     only what a careful program would (what lies off the screen or outside
+//                     its clip, and what a later opaque fill covers whole): the yardstick of
+//                     Draw
 //   Draw/KEY/DEVICE   the renderer drawing that frame from the display tree, frames a sixtieth
 //                     of a second apart (budget: the loop's figure, and never more than a
-//                     frame). The renderer beats the loop only by leaving out what changes no
-//                     pixel: what lies off the screen, under an opaque fill or in a texture's
-//                     transparent margin, and, under a shade over the whole screen, what is as
-//                     it was on the last frame (kept as one layer and copied).
+//                     frame). Beyond what the loop leaves out, the renderer leaves out a
+//                     texture's transparent margin and, under a shade over the whole screen,
+//                     what is as it was on the last frame (kept as one layer and copied).
+//   Slowest/NAME/DEVICE, P99/NAME/DEVICE  the motion of the Frame figure again, every frame
+//                     whole (its logic and, when it changed, its drawing with the software
+//                     renderer at the device's pixel size), repeated to at least 200 frames:
+//                     the slowest frame and the 99th percentile (budget 16.7 ms, a frame)
 //   Idle/KEY          frames a second that the window would draw once the screen's animations
 //                     have ended, by the window's own rule (the display list marked changed or
 //                     its digest different): budget 0, so an idle phone spends no battery
@@ -732,7 +736,10 @@ DrawFigures measureDraw(const Case& c, const std::string& device) {
         drawIt();
         return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
-    auto loopFrame = [&] { engine::render::playWhole(off.target(), list); };
+    // What a careful program would draw: nothing off the screen, nothing a later opaque fill
+    // hides.
+    engine::render::markCarefulSkips(list);
+    auto loopFrame = [&] { engine::render::playKept(off.target(), list); };
     fig.draw = fig.loop = 1e9;
     const auto start = Clock::now();
     for (int turn = 0; turn < 400; ++turn) {

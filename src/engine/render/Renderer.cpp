@@ -552,6 +552,86 @@ void playWhole(SDL_Renderer* sdl, const DrawList& list) {
     SDL_RenderFlush(sdl);
 }
 
+namespace {
+
+// The pixels an op may change, on the target and inside its clip; empty (w 0) when none.
+SDL_Rect reach(const DrawList& list, const DrawOp& op) {
+    SDL_Rect area{0, 0, list.width, list.height};
+    if (op.kind == DrawOp::Kind::fill || op.kind == DrawOp::Kind::copy) {
+        float x0 = op.dest.x, y0 = op.dest.y, x1 = op.dest.x + op.dest.w,
+              y1 = op.dest.y + op.dest.h;
+        if (op.turned) {
+            // Turned about its centre, it stays within the circle through its corners.
+            float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+            float r = std::hypot(op.dest.w, op.dest.h) / 2;
+            x0 = cx - r, x1 = cx + r, y0 = cy - r, y1 = cy + r;
+        }
+        SDL_Rect d{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+        d.w = static_cast<int>(std::ceil(x1)) - d.x;
+        d.h = static_cast<int>(std::ceil(y1)) - d.y;
+        if (!SDL_IntersectRect(&area, &d, &area)) return {};
+    } else if (op.kind == DrawOp::Kind::geometry) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int i = 0; i < op.vertexCount; ++i) {
+            const SDL_FPoint& p = list.vertices[static_cast<size_t>(op.firstVertex + i)].position;
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        if (op.vertexCount == 0) return {};
+        SDL_Rect d{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+        d.w = static_cast<int>(std::ceil(x1)) - d.x;
+        d.h = static_cast<int>(std::ceil(y1)) - d.y;
+        if (!SDL_IntersectRect(&area, &d, &area)) return {};
+    }
+    if (op.clipped && !SDL_IntersectRect(&area, &op.clip, &area)) return {};
+    return area;
+}
+
+bool covers(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+}  // namespace
+
+void markCarefulSkips(DrawList& list) {
+    // From the last op back: what an opaque fill drawn later covers whole is never seen.
+    std::vector<SDL_Rect> opaque;
+    for (size_t i = list.ops.size(); i-- > 0;) {
+        DrawOp& op = list.ops[i];
+        SDL_Rect area = reach(list, op);
+        op.skip = area.w <= 0 || area.h <= 0 ||
+                  std::any_of(opaque.begin(), opaque.end(),
+                              [&](const SDL_Rect& o) { return covers(o, area); });
+        if (op.skip) continue;
+        const bool solid = op.kind == DrawOp::Kind::clear ||
+                           (op.kind == DrawOp::Kind::fill && op.color.a == 255 &&
+                            (op.blend == SDL_BLENDMODE_NONE || op.blend == SDL_BLENDMODE_BLEND));
+        // A fill covers only the whole pixels inside its exact rectangle.
+        if (solid && op.kind == DrawOp::Kind::fill) {
+            SDL_Rect inside{static_cast<int>(std::ceil(op.dest.x)),
+                            static_cast<int>(std::ceil(op.dest.y)), 0, 0};
+            inside.w = static_cast<int>(std::floor(op.dest.x + op.dest.w)) - inside.x;
+            inside.h = static_cast<int>(std::floor(op.dest.y + op.dest.h)) - inside.y;
+            if (SDL_IntersectRect(&inside, &area, &inside)) opaque.push_back(inside);
+        } else if (solid) {
+            opaque.push_back(area);
+        }
+    }
+}
+
+void playKept(SDL_Renderer* sdl, const DrawList& list) {
+    SDL_RenderSetClipRect(sdl, nullptr);
+    for (const DrawOp& op : list.ops) {
+        if (op.skip) continue;
+        SDL_RenderSetClipRect(sdl, op.clipped ? &op.clip : nullptr);
+        playOne(sdl, list, op);
+    }
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_RenderFlush(sdl);
+}
+
 void Renderer::drawChildren(const display::Group& g, const Affine& m, float alpha, Frame& f) {
     for (auto& child : g.children()) drawObject(*child, m, alpha, f);
 }
