@@ -738,7 +738,8 @@ DrawFigures measureDraw(const Case& c, const std::string& device) {
     };
     // What a careful program would draw: nothing off the screen, nothing a later opaque fill
     // hides.
-    engine::render::markCarefulSkips(list);
+    for (auto& op : list.ops) op.skip = false;
+    engine::render::Renderer::leaveOutUnseen(list);
     auto loopFrame = [&] { engine::render::playKept(off.target(), list); };
     fig.draw = fig.loop = 1e9;
     const auto start = Clock::now();

@@ -528,32 +528,34 @@ TEST(RenderVariants, ScaleFactorPicksTheFile) {
 
 }  // namespace
 
-// The careful loop that the renderer's frames are held to leaves out only what no pixel shows.
-TEST(CarefulLoop, LeavesOutWhatIsOffTheTargetOrCoveredWholeByALaterOpaqueFill) {
+// What the renderer and the careful loop that its frames are held to leave out: only what no
+// pixel shows.
+TEST(LeaveOutUnseen, OnlyWhatIsOffTheTargetOrCoveredWholeByALaterOpaqueFill) {
     using render::DrawOp;
     auto fill = [](float x, float y, float w, float h, Uint8 alpha = 255) {
         DrawOp op;
         op.kind = DrawOp::Kind::fill;
         op.dest = {x, y, w, h};
         op.color = {10, 20, 30, alpha};
+        op.blend = alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
         return op;
     };
     render::DrawList list;
     list.width = 100;
     list.height = 100;
     list.ops = {
-        fill(10, 10, 20, 20),       // 0: under the opaque panel below: left out
-        fill(50, 50, 60, 60),       // 1: only partly under it: kept
-        fill(150, 10, 20, 20),      // 2: off the target: left out
-        fill(0, 0, 100, 100, 128),  // 3: a translucent shade hides nothing
-        fill(5, 5, 40, 40),         // 4: the opaque panel
-        fill(20, 20, 5, 5),         // 5: drawn after it: kept
+        fill(10, 10, 20, 20),       // under the opaque panel below: left out
+        fill(30, 30, 60, 60),       // only partly under it: kept
+        fill(150, 10, 20, 20),      // off the target: left out
+        fill(0, 0, 100, 100, 128),  // a translucent shade hides nothing
+        fill(5, 5, 40, 40),         // the opaque panel
+        fill(20, 20, 5, 5),         // drawn after it: kept
     };
     DrawOp clippedAway = fill(60, 60, 10, 10);
     clippedAway.clipped = true;
-    clippedAway.clip = {0, 0, 30, 30};  // 6: outside its own clip: left out
+    clippedAway.clip = {0, 0, 30, 30};  // outside its own clip: left out
     list.ops.push_back(clippedAway);
-    render::markCarefulSkips(list);
+    render::Renderer::leaveOutUnseen(list);
     std::vector<bool> skipped;
     for (const auto& op : list.ops) skipped.push_back(op.skip);
     EXPECT_EQ(skipped, (std::vector<bool>{true, false, true, false, false, false, true}));

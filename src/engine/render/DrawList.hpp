@@ -48,11 +48,8 @@ struct DrawList {
 /// bare loop that the renderer's frames are measured and checked against.
 void playWhole(SDL_Renderer* target, const DrawList& list);
 
-/// Marks `skip` on what a careful hand-written loop would leave out, and only that: an op
-/// that lies off the target or outside its clip, and one whose pixels a later opaque fill or
-/// clear covers whole. The renderer's own choices (layers it keeps) are forgotten.
-void markCarefulSkips(DrawList& list);
-/// Plays the ops of `list` not marked `skip`, and flushes.
+/// Plays the ops of `list` not marked `skip`, and flushes: with `Renderer::leaveOutUnseen`,
+/// the careful hand-written loop (nothing off the target, nothing a later opaque fill covers).
 void playKept(SDL_Renderer* target, const DrawList& list);
 
 }  // namespace engine::render

@@ -93,6 +93,10 @@ class Renderer {
     /// How long a rasterised text line is kept without being drawn, in ms.
     static constexpr double textKeepMs = 5000;
 
+    /// Marks the ops that would change no pixel: off the target or its clip, or wholly under
+    /// an opaque fill drawn after them (what a careful hand-written loop leaves out too).
+    static void leaveOutUnseen(DrawList& list);
+
   private:
     struct Frame;
     struct TextEntry;
@@ -131,9 +135,6 @@ class Renderer {
     void emit(Frame& f, DrawOp& op);
     /// Remembers which part of `tex` (made from `s`) is not wholly transparent.
     void noteVisible(SDL_Texture* tex, SDL_Surface* s);
-    /// Marks the ops that would change no pixel: off the target or its clip, or wholly under
-    /// an opaque fill drawn after them.
-    static void leaveOutUnseen(DrawList& list);
     /// Plays the list's ops from `from` up to `to` that are not left out.
     void play(const DrawList& list, size_t from, size_t to);
     /// Plays the frame, taking what lies under a shade over the whole target from the kept
