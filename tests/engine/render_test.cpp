@@ -397,7 +397,8 @@ TEST_P(RenderCacheTest, MissingImageLogsOnceAndDrawsNothing) {
 // equals the whole list of the frame played by the bare loop on a surface of its own.
 TEST_P(RenderCacheTest, FramesEqualTheirWholeListPlayedPlainly) {
     const float w = engine_->display.contentWidth, h = engine_->display.contentHeight;
-    display::newRect(&stage(), w / 2, h / 2, w, h)->fill = {0.9f, 0.95f, 0.95f, 1};
+    auto background = display::newRect(&stage(), w / 2, h / 2, w, h);
+    background->fill = {0.9f, 0.95f, 0.95f, 1};
     auto under = display::newRect(&stage(), 100, 100, 80, 60);
     under->fill = {0.2f, 0.5f, 0.8f, 1};
     auto framed = display::newImageRect(&stage(), "images/framed.png", 40, 30);
@@ -437,24 +438,31 @@ TEST_P(RenderCacheTest, FramesEqualTheirWholeListPlayedPlainly) {
                            << ", plainly " << off_->pixel(x, y);
         return ::testing::AssertionSuccess();
     };
-    // The card moves above the shade: the layer beneath is kept from the second frame on.
+    // The card moves above the shade: the layer beneath is kept from the first frame on.
     for (int frame = 0; frame < 4; ++frame) {
         clock_.set(frame * 16.0);
         card->x = 160 + 7.0f * frame;
         EXPECT_TRUE(sameAsPlain()) << "frame " << frame;
     }
-    EXPECT_EQ(off_->renderer().stats().layerCopies, 3);
-    // Something under the shade changes: drawn afresh, then kept again.
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 4);
+    // Something under the shade changes: the layer is mended where it lies, and kept.
     under->fill = {0.8f, 0.3f, 0.2f, 1};
+    framed->x += 3.5f;
     for (int frame = 4; frame < 6; ++frame) {
         clock_.set(frame * 16.0);
         EXPECT_TRUE(sameAsPlain()) << "frame " << frame;
     }
-    EXPECT_EQ(off_->renderer().stats().layerCopies, 4);
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 6);
+    EXPECT_EQ(off_->renderer().stats().layerMends, 1);
+    // Most of what lies under the shade changes: the layer is drawn afresh.
+    background->fill = {0.2f, 0.3f, 0.8f, 1};
+    clock_.set(6 * 16.0);
+    EXPECT_TRUE(sameAsPlain());
+    EXPECT_EQ(off_->renderer().stats().layerMends, 1);
     // The shade gone: everything drawn plainly again.
     shade->isVisible = false;
     EXPECT_TRUE(sameAsPlain());
-    EXPECT_EQ(off_->renderer().stats().layerCopies, 4);
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, RenderCacheTest, ::testing::Values("phone", "tablet"));

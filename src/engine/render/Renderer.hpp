@@ -21,6 +21,7 @@ struct SDL_Window;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Color;
 
 namespace engine {
@@ -60,6 +61,7 @@ struct Stats {
     long missingImages = 0;
     std::size_t textTextures = 0;  ///< rasterised lines held now
     long layerCopies = 0;          ///< frames that took what lies under a shade from the kept layer
+    long layerMends = 0;           ///< frames that redrew only the changed part of the kept layer
 };
 
 /// Event thread; the SDL_Renderer must outlive it.
@@ -137,6 +139,8 @@ class Renderer {
     void noteVisible(SDL_Texture* tex, SDL_Surface* s);
     /// Plays the list's ops from `from` up to `to` that are not left out.
     void play(const DrawList& list, size_t from, size_t to);
+    /// As `play`, drawing only inside `within` (each op's own clip narrowed to it).
+    void playWithin(const DrawList& list, size_t from, size_t to, const SDL_Rect& within);
     /// Plays the frame, taking what lies under a shade over the whole target from the kept
     /// layer where that is unchanged.
     void playFrame(const DrawList& list);
