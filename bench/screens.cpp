@@ -8,18 +8,22 @@
 //                     averaged over the screen's busiest motion as a finger drives it, opened
 //                     with the topic a tile gives it, on a diary of three months of moods and
 //                     thirty scores (budget 0.5 ms)
-//   Loop/KEY/DEVICE   the screen 300 ms after it opened, drawn by a bare loop of SDL calls in
-//                     the software renderer at the device's pixel size: every rectangle, line,
-//                     image and text it shows, each copied from the renderer's own caches at
-//                     the size and colour it is drawn in, nothing left out and nothing else
-//                     done: the yardstick of Draw (over a frame, a screen cannot be redrawn
-//                     plainly in time, and only the renderer's layer keeps it smooth)
+//   Loop/KEY/DEVICE   the screen 300 ms after it opened, drawn by a careful hand-written loop
+//                     of SDL calls in the software renderer at the device's pixel size: every
+//                     rectangle, line, image and text it shows, each copied from the
+//                     renderer's own caches at the size and colour it is drawn in, leaving out
+//                     only what a careful program would (what lies off the screen or outside
+//                     its clip, and what a later opaque fill covers whole): the yardstick of
+//                     Draw
 //   Draw/KEY/DEVICE   the renderer drawing that frame from the display tree, frames a sixtieth
 //                     of a second apart (budget: the loop's figure, and never more than a
-//                     frame). The renderer beats the loop only by leaving out what changes no
-//                     pixel: what lies off the screen, under an opaque fill or in a texture's
-//                     transparent margin, and, under a shade over the whole screen, what is as
-//                     it was on the last frame (kept as one layer and copied).
+//                     frame). Beyond what the loop leaves out, the renderer leaves out a
+//                     texture's transparent margin and, under a shade over the whole screen,
+//                     what is as it was on the last frame (kept as one layer and copied).
+//   Slowest/NAME/DEVICE, P99/NAME/DEVICE  the motion of the Frame figure again, every frame
+//                     whole (its logic and, when it changed, its drawing with the software
+//                     renderer at the device's pixel size), repeated to at least 200 frames:
+//                     the slowest frame and the 99th percentile (budget 16.7 ms, a frame)
 //   Idle/KEY          frames a second that the window would draw once the screen's animations
 //                     have ended, by the window's own rule (the display list marked changed or
 //                     its digest different): budget 0, so an idle phone spends no battery
@@ -208,9 +212,12 @@ class Motion {
         // The window's own test whether the frame must be drawn runs every frame, drawn or not.
         std::uint64_t signature = engine::render::frameSignature(e.stage, &e.overlay);
         const bool changed = engine::display::isDirty() || signature != signature_;
+        // The whole frame, as the window has it: what changed is drawn too.
+        if (changed && draw_) draw_();
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0 - aside_).count();
         engine::display::clearDirty();
         signature_ = signature;
+        times_.push_back(ms);
         total_ += ms;
         worst_ = std::max(worst_, ms);
         ++frames_;
@@ -270,6 +277,10 @@ class Motion {
         return found.back();
     }
 
+    /// Draws a frame that changed, inside its timed frame (the whole-frame figures).
+    void drawWith(std::function<void()> draw) { draw_ = std::move(draw); }
+    /// Every timed frame's time in ms, in order.
+    const std::vector<double>& times() const { return times_; }
     double meanMs() const { return frames_ ? total_ / frames_ : 0; }
     double worstMs() const { return worst_; }
     int frames() const { return frames_; }
@@ -294,6 +305,8 @@ class Motion {
     int frames_ = 0, moved_ = 0;
     std::uint64_t signature_ = 0;
     std::string missed_;
+    std::function<void()> draw_;
+    std::vector<double> times_;
 };
 
 // The side menu slid open, its labels coming in one after another, then closed with a tap on
@@ -597,13 +610,94 @@ void frameLogic(benchmark::State& state, const FrameCase& c, const std::string& 
     bench::timeBudget(state, 0.5);
 }
 
+// The whole frames of a motion, logic and drawing, with the software renderer at the
+// device's pixel size, repeated until at least 200 frames were timed: the slowest of them and
+// the 99th percentile.
+struct WholeFrames {
+    double slowest = 0, p99 = 0;
+    int frames = 0;
+    std::string error;
+};
+
+WholeFrames measureWholeFrames(const FrameCase& c, const std::string& device) {
+    auto& a = appOn(device);
+    if (!a.filled) {
+        fillDiary();
+        a.filled = true;
+    }
+    auto& e = a.host->engine();
+    engine::render::Offscreen off(e.display.pixelWidth, e.display.pixelHeight);
+    const auto view = engine::render::fitTo(e.display, off.width(), off.height());
+    std::vector<double> times;
+    WholeFrames fig;
+    while (times.size() < 200) {
+        a.stepAside(c.key);
+        app::openNamedScreen(c.key, engine::scene::Effect::none, c.index, c.params, 0);
+        a.host->step();
+        // The screen's first picture is drawn before the motion, as the window has it.
+        off.renderer().draw(e.stage, &e.overlay, view, e.now());
+        SDL_RenderFlush(off.target());
+        Motion m(*a.host);
+        m.drawWith([&] {
+            off.renderer().draw(e.stage, &e.overlay, view, e.now());
+            SDL_RenderFlush(off.target());
+        });
+        c.run(m);
+        if (!m.missed().empty()) {
+            fig.error = "the motion found nothing to touch at " + m.missed();
+            return fig;
+        }
+        times.insert(times.end(), m.times().begin(), m.times().end());
+    }
+    if (off.renderer().stats().missingImages > 0) {
+        fig.error = "images are missing: build brivolen_assets";
+        return fig;
+    }
+    std::sort(times.begin(), times.end());
+    fig.frames = static_cast<int>(times.size());
+    fig.slowest = times.back();
+    fig.p99 = times[static_cast<size_t>(std::ceil(0.99 * times.size())) - 1];
+    return fig;
+}
+
+// Both figures of a motion come from one run; whichever benchmark runs first takes it.
+const WholeFrames& wholeFrames(const FrameCase& c, const std::string& device) {
+    static std::map<std::string, WholeFrames> taken;
+    const std::string name = c.name + "/" + device;
+    auto it = taken.find(name);
+    if (it == taken.end()) it = taken.emplace(name, measureWholeFrames(c, device)).first;
+    return it->second;
+}
+
+void slowestFrame(benchmark::State& state, const FrameCase& c, const std::string& device) {
+    const WholeFrames* fig = nullptr;
+    for (auto _ : state) fig = &wholeFrames(c, device);
+    if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
+    state.counters["frames"] = fig->frames;
+    bench::figure(state, fig->slowest, 16.7, "ms");
+}
+
+void p99Frame(benchmark::State& state, const FrameCase& c, const std::string& device) {
+    const WholeFrames* fig = nullptr;
+    for (auto _ : state) fig = &wholeFrames(c, device);
+    if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
+    state.counters["frames"] = fig->frames;
+    bench::figure(state, fig->p99, 16.7, "ms");
+}
+
 void registerFrames(const std::string& device) {
-    for (const auto& c : frameCases())
+    for (const auto& c : frameCases()) {
         benchmark::RegisterBenchmark(("Frame/" + c.name + "/" + device).c_str(), frameLogic, c,
                                      device)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
+        benchmark::RegisterBenchmark(("Slowest/" + c.name + "/" + device).c_str(), slowestFrame, c,
+                                     device)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark(("P99/" + c.name + "/" + device).c_str(), p99Frame, c, device)
+            ->Iterations(1);
+    }
 }
 
 // The quickest engine frame and the quickest loop frame of one screen, in ms.
@@ -642,7 +736,11 @@ DrawFigures measureDraw(const Case& c, const std::string& device) {
         drawIt();
         return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     };
-    auto loopFrame = [&] { engine::render::playWhole(off.target(), list); };
+    // What a careful program would draw: nothing off the screen, nothing a later opaque fill
+    // hides.
+    for (auto& op : list.ops) op.skip = false;
+    engine::render::Renderer::leaveOutUnseen(list);
+    auto loopFrame = [&] { engine::render::playKept(off.target(), list); };
     fig.draw = fig.loop = 1e9;
     const auto start = Clock::now();
     for (int turn = 0; turn < 400; ++turn) {

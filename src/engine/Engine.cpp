@@ -1,5 +1,6 @@
 #include "engine/Engine.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 #include "engine/audio/Audio.hpp"
@@ -59,12 +60,24 @@ bool Engine::exists() {
     return currentEngine != nullptr;
 }
 
-anim::FrameHandle Engine::addStep(Phase phase, std::function<void(double)> step) {
-    return (phase == Phase::physics ? physicsSteps_ : serviceSteps_).add(std::move(step));
+anim::FrameHandle Engine::addStep(Phase phase, std::function<void(double)> step, bool keepsAwake) {
+    if (phase == Phase::physics) return physicsSteps_.add(std::move(step));
+    return (keepsAwake ? busySteps_ : serviceSteps_).add(std::move(step));
 }
 
 size_t Engine::stepCount(Phase phase) const {
-    return (phase == Phase::physics ? physicsSteps_ : serviceSteps_).active();
+    if (phase == Phase::physics) return physicsSteps_.active();
+    return serviceSteps_.active() + busySteps_.active();
+}
+
+double Engine::nextFrameDueMs() const {
+    double now = clock_.nowMs();
+    if (tweens.active() > 0 || frames.active() > 0 || physicsSteps_.active() > 0 ||
+        busySteps_.active() > 0 || !queue.empty() || input.hasPending())
+        return now;
+    double next = timers.nextDueMs();
+    if (notifications) next = std::min(next, notifications->nextDueMs());
+    return next;
 }
 
 bool Engine::offerHostEvent(const input::HostEvent& event) {
@@ -85,6 +98,7 @@ void Engine::frame() {
     frames.update(t);
     physicsSteps_.update(t);
     queue.drain();
+    busySteps_.update(t);
     serviceSteps_.update(t);
 }
 

@@ -49,12 +49,21 @@ class Engine {
     /// per-frame listeners, the physics step, completions posted by other threads, then the
     /// services' own steps (native views following their groups). The host draws after it.
     void frame();
+    /// When the loop must run its next frame, in ms on the loop's clock: now while anything
+    /// moves (a tween, a per-frame listener, the physics, a sliced job, queued completions or
+    /// touches), else when the next timer or notification falls due; infinity when nothing is
+    /// due. A host sleeps until then or until input or a posted completion wakes it.
+    double nextFrameDueMs() const;
     /// The loop's time in ms.
     double now() const { return clock_.nowMs(); }
 
     /// A step that runs in a fixed place of every frame; returns a handle that removes it.
     enum class Phase { physics, services };
-    anim::FrameHandle addStep(Phase phase, std::function<void(double)> step);
+    /// A service step that does work of its own every frame (a job sliced across frames)
+    /// passes `keepsAwake`, so the host keeps the frames coming while it lasts; the services'
+    /// own followers (native views, alert cards) react to changes and let the loop sleep.
+    anim::FrameHandle addStep(Phase phase, std::function<void(double)> step,
+                              bool keepsAwake = false);
     /// Steps of a phase not yet removed (a physics world that ended leaves none).
     size_t stepCount(Phase phase) const;
 
@@ -95,7 +104,7 @@ class Engine {
     std::vector<std::pair<std::string, std::function<std::string()>>> consistencyChecks;
 
   private:
-    anim::FrameListeners physicsSteps_, serviceSteps_;
+    anim::FrameListeners physicsSteps_, serviceSteps_, busySteps_;
 };
 
 }  // namespace engine

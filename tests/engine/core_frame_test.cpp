@@ -2,6 +2,8 @@
 // timers, screens and the display configuration.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/host/headless/HeadlessHost.hpp"
 
 using namespace engine;
@@ -199,6 +201,44 @@ class Logged : public scene::Scene {
     std::string name_;
 };
 }  // namespace
+
+// What a host that sleeps at rest asks the loop: when its next frame is due.
+TEST(Loop, NextFrameIsDueNowOnlyWhileSomethingMovesElseAtTheNextTimer) {
+    auto host = makeHost();
+    auto& e = host.engine();
+    host.advance(100);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(e.nextFrameDueMs(), inf) << "a screen at rest has nothing due";
+
+    auto timer = e.timers.after(5000, [] {});
+    EXPECT_DOUBLE_EQ(e.nextFrameDueMs(), e.now() + 5000);
+    timer.pause();
+    EXPECT_EQ(e.nextFrameDueMs(), inf) << "a paused timer wakes nothing";
+    timer.resume();
+
+    auto box = display::newRect(&e.stage, 0, 0, 10, 10);
+    e.tweens.to(box, {.time = 200, .x = 50.0f});
+    EXPECT_EQ(e.nextFrameDueMs(), e.now()) << "a tween moves every frame";
+    host.advance(300);
+    EXPECT_GT(e.nextFrameDueMs(), e.now()) << "a finished tween lets the loop sleep";
+
+    bool woke = false;
+    e.queue.setWake([&] { woke = true; });
+    e.queue.post([] {});
+    EXPECT_TRUE(woke) << "a posted completion wakes a sleeping host";
+    EXPECT_EQ(e.nextFrameDueMs(), e.now());
+    e.queue.setWake(nullptr);
+    host.advance(20);
+
+    auto slice = e.addStep(
+        Engine::Phase::services, [](double) {}, true);
+    EXPECT_EQ(e.nextFrameDueMs(), e.now()) << "a job sliced across frames keeps them coming";
+    slice.remove();
+    auto follower = e.addStep(Engine::Phase::services, [](double) {});
+    EXPECT_GT(e.nextFrameDueMs(), e.now()) << "a follower of changes lets the loop sleep";
+    follower.remove();
+    box->removeSelf();
+}
 
 TEST(Scenes, LifeEventsInOrderAndHiddenScreensAreDestroyed) {
     LifeLog log;  // outlives the host: the last screen logs as the host shuts down

@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "engine/core/Log.hpp"
 #include "engine/host/desktop/DesktopHost.hpp"
+#include "support/privateX.hpp"
 #include "support/testSupport.hpp"
 
 namespace fs = std::filesystem;
@@ -173,49 +175,10 @@ TEST(DesktopUrls, WebAddressesGoToXdgOpenAsOneArgumentAndTelephoneIsRefused) {
 class DesktopWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string xvfb;
-        for (const char* dir : {"/usr/bin", "/usr/local/bin"})
-            if (access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0)
-                xvfb = std::string(dir) + "/Xvfb";
-        if (xvfb.empty()) return;
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_t pid = fork();
-        if (pid == 0) {
-            // The server dies with the test process and keeps none of its output open.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            // -noreset: a server that resets when its last client leaves refuses connections
-            // for a moment, and the next test's window would fail to open.
-            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (pid > 0 && !number.empty()) {
-            xvfbPid = pid;
-            display = ":" + number;
-        } else if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        server = std::make_unique<testsupport::PrivateX>();
+        display = server->display();
     }
-    static void TearDownTestSuite() {
-        if (xvfbPid > 0) {
-            kill(xvfbPid, SIGTERM);
-            waitpid(xvfbPid, nullptr, 0);
-        }
-        xvfbPid = 0;
-    }
+    static void TearDownTestSuite() { server.reset(); }
     void SetUp() override {
         if (display.empty()) GTEST_SKIP() << "no Xvfb to open a window on";
         displayEnv_.emplace("DISPLAY", display.c_str());
@@ -256,7 +219,7 @@ class DesktopWindow : public ::testing::Test {
         push(ev);
     }
 
-    static inline pid_t xvfbPid = 0;
+    static inline std::unique_ptr<testsupport::PrivateX> server;
     static inline std::string display;
     TempDir docs_{"brivolen-desk-window"};
     std::optional<ScopedEnv> displayEnv_, driverEnv_;

@@ -397,7 +397,8 @@ TEST_P(RenderCacheTest, MissingImageLogsOnceAndDrawsNothing) {
 // equals the whole list of the frame played by the bare loop on a surface of its own.
 TEST_P(RenderCacheTest, FramesEqualTheirWholeListPlayedPlainly) {
     const float w = engine_->display.contentWidth, h = engine_->display.contentHeight;
-    display::newRect(&stage(), w / 2, h / 2, w, h)->fill = {0.9f, 0.95f, 0.95f, 1};
+    auto background = display::newRect(&stage(), w / 2, h / 2, w, h);
+    background->fill = {0.9f, 0.95f, 0.95f, 1};
     auto under = display::newRect(&stage(), 100, 100, 80, 60);
     under->fill = {0.2f, 0.5f, 0.8f, 1};
     auto framed = display::newImageRect(&stage(), "images/framed.png", 40, 30);
@@ -437,24 +438,31 @@ TEST_P(RenderCacheTest, FramesEqualTheirWholeListPlayedPlainly) {
                            << ", plainly " << off_->pixel(x, y);
         return ::testing::AssertionSuccess();
     };
-    // The card moves above the shade: the layer beneath is kept from the second frame on.
+    // The card moves above the shade: the layer beneath is kept from the first frame on.
     for (int frame = 0; frame < 4; ++frame) {
         clock_.set(frame * 16.0);
         card->x = 160 + 7.0f * frame;
         EXPECT_TRUE(sameAsPlain()) << "frame " << frame;
     }
-    EXPECT_EQ(off_->renderer().stats().layerCopies, 3);
-    // Something under the shade changes: drawn afresh, then kept again.
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 4);
+    // Something under the shade changes: the layer is mended where it lies, and kept.
     under->fill = {0.8f, 0.3f, 0.2f, 1};
+    framed->x += 3.5f;
     for (int frame = 4; frame < 6; ++frame) {
         clock_.set(frame * 16.0);
         EXPECT_TRUE(sameAsPlain()) << "frame " << frame;
     }
-    EXPECT_EQ(off_->renderer().stats().layerCopies, 4);
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 6);
+    EXPECT_EQ(off_->renderer().stats().layerMends, 1);
+    // Most of what lies under the shade changes: the layer is drawn afresh.
+    background->fill = {0.2f, 0.3f, 0.8f, 1};
+    clock_.set(6 * 16.0);
+    EXPECT_TRUE(sameAsPlain());
+    EXPECT_EQ(off_->renderer().stats().layerMends, 1);
     // The shade gone: everything drawn plainly again.
     shade->isVisible = false;
     EXPECT_TRUE(sameAsPlain());
-    EXPECT_EQ(off_->renderer().stats().layerCopies, 4);
+    EXPECT_EQ(off_->renderer().stats().layerCopies, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, RenderCacheTest, ::testing::Values("phone", "tablet"));
@@ -527,3 +535,36 @@ TEST(RenderVariants, ScaleFactorPicksTheFile) {
 }
 
 }  // namespace
+
+// What the renderer and the careful loop that its frames are held to leave out: only what no
+// pixel shows.
+TEST(LeaveOutUnseen, OnlyWhatIsOffTheTargetOrCoveredWholeByALaterOpaqueFill) {
+    using render::DrawOp;
+    auto fill = [](float x, float y, float w, float h, Uint8 alpha = 255) {
+        DrawOp op;
+        op.kind = DrawOp::Kind::fill;
+        op.dest = {x, y, w, h};
+        op.color = {10, 20, 30, alpha};
+        op.blend = alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        return op;
+    };
+    render::DrawList list;
+    list.width = 100;
+    list.height = 100;
+    list.ops = {
+        fill(10, 10, 20, 20),       // under the opaque panel below: left out
+        fill(30, 30, 60, 60),       // only partly under it: kept
+        fill(150, 10, 20, 20),      // off the target: left out
+        fill(0, 0, 100, 100, 128),  // a translucent shade hides nothing
+        fill(5, 5, 40, 40),         // the opaque panel
+        fill(20, 20, 5, 5),         // drawn after it: kept
+    };
+    DrawOp clippedAway = fill(60, 60, 10, 10);
+    clippedAway.clipped = true;
+    clippedAway.clip = {0, 0, 30, 30};  // outside its own clip: left out
+    list.ops.push_back(clippedAway);
+    render::Renderer::leaveOutUnseen(list);
+    std::vector<bool> skipped;
+    for (const auto& op : list.ops) skipped.push_back(op.skip);
+    EXPECT_EQ(skipped, (std::vector<bool>{true, false, true, false, false, false, true}));
+}

@@ -52,6 +52,25 @@ for (const viewport of ['phone', 'tablet']) {
               ['brivolen-diary-2026-03-10.csv', 'brivolen-diary-2026-03-10.pdf']);
         });
 
+    test('a still screen asks the browser for no frames, and a touch wakes it', slow,
+        async (t) => {
+          const {page} = await fresh(t);
+          await openApp(page, {now: '2026-03-10 09:00'});
+          await waitForScene(page, 'home');
+          await settle(2000);
+          const turns = () => page.evaluate(() => window.brivolen.loopTurns);
+          const before = await turns();
+          await settle(2000);
+          const atRest = (await turns()) - before;
+          assert.ok(atRest <= 2, `home at rest ran ${atRest} loop turns in 2 s`);
+          await touch(page, 'My Wellbeing');
+          await waitForScene(page, 'wellbeing');
+          await settle(1000);
+          const after = (await turns()) - before - atRest;
+          // However slowly the browser draws here, the screen only came to rest on frames.
+          assert.ok(after > 0, `the touch and the slide ran ${after} loop turns`);
+        });
+
     test('a mood saved with a touch is on the calendar after a reload', slow, async (t) => {
       const {page} = await fresh(t);
       await openApp(page, {now: '2026-03-10 09:00'});

@@ -298,8 +298,8 @@ class MoodTrends : public scene::Scene {
         display::markDirty();
         if constexpr (!engine::core::threadsRunBeside) {
             slices_ = std::make_unique<diaryExport::ExportSlices>(std::move(*job));
-            slicing_.handle =
-                engine().addStep(engine::Engine::Phase::services, [this](double) { slice(); });
+            slicing_.handle = engine().addStep(
+                engine::Engine::Phase::services, [this](double) { slice(); }, true);
             return;
         }
         auto* queue = &engine().queue;

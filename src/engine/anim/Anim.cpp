@@ -1,6 +1,7 @@
 #include "engine/anim/Anim.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace engine::anim {
 
@@ -168,6 +169,13 @@ void Timers::cancelAll() {
 
 size_t Timers::active() const {
     return std::count_if(timers_.begin(), timers_.end(), [](auto& t) { return !t->done; });
+}
+
+double Timers::nextDueMs() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (auto& t : timers_)
+        if (!t->done && !t->paused) next = std::min(next, t->dueAt);
+    return next;
 }
 
 void Timers::update(double nowMs) {

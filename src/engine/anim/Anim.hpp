@@ -85,6 +85,9 @@ class Timers {
     void setNow(double nowMs) { now_ = nowMs; }
     size_t active() const;
     double nowForHandles() const { return now_; }
+    /// When the next timer that is not paused falls due, in ms on the loop's clock; infinity
+    /// when none is waiting.
+    double nextDueMs() const;
 
   private:
     std::vector<std::shared_ptr<TimerState>> timers_;

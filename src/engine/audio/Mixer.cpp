@@ -191,6 +191,13 @@ bool Mixer::isActive(int channel) const {
     return slots_[channel].voice != 0;
 }
 
+bool Mixer::isSounding() const {
+    std::lock_guard lock(mutex_);
+    for (int c = 1; c <= channelCount; ++c)
+        if (slots_[c].voice != 0 && !slots_[c].paused) return true;
+    return false;
+}
+
 bool Mixer::isPaused(int channel) const {
     if (!valid(channel)) return false;
     std::lock_guard lock(mutex_);

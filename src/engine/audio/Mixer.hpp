@@ -50,6 +50,8 @@ class Mixer {
     void seekSound(const SoundData* sound, double ms);
 
     bool isActive(int channel) const;  // playing or paused
+    /// Whether any channel plays now (not paused): what keeps a sound card busy.
+    bool isSounding() const;
     bool isPaused(int channel) const;
     /// The channel that plays or holds this stream, 0 for none.
     int channelOf(const Stream* stream) const;

@@ -80,6 +80,8 @@ class Input {
     void push(Phase phase, float x, float y, int id = 0);
     /// The frame's touch step: dispatches what arrived since the last one.
     void process(double nowMs);
+    /// Whether touches wait for the next touch step.
+    bool hasPending() const { return !pending_.empty(); }
 
     /// Keeps the rest of touch `id` on `object` (nullptr gives it back to hit-testing).
     void setFocus(display::Object* object, int id = 0);

@@ -48,4 +48,8 @@ struct DrawList {
 /// bare loop that the renderer's frames are measured and checked against.
 void playWhole(SDL_Renderer* target, const DrawList& list);
 
+/// Plays the ops of `list` not marked `skip`, and flushes: with `Renderer::leaveOutUnseen`,
+/// the careful hand-written loop (nothing off the target, nothing a later opaque fill covers).
+void playKept(SDL_Renderer* target, const DrawList& list);
+
 }  // namespace engine::render

@@ -429,6 +429,19 @@ void Renderer::play(const DrawList& list, size_t from, size_t to) {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
 }
 
+void Renderer::playWithin(const DrawList& list, size_t from, size_t to, const SDL_Rect& within) {
+    for (size_t i = from; i < to; ++i) {
+        const DrawOp& op = list.ops[i];
+        if (op.skip) continue;
+        SDL_Rect clip = within;
+        if (op.clipped && !SDL_IntersectRect(&op.clip, &within, &clip)) continue;
+        SDL_RenderSetClipRect(sdl_, &clip);
+        playOne(sdl_, list, op);
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+}
+
 namespace {
 
 bool sameRect(const SDL_FRect& a, const SDL_FRect& b) {
@@ -496,13 +509,39 @@ void Renderer::playFrame(const DrawList& list) {
         play(list, 0, list.ops.size());
         return;
     }
-    bool same = layerOps_->ops.size() == shade && layerOps_->width == list.width &&
-                layerOps_->height == list.height;
-    for (size_t i = 0; same && i < shade; ++i)
-        same = sameOp(list.ops[i], list, layerOps_->ops[i], *layerOps_);
+    bool sameShape = layerOps_->ops.size() == shade && layerOps_->width == list.width &&
+                     layerOps_->height == list.height;
+    bool same = sameShape;
+    // Where the same ops changed only here and there (a control lit or dimmed beneath a tour),
+    // the kept layer is mended where they lie, old place and new, instead of drawn anew.
+    SDL_Rect damage{0, 0, 0, 0};
+    for (size_t i = 0; sameShape && i < shade; ++i) {
+        if (sameOp(list.ops[i], list, layerOps_->ops[i], *layerOps_)) continue;
+        same = false;
+        for (SDL_Rect r : {reach(list.ops[i], list), reach(layerOps_->ops[i], *layerOps_)}) {
+            if (r.w <= 0 || r.h <= 0) continue;
+            if (damage.w <= 0 || damage.h <= 0)
+                damage = r;
+            else
+                SDL_UnionRect(&damage, &r, &damage);
+        }
+    }
+    const bool mendable =
+        sameShape && !same && layer_ && layerDrawn_ &&
+        static_cast<long>(damage.w) * damage.h * 2 < static_cast<long>(list.width) * list.height;
+    if (mendable && SDL_SetRenderTarget(sdl_, layer_) == 0) {
+        if (damage.w > 0 && damage.h > 0) playWithin(list, 0, shade, damage);
+        SDL_SetRenderTarget(sdl_, nullptr);
+        DrawList& kept = *layerOps_;
+        kept.ops.assign(list.ops.begin(), list.ops.begin() + static_cast<std::ptrdiff_t>(shade));
+        kept.vertices = list.vertices;
+        kept.indices = list.indices;
+        ++stats_.layerMends;
+        same = true;
+    }
     if (!same) {
-        // Kept only once it has been seen unchanged on two frames in a row, so a layer that
-        // changes every frame costs no copy.
+        // Drawn into the layer at once, so the frames after this one only copy it: a shade
+        // that opens or a page that settles costs one full frame, not two.
         DrawList& kept = *layerOps_;
         kept.clear();
         kept.width = list.width;
@@ -511,8 +550,6 @@ void Renderer::playFrame(const DrawList& list) {
         kept.vertices = list.vertices;
         kept.indices = list.indices;
         layerDrawn_ = false;
-        play(list, 0, list.ops.size());
-        return;
     }
     if (!layerDrawn_) {
         int w = 0, h = 0;
@@ -544,6 +581,18 @@ void Renderer::playFrame(const DrawList& list) {
 void playWhole(SDL_Renderer* sdl, const DrawList& list) {
     SDL_RenderSetClipRect(sdl, nullptr);
     for (const DrawOp& op : list.ops) {
+        SDL_RenderSetClipRect(sdl, op.clipped ? &op.clip : nullptr);
+        playOne(sdl, list, op);
+    }
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+    SDL_RenderFlush(sdl);
+}
+
+void playKept(SDL_Renderer* sdl, const DrawList& list) {
+    SDL_RenderSetClipRect(sdl, nullptr);
+    for (const DrawOp& op : list.ops) {
+        if (op.skip) continue;
         SDL_RenderSetClipRect(sdl, op.clipped ? &op.clip : nullptr);
         playOne(sdl, list, op);
     }

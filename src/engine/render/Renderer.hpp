@@ -21,6 +21,7 @@ struct SDL_Window;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Color;
 
 namespace engine {
@@ -60,6 +61,7 @@ struct Stats {
     long missingImages = 0;
     std::size_t textTextures = 0;  ///< rasterised lines held now
     long layerCopies = 0;          ///< frames that took what lies under a shade from the kept layer
+    long layerMends = 0;           ///< frames that redrew only the changed part of the kept layer
 };
 
 /// Event thread; the SDL_Renderer must outlive it.
@@ -92,6 +94,10 @@ class Renderer {
 
     /// How long a rasterised text line is kept without being drawn, in ms.
     static constexpr double textKeepMs = 5000;
+
+    /// Marks the ops that would change no pixel: off the target or its clip, or wholly under
+    /// an opaque fill drawn after them (what a careful hand-written loop leaves out too).
+    static void leaveOutUnseen(DrawList& list);
 
   private:
     struct Frame;
@@ -131,11 +137,10 @@ class Renderer {
     void emit(Frame& f, DrawOp& op);
     /// Remembers which part of `tex` (made from `s`) is not wholly transparent.
     void noteVisible(SDL_Texture* tex, SDL_Surface* s);
-    /// Marks the ops that would change no pixel: off the target or its clip, or wholly under
-    /// an opaque fill drawn after them.
-    static void leaveOutUnseen(DrawList& list);
     /// Plays the list's ops from `from` up to `to` that are not left out.
     void play(const DrawList& list, size_t from, size_t to);
+    /// As `play`, drawing only inside `within` (each op's own clip narrowed to it).
+    void playWithin(const DrawList& list, size_t from, size_t to, const SDL_Rect& within);
     /// Plays the frame, taking what lies under a shade over the whole target from the kept
     /// layer where that is unchanged.
     void playFrame(const DrawList& list);

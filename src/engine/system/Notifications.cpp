@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace engine::system {
 
@@ -99,6 +100,12 @@ void Notifications::update() {
         deliver(event);
     }
     if (dirty_) save();
+}
+
+double Notifications::nextDueMs() const {
+    if (dirty_) return clock_.nowMs();
+    if (entries_.empty()) return std::numeric_limits<double>::infinity();
+    return entries_.front().pending.dueMs;
 }
 
 void Notifications::deliver(const NotificationEvent& event) {

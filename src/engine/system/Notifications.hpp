@@ -103,6 +103,9 @@ class Notifications {
     /// Called by the loop once a frame: delivers every notification that is due, in due order,
     /// and saves a changed schedule. One scheduled during a delivery waits for the next frame.
     void update();
+    /// When `update` next has work (a notification falls due, a change waits to be saved), in
+    /// ms on the clock; infinity when nothing is scheduled.
+    double nextDueMs() const;
     /// Delivers EVENT to the listener now (the driver's "notify" command, a tapped desktop
     /// notification).
     void deliver(const NotificationEvent& event);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <limits>
 #include <string>
 
 #include "engine/core/Log.hpp"
@@ -15,14 +16,25 @@ void SDLCALL pull(void* user, Uint8* stream, int len) {
     mixer->mix(reinterpret_cast<float*>(stream), frames);
 }
 
+constexpr double idleCloseMs = 1000;
+// How often a sound playing without a device is advanced while nothing else wakes the loop.
+constexpr double silentStepMs = 50;
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
 }  // namespace
 
-SdlOutput::SdlOutput(audio::Mixer& mixer) : mixer_(mixer) {
+SdlOutput::SdlOutput(audio::Mixer& mixer, bool closeWhenIdle)
+    : mixer_(mixer), closeWhenIdle_(closeWhenIdle) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         core::log(std::string("audio: no sound device, playing silently: ") + SDL_GetError());
+        deviceFailed_ = true;
         return;
     }
     subsystem_ = true;
+    if (!openDevice()) deviceFailed_ = true;
+}
+
+bool SdlOutput::openDevice() {
     SDL_AudioSpec want{};
     want.freq = mixer_.sampleRate();
     want.format = AUDIO_F32SYS;
@@ -35,9 +47,11 @@ SdlOutput::SdlOutput(audio::Mixer& mixer) : mixer_(mixer) {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         core::log(std::string("audio: no sound device, playing silently: ") + SDL_GetError());
-        return;
+        return false;
     }
     SDL_PauseAudioDevice(device_, 0);
+    silentSince_ = -1;
+    return true;
 }
 
 SdlOutput::~SdlOutput() {
@@ -46,9 +60,33 @@ SdlOutput::~SdlOutput() {
 }
 
 void SdlOutput::update(double nowMs) {
-    if (device_ != 0) return;
+    if (!deviceFailed_) return;
     if (!silentSink_) silentSink_ = std::make_unique<null::SilentSink>(mixer_, 0, nowMs);
     silentSink_->advanceTo(nowMs);
+}
+
+void SdlOutput::settle(double nowMs) {
+    if (deviceFailed_ || !closeWhenIdle_) return;
+    if (mixer_.isSounding()) {
+        silentSince_ = -1;
+        if (device_ == 0 && !openDevice()) deviceFailed_ = true;
+        return;
+    }
+    if (device_ == 0) return;
+    if (silentSince_ < 0) {
+        silentSince_ = nowMs;
+    } else if (nowMs - silentSince_ >= idleCloseMs) {
+        // After this the audio thread is gone and no longer touches the mixer.
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        silentSince_ = -1;
+    }
+}
+
+double SdlOutput::nextDueMs(double nowMs) const {
+    if (deviceFailed_) return mixer_.isSounding() ? nowMs + silentStepMs : infinity;
+    if (closeWhenIdle_ && device_ != 0 && silentSince_ >= 0) return silentSince_ + idleCloseMs;
+    return infinity;
 }
 
 }  // namespace engine::audio::sdl

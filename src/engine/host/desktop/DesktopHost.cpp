@@ -30,6 +30,8 @@ namespace engine::host::desktop {
 namespace {
 
 constexpr double frameMs = 1000.0 / 60.0;
+/// The longest the loop sleeps with nothing due.
+constexpr double maxIdleWaitMs = 5000;
 constexpr const char* insteadHint =
     "; run `brivolen --headless --script FILE` instead, or `xvfb-run brivolen` for a virtual "
     "display";
@@ -340,7 +342,7 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
 
     // The services whose backends are the desktop's: the sound card, reminders kept in the
     // documents folder, reachability by probing, alerts drawn as cards in the window.
-    host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer());
+    host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer(), true);
     e.notificationBackend = std::make_unique<DesktopNotifications>(device.documentsDir);
     e.notifications =
         std::make_unique<system::Notifications>(host->wallClock_, *e.notificationBackend);
@@ -481,6 +483,7 @@ bool DesktopHost::runFrame() {
     for (auto& fn : before)
         if (fn) fn(now);
     engine_->frame();
+    if (audio_) audio_->settle(clock_.nowMs());
     // Only a changed picture is drawn: an idle screen costs a digest of the tree, not a frame.
     std::uint64_t signature = render::frameSignature(engine_->stage, &engine_->overlay);
     if (display::isDirty() || exposed_ || signature != drawnSignature_) {
@@ -501,15 +504,35 @@ int DesktopHost::runFrames(int n) {
 }
 
 void DesktopHost::run() {
+    // Completions posted by the audio and network threads wake the event wait below.
+    Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent != static_cast<Uint32>(-1))
+        engine_->queue.setWake([wakeEvent] {
+            SDL_Event ev{};
+            ev.type = wakeEvent;
+            SDL_PushEvent(&ev);
+        });
     double next = clock_.nowMs();
     while (runFrame()) {
         next += frameMs;
         double now = clock_.nowMs();
+        double due = engine_->nextFrameDueMs();
+        if (audio_) due = std::min(due, audio_->nextDueMs(now));
+        if (due > next) {
+            // Nothing moves: sleep in the event wait until the next timer or notification is
+            // due, or until input, a window event or a posted completion arrives. The wait is
+            // bounded so that a clock that jumped (a suspend) is noticed within seconds.
+            double wait = std::min(due - now, maxIdleWaitMs);
+            if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait)));
+            next = clock_.nowMs();
+            continue;
+        }
         if (next > now)
             SDL_Delay(static_cast<Uint32>(next - now));
         else if (now - next > 250)
             next = now;  // fell far behind (a stall): do not race to catch up
     }
+    engine_->queue.setWake(nullptr);
 }
 
 int runDesktop(int argc, char** argv, const AppStart& start) {

@@ -58,6 +58,22 @@ EM_JS(void, brivolenPageListen, (), {
     document.addEventListener('visibilitychange', hidden);
     window.addEventListener(
         'pagehide', function() { _brivolenWebHidden(); });
+    // Whatever the browser tells the page wakes a loop that rests; SDL's own handlers take
+    // the event itself after these (they listen on the target, these capture on the window).
+    var wake = function() {
+        _brivolenWebWake();
+    };
+    [
+        'pointerdown', 'pointermove', 'pointerup',   'pointercancel', 'touchstart',
+        'touchmove',   'touchend',    'touchcancel', 'mousedown',     'mousemove',
+        'mouseup',     'wheel',       'keydown',     'keyup',         'focus',
+        'blur',        'resize',      'online',      'offline',       'pageshow'
+    ]
+        .forEach(function(type) {
+            window.addEventListener(type, wake, {capture : true, passive : true});
+        });
+    document.addEventListener('visibilitychange', wake);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', wake);
     var c = Module.canvas;
     if (c) {
         var gesture = function() {
@@ -106,6 +122,8 @@ int runWeb(const AppStart& start) {
 
 extern "C" {
 
+EMSCRIPTEN_KEEPALIVE void brivolenWebWake();
+
 // The documents folder was read from the browser's storage (or could not be): the app starts.
 EMSCRIPTEN_KEEPALIVE void brivolenWebDocumentsLoaded(int ok) {
     using namespace engine::host::web;
@@ -129,6 +147,8 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebDocumentsLoaded(int ok) {
     theHost() = std::move(host);
     attachDriver(*theHost());
     theHost()->start(pending->start);
+    // Completions posted by the browser's services (fetch, storage) wake a resting loop.
+    e.queue.setWake([] { brivolenWebWake(); });
     brivolenPageListen();
     emscripten_set_main_loop(loopTurn, 0, 0);
 }
@@ -139,6 +159,10 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebDocumentsSynced(int ok) {
 
 EMSCRIPTEN_KEEPALIVE void brivolenWebInputChanged(const char* text, int submitted) {
     if (auto& host = engine::host::web::theHost()) host->inputChanged(text, submitted != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void brivolenWebWake() {
+    if (auto& host = engine::host::web::theHost()) host->wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void brivolenWebGesture() {

@@ -20,6 +20,8 @@ EM_JS(void, brivolenPageInstallHook, (), {
     b.events = b.events || [];
     b.firstFrameMs = null;
     b.firstPaintMs = null;
+    // How many turns the page's loop has run: a page at rest runs none.
+    b.loopTurns = 0;
     b.ready = new Promise(function(resolve) { b.brivolenReady = resolve; });
     // Scripts wait for the app to start, not for home: on the virtual clock only their own
     // `wait` brings home.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -63,6 +64,10 @@ EM_JS(void, brivolenPageFitCanvas, (), {
     c.style.touchAction = 'none';
     c.style.outline = 'none';
     if (!c.hasAttribute('tabindex')) c.setAttribute('tabindex', '-1');
+});
+
+EM_JS(void, brivolenPageLoopTurn, (), {
+    if (window.brivolen) window.brivolen.loopTurns++;
 });
 
 EM_JS(void, brivolenPageSaveDocuments, (), {
@@ -452,6 +457,7 @@ void WebHost::followKeyboardFocus() {
 }
 
 void WebHost::inputChanged(const std::string& text, bool submitted) {
+    wake();
     native::TextInput* focus = native::keyboardFocus();
     if (!focus || focus != shownInput_ || !focus->isEditable()) return;
     if (text != focus->text()) focus->fill(text);
@@ -477,6 +483,7 @@ void WebHost::startSync() {
 
 void WebHost::documentsSynced(bool ok) {
     syncRunning_ = false;
+    wake();
     if (ok) {
         syncFailures_ = 0;
         return;
@@ -534,6 +541,9 @@ void WebHost::step() {
         if (fn) fn(now);
     engine_->frame();
     followKeyboardFocus();
+    // A frame run outside the loop (a touch's own handler, the driver) may have started
+    // something that moves.
+    wake();
 }
 
 void WebHost::advance(double ms) {
@@ -554,12 +564,14 @@ void WebHost::pump() {
     if (virtualClock_) {
         engine_->frame();
         followKeyboardFocus();
+        wake();
     } else {
         step();
     }
 }
 
 void WebHost::loop() {
+    brivolenPageLoopTurn();
     followViewport();
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
@@ -572,6 +584,35 @@ void WebHost::loop() {
     }
     draw();
     startSync();
+    rest();
+}
+
+// A page at rest asks the browser for nothing: the loop pauses until input, a posted
+// completion or the next timer, so a phone showing a still screen spends no battery on it.
+void WebHost::rest() {
+    double now = clock_->nowMs();
+    double due = engine_->nextFrameDueMs();
+    if (audio_) due = std::min(due, audio_->nextDueMs(now));
+    if (resting_ || syncWanted_ || due <= now + frameMs) return;
+    resting_ = true;
+    emscripten_pause_main_loop();
+    // On the virtual clock time moves only on the driver's `wait`, which runs its own frames.
+    if (!virtualClock_ && std::isfinite(due))
+        restTimer_ = emscripten_set_timeout(
+            [](void* host) {
+                auto* h = static_cast<WebHost*>(host);
+                h->restTimer_ = 0;
+                h->wake();
+            },
+            due - now, this);
+}
+
+void WebHost::wake() {
+    if (!resting_) return;
+    resting_ = false;
+    if (restTimer_ != 0) emscripten_clear_timeout(restTimer_);
+    restTimer_ = 0;
+    emscripten_resume_main_loop();
 }
 
 void WebHost::press(float x, float y) {

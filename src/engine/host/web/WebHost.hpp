@@ -77,6 +77,11 @@ class WebHost {
     /// Starts the copy of what was written and not yet copied, now (the page is being hidden,
     /// and its loop stops).
     void flushDocuments() { startSync(); }
+    /// Asks for animation frames again after a rest: input arrived, a completion was posted,
+    /// a timer fell due, or the driver ran a frame of its own.
+    void wake();
+    /// Whether the loop rests: no animation frames until something wakes it.
+    bool isResting() const { return resting_; }
 
     /// Called before each frame with the loop's time (services that follow the clock).
     std::vector<std::function<void(double)>> beforeFrame;
@@ -93,6 +98,7 @@ class WebHost {
     void draw();
     void syncDocuments();
     void startSync();
+    void rest();
     void setFocused(bool focused);
     system::DisplayConfig view() const;
 
@@ -115,6 +121,8 @@ class WebHost {
     bool focused_ = true, exposed_ = true, firstFrameDrawn_ = false, firstPaintDrawn_ = false;
     std::uint64_t drawnSignature_ = 0;
     bool syncRunning_ = false, syncWanted_ = false;
+    bool resting_ = false;
+    long restTimer_ = 0;  ///< the browser's timeout that ends a rest at the next due time
     int syncFailures_ = 0;
     static constexpr int maxSyncTries = 3;
 };
