@@ -60,7 +60,7 @@ bool write(bool haru, const std::vector<app::stores::CalendarRow>& rows) {
     if (!haru) return dx::writePdf(out.string(), rows, error);
     app::diaryPdf::Fonts fonts{engine::system::fontPath(app::roman),
                                engine::system::fontPath(app::bold)};
-    return app::diaryPdf::writeWithHaru(out.string(), dx::reportMonths(rows), fonts, error);
+    return app::diaryPdf::writeWithHaru(out.string(), *dx::reportOf(rows), fonts, error);
 }
 
 // The time to write the report from the diary's rows. The desktop writes it on a thread of its

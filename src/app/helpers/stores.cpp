@@ -818,4 +818,21 @@ std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRo
     return found;
 }
 
+Read<std::vector<std::pair<int, int>>> readMoodMonths() {
+    // The type is written into the statement so that SQLite reads only the mood entries' date
+    // index; it is the table's own constant, never outside input.
+    Connection db(calendarFile);
+    Statement s = db.prepare("SELECT DISTINCT year, month FROM info WHERE type = 'mood'");
+    std::vector<std::pair<int, int>> months;
+    while (s.step()) {
+        auto y = toWholeNumber(std::string(s.textAt(0))),
+             m = toWholeNumber(std::string(s.textAt(1)));
+        if (y && m && *m >= 1 && *m <= 12) months.emplace_back(*y, *m);
+    }
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    std::sort(months.begin(), months.end());
+    months.erase(std::unique(months.begin(), months.end()), months.end());
+    return months;
+}
+
 }  // namespace app::stores

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -272,6 +273,10 @@ struct MoodDay {
 /// one stored last), in no particular order. Reads only the mood entries' date index, so the
 /// reminders and the answers are never touched.
 Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years);
+
+/// The months (year, month) that have a mood entry, oldest first: what the PDF report reads
+/// one at a time. Reads only the mood entries' date index.
+Read<std::vector<std::pair<int, int>>> readMoodMonths();
 
 /// Inserts rows as they stand (each gets the next id, the given one is ignored) as one
 /// transaction: all of them or none; true when it committed. The import's one write.
