@@ -132,6 +132,7 @@ async function exportFrame(browser, db) {
   const stop = await watchFrames(page);
   await new Promise((r) => setTimeout(r, 300));
   await touch(page, 'Export');
+  await touch(page, '#exportReport');
   await waitForEvent(page, /^alert: Exported \|/, 60000);
   await new Promise((r) => setTimeout(r, 100));
   const starts = await stop();

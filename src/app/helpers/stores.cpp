@@ -835,4 +835,34 @@ Read<std::vector<std::pair<int, int>>> readMoodMonths() {
     return months;
 }
 
+namespace {
+// The name the report's title page shows, kept only when the user asks: a table of its own in
+// appInfo.db3, made when a name is first remembered.
+const char* const createReportName =
+    "CREATE TABLE IF NOT EXISTS reportName (id INTEGER PRIMARY KEY, name)";
+}  // namespace
+
+Read<std::string> readReportName() {
+    Connection db(appInfoFile);
+    // No table yet is no name remembered, and no fault to log.
+    db.quiet = true;
+    Statement s = db.prepare("SELECT name FROM reportName WHERE id = ?");
+    db.quiet = false;
+    if (!s.isValid()) return ReadFault::noRow;
+    s.bind(1, "1");
+    if (!s.step()) return s.ok() ? ReadFault::noRow : ReadFault::unreadable;
+    return std::string(s.textAt(0));
+}
+
+bool rememberReportName(const std::string& name) {
+    return runOne(appInfoFile, createReportName, {}) &&
+           runOne(appInfoFile, "INSERT OR REPLACE INTO reportName (id, name) VALUES (?, ?)",
+                  {"1", name});
+}
+
+bool forgetReportName() {
+    return runOne(appInfoFile, createReportName, {}) &&
+           runOne(appInfoFile, "DELETE FROM reportName", {});
+}
+
 }  // namespace app::stores

@@ -161,6 +161,13 @@ bool setTutorialShown();
 /// Sets `volume` of row 1 to the fraction as decimal text.
 bool setVolume(double volume);
 
+/// The name remembered for the report's title page; `noRow` when none is.
+Read<std::string> readReportName();
+/// Keeps `name` for the next report's title page (in a table of its own in appInfo.db3).
+bool rememberReportName(const std::string& name);
+/// Forgets the remembered name, if any.
+bool forgetReportName();
+
 /// A finished game of highScore.db3.
 struct ScoreRow {
     std::int64_t id = 0;
