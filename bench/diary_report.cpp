@@ -89,6 +89,28 @@ BENCHMARK_CAPTURE(writeReport, cairo_10years, false, 10)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(writeReport, haru_1year, true, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(writeReport, haru_10years, true, 10)->Unit(benchmark::kMillisecond);
 
+// The web build draws the report a month a frame and then saves it in one frame: libharu keeps
+// the document in memory and writes it, deflating every page, in one call. That frame's time
+// for ten years, with a budget of half the browser's 50 ms (it runs at about half this
+// machine's native speed).
+void haruSave(benchmark::State& state) {
+    const auto rows = diary(10);
+    app::diaryPdf::Fonts fonts{engine::system::fontPath(app::roman),
+                               engine::system::fontPath(app::bold)};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string error;
+        app::diaryPdf::HaruReport report(fonts, error);
+        auto source = dx::reportOf(rows);
+        app::diaryReport::write(report.canvas(), *source);
+        state.ResumeTiming();
+        if (!report.save(out.string(), error)) state.SkipWithError("the report was not saved");
+    }
+    bench::timeBudget(state, 25);
+    fs::remove(out);
+}
+BENCHMARK(haruSave)->Unit(benchmark::kMillisecond);
+
 // The size of the file a person downloads or mails, in KB: a year's report under 256 KB, ten
 // years' under 1 MB, fonts included.
 void reportSize(benchmark::State& state, bool haru, int years) {
@@ -197,7 +219,8 @@ void exportPeak(benchmark::State& state) {
 BENCHMARK(exportPeak)->Arg(fewRows)->Arg(manyRows)->Iterations(1);
 
 // The growth from 3,000 to 300,000 rows: peak memory (budget 1.5 times), and time per row (the
-// larger diary's over the smaller's; budget 1, no faster-growing than the rows).
+// larger diary's over the smaller's: 1 is growing as the rows do; the budget leaves 15 % for
+// a busy machine's noise, as the two runs are a minute apart).
 void exportGrowth(benchmark::State& state, bool memory) {
     ExportRun few, many;
     for (auto _ : state) {
@@ -214,7 +237,7 @@ void exportGrowth(benchmark::State& state, bool memory) {
         const double perRow = (many.ms / manyRows) / (few.ms / fewRows);
         state.counters["ms_3000"] = few.ms;
         state.counters["ms_300000"] = many.ms;
-        bench::figure(state, perRow, 1, "x");
+        bench::figure(state, perRow, 1.15, "x");
     }
 }
 BENCHMARK_CAPTURE(exportGrowth, memory, true)->Iterations(1);

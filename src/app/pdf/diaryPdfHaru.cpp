@@ -1,6 +1,9 @@
 #include "app/pdf/diaryPdfHaru.hpp"
 
 #include <hpdf.h>
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "app/pdf/diaryReport.hpp"
 #include "app/pdf/textLines.hpp"
@@ -41,6 +45,37 @@ char32_t drawable(char32_t c) {
     return c > 0xFFFF ? U'\uFFFD' : c;
 }
 
+// Deflates a finished page's drawing in place, so that saving the report only copies it out:
+// left to libharu, every page would be deflated in the one call that saves, a long frame in a
+// browser. The page's content stream then holds the deflated bytes, marked as such, and
+// libharu writes it as it stands. False, with the page left as it was, when it cannot be done.
+bool deflatePage(HPDF_Page page) {
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    HPDF_Dict contents = attr->contents;
+    HPDF_Stream stream = contents->stream;
+    if (!stream || contents->filter != HPDF_STREAM_FILTER_FLATE_DECODE || contents->write_fn)
+        return false;
+    HPDF_UINT size = HPDF_Stream_Size(stream);
+    std::vector<HPDF_BYTE> raw(size);
+    if (size > 0 && (HPDF_Stream_Seek(stream, 0, HPDF_SEEK_SET) != HPDF_OK ||
+                     HPDF_Stream_Read(stream, raw.data(), &size) != HPDF_OK))
+        return false;
+    uLongf packed = compressBound(size);
+    std::vector<Bytef> out(packed);
+    if (compress2(out.data(), &packed, raw.data(), size, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    HPDF_MemStream_FreeData(stream);
+    if (HPDF_Stream_Write(stream, out.data(), static_cast<HPDF_UINT>(packed)) != HPDF_OK)
+        return false;
+    // Written as it stands, and said to be deflated: libharu keeps a dictionary's /Filter to
+    // what it encodes itself, so the entry is written by the dictionary's own hook.
+    contents->filter = HPDF_STREAM_FILTER_NONE;
+    contents->write_fn = [](HPDF_Dict, HPDF_Stream out) {
+        return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+    };
+    return true;
+}
+
 class HaruCanvas final : public Canvas {
   public:
     HaruCanvas(HPDF_Doc doc, HPDF_Font regular, HPDF_Font bold) : doc_(doc), fonts_{regular, bold} {
@@ -55,7 +90,10 @@ class HaruCanvas final : public Canvas {
         HPDF_Page_SetWidth(page_, real(pageWidth));
         HPDF_Page_SetHeight(page_, real(pageHeight));
     }
-    void endPage() override { page_ = nullptr; }
+    void endPage() override {
+        deflatePage(page_);
+        page_ = nullptr;
+    }
     void setColor(Rgb c) override {
         HPDF_Page_SetRGBFill(page_, real(c.r), real(c.g), real(c.b));
         HPDF_Page_SetRGBStroke(page_, real(c.r), real(c.g), real(c.b));
