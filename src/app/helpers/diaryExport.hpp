@@ -1,7 +1,8 @@
 #pragma once
 // The diary in the user's own hands: the whole of calendarInfo.db3 written out as a CSV file
-// (RFC 4180, UTF-8) and a PDF report of one page a month, and a CSV file of that form merged
-// back into the diary. The CSV has one line a mood entry and one line a reminder group:
+// (RFC 4180, UTF-8) and a PDF report a clinician can read (a title page with the period and a
+// summary, then each month's chart and days), and a CSV file of that form merged back into the
+// diary. The CSV has one line a mood entry and one line a reminder group:
 //
 //   kind,date,mood,looking forward to,achieved,grateful for,reminder,time,repeat,sound,last date
 //   mood,2026-03-14,happy,"Tea with Sam","Walked, a bit",Today I am grateful for...,,,,,
