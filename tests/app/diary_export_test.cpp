@@ -359,10 +359,10 @@ TEST(DiaryExport, ASlicedExportWritesTheSameFilesAndLeavesNothingWhenEndedEarly)
         int steps = 0;
         while (!slices.step()) ASSERT_LT(++steps, 1000);
         wholeSteps = steps;
-        // A slice is a batch of rows, a year of months counted or one month drawn: the steps
-        // are bounded by the diary's size.
+        // A slice is a batch of rows, a few months counted or one month drawn: the steps are
+        // bounded by the diary's size.
         EXPECT_LE(steps, static_cast<int>(rowCount / dx::ExportSlices::csvRowsPerStep) + months +
-                             months / 12 + 7);
+                             months / 4 + 7);
         ASSERT_TRUE(slices.job().result.ok) << slices.job().error;
     }
     EXPECT_EQ(readText(job->csvPath), csv);

@@ -526,8 +526,9 @@ std::optional<ExportJob> prepareExport(Date today, std::string& message) {
 }
 
 namespace {
-// The report's months whose pages are counted in one step of an export written in slices.
-constexpr int monthsCountedPerStep = 12;
+// The report's months whose pages are counted in one step of an export written in slices
+// (laid out, not drawn: about 2 ms in a browser each).
+constexpr int monthsCountedPerStep = 4;
 const char* const notWritten =
     "The files could not be written. Please check there is space and try again.";
 }  // namespace
@@ -633,7 +634,7 @@ bool ExportSlices::step() {
             s.stage = Stage::count;
             break;
         case Stage::count: {
-            // Counting lays the text out without drawing it: a year of months a step.
+            // Counting lays the text out without drawing it: a few months a step.
             bool more = true;
             for (int i = 0; i < monthsCountedPerStep && (more = s.source->next(s.month)); ++i)
                 s.layout->month(s.month);
