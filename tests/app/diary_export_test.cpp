@@ -98,7 +98,7 @@ TEST(DiaryExport, RoundTripThroughAFreshFolderKeepsEveryRow) {
               std::vector<std::string>{"1"});
     // Like a saved reminder: one notification an occurrence still to come.
     EXPECT_EQ(b.scheduledOnly().size(), 3u);
-    EXPECT_EQ(pages, 2);  // February and March
+    EXPECT_EQ(pages, 3);  // the title page, February and March
 }
 
 TEST(DiaryExport, MergeAddsKeepsAndNeverDoublesADate) {
@@ -353,13 +353,16 @@ TEST(DiaryExport, ASlicedExportWritesTheSameFilesAndLeavesNothingWhenEndedEarly)
     auto job = dx::prepareExport({2026, 3, 14}, message);
     ASSERT_TRUE(job);
     const size_t rowCount = job->rows.size();
+    int wholeSteps = 0;
     {
         dx::ExportSlices slices(*job);
         int steps = 0;
         while (!slices.step()) ASSERT_LT(++steps, 1000);
-        // A slice is a batch of rows or one month: the steps are bounded by the diary's size.
-        EXPECT_LE(steps,
-                  static_cast<int>(rowCount / dx::ExportSlices::csvRowsPerStep) + months + 4);
+        wholeSteps = steps;
+        // A slice is a batch of rows, a few months counted or one month drawn: the steps are
+        // bounded by the diary's size.
+        EXPECT_LE(steps, static_cast<int>(rowCount / dx::ExportSlices::csvRowsPerStep) + months +
+                             months / 4 + 7);
         ASSERT_TRUE(slices.job().result.ok) << slices.job().error;
     }
     EXPECT_EQ(readText(job->csvPath), csv);
@@ -371,8 +374,8 @@ TEST(DiaryExport, ASlicedExportWritesTheSameFilesAndLeavesNothingWhenEndedEarly)
     fs::remove(job->csvPath);
     fs::remove(job->pdfPath);
 
-    // Ended in the CSV, and again with the CSV written and the report half drawn.
-    for (int steps : {1, 8}) {
+    // Ended in the CSV, half-way through, and with both files written but not yet in place.
+    for (int steps : {1, wholeSteps / 2, wholeSteps}) {
         {
             dx::ExportSlices slices(*job);
             for (int i = 0; i < steps; ++i) ASSERT_FALSE(slices.step());

@@ -1,7 +1,8 @@
 // The diary's PDF report from both back ends: Pango and Cairo (the desktop's) and libharu (the
-// web build's) must give the same pages with the same words, and a month too full for its page
-// must end in an ellipsis in both. libharu's lines are broken by the app's own code, so the
-// breaking has its own cases, as has the UTF-8 repair that every text passes through.
+// web build's) must give the same pages with the same words, a month too long for its page
+// flows onto continuation pages in both, and every report passes qpdf's check. Both back ends
+// break lines with the app's own code, so the breaking has its own cases, as has the UTF-8
+// repair that every text passes through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "app/config.hpp"
 #include "app/helpers/diaryExport.hpp"
+#include "app/helpers/moodTrends.hpp"
 #include "app/pdf/diaryPdfHaru.hpp"
 #include "app/pdf/textLines.hpp"
 #include "app/pdf/utf8.hpp"
@@ -80,21 +82,70 @@ struct Reports {
     testsupport::TempDir dir;
     fs::path cairo = dir.path / "cairo.pdf", haru = dir.path / "haru.pdf";
 
-    explicit Reports(const std::vector<app::stores::CalendarRow>& rows) {
+    explicit Reports(const std::vector<app::stores::CalendarRow>& rows,
+                     const std::string& name = "") {
         std::string error;
 #if !BRIVOLEN_PDF_HARU
-        EXPECT_TRUE(dx::writePdf(cairo.string(), rows, error)) << error;
+        EXPECT_TRUE(dx::writePdf(cairo.string(), rows, error, name)) << error;
 #endif
         app::diaryPdf::Fonts fonts{engine::system::fontPath(app::roman),
                                    engine::system::fontPath(app::bold)};
         EXPECT_TRUE(
-            app::diaryPdf::writeWithHaru(haru.string(), dx::reportMonths(rows), fonts, error))
+            app::diaryPdf::writeWithHaru(haru.string(), *dx::reportOf(rows, name), fonts, error))
             << error;
     }
     bool haveCairo() const {
         return fs::exists(cairo);
     }
+    std::vector<fs::path> files() const {
+        return haveCairo() ? std::vector<fs::path>{haru, cairo} : std::vector<fs::path>{haru};
+    }
 };
+
+std::string text(const fs::path& pdf) {
+    return run("pdftotext '" + pdf.string() + "' - 2>/dev/null");
+}
+
+// The words of every page agree between the back ends.
+void expectSamePages(const Reports& r, int expected) {
+    ASSERT_EQ(pages(r.haru), expected);
+    if (!r.haveCairo()) return;
+    ASSERT_EQ(pages(r.cairo), expected);
+    for (int page = 1; page <= expected; ++page)
+        EXPECT_EQ(pageWords(r.haru, page), pageWords(r.cairo, page)) << "page " << page;
+}
+
+// A diary with an entry every day for `years` years to the end of 2026, with answers of every
+// length (most a line or two, some a long paragraph).
+std::vector<app::stores::CalendarRow> everyDay(int years) {
+    namespace mt = app::moodTrends;
+    const char* pool[] = {"walk", "tea", "with", "Sam", "rain", "garden", "slept", "well", "café"};
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    auto answer = [&](unsigned length) {
+        std::string t;
+        for (unsigned i = 0; i < length; ++i) t += (i ? " " : "") + std::string(pool[next() % 9]);
+        return t;
+    };
+    std::vector<app::stores::CalendarRow> rows;
+    const int last = mt::dayNumber({2026, 12, 31});
+    for (int n = last - 365 * years + 1; n <= last; ++n) {
+        mt::Date d = mt::dateOfDay(n);
+        rows.push_back(mood(d.year, d.month, d.day, 1 + static_cast<int>(next() % 3),
+                            answer(next() % 10 == 0 ? 60 : 2 + next() % 12), answer(next() % 8)));
+    }
+    return rows;
+}
+
+int count(const std::string& text, const std::string& word) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += word.size()) ++n;
+    return n;
+}
+
+bool qpdfClean(const fs::path& pdf) {
+    return run("qpdf --check '" + pdf.string() + "' >/dev/null 2>&1; echo $?") == "0\n";
+}
 
 }  // namespace
 
@@ -106,42 +157,106 @@ TEST(DiaryReport, BothBackEndsGiveTheSamePagesAndWords) {
         mood(2026, 3, 2, 2, "I am looking forward to...", "line one\nline two\r\nline three"),
         mood(2026, 2, 3, 2, "tea with Sam"),
     };
-    Reports r(rows);
-    if (!r.haveCairo()) GTEST_SKIP() << "this build has only the libharu report";
-    ASSERT_EQ(pages(r.cairo), 2);
-    ASSERT_EQ(pages(r.haru), 2);
-    for (int page : {1, 2}) {
-        auto words = pageWords(r.haru, page);
-        EXPECT_EQ(words, pageWords(r.cairo, page)) << "page " << page;
-        EXPECT_TRUE(std::count(words.begin(), words.end(), "Mood")) << "page " << page;
+    Reports r(rows, "Sam Jones");
+    // The title page, February, March.
+    expectSamePages(r, 3);
+    for (const auto& file : r.files()) {
+        for (int page = 1; page <= 3; ++page) {
+            std::string p = std::to_string(page);
+            EXPECT_NE(run("pdftotext -f " + p + " -l " + p + " '" + file.string() + "' - ")
+                          .find("Page " + p + " of 3"),
+                      std::string::npos)
+                << file << " page " << page;
+        }
+        auto cover = pageWords(file, 1);
+        for (const char* w : {"Sam", "Jones", "February", "March", "2026"})
+            EXPECT_TRUE(std::count(cover.begin(), cover.end(), w)) << file << " " << w;
+        // The long answer wrapped over many lines without a word lost.
+        auto february = pageWords(file, 2);
+        EXPECT_EQ(std::count(february.begin(), february.end(), "walk"), 30) << file;
+        EXPECT_EQ(std::count(february.begin(), february.end(), "quiet"), 60) << file;
+        auto march = pageWords(file, 3);
+        for (const char* w : {"Zoë’s", "naïve", "Καλημέρα", "Привет", "\uFFFD", "three", "Sunday",
+                              "Monday", "Happy", "So-so"})
+            EXPECT_TRUE(std::count(march.begin(), march.end(), w)) << file << " " << w;
+        // An untouched prompt is no answer.
+        EXPECT_FALSE(std::count(march.begin(), march.end(), "achieved...")) << file;
     }
-    // The long answer wrapped over many lines without a word lost.
-    auto february = pageWords(r.haru, 1);
-    EXPECT_EQ(std::count(february.begin(), february.end(), "walk"), 30);
-    EXPECT_EQ(std::count(february.begin(), february.end(), "quiet"), 60);
-    auto march = pageWords(r.haru, 2);
-    for (const char* w : {"Zoë’s", "naïve", "Καλημέρα", "Привет", "\uFFFD", "three", "March"})
-        EXPECT_TRUE(std::count(march.begin(), march.end(), w)) << w;
-
-    if (!have("qpdf")) GTEST_SKIP() << "no qpdf";
-    for (const auto& file : {r.haru, r.cairo})
-        EXPECT_EQ(run("qpdf --check '" + file.string() + "' >/dev/null 2>&1; echo $?"), "0\n")
-            << file;
 }
 
-TEST(DiaryReport, AMonthTooFullForItsPageShrinksThenLeavesTheRestOut) {
-    if (!have("pdftotext")) GTEST_SKIP() << "no poppler-utils";
+// Every word of a month with long answers on every day, on pages of its own that say which
+// month they continue.
+TEST(DiaryReport, AMonthTooLongForItsPageFlowsOntoContinuationPages) {
+    if (!have("pdftotext") || !have("pdfinfo")) GTEST_SKIP() << "no poppler-utils";
     std::vector<app::stores::CalendarRow> rows;
     for (int day = 1; day <= 31; ++day) rows.push_back(mood(2026, 3, day, 1 + day % 3, words(150)));
     Reports r(rows);
-    for (const auto& file : {r.haru, r.cairo}) {
-        if (file == r.cairo && !r.haveCairo()) continue;
-        EXPECT_EQ(pages(file), 1) << file;
-        std::string text = run("pdftotext '" + file.string() + "' - 2>/dev/null");
-        // Each column begins with its first day; the last day of the month is left out.
-        EXPECT_NE(text.find("Sunday 1 "), std::string::npos) << file;
-        EXPECT_NE(text.find("Tuesday 17 "), std::string::npos) << file;
-        EXPECT_EQ(text.find("Tuesday 31"), std::string::npos) << file;
+    const int total = pages(r.haru);
+    EXPECT_GE(total, 4);
+    expectSamePages(r, total);
+    for (const auto& file : r.files()) {
+        const std::string all = text(file);
+        EXPECT_EQ(count(all, "walk"), 31 * 50) << file;
+        EXPECT_EQ(count(all, "quiet"), 31 * 100) << file;
+        EXPECT_EQ(count(all, "March 2026 (continued)"), total - 2) << file;
+        for (const char* heading : {"Sunday 1 March", "Tuesday 17 March", "Tuesday 31 March"})
+            EXPECT_NE(all.find(heading), std::string::npos) << file << " " << heading;
+        EXPECT_EQ(all.find("…"), std::string::npos) << file;
+    }
+}
+
+// What the title page says of the whole diary; the longest run of happy days may cross a
+// month.
+TEST(DiaryReport, TheTitlePageSumsUpTheDiary) {
+    struct Case {
+        const char* what;
+        std::vector<app::stores::CalendarRow> rows;
+        std::string name, period;
+        std::vector<std::string> summary;
+    } cases[] = {
+        {"empty", {}, "", "No moods have been recorded yet.", {}},
+        {"a run across the month's end, a longer one broken by a gap",
+         {mood(2026, 2, 27, 3, ""), mood(2026, 2, 28, 3, ""), mood(2026, 3, 1, 3, ""),
+          mood(2026, 3, 2, 1, ""), mood(2026, 3, 5, 3, ""), mood(2026, 3, 6, 3, ""),
+          mood(2026, 3, 8, 3, ""), mood(2026, 3, 9, 2, "")},
+         "Sam",
+         "Period covered: 27 February 2026 to 9 March 2026",
+         {"Days recorded: 8", "Happy: 6 days  ·  So-so: 1 day  ·  Sad: 1 day",
+          "Longest run of good (happy) days: 3 days, 27 February 2026 to 1 March 2026"}},
+        {"one day, not a happy one",
+         {mood(2025, 12, 31, 2, "")},
+         "",
+         "Period covered: 31 December 2025",
+         {"Days recorded: 1", "Happy: 0 days  ·  So-so: 1 day  ·  Sad: 0 days",
+          "Longest run of good (happy) days: none yet"}},
+    };
+    for (const auto& c : cases) {
+        auto source = dx::reportOf(c.rows, c.name);
+        app::diaryReport::Month month;
+        source->rewind();
+        while (source->next(month)) {
+        }
+        auto cover = source->cover();
+        EXPECT_EQ(cover.name, c.name.empty() ? "" : "Name: " + c.name) << c.what;
+        EXPECT_EQ(cover.period, c.period) << c.what;
+        EXPECT_EQ(cover.summary, c.summary) << c.what;
+    }
+}
+
+// An empty diary, a year and ten years: both back ends give files qpdf finds no fault in, with
+// the same words on every page.
+TEST(DiaryReport, ReportsOfEveryLengthPassQpdf) {
+    if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext"))
+        GTEST_SKIP() << "no qpdf or poppler-utils";
+    for (int years : {0, 1, 10}) {
+        Reports r(everyDay(years));
+        const int total = pages(r.haru);
+        EXPECT_GT(total, years * 12) << years;
+        if (years < 10) expectSamePages(r, total);
+        for (const auto& file : r.files()) EXPECT_TRUE(qpdfClean(file)) << years << " " << file;
+        if (years == 0) {
+            EXPECT_NE(text(r.haru).find("No moods have been recorded yet."), std::string::npos);
+        }
     }
 }
 
@@ -150,7 +265,7 @@ TEST(DiaryReport, WithoutItsFontsTheLibharuReportIsNotWritten) {
     std::string error;
     auto file = dir.path / "report.pdf";
     EXPECT_FALSE(app::diaryPdf::writeWithHaru(
-        file.string(), dx::reportMonths({mood(2026, 3, 1, 3, "tea")}),
+        file.string(), *dx::reportOf({mood(2026, 3, 1, 3, "tea")}),
         {(dir.path / "missing.ttf").string(), (dir.path / "missing-bold.ttf").string()}, error));
     EXPECT_NE(error.find("missing.ttf"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(file));

@@ -183,6 +183,7 @@ TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
     run.engine().scenes.gotoScene("moodTrends", o);
     run.host->advance(100);
     ASSERT_TRUE(run.tapId("export"));
+    ASSERT_TRUE(run.tapId("exportReport"));
     // The files are written on their own thread: frames go on while it works.
     for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
         run.host->advance(20);
@@ -196,6 +197,7 @@ TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
 
     // Leaving while the files are written drops the answer with the screen.
     ASSERT_TRUE(run.tapId("export"));
+    ASSERT_TRUE(run.tapId("exportReport"));
     run.engine().scenes.gotoScene("wellbeing", o);
     run.host->advance(100);
     for (int i = 0; i < 50; ++i) {
@@ -230,6 +232,7 @@ TEST(MoodTrendsScreen, WrittenFilesAreHandedOverAndARefusalFailsTheExport) {
         run.engine().scenes.gotoScene("moodTrends", o);
         run.host->advance(100);
         ASSERT_TRUE(run.tapId("export"));
+        ASSERT_TRUE(run.tapId("exportReport"));
         for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
             run.host->advance(20);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

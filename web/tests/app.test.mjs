@@ -37,12 +37,15 @@ for (const viewport of ['phone', 'tablet']) {
           await run(page, 'goto moodTrends');
           await waitForScene(page, 'moodTrends');
           await find(page, 'Export');
+          // Export asks first for the name on the report; its own Export starts the export.
+          await run(page, 'tap "Export"');
+          await find(page, '#exportReport');
           const written = () => page.evaluate(() =>
             FS.readdir('/documents').filter((n) => n.startsWith('brivolen-diary-')).sort());
           // Read at once after the touch, before the next frame: the touch only starts the
           // export, and the frames that follow write it.
           const atTouch = await page.evaluate(async () => {
-            await window.brivolen.run('tap "Export"');
+            await window.brivolen.run('tap #exportReport');
             return FS.readdir('/documents').filter((n) => /^brivolen-diary-.*\.(csv|pdf)$/.test(n));
           });
           assert.deepEqual(atTouch, [], 'the export was written in one go, within the touch');

@@ -15,9 +15,9 @@
 //                             a sixtieth of a second); beside it the desktop's frame of the same
 //                             motion, its logic plus its drawing (bench/screens), as a yardstick
 //   web/export_frame          the longest time between two frames while "My Moods" exports a
-//                             diary of ten years (a mood a day with its answers) until
-//                             "Exported" shows: the export is written a slice a frame, so no
-//                             frame waits for all of it (budget 50 ms)
+//                             diary of ten years (a mood a day with its answers), from the
+//                             name card's Export until "Exported" shows: the export is written
+//                             a slice a frame, so no frame waits for all of it (budget 50 ms)
 //
 // Each start is the quickest of three, each on a fresh profile: a busy machine slows single
 // runs, not the app.
@@ -25,7 +25,7 @@ import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {launch, newPage, openApp, origin, repo, touch, run, waitForEvent, waitForScene}
+import {find, launch, newPage, openApp, origin, repo, touch, run, waitForEvent, waitForScene}
   from './lib/browser.mjs';
 
 let over = false;
@@ -129,9 +129,13 @@ async function exportFrame(browser, db) {
   await openApp(page, options);
   await run(page, 'goto moodTrends');
   await waitForScene(page, 'moodTrends');
+  // Export first asks for the name on the report; the frames are watched from the card's own
+  // Export, which starts the export.
+  await touch(page, 'Export');
+  await find(page, '#exportReport');
   const stop = await watchFrames(page);
   await new Promise((r) => setTimeout(r, 300));
-  await touch(page, 'Export');
+  await touch(page, '#exportReport');
   await waitForEvent(page, /^alert: Exported \|/, 60000);
   await new Promise((r) => setTimeout(r, 100));
   const starts = await stop();

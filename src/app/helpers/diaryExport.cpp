@@ -5,8 +5,10 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -225,62 +227,211 @@ std::string toCsv(const std::vector<stores::CalendarRow>& rows) {
     return std::move(lines.text);
 }
 
-int pdfPages(const std::vector<stores::CalendarRow>& rows) {
-    std::map<calendar::YearMonth, int> months;
-    for (const auto& [d, r] : moodsByDate(rows)) months[{d.year, d.month}]++;
-    return static_cast<int>(months.size());
+namespace {
+
+const char* const weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                "Thursday", "Friday", "Saturday"};
+// The moods as the report names them, by their number less one.
+const char* const reportMoodWords[] = {"Sad", "So-so", "Happy"};
+
+std::string monthName(int month) {
+    return calendar::monthNames[static_cast<size_t>(month - 1)];
 }
 
-std::vector<diaryPdf::Month> reportMonths(const std::vector<stores::CalendarRow>& rows) {
-    static const char* weekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                     "Thursday", "Friday", "Saturday"};
-    std::map<calendar::YearMonth, diaryPdf::Month> byMonth;
-    for (const auto& [d, r] : moodsByDate(rows)) {
-        diaryPdf::Month& month = byMonth[{d.year, d.month}];
+// "14 March 2026".
+std::string longDate(Date d) {
+    return std::to_string(d.day) + " " + monthName(d.month) + " " + std::to_string(d.year);
+}
+
+std::string daysText(int n) {
+    return std::to_string(n) + (n == 1 ? " day" : " days");
+}
+
+// What the title page sums up, gathered as the months are read: the days and their moods,
+// the first and last date, and the longest run of happy days in a row.
+struct Tally {
+    int days = 0;
+    std::array<int, 3> counts{};
+    Date first, last;
+    int run = 0, best = 0;
+    int lastHappy = 0;  ///< day number of the last happy day
+    Date runStart, bestStart, bestEnd;
+
+    void add(Date d, int mood) {
+        if (days++ == 0) first = d;
+        last = d;
+        counts[static_cast<size_t>(mood - 1)]++;
+        if (mood != 3) {
+            run = 0;
+            return;
+        }
+        const int n = mt::dayNumber({d.year, d.month, d.day});
+        if (run > 0 && n == lastHappy + 1) {
+            ++run;
+        } else {
+            run = 1;
+            runStart = d;
+        }
+        lastHappy = n;
+        if (run > best) best = run, bestStart = runStart, bestEnd = d;
+    }
+
+    diaryReport::Cover cover(const std::string& name) const {
+        diaryReport::Cover c;
+        c.title = "Mood diary";
+        if (!name.empty()) c.name = "Name: " + name;
+        c.counts = counts;
+        for (size_t i = 0; i < 3; ++i) c.moodWords[i] = reportMoodWords[i];
+        if (days == 0) {
+            c.period = "No moods have been recorded yet.";
+            return c;
+        }
+        c.period =
+            "Period covered: " + longDate(first) + (first == last ? "" : " to " + longDate(last));
+        c.summary.push_back("Days recorded: " + std::to_string(days));
+        c.summary.push_back("Happy: " + daysText(counts[2]) + "  ·  So-so: " + daysText(counts[1]) +
+                            "  ·  Sad: " + daysText(counts[0]));
+        std::string run = "Longest run of good (happy) days: ";
+        if (best == 0)
+            run += "none yet";
+        else
+            run += daysText(best) + ", " + longDate(bestStart) +
+                   (best > 1 ? " to " + longDate(bestEnd) : "");
+        c.summary.push_back(run);
+        return c;
+    }
+};
+
+// One month's page of the report from its mood entries by date.
+diaryPdf::Month reportMonth(calendar::YearMonth ym,
+                            const std::map<Date, stores::CalendarRow>& moods, Tally& tally) {
+    diaryPdf::Month month;
+    month.year = ym.year;
+    month.month = ym.month;
+    month.title = monthName(ym.month) + " " + std::to_string(ym.year);
+    month.continued = month.title + " (continued)";
+    month.length = calendar::daysInMonth(ym.year, ym.month);
+    int counts[4] = {0, 0, 0, 0};
+    for (const auto& [d, r] : moods) {
         diaryPdf::Day day;
         day.day = d.day;
         day.mood = mt::moodOf(r.mood);
         // 1 January 1970 was a Thursday; the C library's calendar is not for other threads.
         int n = mt::dayNumber({d.year, d.month, d.day});
-        day.heading = std::string(weekdays[((n + 4) % 7 + 7) % 7]) + " " + std::to_string(d.day);
-        day.moodWord = moodWord(r.mood);
-        // The answers one a line, without the blank lines between them.
-        day.body = calendar::moodBody(r);
-        for (size_t at; (at = day.body.find("\n\n")) != std::string::npos;)
-            day.body.replace(at, 2, "\n");
+        day.heading = std::string(weekdays[((n + 4) % 7 + 7) % 7]) + " " + std::to_string(d.day) +
+                      " " + monthName(d.month);
+        day.moodWord = reportMoodWords[day.mood - 1];
+        // The answers written, each under its question; a prompt left as it was is no answer.
+        const std::pair<const std::string*, const char*> answers[] = {
+            {&r.text1, "I am looking forward to..."},
+            {&r.text2, "Today I have achieved..."},
+            {&r.text3, "Today I am grateful for..."}};
+        const char* labels[] = {"Looking forward to", "Achieved", "Grateful for"};
+        for (size_t i = 0; i < 3; ++i)
+            if (!answers[i].first->empty() && *answers[i].first != answers[i].second)
+                day.answers.push_back({labels[i], *answers[i].first});
+        counts[day.mood]++;
+        tally.add(d, day.mood);
         month.days.push_back(std::move(day));
     }
-    std::vector<diaryPdf::Month> months;
-    for (auto& [ym, month] : byMonth) {
-        month.title = "Mood diary · " +
-                      std::string(calendar::monthNames[static_cast<size_t>(ym.month - 1)]) + " " +
-                      std::to_string(ym.year);
-        int counts[4] = {0, 0, 0, 0};
-        for (const auto& day : month.days) counts[day.mood]++;
-        const size_t recorded = month.days.size();
-        month.summary = std::to_string(recorded) +
-                        (recorded == 1 ? " day recorded" : " days recorded") + "  ·  Happy " +
-                        std::to_string(counts[3]) + "  ·  So-so " + std::to_string(counts[2]) +
-                        "  ·  Sad " + std::to_string(counts[1]);
-        month.length = calendar::daysInMonth(ym.year, ym.month);
-        months.push_back(std::move(month));
+    const size_t recorded = month.days.size();
+    month.summary = std::to_string(recorded) +
+                    (recorded == 1 ? " day recorded" : " days recorded") + "  ·  Happy " +
+                    std::to_string(counts[3]) + "  ·  So-so " + std::to_string(counts[2]) +
+                    "  ·  Sad " + std::to_string(counts[1]);
+    return month;
+}
+
+// The months of a diary held in memory.
+class RowsSource final : public diaryReport::Source {
+  public:
+    RowsSource(const std::vector<stores::CalendarRow>& rows, std::string name)
+        : name_(std::move(name)) {
+        for (auto& [d, r] : moodsByDate(rows)) months_[{d.year, d.month}].emplace(d, r);
     }
-    return months;
+    void rewind() override {
+        at_ = months_.begin();
+        tally_ = {};
+    }
+    bool next(diaryPdf::Month& month) override {
+        if (at_ == months_.end()) return false;
+        month = reportMonth(at_->first, at_->second, tally_);
+        ++at_;
+        return true;
+    }
+    diaryReport::Cover cover() override { return tally_.cover(name_); }
+
+  private:
+    std::string name_;
+    std::map<calendar::YearMonth, std::map<Date, stores::CalendarRow>> months_;
+    decltype(months_)::const_iterator at_ = months_.begin();
+    Tally tally_;
+};
+
+// The months of the stored diary, read one at a time, so that a report of any length holds
+// one month's rows.
+class StoreSource final : public diaryReport::Source {
+  public:
+    explicit StoreSource(std::string name) : name_(std::move(name)) {
+        auto months = stores::readMoodMonths();
+        if (months)
+            months_ = *std::move(months);
+        else
+            failed_ = true;
+    }
+    void rewind() override {
+        at_ = 0;
+        tally_ = {};
+    }
+    bool next(diaryPdf::Month& month) override {
+        if (failed_ || at_ == months_.size()) return false;
+        const auto [y, m] = months_[at_++];
+        auto rows = stores::readCalendarMonths(y, m, y, m);
+        if (!rows) {
+            failed_ = true;
+            return false;
+        }
+        std::map<Date, stores::CalendarRow> moods;
+        for (auto& [d, r] : moodsByDate(*rows))
+            if (d.year == y && d.month == m) moods.emplace(d, std::move(r));
+        month = reportMonth({y, m}, moods, tally_);
+        return true;
+    }
+    diaryReport::Cover cover() override { return tally_.cover(name_); }
+    bool failed() const { return failed_; }
+
+  private:
+    std::string name_;
+    std::vector<std::pair<int, int>> months_;
+    size_t at_ = 0;
+    bool failed_ = false;
+    Tally tally_;
+};
+
+}  // namespace
+
+std::unique_ptr<diaryReport::Source> reportOf(const std::vector<stores::CalendarRow>& rows,
+                                              const std::string& name) {
+    return std::make_unique<RowsSource>(rows, name);
 }
 
 namespace {
 
 #if BRIVOLEN_PDF_HARU
-// The report written by libharu, linked in, in the app's own type family: a page is drawn as
-// each month is added.
+// The report written by libharu, linked in, in the app's own type family; its pages can be
+// drawn a month at a time through `canvas`.
 class ReportPages {
   public:
     explicit ReportPages(std::string& why)
         : report_({engine::system::fontPath(app::roman), engine::system::fontPath(app::bold)},
                   why) {}
     bool ok() const { return report_.ok(); }
-    void add(const diaryPdf::Month& month) { report_.addMonth(month); }
+    diaryReport::Canvas* canvas() { return &report_.canvas(); }
     bool save(const std::string& path, std::string& why) { return report_.save(path, why); }
+    bool writeAll(const std::string& path, diaryReport::Source& source, std::string& why) {
+        diaryReport::write(report_.canvas(), source);
+        return save(path, why);
+    }
 
   private:
     diaryPdf::HaruReport report_;
@@ -300,40 +451,53 @@ diaryPdf::WriteFn pdfWriter() {
     return writer;
 }
 
-// The module draws the whole report in one call: the months are kept until the file is saved.
+// The module reads the months and writes each page as it is drawn, in one call.
 class ReportPages {
   public:
     explicit ReportPages(std::string&) : write_(pdfWriter()) {}
     bool ok() const { return write_ != nullptr; }
-    void add(const diaryPdf::Month& month) { months_.push_back(month); }
-    bool save(const std::string& path, std::string&) { return write_(path.c_str(), months_); }
+    diaryReport::Canvas* canvas() { return nullptr; }
+    bool save(const std::string&, std::string&) { return false; }
+    bool writeAll(const std::string& path, diaryReport::Source& source, std::string& why) {
+        return write_(path.c_str(), source, why);
+    }
 
   private:
     diaryPdf::WriteFn write_;
-    std::vector<diaryPdf::Month> months_;
 };
 #endif
 
-bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& months,
-                 std::string& why) {
+bool writeReport(const std::string& path, diaryReport::Source& source, std::string& why) {
     ReportPages pages(why);
-    if (!pages.ok()) return false;
-    for (const auto& month : months) pages.add(month);
-    return pages.save(path, why);
+    return pages.ok() && pages.writeAll(path, source, why);
 }
 
-}  // namespace
-
-bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
-              std::string& error) {
+// Writes the report to a part-file and puts it in place.
+bool placeReport(const std::string& path, diaryReport::Source& source, std::string& error,
+                 const std::function<bool()>& sourceFailed) {
     std::string tmp = path + ".part", why;
-    if (!writeReport(tmp, reportMonths(rows), why) || std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const bool written = writeReport(tmp, source, why);
+    if (written && sourceFailed()) why = "the diary could not be read to its end";
+    if (!written || sourceFailed() || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
         if (!why.empty()) engine::core::log("export: " + why);
         error = "cannot write " + path;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
+              std::string& error, const std::string& name) {
+    RowsSource source(rows, name);
+    return placeReport(path, source, error, [] { return false; });
+}
+
+bool writeStoredPdf(const std::string& path, std::string& error, const std::string& name) {
+    StoreSource source(name);
+    return placeReport(path, source, error, [&source] { return source.failed(); });
 }
 
 std::string exportBaseName(Date today) {
@@ -362,6 +526,9 @@ std::optional<ExportJob> prepareExport(Date today, std::string& message) {
 }
 
 namespace {
+// The report's months whose pages are counted in one step of an export written in slices
+// (laid out, not drawn: about 2 ms in a browser each).
+constexpr int monthsCountedPerStep = 4;
 const char* const notWritten =
     "The files could not be written. Please check there is space and try again.";
 }  // namespace
@@ -369,7 +536,7 @@ const char* const notWritten =
 void writeExport(ExportJob& job) {
     std::string error;
     if (!writeFile(job.csvPath, toCsv(job.rows), error) ||
-        !writePdf(job.pdfPath, job.rows, error)) {
+        !writePdf(job.pdfPath, job.rows, error, job.reportName)) {
         job.error = error;
         job.result.message = notWritten;
         return;
@@ -378,18 +545,22 @@ void writeExport(ExportJob& job) {
 }
 
 // The pieces an export is written in, one a step: the CSV's rows a batch at a time, then the
-// report's months, one page each, then the report saved, then both files put in place together.
+// report's pages counted a batch of months at a time and drawn a month at a time (where the
+// report is drawn in the app; the desktop's module draws it in one step), then the report
+// saved, then both files put in place together.
 struct ExportSlices::State {
-    enum class Stage { csv, months, fonts, pages, save, place, done };
+    enum class Stage { csv, months, fonts, count, pages, save, place, done };
     explicit State(ExportJob j) : job(std::move(j)), csv(job.rows) {}
 
     ExportJob job;
     Stage stage = Stage::csv;
     size_t next = 0;  ///< the next row of the CSV, or month of the report
     CsvLines csv;
-    std::vector<diaryPdf::Month> months;
+    std::unique_ptr<diaryReport::Source> source;
+    diaryPdf::Month month;
     std::string why;  ///< the report's own account of a fault, for the log
     std::unique_ptr<ReportPages> pages;
+    std::unique_ptr<diaryReport::Pages> layout;  ///< counting, then drawing
 
     std::string csvPart() const { return job.csvPath + ".part"; }
     std::string pdfPart() const { return job.pdfPath + ".part"; }
@@ -438,7 +609,7 @@ bool ExportSlices::step() {
             break;
         }
         case Stage::months:
-            s.months = reportMonths(s.job.rows);
+            s.source = reportOf(s.job.rows, s.job.reportName);
             s.stage = Stage::fonts;
             break;
         case Stage::fonts:
@@ -447,12 +618,42 @@ bool ExportSlices::step() {
                 s.fail(s.job.pdfPath);
                 break;
             }
-            s.next = 0;
+            if (!s.pages->canvas()) {
+                // The module draws and writes the whole report in one go.
+                if (!s.pages->writeAll(s.pdfPart(), *s.source, s.why)) {
+                    s.fail(s.job.pdfPath);
+                    break;
+                }
+                s.pages.reset();
+                s.stage = Stage::place;
+                break;
+            }
+            s.layout = std::make_unique<diaryReport::Pages>(*s.pages->canvas(), 0);
+            s.layout->cover({});
+            s.source->rewind();
+            s.stage = Stage::count;
+            break;
+        case Stage::count: {
+            // Counting lays the text out without drawing it: a few months a step.
+            bool more = true;
+            for (int i = 0; i < monthsCountedPerStep && (more = s.source->next(s.month)); ++i)
+                s.layout->month(s.month);
+            if (more) break;
+            const int total = s.layout->finish();
+            s.layout = std::make_unique<diaryReport::Pages>(*s.pages->canvas(), total);
+            s.layout->cover(s.source->cover());
+            s.source->rewind();
             s.stage = Stage::pages;
             break;
+        }
         case Stage::pages:
-            if (s.next < s.months.size()) s.pages->add(s.months[s.next++]);
-            if (s.next == s.months.size()) s.stage = Stage::save;
+            if (s.source->next(s.month)) {
+                s.layout->month(s.month);
+                break;
+            }
+            s.layout->finish();
+            s.layout.reset();
+            s.stage = Stage::save;
             break;
         case Stage::save:
             if (!s.pages->save(s.pdfPart(), s.why)) {
@@ -502,13 +703,14 @@ ExportResult exportToDocuments(Date today) {
 }
 
 bool exportTo(const std::string& path, std::string& error) {
+    // The report reads the diary a month at a time; the CSV reads it whole.
+    if (endsWith(path, ".pdf")) return writeStoredPdf(path, error);
     auto rows = stores::readCalendar();
     if (!rows) {
         error = "the diary could not be read";
         return false;
     }
     if (endsWith(path, ".csv")) return writeFile(path, toCsv(*rows), error);
-    if (endsWith(path, ".pdf")) return writePdf(path, *rows, error);
     error = "the file name must end in .csv or .pdf";
     return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The diary in the user's own hands: the whole of calendarInfo.db3 written out as a CSV file
-// (RFC 4180, UTF-8) and a PDF report of one page a month, and a CSV file of that form merged
-// back into the diary. The CSV has one line a mood entry and one line a reminder group:
+// (RFC 4180, UTF-8) and a PDF report a clinician can read (a title page with the period and a
+// summary, then each month's chart and days), and a CSV file of that form merged back into the
+// diary. The CSV has one line a mood entry and one line a reminder group:
 //
 //   kind,date,mood,looking forward to,achieved,grateful for,reminder,time,repeat,sound,last date
 //   mood,2026-03-14,happy,"Tea with Sam","Walked, a bit",Today I am grateful for...,,,,,
@@ -47,15 +48,18 @@ std::string csvField(const std::string& text);
 /// The CSV text of a diary's rows (in stored order): the header, then one line a mood entry
 /// and one a reminder group, at the place of the group's first row. Lines end in CRLF.
 std::string toCsv(const std::vector<stores::CalendarRow>& rows);
-/// Writes the PDF report of a diary's rows: one A4 page a month that has mood entries, oldest
-/// first, with the month's chart, its counts and each day's answers. False with `error` set
-/// when the file cannot be written.
+/// Writes the PDF report of a diary's rows: a title page with the period covered, the name
+/// given (none when empty) and a summary, then one section a month that has mood entries,
+/// oldest first, with the month's chart, its counts and each day's answers, on as many pages as
+/// it needs. False with `error` set when the file cannot be written.
 bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
-              std::string& error);
-/// What the report's pages say: one month each, oldest first, with its days in date order.
-std::vector<diaryPdf::Month> reportMonths(const std::vector<stores::CalendarRow>& rows);
-/// How many pages `writePdf` gives a diary: the months with mood entries.
-int pdfPages(const std::vector<stores::CalendarRow>& rows);
+              std::string& error, const std::string& name = "");
+/// As `writePdf`, reading the stored diary a month at a time: what it holds does not grow with
+/// the diary.
+bool writeStoredPdf(const std::string& path, std::string& error, const std::string& name = "");
+/// The report's months of a diary's rows, for a back end to draw.
+std::unique_ptr<diaryReport::Source> reportOf(const std::vector<stores::CalendarRow>& rows,
+                                              const std::string& name = "");
 
 /// "brivolen-diary-2026-03-14" (without an extension).
 std::string exportBaseName(Date today);
@@ -70,6 +74,7 @@ struct ExportResult {
 struct ExportJob {
     std::vector<stores::CalendarRow> rows;
     std::string csvPath, pdfPath;
+    std::string reportName;  ///< the name on the report's title page; empty for none
     ExportResult result;
     std::string error;  ///< for the log, when the writing failed
 };

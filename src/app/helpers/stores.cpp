@@ -818,4 +818,51 @@ std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRo
     return found;
 }
 
+Read<std::vector<std::pair<int, int>>> readMoodMonths() {
+    // The type is written into the statement so that SQLite reads only the mood entries' date
+    // index; it is the table's own constant, never outside input.
+    Connection db(calendarFile);
+    Statement s = db.prepare("SELECT DISTINCT year, month FROM info WHERE type = 'mood'");
+    std::vector<std::pair<int, int>> months;
+    while (s.step()) {
+        auto y = toWholeNumber(std::string(s.textAt(0))),
+             m = toWholeNumber(std::string(s.textAt(1)));
+        if (y && m && *m >= 1 && *m <= 12) months.emplace_back(*y, *m);
+    }
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    std::sort(months.begin(), months.end());
+    months.erase(std::unique(months.begin(), months.end()), months.end());
+    return months;
+}
+
+namespace {
+// The name the report's title page shows, kept only when the user asks: a table of its own in
+// appInfo.db3, made when a name is first remembered.
+const char* const createReportName =
+    "CREATE TABLE IF NOT EXISTS reportName (id INTEGER PRIMARY KEY, name)";
+}  // namespace
+
+Read<std::string> readReportName() {
+    Connection db(appInfoFile);
+    // No table yet is no name remembered, and no fault to log.
+    db.quiet = true;
+    Statement s = db.prepare("SELECT name FROM reportName WHERE id = ?");
+    db.quiet = false;
+    if (!s.isValid()) return ReadFault::noRow;
+    s.bind(1, "1");
+    if (!s.step()) return s.ok() ? ReadFault::noRow : ReadFault::unreadable;
+    return std::string(s.textAt(0));
+}
+
+bool rememberReportName(const std::string& name) {
+    return runOne(appInfoFile, createReportName, {}) &&
+           runOne(appInfoFile, "INSERT OR REPLACE INTO reportName (id, name) VALUES (?, ?)",
+                  {"1", name});
+}
+
+bool forgetReportName() {
+    return runOne(appInfoFile, createReportName, {}) &&
+           runOne(appInfoFile, "DELETE FROM reportName", {});
+}
+
 }  // namespace app::stores

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -160,6 +161,13 @@ bool setTutorialShown();
 /// Sets `volume` of row 1 to the fraction as decimal text.
 bool setVolume(double volume);
 
+/// The name remembered for the report's title page; `noRow` when none is.
+Read<std::string> readReportName();
+/// Keeps `name` for the next report's title page (in a table of its own in appInfo.db3).
+bool rememberReportName(const std::string& name);
+/// Forgets the remembered name, if any.
+bool forgetReportName();
+
 /// A finished game of highScore.db3.
 struct ScoreRow {
     std::int64_t id = 0;
@@ -272,6 +280,10 @@ struct MoodDay {
 /// one stored last), in no particular order. Reads only the mood entries' date index, so the
 /// reminders and the answers are never touched.
 Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years);
+
+/// The months (year, month) that have a mood entry, oldest first: what the PDF report reads
+/// one at a time. Reads only the mood entries' date index.
+Read<std::vector<std::pair<int, int>>> readMoodMonths();
 
 /// Inserts rows as they stand (each gets the next id, the given one is ignored) as one
 /// transaction: all of them or none; true when it committed. The import's one write.

@@ -2,8 +2,8 @@
 // The PDF report of the mood diary, drawn with Cairo and Pango in a module of its own
 // (brivolen-diary-pdf.so beside the app, or in its library folder once installed). Those
 // libraries and the desktop ones they bring are loaded only when a report is written, never at
-// start. The app says what each page holds; the module draws it.
-#include <vector>
+// start. The app hands over where its months come from; the module draws them as it reads them.
+#include <string>
 
 #include "app/pdf/diaryReport.hpp"
 
@@ -11,10 +11,12 @@ namespace app::diaryPdf {
 
 using diaryReport::Day;
 using diaryReport::Month;
+using diaryReport::Source;
 
 /// The module's one entry point, by this name.
 constexpr const char* entryPoint = "brivolenWriteDiaryPdf";
-/// Writes the pages, one a month, to `path`; false when the file cannot be written.
-using WriteFn = bool (*)(const char* path, const std::vector<Month>& months);
+/// Writes the report of `source` to `path`, each page as it is drawn; false with `error` set
+/// when the file cannot be written.
+using WriteFn = bool (*)(const char* path, Source& source, std::string& error);
 
 }  // namespace app::diaryPdf

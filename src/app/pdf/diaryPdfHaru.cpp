@@ -1,6 +1,9 @@
 #include "app/pdf/diaryPdfHaru.hpp"
 
 #include <hpdf.h>
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "app/pdf/diaryReport.hpp"
 #include "app/pdf/textLines.hpp"
@@ -41,22 +45,58 @@ char32_t drawable(char32_t c) {
     return c > 0xFFFF ? U'\uFFFD' : c;
 }
 
+// Deflates a finished page's drawing in place, so that saving the report only copies it out:
+// left to libharu, every page would be deflated in the one call that saves, a long frame in a
+// browser. The page's content stream then holds the deflated bytes, marked as such, and
+// libharu writes it as it stands. False, with the page left as it was, when it cannot be done.
+bool deflatePage(HPDF_Page page) {
+    auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+    HPDF_Dict contents = attr->contents;
+    HPDF_Stream stream = contents->stream;
+    if (!stream || contents->filter != HPDF_STREAM_FILTER_FLATE_DECODE || contents->write_fn)
+        return false;
+    HPDF_UINT size = HPDF_Stream_Size(stream);
+    std::vector<HPDF_BYTE> raw(size);
+    if (size > 0 && (HPDF_Stream_Seek(stream, 0, HPDF_SEEK_SET) != HPDF_OK ||
+                     HPDF_Stream_Read(stream, raw.data(), &size) != HPDF_OK))
+        return false;
+    uLongf packed = compressBound(size);
+    std::vector<Bytef> out(packed);
+    if (compress2(out.data(), &packed, raw.data(), size, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    HPDF_MemStream_FreeData(stream);
+    if (HPDF_Stream_Write(stream, out.data(), static_cast<HPDF_UINT>(packed)) != HPDF_OK)
+        return false;
+    // Written as it stands, and said to be deflated: libharu keeps a dictionary's /Filter to
+    // what it encodes itself, so the entry is written by the dictionary's own hook.
+    contents->filter = HPDF_STREAM_FILTER_NONE;
+    contents->write_fn = [](HPDF_Dict, HPDF_Stream out) {
+        return HPDF_Stream_WriteStr(out, "/Filter /FlateDecode\012");
+    };
+    return true;
+}
+
 class HaruCanvas final : public Canvas {
   public:
-    HaruCanvas(HPDF_Font regular, HPDF_Font bold) : fonts_{regular, bold} {
-        // Both weights are one family with one vertical metric; lines are as tall as a line of
-        // the regular face (its ascent and descent), as they are in the desktop's report.
+    HaruCanvas(HPDF_Doc doc, HPDF_Font regular, HPDF_Font bold) : doc_(doc), fonts_{regular, bold} {
+        // Both weights are one family with one vertical metric; a line's glyphs sit in the
+        // middle of its height.
         ascent_ = HPDF_Font_GetAscent(regular) / 1000.0;
-        lineHeight_ = (HPDF_Font_GetAscent(regular) - HPDF_Font_GetDescent(regular)) / 1000.0;
+        descent_ = HPDF_Font_GetDescent(regular) / 1000.0;
     }
 
-    void startPage(HPDF_Page page) { page_ = page; }
-
+    void beginPage() override {
+        page_ = HPDF_AddPage(doc_);
+        HPDF_Page_SetWidth(page_, real(pageWidth));
+        HPDF_Page_SetHeight(page_, real(pageHeight));
+    }
+    void endPage() override {
+        deflatePage(page_);
+        page_ = nullptr;
+    }
     void setColor(Rgb c) override {
-        HPDF_Page_SetRGBFill(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
-                             static_cast<HPDF_REAL>(c.b));
-        HPDF_Page_SetRGBStroke(page_, static_cast<HPDF_REAL>(c.r), static_cast<HPDF_REAL>(c.g),
-                               static_cast<HPDF_REAL>(c.b));
+        HPDF_Page_SetRGBFill(page_, real(c.r), real(c.g), real(c.b));
+        HPDF_Page_SetRGBStroke(page_, real(c.r), real(c.g), real(c.b));
     }
     void fillRect(double x, double y, double w, double h) override {
         HPDF_Page_Rectangle(page_, real(x), real(pageHeight - y - h), real(w), real(h));
@@ -69,50 +109,31 @@ class HaruCanvas final : public Canvas {
                                                       real(pageHeight - points[i].second));
         HPDF_Page_Stroke(page_);
     }
-    double measure(const Paragraph& text, double width, double size) override {
-        return lineHeight_ * size * static_cast<double>(layOut(text, width, size, 0).size());
-    }
-    double text(const Paragraph& text, double x, double y, double width, double size,
-                double maxHeight) override {
-        int maxLines = 0;
-        if (maxHeight > 0)
-            maxLines = std::max(1, static_cast<int>(std::floor(maxHeight / (lineHeight_ * size))));
-        auto lines = layOut(text, width, size, maxLines);
+    void line(const textLines::Line& line, double x, double y, double size) override {
+        if (line.empty()) return;
+        const double baseline =
+            y + (lineSpacing - (ascent_ - descent_)) * size / 2 + ascent_ * size;
         HPDF_Page_BeginText(page_);
-        double baseline = y + ascent_ * size;
-        for (const auto& line : lines) {
-            double at = x;
-            for (size_t i = 0; i < line.size();) {
-                // A stretch in one weight is one text operation.
-                bool bold = line[i].bold;
-                std::string utf8;
-                double w = 0;
-                for (; i < line.size() && line[i].bold == bold; ++i) {
-                    utf8::append(utf8, drawable(line[i].c));
-                    w += advance(line[i].c, bold, size);
-                }
-                HPDF_Page_SetFontAndSize(page_, fonts_[bold], real(size));
-                HPDF_Page_TextOut(page_, real(at), real(pageHeight - baseline), utf8.c_str());
-                at += w;
+        double at = x;
+        for (size_t i = 0; i < line.size();) {
+            // A stretch in one weight is one text operation.
+            bool bold = line[i].bold;
+            std::string utf8;
+            double w = 0;
+            for (; i < line.size() && line[i].bold == bold; ++i) {
+                utf8::append(utf8, drawable(line[i].c));
+                w += advance(line[i].c, bold, size);
             }
-            baseline += lineHeight_ * size;
+            HPDF_Page_SetFontAndSize(page_, fonts_[bold], real(size));
+            HPDF_Page_TextOut(page_, real(at), real(pageHeight - baseline), utf8.c_str());
+            at += w;
         }
         HPDF_Page_EndText(page_);
-        return lineHeight_ * size * static_cast<double>(lines.size());
-    }
-
-  private:
-    static HPDF_REAL real(double v) { return static_cast<HPDF_REAL>(v); }
-
-    std::vector<textLines::Line> layOut(const Paragraph& text, double width, double size,
-                                        int maxLines) {
-        return textLines::lines(
-            text, width, [&](char32_t c, bool bold) { return advance(c, bold, size); }, maxLines);
     }
 
     // The advance of a character at `size`, from its width in the face (kept per character:
-    // a month's answers are measured again at every size tried).
-    double advance(char32_t c, bool bold, double size) {
+    // every line is measured as it is broken).
+    double advance(char32_t c, bool bold, double size) override {
         c = drawable(c);
         auto key = (static_cast<std::uint64_t>(c) << 1) | (bold ? 1u : 0u);
         auto it = widths_.find(key);
@@ -127,9 +148,13 @@ class HaruCanvas final : public Canvas {
         return it->second * size;
     }
 
+  private:
+    static HPDF_REAL real(double v) { return static_cast<HPDF_REAL>(v); }
+
+    HPDF_Doc doc_;
     HPDF_Font fonts_[2];
     HPDF_Page page_ = nullptr;
-    double ascent_ = 0, lineHeight_ = 0;
+    double ascent_ = 0, descent_ = 0;
     std::unordered_map<std::uint64_t, double> widths_;
 };
 
@@ -160,7 +185,7 @@ HaruReport::HaruReport(const Fonts& fonts, std::string& error) : s_(std::make_un
         error = "cannot read the report's fonts (" + fonts.regular + ", " + fonts.bold + ")";
         return;
     }
-    s_->canvas = std::make_unique<HaruCanvas>(regular, bold);
+    s_->canvas = std::make_unique<HaruCanvas>(s_->doc.get(), regular, bold);
 }
 
 HaruReport::~HaruReport() = default;
@@ -169,12 +194,8 @@ bool HaruReport::ok() const {
     return s_->canvas != nullptr;
 }
 
-void HaruReport::addMonth(const Month& month) {
-    HPDF_Page page = HPDF_AddPage(s_->doc.get());
-    HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(pageWidth));
-    HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(pageHeight));
-    s_->canvas->startPage(page);
-    drawMonth(*s_->canvas, month);
+diaryReport::Canvas& HaruReport::canvas() {
+    return *s_->canvas;
 }
 
 bool HaruReport::save(const std::string& path, std::string& error) {
@@ -186,11 +207,11 @@ bool HaruReport::save(const std::string& path, std::string& error) {
     return true;
 }
 
-bool writeWithHaru(const std::string& path, const std::vector<Month>& months, const Fonts& fonts,
+bool writeWithHaru(const std::string& path, Source& source, const Fonts& fonts,
                    std::string& error) {
     HaruReport report(fonts, error);
     if (!report.ok()) return false;
-    for (const Month& month : months) report.addMonth(month);
+    diaryReport::write(report.canvas(), source);
     return report.save(path, error);
 }
 

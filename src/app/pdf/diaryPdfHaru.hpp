@@ -15,8 +15,9 @@ struct Fonts {
     std::string regular, bold;
 };
 
-/// A report built a page at a time, so that a loop without threads can draw one month a frame:
-/// the fonts are read when it is made, each `addMonth` draws a page, `save` writes the file.
+/// A report whose pages are drawn through `canvas()` (diaryReport::Pages adds them one at a
+/// time, so a loop without threads can draw a month a frame); `save` writes the file. libharu
+/// keeps the document in memory until then. The fonts are read when it is made.
 class HaruReport {
   public:
     /// Reads the fonts; `ok` is false, with `error` set, when they cannot be read.
@@ -25,8 +26,8 @@ class HaruReport {
     HaruReport(const HaruReport&) = delete;
     HaruReport& operator=(const HaruReport&) = delete;
     bool ok() const;
-    /// Draws one month on a new page.
-    void addMonth(const Month& month);
+    /// Where the pages are drawn; only when ok.
+    diaryReport::Canvas& canvas();
     /// Writes the document to `path`; false with `error` set.
     bool save(const std::string& path, std::string& error);
 
@@ -35,9 +36,8 @@ class HaruReport {
     std::unique_ptr<State> s_;
 };
 
-/// Writes the pages, one a month, to `path`; false with `error` set when a font cannot be read
+/// Writes the report of `source` to `path`; false with `error` set when a font cannot be read
 /// or the file cannot be written.
-bool writeWithHaru(const std::string& path, const std::vector<Month>& months, const Fonts& fonts,
-                   std::string& error);
+bool writeWithHaru(const std::string& path, Source& source, const Fonts& fonts, std::string& error);
 
 }  // namespace app::diaryPdf

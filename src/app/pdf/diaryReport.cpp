@@ -1,5 +1,7 @@
 #include "app/pdf/diaryReport.hpp"
 
+#include <algorithm>
+
 #include "app/pdf/utf8.hpp"
 
 namespace app::diaryReport {
@@ -7,18 +9,33 @@ namespace app::diaryReport {
 namespace {
 
 constexpr double margin = 48;
-constexpr Rgb black{0, 0, 0}, ink{0.2, 0.2, 0.2}, axis{0.55, 0.55, 0.55};
-constexpr double titleSize = 20, summarySize = 11;
+constexpr double width = pageWidth - 2 * margin;
+constexpr Rgb black{0, 0, 0}, ink{0.2, 0.2, 0.2}, grey{0.38, 0.38, 0.38}, axis{0.55, 0.55, 0.55};
+constexpr double coverTitleSize = 26, nameSize = 14, periodSize = 12, coverSummarySize = 11;
+constexpr double titleSize = 18, summarySize = 10, continuedSize = 11;
+constexpr double legendSize = 8, axisLabelSize = 7, pageNumberSize = 8;
 // The day numbers under the chart: the small size of 7-point text (7 / 1.2²).
 constexpr double dayNumberSize = 7 / (1.2 * 1.2);
-constexpr double chartHeight = 110, axisWidth = 0.8;
-// The answers start at 10 points and shrink by half a point, to 6 at the least, until the
-// month fits its page.
-constexpr double answersSize = 10, answersSmallest = 6, answersStep = 0.5;
-constexpr double gutter = 18;
+constexpr double chartHeight = 90, axisWidth = 0.8, axisLabelsWidth = 34;
+constexpr double answersSize = 9, dayGap = 6, gutter = 18;
+constexpr double columnW = (width - gutter) / 2;
+// The columns end above the page number.
+constexpr double columnsBottom = pageHeight - margin - 14;
+constexpr double pageNumberTop = pageHeight - margin + 4;
 
 Paragraph plain(const std::string& text, bool bold = false) {
     return {{utf8::repaired(text), bold}};
+}
+
+// A day as one paragraph: its heading and mood on the first line, then each answer under its
+// question.
+Paragraph dayText(const Day& d) {
+    Paragraph p{{utf8::repaired(d.heading), true}, {"  " + utf8::repaired(d.moodWord)}};
+    for (const Answer& a : d.answers) {
+        p.push_back({"\n" + utf8::repaired(a.label) + ": ", true});
+        p.push_back({utf8::repaired(a.text)});
+    }
+    return p;
 }
 
 }  // namespace
@@ -29,57 +46,184 @@ Rgb moodColor(int mood) {
     return {0x4C / 255.0, 0xAF / 255.0, 0x6A / 255.0};
 }
 
-void drawMonth(Canvas& canvas, const Month& month) {
-    const double width = pageWidth - 2 * margin;
-    canvas.setColor(black);
-    double y = margin;
-    y += canvas.text(plain(month.title, true), margin, y, width, titleSize) + 10;
-    canvas.setColor(ink);
-    y += canvas.text(plain(month.summary), margin, y, width, summarySize) + 14;
+Pages::Pages(Canvas& canvas, int total) : canvas_(canvas), total_(total), drawing_(total > 0) {}
 
-    // The month's chart: one column a day, taller for a better mood, gaps for empty days.
-    const int length = month.length;
-    const double colW = width / length;
-    canvas.setColor(axis);
-    canvas.polyline({{margin, y}, {margin, y + chartHeight}, {margin + width, y + chartHeight}},
-                    axisWidth);
+void Pages::color(Rgb c) {
+    if (drawing_) canvas_.setColor(c);
+}
+
+void Pages::startPage() {
+    if (open_) endPage();
+    ++page_;
+    open_ = true;
+    column_ = 0;
+    if (drawing_) canvas_.beginPage();
+}
+
+void Pages::endPage() {
+    open_ = false;
+    if (!drawing_) return;
+    const std::string number = "Page " + std::to_string(page_) + " of " + std::to_string(total_);
+    const auto lines = textLines::lines(plain(number), width, [&](char32_t c, bool bold) {
+        return canvas_.advance(c, bold, pageNumberSize);
+    });
+    double w = 0;
+    for (const auto& g : lines.front()) w += canvas_.advance(g.c, g.bold, pageNumberSize);
+    color(grey);
+    canvas_.line(lines.front(), (pageWidth - w) / 2, pageNumberTop, pageNumberSize);
+    canvas_.endPage();
+}
+
+int Pages::finish() {
+    if (open_) endPage();
+    return page_;
+}
+
+double Pages::paragraph(const Paragraph& text, double x, double y, double w, double size) {
+    const auto lines = textLines::lines(
+        text, w, [&](char32_t c, bool bold) { return canvas_.advance(c, bold, size); });
+    if (drawing_)
+        for (size_t i = 0; i < lines.size(); ++i)
+            canvas_.line(lines[i], x, y + static_cast<double>(i) * lineSpacing * size, size);
+    return static_cast<double>(lines.size()) * lineSpacing * size;
+}
+
+void Pages::legend(const std::array<std::string, 3>& words, double x, double y) {
+    // Happy first, as the chart reads from the top.
+    for (int mood = 3; mood >= 1; --mood) {
+        const std::string word = utf8::repaired(words[static_cast<size_t>(mood - 1)]);
+        color(moodColor(mood));
+        canvas_.fillRect(x, y + 1.5, legendSize, legendSize);
+        color(ink);
+        const auto lines = textLines::lines(plain(word), width, [&](char32_t c, bool bold) {
+            return canvas_.advance(c, bold, legendSize);
+        });
+        canvas_.line(lines.front(), x + legendSize + 4, y, legendSize);
+        double w = 0;
+        for (const auto& g : lines.front()) w += canvas_.advance(g.c, g.bold, legendSize);
+        x += legendSize + 4 + w + 14;
+    }
+}
+
+void Pages::cover(const Cover& c) {
+    startPage();
+    moodWords_ = c.moodWords;
+    double y = margin + 40;
+    color(black);
+    y += paragraph(plain(c.title, true), margin, y, width, coverTitleSize) + 8;
+    color(ink);
+    if (!c.name.empty()) y += paragraph(plain(c.name), margin, y, width, nameSize) + 4;
+    y += paragraph(plain(c.period), margin, y, width, periodSize) + 24;
+    for (const auto& line : c.summary)
+        y += paragraph(plain(line), margin, y, width, coverSummarySize) + 3;
+    if (!drawing_) return;
+
+    // The days of each mood as bars, the happiest on top, each with its word and count.
+    y += 24;
+    const int most = std::max({1, c.counts[0], c.counts[1], c.counts[2]});
+    const double labelsW = 60, barsW = width - labelsW - 50, barH = 16;
+    for (int mood = 3; mood >= 1; --mood) {
+        const int count = c.counts[static_cast<size_t>(mood - 1)];
+        color(ink);
+        paragraph(plain(c.moodWords[static_cast<size_t>(mood - 1)]), margin, y + 2, labelsW,
+                  coverSummarySize);
+        const double w = barsW * count / most;
+        color(moodColor(mood));
+        if (count > 0) canvas_.fillRect(margin + labelsW, y, std::max(w, 1.0), barH);
+        color(ink);
+        paragraph(plain(std::to_string(count)), margin + labelsW + w + 6, y + 2, 50,
+                  coverSummarySize);
+        y += barH + 8;
+    }
+    legend(c.moodWords, margin + labelsW, y + 4);
+}
+
+void Pages::chart(const Month& month, double y) {
+    // One column a day, taller for a better mood, gaps for days without an entry; the moods
+    // named on the axis at their heights.
+    const double x0 = margin + axisLabelsWidth, w = width - axisLabelsWidth;
+    const int length = std::max(1, month.length);
+    const double colW = w / length;
+    color(axis);
+    canvas_.polyline({{x0, y}, {x0, y + chartHeight}, {x0 + w, y + chartHeight}}, axisWidth);
+    color(ink);
+    for (int mood = 1; mood <= 3; ++mood)
+        paragraph(plain(moodWords_[static_cast<size_t>(mood - 1)]), margin,
+                  y + chartHeight * (1 - mood / 3.0) - axisLabelSize * 0.6, axisLabelsWidth - 4,
+                  axisLabelSize);
     for (const Day& d : month.days) {
-        double h = chartHeight * d.mood / 3.0;
-        canvas.setColor(moodColor(d.mood));
-        canvas.fillRect(margin + colW * (d.day - 1) + colW * 0.15, y + chartHeight - h, colW * 0.7,
-                        h);
+        const double h = chartHeight * d.mood / 3.0;
+        color(moodColor(d.mood));
+        canvas_.fillRect(x0 + colW * (d.day - 1) + colW * 0.15, y + chartHeight - h, colW * 0.7, h);
     }
-    canvas.setColor(ink);
+    color(ink);
     for (int day = 1; day <= length; ++day)
-        canvas.text(plain(std::to_string(day)), margin + colW * (day - 1), y + chartHeight + 3,
-                    colW, dayNumberSize);
-    y += chartHeight + 24;
+        paragraph(plain(std::to_string(day)), x0 + colW * (day - 1) + colW * 0.2,
+                  y + chartHeight + 3, colW, dayNumberSize);
+}
 
-    // Each day's answers in two columns, the first half of the days on the left; the font
-    // shrinks until the month fits its page, and what still does not fit ends in an ellipsis
-    // (the CSV keeps every word).
-    Paragraph columns[2];
-    const auto& days = month.days;
-    for (size_t i = 0; i < days.size(); ++i) {
-        const Day& d = days[i];
-        Paragraph& column = columns[i < (days.size() + 1) / 2 ? 0 : 1];
-        if (!column.empty()) column.push_back({"\n"});
-        column.push_back({utf8::repaired(d.heading), true});
-        column.push_back({"  " + utf8::repaired(d.moodWord)});
-        if (!d.body.empty()) column.push_back({"\n" + utf8::repaired(d.body)});
+void Pages::month(const Month& m) {
+    startPage();
+    double y = margin;
+    color(black);
+    y += paragraph(plain(m.title, true), margin, y, width, titleSize) + 4;
+    color(ink);
+    y += paragraph(plain(m.summary), margin, y, width, summarySize) + 12;
+    if (drawing_) chart(m, y);
+    y += chartHeight + 16;
+    if (drawing_) legend(moodWords_, margin + axisLabelsWidth, y);
+    y += legendSize * lineSpacing + 18;
+    top_ = y_ = y;
+    for (const Day& d : m.days) day(d, m);
+}
+
+void Pages::nextColumn(const Month& m) {
+    if (column_ == 0) {
+        column_ = 1;
+        y_ = top_;
+        return;
     }
-    const double columnW = (width - gutter) / 2;
-    const double room = pageHeight - margin - y;
-    double size = answersSize;
-    auto fits = [&] {
-        return canvas.measure(columns[0], columnW, size) <= room &&
-               canvas.measure(columns[1], columnW, size) <= room;
-    };
-    while (size > answersSmallest && !fits()) size -= answersStep;
-    canvas.setColor(black);
-    for (int c = 0; c < 2; ++c)
-        if (!columns[c].empty())
-            canvas.text(columns[c], margin + c * (columnW + gutter), y, columnW, size, room);
+    startPage();
+    double y = margin;
+    color(black);
+    y += paragraph(plain(m.continued, true), margin, y, width, continuedSize) + 12;
+    top_ = y_ = y;
+}
+
+void Pages::day(const Day& d, const Month& m) {
+    // The day's lines flow down the columns and onto the month's next pages; its heading is
+    // kept with the line after it.
+    const auto lines = textLines::lines(dayText(d), columnW, [&](char32_t c, bool bold) {
+        return canvas_.advance(c, bold, answersSize);
+    });
+    const double pitch = lineSpacing * answersSize;
+    const double keep = pitch * static_cast<double>(std::min<size_t>(2, lines.size()));
+    if (y_ + keep > columnsBottom) nextColumn(m);
+    for (const auto& line : lines) {
+        if (y_ + pitch > columnsBottom) nextColumn(m);
+        if (drawing_) {
+            color(black);
+            canvas_.line(line, margin + column_ * (columnW + gutter), y_, answersSize);
+        }
+        y_ += pitch;
+    }
+    y_ += dayGap;
+}
+
+int write(Canvas& canvas, Source& source) {
+    // The title page is one page whatever it says, so the count does not wait for it.
+    Pages count(canvas, 0);
+    count.cover({});
+    Month month;
+    source.rewind();
+    while (source.next(month)) count.month(month);
+    const int total = count.finish();
+
+    Pages pages(canvas, total);
+    pages.cover(source.cover());
+    source.rewind();
+    while (source.next(month)) pages.month(month);
+    return pages.finish();
 }
 
 }  // namespace app::diaryReport

@@ -5,13 +5,17 @@
 // line is broken are not drawn. Lines past the room are left out, and when the cut falls
 // inside a line of the text, the last line shown ends in "…".
 #include <functional>
+#include <string>
 #include <vector>
-
-#include "app/pdf/diaryReport.hpp"
 
 namespace app::textLines {
 
-using diaryReport::Paragraph;
+/// A piece of a paragraph in one weight; "\n" in the text starts a new line.
+struct Run {
+    std::string text;  ///< valid UTF-8
+    bool bold = false;
+};
+using Paragraph = std::vector<Run>;
 
 /// One character to draw, in its weight.
 struct Glyph {

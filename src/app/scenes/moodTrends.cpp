@@ -10,6 +10,7 @@
 #include "app/config.hpp"
 #include "app/helpers/diaryExport.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/reportNamePrompt.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/core/Log.hpp"
@@ -64,6 +65,8 @@ class MoodTrends : public scene::Scene {
     }
 
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
+    // The name prompt and its field go with the screen.
+    void exit() override { namePrompt_.reset(); }
 
     ~MoodTrends() override {
         alive_.reset();
@@ -286,6 +289,18 @@ class MoodTrends : public scene::Scene {
     // written a slice a frame, so that no frame waits for it; a screen left meanwhile ends it,
     // and nothing it wrote is left behind.
     void exportDiary() {
+        if (exporting_ || namePrompt_) return;
+        // First the name for the report's title page, if the user wants one.
+        namePrompt_ = std::make_unique<ReportNamePrompt>(
+            view(), *frame_,
+            [this](std::string name) {
+                namePrompt_.reset();
+                startExport(std::move(name));
+            },
+            [this] { namePrompt_.reset(); });
+    }
+
+    void startExport(std::string name) {
         if (exporting_) return;
         std::string message;
         auto job = diaryExport::prepareExport(today_, message);
@@ -293,6 +308,7 @@ class MoodTrends : public scene::Scene {
             utilities::showAlert("Not Exported", message, "OK");
             return;
         }
+        job->reportName = std::move(name);
         exporting_ = true;
         exportButton_->alpha = 0.6f;
         display::markDirty();
@@ -369,6 +385,7 @@ class MoodTrends : public scene::Scene {
     };
     std::unique_ptr<diaryExport::ExportSlices> slices_;
     Step slicing_;
+    std::unique_ptr<ReportNamePrompt> namePrompt_;
     bool exporting_ = false;
     bool unreadable_ = false;
     std::shared_ptr<display::Group> exportButton_;

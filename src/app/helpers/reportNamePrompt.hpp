@@ -1,0 +1,50 @@
+#pragma once
+// "Name on the report": the card "My Moods" shows before it exports the diary, where the user
+// may type a name for the report's title page (for whoever they hand it to) and choose to
+// have it remembered for the next export. Nothing is kept unless they tick "Remember this
+// name"; untick it and the remembered name is forgotten. Event thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/anim/Anim.hpp"
+#include "engine/display/Display.hpp"
+#include "engine/native/TextInput.hpp"
+
+namespace app {
+
+class Frame;
+
+class ReportNamePrompt {
+  public:
+    /// The longest name the title page takes, in characters; a longer one is cut there.
+    static constexpr size_t longestName = 80;
+
+    /// Shows the card over the whole of `view` (nothing under it can be pressed). "Export"
+    /// hands `onExport` the name (trimmed, empty for none) and "Cancel" calls `onCancel`, each
+    /// on the frame after the press, so either may remove the prompt.
+    ReportNamePrompt(engine::display::Group& view, Frame& frame,
+                     std::function<void(std::string name)> onExport,
+                     std::function<void()> onCancel);
+    ~ReportNamePrompt();
+    ReportNamePrompt(const ReportNamePrompt&) = delete;
+    ReportNamePrompt& operator=(const ReportNamePrompt&) = delete;
+
+  private:
+    void setRemember(bool remember);
+    void finish(bool exporting);
+
+    std::shared_ptr<engine::display::Group> group_;
+    std::shared_ptr<engine::native::TextField> field_;
+    std::shared_ptr<engine::display::Rect> tick_;
+    bool remember_ = false;
+    engine::anim::TimerHandle answer_;
+    std::function<void(std::string)> onExport_;
+    std::function<void()> onCancel_;
+};
+
+/// The name as the report takes it: blanks at either end gone, line breaks as spaces, and cut
+/// at `ReportNamePrompt::longestName` characters.
+std::string reportName(const std::string& typed);
+
+}  // namespace app
