@@ -19,8 +19,8 @@
 #include "engine/audio/Audio.hpp"
 #include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
-#include "engine/host/desktop/DesktopReachability.hpp"
 #include "engine/native/AlertLayer.hpp"
+#include "engine/net/desktop/DesktopReachability.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/system/Notifications.hpp"
 
@@ -341,11 +341,12 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     // The services whose backends are the desktop's: the sound card, reminders kept in the
     // documents folder, reachability by probing, alerts drawn as cards in the window.
     host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer());
-    e.notificationBackend = std::make_unique<DesktopNotifications>(device.documentsDir);
+    e.notificationBackend =
+        std::make_unique<system::desktop::DesktopNotifications>(device.documentsDir);
     e.notifications =
         std::make_unique<system::Notifications>(host->wallClock_, *e.notificationBackend);
     e.notifications->setApplicationState(host->focused_);
-    e.reachability = std::make_unique<DesktopReachability>(e.queue);
+    e.reachability = std::make_unique<net::desktop::DesktopReachability>(e.queue);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
     return host;
 }

@@ -9,7 +9,7 @@
 
 #include "engine/core/Clock.hpp"
 #include "engine/host/AppStart.hpp"
-#include "engine/host/desktop/DesktopNotifications.hpp"
+#include "engine/system/desktop/DesktopNotifications.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -107,7 +107,7 @@ class DesktopHost {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<render::Renderer> renderer_;
-    WallClock wallClock_;  ///< notification due times, comparable across runs
+    system::desktop::WallClock wallClock_;  ///< notification due times, comparable across runs
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<audio::sdl::SdlOutput> audio_;
     std::unique_ptr<native::AlertLayer> alerts_;
