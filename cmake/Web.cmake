@@ -1,12 +1,11 @@
-#The browser build : the app compiled with emcc into build - \
-    web / site / (brivolen.js, brivolen.wasm,
-#brivolen.data with the assets, tracks / with the relaxation tracks as plain files).Every
-#library is a static one that web / deps / build made from Debian's sources into the prefix; none
-#of emscripten's own ports is used (they would download from the internet). Only the app is
-#built here : no tests, benchmarks or back end.
+# The browser build: the app compiled with emcc into build-web/site/ (brivolen.js, brivolen.wasm,
+# brivolen.data with the assets, tracks/ with the relaxation tracks as plain files). Every
+# library is a static one that web/deps/build made from Debian's sources into the prefix; none
+# of emscripten's own ports is used (they would download from the internet). Only the app is
+# built here: no tests, benchmarks or back end.
 
-if (NOT DEFINED BRIVOLEN_WEB_PREFIX)
-    if (DEFINED ENV{BRIVOLEN_WEB_PREFIX})
+if(NOT DEFINED BRIVOLEN_WEB_PREFIX)
+  if(DEFINED ENV{BRIVOLEN_WEB_PREFIX})
     set(BRIVOLEN_WEB_PREFIX $ENV{BRIVOLEN_WEB_PREFIX})
   else()
     message(FATAL_ERROR "BRIVOLEN_WEB_PREFIX is not set: run web/build, which sources web/deps/env.sh")
@@ -16,12 +15,12 @@ set(_prefix ${BRIVOLEN_WEB_PREFIX})
 set(BRIVOLEN_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(BRIVOLEN_ASSET_OUT ${CMAKE_BINARY_DIR}/assets)
 
-#Exceptions are caught in the app(a script 's bad number, a content table' s bad entry), so the
-#browser build keeps catching them, at compile and link time alike.
+# Exceptions are caught in the app (a script's bad number, a content table's bad entry), so the
+# browser build keeps catching them, at compile and link time alike.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-#A static library of the prefix, by its file name; the first of several names that is there.
+# A static library of the prefix, by its file name; the first of several names that is there.
 function(brivolen_web_library var)
   foreach(name ${ARGN})
     if(EXISTS ${_prefix}/lib/${name})
@@ -31,7 +30,7 @@ function(brivolen_web_library var)
   endforeach()
   message(FATAL_ERROR "${ARGN} is missing from ${_prefix}/lib: run web/deps/build")
 endfunction()
-#The same for a library that may be absent(one libsndfile brings only where it was built with it).
+# The same for a library that may be absent (one libsndfile brings only where it was built with it).
 function(brivolen_web_optional_libraries var)
   set(found)
   foreach(name ${ARGN})
@@ -61,18 +60,17 @@ brivolen_web_optional_libraries(WEB_SNDFILE_DEPS libmpg123.a libmp3lame.a libFLA
 
 set(_webIncludes ${_prefix}/include ${_prefix}/include/SDL2 ${_prefix}/include/freetype2
   ${_prefix}/include/harfbuzz ${_prefix}/include/libxml2)
-#nlohmann JSON is header - only : Debian's installed headers, alone, so no other header of the
-#machine is ever seen by the browser build.
+# nlohmann JSON is header-only: Debian's installed headers, alone, so no other header of the
+# machine is ever seen by the browser build.
 set(_jsonIncludes ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${_jsonIncludes})
 if(NOT EXISTS ${_jsonIncludes}/nlohmann)
   file(CREATE_LINK /usr/include/nlohmann ${_jsonIncludes}/nlohmann SYMBOLIC)
 endif()
 
-#The engine without the desktop host, the modules' desktop back ends and the libraries the
-#desktop opens on first use( \
-    libcurl, libxml2) : the browser build links libxml2 in and talks HTTP through fetch.The
-#physics solver is linked in as well, and the headless driver 's script code serves the page' s.
+# The engine without the desktop host, the modules' desktop back ends and the libraries the
+# desktop opens on first use (libcurl, libxml2): the browser build links libxml2 in and talks HTTP through fetch. The
+# physics solver is linked in as well, and the headless driver's script code serves the page's.
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX
   "/src/engine/[a-z]+/desktop/|/src/engine/net/Curl[A-Za-z]*\\.cpp$|/src/engine/native/XmlLibrary\\.cpp$")

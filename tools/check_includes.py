@@ -1,15 +1,13 @@
-#!/ usr / bin / env python3
-""
-    "Checks the structure drawn from the includes under src/.
+#!/usr/bin/env python3
+"""Checks the structure drawn from the includes under src/.
 
-    A header and its source file are one component(engine / scene / Scene.hpp and Scene.cpp);
-each folder is a module.The check fails when components include each other in a cycle,
-    or when an include breaks the layer rule between modules : -the engine never includes the app;
-- engine / core includes no other module;
-- only the hosts include engine /
-    host,
-    and the app reaches it only from its start - up(app / main.cpp and app / App.*),
-    so a screen never knows its host;
+A header and its source file are one component (engine/scene/Scene.hpp and Scene.cpp); each
+folder is a module. The check fails when components include each other in a cycle, or when an
+include breaks the layer rule between modules:
+  - the engine never includes the app;
+  - engine/core includes no other module;
+  - only the hosts include engine/host, and the app reaches it only from its start-up
+    (app/main.cpp and app/App.*), so a screen never knows its host;
   - the headless host, which tests and the driver run, never includes the desktop host nor a
     module's desktop back end (engine/system/desktop, engine/net/desktop, engine/audio/sdl).
 Prints every fault and exits 1, or prints the module count and exits 0.
@@ -20,7 +18,7 @@ import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent / "src"
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-#A module 's back end for a real desktop, beside its null one (audio' s is named after SDL).
+# A module's back end for a real desktop, beside its null one (audio's is named after SDL).
 desktopBackEnd = re.compile(r"^engine/([a-z]+/desktop|audio/sdl)/")
 
 
@@ -68,7 +66,7 @@ for rel, incs in files.items():
         if src == "engine/host/headless" and desktopBackEnd.match(inc):
             faults.append(f"the headless host includes a desktop back end: {rel} -> {inc}")
 
-#Cycles between components : a depth - first search that reports each back edge's loop.
+# Cycles between components: a depth-first search that reports each back edge's loop.
 state = {}
 stack = []
 
