@@ -24,17 +24,14 @@ engine::system::NotificationContent reminderContent(const std::string& text, int
 }
 
 std::optional<int> groupOf(const Entry& entry) {
-    return stores::toWholeNumber(entry.repeatId);
+    if (entry.isMood() || entry.reminder().repeatId == stores::notWhole) return std::nullopt;
+    return entry.reminder().repeatId;
 }
 
 namespace {
 
 engine::system::Notifications* notifications() {
     return engine::Engine::exists() ? engine::Engine::current().notifications.get() : nullptr;
-}
-
-int wholeOr(const std::string& text, int fallback) {
-    return stores::toWholeNumber(text).value_or(fallback);
 }
 
 const char* const pastLine = "TIME WAS IN THE PAST SO WE ARE NOT REMAKING THE NOTIFICATION.";
@@ -66,13 +63,15 @@ void rescheduleStored(const StoredReminders& stored, std::time_t now) {
 
 void reschedule(const EntryList& entries, std::time_t now) {
     auto* n = notifications();
-    for (const Entry& e : entries) {
-        if (e.isMood()) continue;
+    for (const Entry& entry : entries) {
+        if (entry.isMood()) continue;
+        const stores::Reminder& e = entry.reminder();
         auto clock = entryClock(e.time).value_or(std::pair<int, int>{0, 0});
-        Date date{wholeOr(e.year, 1970), wholeOr(e.month, 1), wholeOr(e.day, 1)};
+        Date date{stores::wholeOr(e.year, 1970), stores::wholeOr(e.month, 1),
+                  stores::wholeOr(e.day, 1)};
         double seconds = secondsUntil(date, clock.first, clock.second, now);
         if (seconds > 0) {
-            if (n) n->schedule(seconds, reminderContent(e.text1, wholeOr(e.sound, 1)));
+            if (n) n->schedule(seconds, reminderContent(e.text, stores::wholeOr(e.sound, 1)));
         } else {
             engine::core::log(pastLine);
         }

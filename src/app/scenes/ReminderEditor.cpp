@@ -20,9 +20,8 @@ const Color deleteRed{0.698f, 0.075f, 0.133f, 1};
 const Color ruleGrey{0.8f, 0.8f, 0.8f, 1};
 
 // A stored 1-based index, or 1 when it is not one of the list's.
-int storedIndex(const std::string& text, int count) {
-    auto n = stores::toWholeNumber(text);
-    return n && *n >= 1 && *n <= count ? *n : 1;
+int storedIndex(int n, int count) {
+    return n >= 1 && n <= count ? n : 1;
 }
 
 std::optional<int> labelIndex(const std::string& label, int count) {
@@ -55,10 +54,13 @@ ReminderEditor::ReminderEditor(scene::Scene& screen, Frame& frame, ReminderEdito
     int hour = def_.layout.startHour, minute = def_.layout.startMinute;
     const auto& content = utilities::state().content;
     const EntryList& entries = *def_.entries;
-    if (def_.position >= 1 && def_.position <= static_cast<int>(entries.size())) {
+    // Only a reminder's block has an edit button, so the position is always a reminder's; a
+    // mood entry there would open a new reminder.
+    if (def_.position >= 1 && def_.position <= static_cast<int>(entries.size()) &&
+        !entries[static_cast<size_t>(def_.position - 1)].isMood()) {
         editMode_ = true;
-        const Entry& e = entries[static_cast<size_t>(def_.position - 1)];
-        name_ = e.text1;
+        const stores::Reminder& e = entries[static_cast<size_t>(def_.position - 1)].reminder();
+        name_ = e.text;
         sound_ = storedIndex(e.sound, static_cast<int>(content.reminderSounds.size()));
         repeat_ = storedIndex(e.curRepeat, static_cast<int>(content.repeatTimes.size()));
         // A column whose label is not found keeps the new reminder's start.
