@@ -61,7 +61,7 @@ void say(int fd, const std::string& line) {
         std::string text = "r" + std::to_string(round) + "." + std::to_string(k);
         int kind = static_cast<int>(rng() % 3);
         if (kind == 0) {
-            app::openNamedScreen("home", engine::scene::Effect::none, 0, {}, 0);
+            app::openNamedScreen(run.engine(), "home", engine::scene::Effect::none, 0, {}, 0);
             run.host->advance(50);
             run.open();
             run.answer(1, text.c_str());

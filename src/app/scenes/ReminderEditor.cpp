@@ -120,10 +120,10 @@ void ReminderEditor::build(int hour, int minute) {
         if (view.children()[i].get() == frame_.bottomBar()) barIndex = i;
     view.insertAt(barIndex, group_);
 
-    newShield(group_.get(), w / 2, bottom / 2, w, bottom, {1, 1, 1, 0.74f},
+    newShield(screen_.engine(), group_.get(), w / 2, bottom / 2, w, bottom, {1, 1, 1, 0.74f},
               [] { native::setKeyboardFocus(nullptr); });
-    newShield(group_.get(), w / 2, panelTop + L.panelHeight / 2, panelWidth, L.panelHeight,
-              colors.background);
+    newShield(screen_.engine(), group_.get(), w / 2, panelTop + L.panelHeight / 2, panelWidth,
+              L.panelHeight, colors.background);
     auto rule =
         display::newLine(group_.get(), panelLeft, panelTop, panelLeft + panelWidth, panelTop);
     rule->stroke = colors.foreground;
@@ -159,7 +159,7 @@ void ReminderEditor::build(int hour, int minute) {
 
     // A browser cannot wake a page that is closed: there, and only there, the editor says so,
     // under the fields and above the buttons.
-    if (Engine::current().system.runsInBrowser()) {
+    if (screen_.engine().system.runsInBrowser()) {
         const float fieldsWidth = L.fieldWidth > 0 ? L.fieldWidth : panelWidth;
         const float ruleY = fieldTop + 2 * L.fieldGap + L.fieldHeight / 2;
         const float buttonsTop = bottom - L.buttonFromBottom - L.buttonHeight / 2;
@@ -255,7 +255,7 @@ void ReminderEditor::openNameEntry() {
     const float w = contentWidth, h = contentHeight;
     const float top = def_.layout.entryFromScreenTop ? 0 : yTopSafe;
     entry_ = display::newGroup(&screen_.view());  // above everything, the bottom bar included
-    newShield(entry_.get(), w / 2, h / 2, w, h, {1, 1, 1, 0.96f});
+    newShield(screen_.engine(), entry_.get(), w / 2, h / 2, w, h, {1, 1, 1, 0.96f});
     entry_->y = h;
 
     float boxHeight = h / 2 - 38;
@@ -339,12 +339,13 @@ void ReminderEditor::save() {
                         .repeat = repeat_};
     SaveResult result = saveReminder(draft, editedGroup());
     if (result.outcome == SaveOutcome::inPast) {
-        utilities::showAlert("Alert", "You cannot set a reminder for a time in the past", "OK");
+        utilities::showAlert(screen_.engine(), "Alert",
+                             "You cannot set a reminder for a time in the past", "OK");
         return;
     }
     if (result.outcome == SaveOutcome::notSaved) {
-        utilities::showAlert("Not Saved", "Your reminder could not be saved. Please try again.",
-                             "OK");
+        utilities::showAlert(screen_.engine(), "Not Saved",
+                             "Your reminder could not be saved. Please try again.", "OK");
         return;
     }
     finish(true);
@@ -355,8 +356,8 @@ void ReminderEditor::remove() {
     if (!group) return;
     if (!deleteReminder(*group)) {
         // The rows and their notifications are as they were; the editor stays open to retry.
-        utilities::showAlert("Not Deleted", "Your reminder could not be deleted. Please try again.",
-                             "OK");
+        utilities::showAlert(screen_.engine(), "Not Deleted",
+                             "Your reminder could not be deleted. Please try again.", "OK");
         return;
     }
     finish(true);
