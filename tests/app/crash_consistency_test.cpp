@@ -84,7 +84,7 @@ void say(int fd, const std::string& line) {
             if (!groups.empty()) edited = groups[rng() % groups.size()];
         }
         say(fd, edited ? "try edit " + std::to_string(*edited) + " " + text : "try new " + text);
-        auto result = cal::saveReminder(draft, edited);
+        auto result = cal::saveReminder(run.engine(), draft, edited);
         if (result.outcome == cal::SaveOutcome::saved)
             say(fd, (edited ? "ok edit " + std::to_string(*edited) + " " : "ok new ") +
                         std::to_string(result.group) + " " + text);

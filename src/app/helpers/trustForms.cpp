@@ -24,8 +24,10 @@ std::string commentFrameName(float boxHeight) {
     return "contact2-3";
 }
 
-FormSender::FormSender(engine::scene::Scene& screen) : screen_(screen) {
-    networkCalls::load();
+FormSender::FormSender(engine::scene::Scene& screen) : screen_(screen) {}
+
+void FormSender::start() {
+    networkCalls::load(screen_.engine());
 }
 
 std::function<void(bool)> FormSender::reply(std::function<void()> onAccepted) {
@@ -59,7 +61,7 @@ void FormSender::submitMembership(const std::string& name, const std::string& em
                 });
             });
     };
-    if (networkCalls::registerMember(name, email, reply(std::move(submitted))))
+    if (networkCalls::registerMember(screen_.engine(), name, email, reply(std::move(submitted))))
         sending_ = true;
     else
         utilities::showAlert(screen_.engine(), "Alert", notSent, "OK");
@@ -72,7 +74,8 @@ void FormSender::submitFeedback(const std::string& name, const std::string& emai
         utilities::showAlert(screen_.engine(), "Alert", feedbackMissing, "OK");
         return;
     }
-    if (networkCalls::sendFeedback(name, email, message, reply(std::move(accepted))))
+    if (networkCalls::sendFeedback(screen_.engine(), name, email, message,
+                                   reply(std::move(accepted))))
         sending_ = true;
     else
         utilities::showAlert(screen_.engine(), "Alert", notSent, "OK");

@@ -337,7 +337,7 @@ void ReminderEditor::save() {
                         .text = name_,
                         .sound = sound_,
                         .repeat = repeat_};
-    SaveResult result = saveReminder(draft, editedGroup());
+    SaveResult result = saveReminder(screen_.engine(), draft, editedGroup());
     if (result.outcome == SaveOutcome::inPast) {
         utilities::showAlert(screen_.engine(), "Alert",
                              "You cannot set a reminder for a time in the past", "OK");
@@ -354,7 +354,7 @@ void ReminderEditor::save() {
 void ReminderEditor::remove() {
     auto group = editedGroup();
     if (!group) return;
-    if (!deleteReminder(*group)) {
+    if (!deleteReminder(screen_.engine(), *group)) {
         // The rows and their notifications are as they were; the editor stays open to retry.
         utilities::showAlert(screen_.engine(), "Not Deleted",
                              "Your reminder could not be deleted. Please try again.", "OK");
