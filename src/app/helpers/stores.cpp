@@ -815,7 +815,7 @@ Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years) {
         auto y = whole(0), m = whole(1), d = whole(2);
         if (!y || !m || !d) continue;
         std::int64_t id = s.integerAt(4);
-        MoodDay day{*y, *m, *d, std::string(s.textAt(3))};
+        MoodDay day{*y, *m, *d, whole(3).value_or(notWhole)};
         bool sameDate = !days.empty() && days.back().year == day.year &&
                         days.back().month == day.month && days.back().day == day.day;
         if (!sameDate) {

@@ -302,7 +302,7 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
 /// One date's mood, as the trends screen reads it: the date's last stored mood entry.
 struct MoodDay {
     int year = 0, month = 0, day = 0;
-    std::string mood;  ///< as stored: "1" sad, "2" so-so, "3" happy
+    int mood = notWhole;  ///< 1 sad, 2 so-so, 3 happy; `notWhole` where it is no whole number
 };
 /// The mood entries of the given years (every year when `years` is empty), one per date (the
 /// one stored last), in no particular order. Reads only the mood entries' date index, so the
