@@ -190,10 +190,11 @@ void TabletPage(benchmark::State& state) {
 
 // Edits the diary's last group again and again: each save gives it a new number.
 struct Editor {
+    engine::Engine& engine;
     int group;
     bool save() {
         cal::ReminderDraft draft{.day = {2025, 3, 20}, .hour = 7, .minute = 15, .repeat = 2};
-        auto result = cal::saveReminder(draft, group);
+        auto result = cal::saveReminder(engine, draft, group);
         if (result.outcome != cal::SaveOutcome::saved) return false;
         group = result.group;
         benchmark::DoNotOptimize(showMonth(shown));
@@ -204,7 +205,7 @@ struct Editor {
 void SaveReload(benchmark::State& state) {
     auto& d = diary(static_cast<int>(state.range(0)));
     App app(d.dir);
-    Editor editor{d.lastGroup};
+    Editor editor{app.host->engine(), d.lastGroup};
     for (auto _ : state)
         if (!editor.save()) {
             state.SkipWithError("the reminder was not saved");
@@ -268,7 +269,7 @@ void Scale_TabletPage(benchmark::State& state) {
 void Scale_SaveReload(benchmark::State& state) {
     scale(state, [](Diary& d) {
         App app(d.dir);
-        Editor editor{d.lastGroup};
+        Editor editor{app.host->engine(), d.lastGroup};
         double best = bestMs([&] { editor.save(); }, 20);
         d.lastGroup = editor.group;
         return best;

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "engine/core/Clock.hpp"
-#include "engine/host/desktop/DesktopNotifications.hpp"
 #include "engine/system/Notifications.hpp"
+#include "engine/system/desktop/DesktopNotifications.hpp"
 #include "figure.hpp"
 
 namespace {
@@ -26,7 +26,7 @@ void BM_LoadLongScheduleLatestFirst(benchmark::State& state) {
     fs::path docs = ::mkdtemp(pattern.data());
     const double start = 1'800'000'000'000.0;
     {
-        std::ofstream out(docs / host::desktop::DesktopNotifications::fileName, std::ios::binary);
+        std::ofstream out(docs / system::desktop::DesktopNotifications::fileName, std::ios::binary);
         out << "brivolen notifications 1\n";
         for (long long i = state.range(0); i >= 1; --i)
             out << static_cast<long long>(start) + i * 1000 << "\t1\t=Reminder " << i
@@ -35,7 +35,8 @@ void BM_LoadLongScheduleLatestFirst(benchmark::State& state) {
     core::VirtualClock clock;
     clock.set(start);
     for (auto _ : state) {
-        host::desktop::DesktopNotifications backend(docs, [](const system::NotificationEvent&) {});
+        system::desktop::DesktopNotifications backend(docs,
+                                                      [](const system::NotificationEvent&) {});
         system::Notifications notifications(clock, backend);
         benchmark::DoNotOptimize(notifications.pending().size());
     }

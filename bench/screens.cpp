@@ -128,12 +128,12 @@ class App {
 
     /// Shows another screen, so that the next `open` builds `key` afresh.
     void stepAside(const std::string& key) {
-        app::openNamedScreen(key == "home" ? "about" : "home", engine::scene::Effect::none, 0, {},
-                             0);
+        app::openNamedScreen(host->engine(), key == "home" ? "about" : "home",
+                             engine::scene::Effect::none, 0, {}, 0);
         host->advance(100);
     }
     void open(const std::string& key, const engine::scene::Params& params) {
-        app::openNamedScreen(key, engine::scene::Effect::none, 0, params, 0);
+        app::openNamedScreen(host->engine(), key, engine::scene::Effect::none, 0, params, 0);
         host->step();
     }
     bool shows(const std::string& key) { return host->engine().scenes.currentKey() == key; }
@@ -587,7 +587,8 @@ void frameLogic(benchmark::State& state, const FrameCase& c, const std::string& 
     int frames = 0;
     for (auto _ : state) {
         a.stepAside(c.key);
-        app::openNamedScreen(c.key, engine::scene::Effect::none, c.index, c.params, 0);
+        app::openNamedScreen(a.host->engine(), c.key, engine::scene::Effect::none, c.index,
+                             c.params, 0);
         a.host->step();
         Motion m(*a.host);
         c.run(m);

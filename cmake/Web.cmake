@@ -68,12 +68,12 @@ if(NOT EXISTS ${_jsonIncludes}/nlohmann)
   file(CREATE_LINK /usr/include/nlohmann ${_jsonIncludes}/nlohmann SYMBOLIC)
 endif()
 
-# The engine without the desktop host and the libraries the desktop opens on first use
-# (libcurl, libxml2): the browser build links libxml2 in and talks HTTP through fetch. The
+# The engine without the desktop host, the modules' desktop back ends and the libraries the
+# desktop opens on first use (libcurl, libxml2): the browser build links libxml2 in and talks HTTP through fetch. The
 # physics solver is linked in as well, and the headless driver's script code serves the page's.
 file(GLOB_RECURSE ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/*.cpp)
 list(FILTER ENGINE_SOURCES EXCLUDE REGEX
-  "/src/engine/host/desktop/|/src/engine/net/Curl[A-Za-z]*\\.cpp$|/src/engine/native/XmlLibrary\\.cpp$")
+  "/src/engine/[a-z]+/desktop/|/src/engine/net/Curl[A-Za-z]*\\.cpp$|/src/engine/native/XmlLibrary\\.cpp$")
 add_library(brivolen_engine STATIC ${ENGINE_SOURCES})
 target_include_directories(brivolen_engine PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(brivolen_engine SYSTEM PUBLIC ${_webIncludes} ${_jsonIncludes})

@@ -8,7 +8,8 @@ include breaks the layer rule between modules:
   - engine/core includes no other module;
   - only the hosts include engine/host, and the app reaches it only from its start-up
     (app/main.cpp and app/App.*), so a screen never knows its host;
-  - the headless host, which tests and the driver run, never includes the desktop host.
+  - the headless host, which tests and the driver run, never includes the desktop host nor a
+    module's desktop back end (engine/system/desktop, engine/net/desktop, engine/audio/sdl).
 Prints every fault and exits 1, or prints the module count and exits 0.
 """
 import pathlib
@@ -17,6 +18,8 @@ import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent / "src"
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# A module's back end for a real desktop, beside its null one (audio's is named after SDL).
+desktopBackEnd = re.compile(r"^engine/([a-z]+/desktop|audio/sdl)/")
 
 
 def module(path: str) -> str:
@@ -60,6 +63,8 @@ for rel, incs in files.items():
             faults.append(f"only the hosts and start-up know a host: {rel} -> {inc}")
         if src == "engine/host/headless" and dst == "engine/host/desktop":
             faults.append(f"the headless host includes the desktop host: {rel} -> {inc}")
+        if src == "engine/host/headless" and desktopBackEnd.match(inc):
+            faults.append(f"the headless host includes a desktop back end: {rel} -> {inc}")
 
 # Cycles between components: a depth-first search that reports each back edge's loop.
 state = {}

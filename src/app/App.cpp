@@ -38,7 +38,8 @@ std::string reminderSound(const std::string& name) {
 
 // Reminders that fell due while the app was closed and that nothing showed then (the desktop has
 // no system to show them) are told of in one alert at start-up rather than lost without a word.
-void tellMissedReminders(const std::vector<engine::system::PendingNotification>& missed) {
+void tellMissedReminders(engine::Engine& engine,
+                         const std::vector<engine::system::PendingNotification>& missed) {
     constexpr size_t named = 5;
     std::vector<std::string> names;
     for (const auto& m : missed)
@@ -47,14 +48,14 @@ void tellMissedReminders(const std::vector<engine::system::PendingNotification>&
     std::string message;
     for (size_t i = 0; i < names.size() && i < named; ++i) message += (i ? "\n" : "") + names[i];
     if (names.size() > named) message += "\nand " + std::to_string(names.size() - named) + " more";
-    utilities::showAlert("Reminder", message, "OK");
+    utilities::showAlert(engine, "Reminder", message, "OK");
 }
 
 }  // namespace
 
-void onLocalNotification(const engine::system::NotificationEvent& event) {
+void onLocalNotification(engine::Engine& engine, const engine::system::NotificationEvent& event) {
     if (event.type != "local") return;
-    auto& e = engine::Engine::current();
+    auto& e = engine;
     e.system.setBadge(0);
     if (event.applicationState != "active" || !event.alert) return;
     if (event.sound && e.audio) {
@@ -66,7 +67,7 @@ void onLocalNotification(const engine::system::NotificationEvent& event) {
             e.audio->play(lastReminderSound(), {.channel = channels::reminderSound});
         }
     }
-    utilities::showAlert("Reminder", *event.alert, "OK");
+    utilities::showAlert(engine, "Reminder", *event.alert, "OK");
 }
 
 void start(engine::Engine& engine, const engine::host::Settings& given) {
@@ -92,11 +93,11 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     engine.system.documentsLost = [&engine] {
         const std::string& key = engine.scenes.currentKey();
         if (key == "wellbeing")
-            utilities::showAlert("Not Saved", "Your mood could not be saved. Please try again.",
-                                 "OK");
+            utilities::showAlert(engine, "Not Saved",
+                                 "Your mood could not be saved. Please try again.", "OK");
         else if (key == "calendar" || key == "calendaripad")
-            utilities::showAlert("Not Saved", "Your reminder could not be saved. Please try again.",
-                                 "OK");
+            utilities::showAlert(engine, "Not Saved",
+                                 "Your reminder could not be saved. Please try again.", "OK");
         else
             engine::core::log("stores: what was written could not be kept");
     };
@@ -104,12 +105,16 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     consistency::registerChecks(engine);
     engine.scenes.gotoScene((platform == "simulator" ? scenes::homeKey : scenes::splashKey).str());
 
-    if (engine.notifications) engine.notifications->setListener(onLocalNotification);
+    if (engine.notifications)
+        engine.notifications->setListener(
+            [&engine](const engine::system::NotificationEvent& event) {
+                onLocalNotification(engine, event);
+            });
     engine.system.setBadge(0);
     if (engine.notifications) {
         if (const auto& launch = engine.notifications->launchNotification())
-            onLocalNotification(*launch);
-        tellMissedReminders(engine.notifications->missedWhileClosed());
+            onLocalNotification(engine, *launch);
+        tellMissedReminders(engine, engine.notifications->missedWhileClosed());
     }
 }
 

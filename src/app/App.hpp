@@ -13,6 +13,6 @@ void start(engine::Engine& engine, const engine::host::Settings& settings);
 
 /// Answers an arriving local notification: resets the badge and, while the app is in front,
 /// plays its sound on channel 10 and shows the "Reminder" alert with its text.
-void onLocalNotification(const engine::system::NotificationEvent& event);
+void onLocalNotification(engine::Engine& engine, const engine::system::NotificationEvent& event);
 
 }  // namespace app

@@ -13,9 +13,9 @@ int main() {
 #include "app/diaryCommand.hpp"
 #include "engine/Engine.hpp"
 #include "engine/host/desktop/DesktopHost.hpp"
-#include "engine/host/desktop/DesktopNotifications.hpp"
 #include "engine/host/headless/Driver.hpp"
 #include "engine/system/Notifications.hpp"
+#include "engine/system/desktop/DesktopNotifications.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace {
 // the documents folder, and the schedule of notifications the window reads at its next start.
 std::shared_ptr<engine::Engine> commandPlatform(const std::string& docs) {
     struct Platform {
-        engine::host::desktop::WallClock clock;
+        engine::system::desktop::WallClock clock;
         std::unique_ptr<engine::Engine> engine;
     };
     auto p = std::make_shared<Platform>();
@@ -31,7 +31,7 @@ std::shared_ptr<engine::Engine> commandPlatform(const std::string& docs) {
     profile.documentsDir = docs;
     p->engine = std::make_unique<engine::Engine>(p->clock, profile);
     auto& e = *p->engine;
-    e.notificationBackend = std::make_unique<engine::host::desktop::DesktopNotifications>(docs);
+    e.notificationBackend = std::make_unique<engine::system::desktop::DesktopNotifications>(docs);
     e.notifications =
         std::make_unique<engine::system::Notifications>(p->clock, *e.notificationBackend);
     return {p, p->engine.get()};

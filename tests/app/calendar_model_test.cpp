@@ -9,11 +9,12 @@ using namespace app::calendar;
 
 namespace {
 
+// Entries as the diary reads them from stored texts.
 Entry mood(const char* y, const char* m, const char* d, const char* value,
            const char* t1 = "I am looking forward to...",
            const char* t2 = "Today I have achieved...",
            const char* t3 = "Today I am grateful for...") {
-    Entry e;
+    app::stores::CalendarRow e;
     e.year = y;
     e.month = m;
     e.day = d;
@@ -24,12 +25,12 @@ Entry mood(const char* y, const char* m, const char* d, const char* value,
     e.text2 = t2;
     e.text3 = t3;
     e.repeatId = "1";
-    return e;
+    return app::stores::diaryEntry(e);
 }
 
 Entry reminder(const char* y, const char* m, const char* d, const char* time, const char* text,
                const char* group) {
-    Entry e;
+    app::stores::CalendarRow e;
     e.year = y;
     e.month = m;
     e.day = d;
@@ -40,7 +41,7 @@ Entry reminder(const char* y, const char* m, const char* d, const char* time, co
     e.sound = "1";
     e.curRepeat = "1";
     e.repeatId = group;
-    return e;
+    return app::stores::diaryEntry(e);
 }
 
 }  // namespace

@@ -198,10 +198,10 @@ void expectReadable(AppRun& run, const std::string& screen, const std::string& d
 void open(AppRun& run, const std::string& key, int index) {
     // Going to the shown screen does nothing: step aside first.
     if (run.current() == key)
-        app::openNamedScreen(key == "home" ? "about" : "home", engine::scene::Effect::none, 0, {},
-                             0);
+        app::openNamedScreen(run.engine(), key == "home" ? "about" : "home",
+                             engine::scene::Effect::none, 0, {}, 0);
     run.host->advance(100);
-    app::openNamedScreen(key, engine::scene::Effect::none, index, {}, 0);
+    app::openNamedScreen(run.engine(), key, engine::scene::Effect::none, index, {}, 0);
     run.host->advance(3000);
 }
 

@@ -61,7 +61,7 @@ void say(int fd, const std::string& line) {
         std::string text = "r" + std::to_string(round) + "." + std::to_string(k);
         int kind = static_cast<int>(rng() % 3);
         if (kind == 0) {
-            app::openNamedScreen("home", engine::scene::Effect::none, 0, {}, 0);
+            app::openNamedScreen(run.engine(), "home", engine::scene::Effect::none, 0, {}, 0);
             run.host->advance(50);
             run.open();
             run.answer(1, text.c_str());
@@ -84,7 +84,7 @@ void say(int fd, const std::string& line) {
             if (!groups.empty()) edited = groups[rng() % groups.size()];
         }
         say(fd, edited ? "try edit " + std::to_string(*edited) + " " + text : "try new " + text);
-        auto result = cal::saveReminder(draft, edited);
+        auto result = cal::saveReminder(run.engine(), draft, edited);
         if (result.outcome == cal::SaveOutcome::saved)
             say(fd, (edited ? "ok edit " + std::to_string(*edited) + " " : "ok new ") +
                         std::to_string(result.group) + " " + text);

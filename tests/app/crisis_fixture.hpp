@@ -18,7 +18,7 @@ using shelltest::AppRun;
 
 /// Opens `key` with `index` and no transition, and lets it settle.
 inline void open(AppRun& run, const std::string& key, int index) {
-    app::openNamedScreen(key, engine::scene::Effect::none, index, {}, 0);
+    app::openNamedScreen(run.engine(), key, engine::scene::Effect::none, index, {}, 0);
     run.host->advance(50);
 }
 

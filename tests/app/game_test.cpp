@@ -36,7 +36,7 @@ struct GameRun : AppRun {
     }
 
     void open(const std::string& key) {
-        app::openNamedScreen(key, engine::scene::Effect::none, 0, {}, 0);
+        app::openNamedScreen(engine(), key, engine::scene::Effect::none, 0, {}, 0);
         host->step();
     }
     engine::display::Object* object(const std::string& id) {
@@ -382,7 +382,7 @@ TEST(Game, LeavingWithATipOrAResumeWaitingLeavesNothingBehind) {
         run.host->step();
         ASSERT_EQ(run.engine().alerts.standing().size(), 1u);
         if (answered) run.engine().alerts.press("OK");
-        app::openNamedScreen("gameMenu", engine::scene::Effect::slideRight, 0);
+        app::openNamedScreen(run.engine(), "gameMenu", engine::scene::Effect::slideRight, 0);
         run.host->advance(2000);
         EXPECT_EQ(run.current(), "gameMenu");
         EXPECT_TRUE(run.engine().alerts.standing().empty());

@@ -18,7 +18,7 @@ namespace {
 
 std::vector<stores::MoodDay> days(std::initializer_list<std::tuple<int, int, int, int>> list) {
     std::vector<stores::MoodDay> out;
-    for (auto [y, m, d, mood] : list) out.push_back({y, m, d, std::to_string(mood)});
+    for (auto [y, m, d, mood] : list) out.push_back({y, m, d, mood});
     return out;
 }
 
@@ -73,9 +73,9 @@ TEST(MoodTrendsModel, FourWeeksShowGapsAsGaps) {
 
 TEST(MoodTrendsModel, MonthSharesAndBarsOfTwelveMonths) {
     std::vector<stores::MoodDay> list;
-    for (int d = 1; d <= 10; ++d) list.push_back({2026, 1, d, "3"});
-    for (int d = 11; d <= 15; ++d) list.push_back({2026, 1, d, "2"});
-    list.push_back({2025, 3, 31, "1"});  // a month before the range
+    for (int d = 1; d <= 10; ++d) list.push_back({2026, 1, d, 3});
+    for (int d = 11; d <= 15; ++d) list.push_back({2026, 1, d, 2});
+    list.push_back({2025, 3, 31, 1});  // a month before the range
     auto t = mt::build(Range::twelveMonths, {2026, 3, 14}, list);
     ASSERT_EQ(t.bars.size(), 12u);
     EXPECT_EQ(t.bars.front().month, (mt::YearMonth{2025, 4}));

@@ -153,6 +153,7 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
         SCOPED_TRACE(c.name);
         CalendarRun run(2025, 1, 2, 12, 0);
         auto result = cal::saveReminder(
+            run.engine(),
             {.day = c.first, .hour = 7, .minute = 45, .text = "Stretch", .repeat = c.repeat},
             std::nullopt);
         EXPECT_EQ(result.outcome, cal::SaveOutcome::saved);
@@ -191,7 +192,7 @@ TEST(ReminderSave, GroupNumbers) {
         CalendarRun run(2025, 3, 14, 10, 0);
         for (int g : c.groups) stores::insertReminders({occurrence(2025, 3, 1, "09:00", "Old", g)});
         for (int i = 0; i < c.moods; ++i) stores::insertMoodEntry(2025, 3, 1 + i, 3, "a", "b", "c");
-        auto result = cal::saveReminder({.day = {2025, 3, 20}}, std::nullopt);
+        auto result = cal::saveReminder(run.engine(), {.day = {2025, 3, 20}}, std::nullopt);
         EXPECT_EQ(result.group, c.expected);
         EXPECT_EQ(reminders().back().repeatId, std::to_string(c.expected));
     }
@@ -298,7 +299,8 @@ TEST(ReminderSave, TheEditorKeepsItsDayWhenTheToggleClearsTheSelection) {
 TEST(ReminderSave, DailyAtHalfPastSixStaysThereWhenTheClocksGoForward) {
     ZoneScope zone("Europe/London");
     CalendarRun run(2025, 3, 28, 12, 0);
-    cal::saveReminder({.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = 2}, std::nullopt);
+    cal::saveReminder(run.engine(), {.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = 2},
+                      std::nullopt);
     auto s = run.scheduledOnly();
     ASSERT_EQ(s.size(), 30u);
     EXPECT_EQ(s[0].seconds, 18 * 3600 + 30 * 60);
@@ -383,8 +385,8 @@ TEST(ReminderSave, WithoutACompleteReadOfTheDiaryNothingIsWrittenAndNoScheduleIs
     sqlite3_close(db);
 
     // A save would have to guess its group number: it writes nothing and schedules nothing.
-    auto result =
-        cal::saveReminder({.day = {2025, 3, 21}, .hour = 9, .text = "Walk"}, std::nullopt);
+    auto result = cal::saveReminder(run.engine(), {.day = {2025, 3, 21}, .hour = 9, .text = "Walk"},
+                                    std::nullopt);
     EXPECT_EQ(result.outcome, cal::SaveOutcome::notSaved);
     EXPECT_TRUE(run.events.empty());
 
@@ -394,7 +396,7 @@ TEST(ReminderSave, WithoutACompleteReadOfTheDiaryNothingIsWrittenAndNoScheduleIs
     notifications->schedule(3600,
                             {.alert = "Dentist", .badge = 1, .sound = "1dbday.caf", .custom = {}});
     run.events.clear();
-    EXPECT_TRUE(cal::deleteReminder(2));
+    EXPECT_TRUE(cal::deleteReminder(run.engine(), 2));
     EXPECT_TRUE(run.events.empty());
     EXPECT_EQ(notifications->pending().size(), 1u);
 }

@@ -392,7 +392,7 @@ TEST(SideMenu, AScreenLeftWhileItsMenuIsOpenTakesTheMenuAlong) {
     ASSERT_TRUE(run.tapImage("images/menu.png"));
     run.host->advance(400);
     ASSERT_NE(app::utilities::menuGroup(), nullptr);
-    app::openNamedScreen("about", engine::scene::Effect::none, 0, {}, 0);
+    app::openNamedScreen(run.engine(), "about", engine::scene::Effect::none, 0, {}, 0);
     run.host->advance(1000);
     ASSERT_EQ(run.current(), "about");
     EXPECT_EQ(app::utilities::menuGroup(), nullptr);
@@ -412,7 +412,7 @@ TEST(SideMenu, NativesHideWhileOpenAndStayHiddenWhenLeaving) {
     };
     auto shown = [&] { return std::vector<bool>{fields[0]->isVisible(), fields[1]->isVisible()}; };
     auto& view = run.engine().scenes.current()->view();
-    app::utilities::showMenu(view, natives());
+    app::utilities::showMenu(run.engine(), view, natives());
     run.host->advance(400);
     EXPECT_EQ(shown(), (std::vector<bool>{false, false}));
     // One goes while the menu is open; closing shows the other and leaves the gone one alone.
@@ -422,7 +422,7 @@ TEST(SideMenu, NativesHideWhileOpenAndStayHiddenWhenLeaving) {
     EXPECT_TRUE(fields[0]->isVisible());
     EXPECT_TRUE(fields[1]->isRemoved());
 
-    app::utilities::showMenu(view, natives());
+    app::utilities::showMenu(run.engine(), view, natives());
     run.host->advance(400);
     run.engine().scenes.registerScene("gameMenu",
                                       [] { return std::make_unique<HelpMenuStandIn>(); });
@@ -507,7 +507,7 @@ TEST(Notifications, InactiveOrSilentOnlyResetTheBadge) {
     other.type = "remote";
     other.alert = "x";
     e.system.setBadge(2);
-    app::onLocalNotification(other);
+    app::onLocalNotification(e, other);
     EXPECT_EQ(e.system.badge(), 2);
     EXPECT_TRUE(e.alerts.standing().empty());
 }

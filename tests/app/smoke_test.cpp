@@ -63,7 +63,8 @@ TEST(Smoke, EveryScreenOpensRunsAndLeavesNothingBehindOnEveryProfile) {
             const std::string key = screen.key.str();
             if (key == "home") continue;
             SCOPED_TRACE(key);
-            app::openNamedScreen(key, engine::scene::Effect::none, indexFor(key), {}, 0);
+            app::openNamedScreen(run.engine(), key, engine::scene::Effect::none, indexFor(key), {},
+                                 0);
             run.host->advance(3000);
             EXPECT_FALSE(run.host->dump().empty());
             // Back where the screen has one (an overlay such as the tour may hold it still),
@@ -74,7 +75,7 @@ TEST(Smoke, EveryScreenOpensRunsAndLeavesNothingBehindOnEveryProfile) {
             }
             while (!run.engine().alerts.standing().empty()) run.engine().alerts.pressIndex(1);
             if (run.current() != "home") {
-                app::openNamedScreen("home", engine::scene::Effect::none, 0, {}, 0);
+                app::openNamedScreen(run.engine(), "home", engine::scene::Effect::none, 0, {}, 0);
                 run.host->advance(2500);
             }
             ASSERT_EQ(run.current(), "home");

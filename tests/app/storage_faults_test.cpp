@@ -255,8 +255,8 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
     shelltest::TempDir docs;
     wellbeingtest::MoodRun run(docs.path);
     run.host->advance(100);
-    ASSERT_EQ(app::calendar::saveReminder({.day = {2026, 3, 20}, .text = "Walk", .repeat = 2},
-                                          std::nullopt)
+    ASSERT_EQ(app::calendar::saveReminder(
+                  run.engine(), {.day = {2026, 3, 20}, .text = "Walk", .repeat = 2}, std::nullopt)
                   .outcome,
               app::calendar::SaveOutcome::saved);
     auto diary = [&] {
@@ -269,13 +269,16 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
     run.answer(1, "A day to remember");
     EXPECT_EQ(run.save(), "Not Saved");
     using app::calendar::SaveOutcome;
-    EXPECT_EQ(
-        app::calendar::saveReminder({.day = {2026, 3, 21}, .text = "New"}, std::nullopt).outcome,
-        SaveOutcome::notSaved);
+    EXPECT_EQ(app::calendar::saveReminder(run.engine(), {.day = {2026, 3, 21}, .text = "New"},
+                                          std::nullopt)
+                  .outcome,
+              SaveOutcome::notSaved);
     auto group = stores::toWholeNumber(stores::readCalendar()->front().repeatId);
     ASSERT_TRUE(group);
-    EXPECT_EQ(app::calendar::saveReminder({.day = {2026, 3, 22}, .text = "Edited"}, group).outcome,
-              SaveOutcome::notSaved);
+    EXPECT_EQ(
+        app::calendar::saveReminder(run.engine(), {.day = {2026, 3, 22}, .text = "Edited"}, group)
+            .outcome,
+        SaveOutcome::notSaved);
     Disk::full = false;
 
     EXPECT_EQ(diary(), before);
@@ -324,18 +327,19 @@ TEST(StorageFaults, AReadOnlyDatabaseRefusesSavesAndStaysUnchanged) {
                 run.answer(1, "A day to remember");
                 std::string title = run.save();
                 EXPECT_EQ(title == "Not Saved", diary) << title;
-                auto made = app::calendar::saveReminder({.day = {2026, 3, 21}, .text = "New"},
-                                                        std::nullopt);
+                auto made = app::calendar::saveReminder(
+                    run.engine(), {.day = {2026, 3, 21}, .text = "New"}, std::nullopt);
                 EXPECT_EQ(made.outcome, diary ? SaveOutcome::notSaved : SaveOutcome::saved);
-                EXPECT_EQ(app::calendar::saveReminder({.day = {2026, 3, 22}, .text = "Edited"}, 3)
+                EXPECT_EQ(app::calendar::saveReminder(run.engine(),
+                                                      {.day = {2026, 3, 22}, .text = "Edited"}, 3)
                                   .outcome == SaveOutcome::notSaved,
                           diary);
-                EXPECT_EQ(app::calendar::deleteReminder(3), !diary);
+                EXPECT_EQ(app::calendar::deleteReminder(run.engine(), 3), !diary);
                 // What went in elsewhere goes again, so the next run schedules nothing.
                 if (!diary) {
                     auto group = stores::nextStoredReminderGroup(std::nullopt);
                     ASSERT_TRUE(group.ok());
-                    for (int g = 1; g < *group; ++g) app::calendar::deleteReminder(g);
+                    for (int g = 1; g < *group; ++g) app::calendar::deleteReminder(run.engine(), g);
                 }
                 EXPECT_EQ(stores::setVolume(0.5), !settings);
                 EXPECT_EQ(stores::setTutorialShown(), !settings);

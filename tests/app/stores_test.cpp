@@ -125,7 +125,7 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
     EXPECT_EQ(rows[0].curRepeat, "2");
     EXPECT_EQ(rows[0].text2, "");
     // Reminder times are not numbers, so only the mood entry is today's.
-    auto today = stores::findMoodEntry(stores::readCalendarMonth(3).valueOr({}), 2026, 14);
+    auto today = stores::findMoodEntry(stores::readCalendarMonthOf(2026, 3).valueOr({}), 2026, 14);
     ASSERT_TRUE(today);
     EXPECT_EQ(today->id, 3);
     EXPECT_TRUE(stores::deleteReminderGroup(1));
@@ -196,16 +196,74 @@ TEST(Stores, GroupsStoredAsNumbersAreReadAsTheirTextAndNeverShared) {
 }
 
 TEST(Stores, FindMoodEntryTakesTheLastMatchAsNumbers) {
-    std::vector<stores::CalendarRow> rows{
-        {.id = 1, .year = "2026", .day = "4", .time = "0", .type = "mood"},
-        {.id = 2, .year = "2026", .day = "04", .time = "0.0", .type = "mood"},
-        {.id = 3, .year = "2025", .day = "4", .time = "0", .type = "mood"},
-        {.id = 4, .year = "2026", .day = "4", .time = "00:00", .type = "reminder"},
-    };
+    std::vector<stores::DiaryEntry> rows;
+    for (const stores::CalendarRow& r : std::vector<stores::CalendarRow>{
+             {.id = 1, .year = "2026", .day = "4", .time = "0", .type = "mood"},
+             {.id = 2, .year = "2026", .day = "04", .time = "0.0", .type = "mood"},
+             {.id = 3, .year = "2025", .day = "4", .time = "0", .type = "mood"},
+             {.id = 4, .year = "2026", .day = "4", .time = "00:00", .type = "reminder"},
+         })
+        rows.push_back(stores::diaryEntry(r));
     auto found = stores::findMoodEntry(rows, 2026, 4);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id, 2);
     EXPECT_FALSE(stores::findMoodEntry(rows, 2026, 5));
+}
+
+TEST(Stores, ReadEntriesTakeNumbersAsEveryReaderDidAndKeepRowsThatDoNot) {
+    // Each stored text of a number column, and what the read entry holds for it.
+    const std::pair<const char*, int> numbers[] = {
+        {"7", 7},
+        {"07", 7},
+        {" 7", 7},
+        {"7.0", 7},
+        {"7\t", 7},
+        {"-3", -3},
+        {"", stores::notWhole},
+        {"7.5", stores::notWhole},
+        {"seven", stores::notWhole},
+        {"06:30", stores::notWhole},
+        {"2e9", stores::notWhole},
+    };
+    for (const auto& [text, value] : numbers) {
+        auto mood = stores::diaryEntry({.year = text,
+                                        .month = text,
+                                        .day = text,
+                                        .time = "0",
+                                        .type = "mood",
+                                        .mood = text,
+                                        .text1 = "a"});
+        ASSERT_TRUE(mood.isMood());
+        EXPECT_EQ(mood.year(), value) << text;
+        EXPECT_EQ(mood.month(), value) << text;
+        EXPECT_EQ(mood.day(), value) << text;
+        EXPECT_EQ(mood.mood().mood, value) << text;
+        EXPECT_EQ(mood.mood().lookingForward, "a");
+        auto reminder = stores::diaryEntry({.year = text,
+                                            .time = "07:45",
+                                            .type = "reminder",
+                                            .text1 = "Pills",
+                                            .sound = text,
+                                            .curRepeat = text,
+                                            .repeatId = text,
+                                            .notificationId = text});
+        ASSERT_FALSE(reminder.isMood());
+        const auto& r = reminder.reminder();
+        EXPECT_EQ(r.year, value) << text;
+        EXPECT_EQ(r.time, "07:45");
+        EXPECT_EQ(r.text, "Pills");
+        EXPECT_EQ(r.sound, value) << text;
+        EXPECT_EQ(r.curRepeat, value) << text;
+        EXPECT_EQ(r.repeatId, value) << text;
+        EXPECT_EQ(r.notificationId, value) << text;
+        EXPECT_FALSE(reminder.untimed);
+    }
+    // Any type but "mood" is a reminder; a time is untimed only where it reads as 0.
+    EXPECT_FALSE(stores::diaryEntry({.type = "Mood"}).isMood());
+    for (const char* time : {"0", "0.0", " 0", "-0"})
+        EXPECT_TRUE(stores::diaryEntry({.time = time, .type = "mood"}).untimed) << time;
+    for (const char* time : {"", "00:00", "1"})
+        EXPECT_FALSE(stores::diaryEntry({.time = time, .type = "mood"}).untimed) << time;
 }
 
 TEST(Stores, NumberTextsAndFailuresAreLogged) {
@@ -274,7 +332,8 @@ void write(const fs::path& file, const std::string& sql) {
     sqlite3_close(db);
 }
 
-std::vector<std::int64_t> ids(const std::vector<stores::CalendarRow>& rows) {
+template <class Row>
+std::vector<std::int64_t> ids(const std::vector<Row>& rows) {
     std::vector<std::int64_t> out;
     for (const auto& r : rows) out.push_back(r.id);
     return out;

@@ -85,7 +85,7 @@ TEST(Utilities, ShuffleKeepsTheElementsAndComplainsWithoutAList) {
     const std::vector<std::vector<int>> cases{{}, {7}, {1, 2, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}};
     for (const auto& original : cases) {
         auto list = original;
-        EXPECT_TRUE(u::shuffle(list));
+        EXPECT_TRUE(u::shuffle(run.engine().system, list));
         auto a = list, b = original;
         std::sort(a.begin(), a.end());
         EXPECT_EQ(a, b);
@@ -94,12 +94,12 @@ TEST(Utilities, ShuffleKeepsTheElementsAndComplainsWithoutAList) {
     std::set<std::vector<int>> seen;
     for (int i = 0; i < 200; ++i) {
         std::vector<int> l{1, 2, 3};
-        u::shuffle(l);
+        u::shuffle(run.engine().system, l);
         seen.insert(l);
     }
     EXPECT_EQ(seen.size(), 6u);
     run.log.clear();
-    EXPECT_FALSE(u::shuffle(static_cast<std::vector<int>*>(nullptr)));
+    EXPECT_FALSE(u::shuffle(run.engine().system, static_cast<std::vector<int>*>(nullptr)));
     EXPECT_EQ(run.log, std::vector<std::string>{"table.shuffle() expected a table, got nil"});
 }
 

@@ -36,7 +36,7 @@ struct MoodRun : shelltest::AppRun {
 
     /// Opens the screen as home does (index 1), with no transition, and lets it settle.
     void open(engine::scene::Params extra = {}) {
-        app::openNamedScreen("wellbeing", engine::scene::Effect::none, 1, extra, 0);
+        app::openNamedScreen(engine(), "wellbeing", engine::scene::Effect::none, 1, extra, 0);
         host->advance(50);
     }
 

@@ -83,7 +83,7 @@ TEST(WellbeingStrip, ASwipeMovesAtMostOneStepFromTwentyUnits) {
         for (float s : c.swipes) run.swipe(s);
         EXPECT_EQ(run.strip(), c.offset);
         // Leave and come back: every visit starts on so-so again.
-        app::openNamedScreen("home", engine::scene::Effect::none, 0, {}, 0);
+        app::openNamedScreen(run.engine(), "home", engine::scene::Effect::none, 0, {}, 0);
         run.host->advance(50);
     }
 }
@@ -193,7 +193,7 @@ TEST(WellbeingSave, WritesTodaysEntryAndASecondSaveTheSameDayUpdatesIt) {
     // Another visit the same day still finds the entry, after a reminder of today was saved.
     stores::insertReminders(
         {{.year = 2026, .month = 3, .day = 14, .time = "18:30", .text = "Call Sam"}});
-    app::openNamedScreen("home", engine::scene::Effect::none, 0, {}, 0);
+    app::openNamedScreen(run.engine(), "home", engine::scene::Effect::none, 0, {}, 0);
     run.host->advance(50);
     run.open();
     EXPECT_EQ(run.save(), "Saved");

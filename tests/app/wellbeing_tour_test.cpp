@@ -75,7 +75,7 @@ TEST(WellbeingTour, OpensByItselfOnTheFirstVisitOnlyAndWritesTheFlag) {
         expectColor(background(run), 245, 252, 248);
 
         // The next visit in the same run opens without it.
-        app::openNamedScreen("home", engine::scene::Effect::none, 0, {}, 0);
+        app::openNamedScreen(run.engine(), "home", engine::scene::Effect::none, 0, {}, 0);
         run.host->advance(50);
         run.open();
         EXPECT_FALSE(tourOpen(run));

@@ -12,14 +12,14 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/core/PostQueue.hpp"
-#include "engine/host/desktop/DesktopReachability.hpp"
-#include "engine/host/headless/HeadlessReachability.hpp"
+#include "engine/net/desktop/DesktopReachability.hpp"
+#include "engine/net/null/NullReachability.hpp"
 #include "queue_wait.hpp"
 
 using namespace std::chrono_literals;
 using engine::core::PostQueue;
-using engine::host::desktop::DesktopReachability;
-using engine::host::headless::HeadlessReachability;
+using engine::net::desktop::DesktopReachability;
+using engine::net::null::NullReachability;
 
 namespace {
 
@@ -56,8 +56,8 @@ using enginetest::drainUntil;
 
 }  // namespace
 
-TEST(HeadlessReachability, TestDrivesEveryWatchUntilItIsCancelled) {
-    HeadlessReachability reachability;
+TEST(NullReachability, TestDrivesEveryWatchUntilItIsCancelled) {
+    NullReachability reachability;
     EXPECT_TRUE(reachability.canDetectChanges());
     std::vector<bool> first, second;
     auto a = reachability.watch("www.example.org", [&](bool r) { first.push_back(r); });

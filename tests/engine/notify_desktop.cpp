@@ -11,14 +11,14 @@
 
 #include "engine/core/Clock.hpp"
 #include "engine/core/Log.hpp"
-#include "engine/host/desktop/DesktopNotifications.hpp"
 #include "engine/system/Notifications.hpp"
+#include "engine/system/desktop/DesktopNotifications.hpp"
 
 namespace fs = std::filesystem;
-using engine::host::desktop::DesktopNotifications;
 using engine::system::NotificationContent;
 using engine::system::NotificationEvent;
 using engine::system::Notifications;
+using engine::system::desktop::DesktopNotifications;
 
 namespace {
 

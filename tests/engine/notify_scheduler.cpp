@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/Clock.hpp"
-#include "engine/host/headless/HeadlessNotifications.hpp"
 #include "engine/system/Notifications.hpp"
+#include "engine/system/null/NullNotifications.hpp"
 
 using engine::system::NotificationContent;
 using engine::system::NotificationEvent;
@@ -16,7 +16,7 @@ namespace {
 
 struct NotificationsTest : ::testing::Test {
     engine::core::VirtualClock clock;
-    engine::host::headless::HeadlessNotifications backend;
+    engine::system::null::NullNotifications backend;
     Notifications notifications{clock, backend};
     std::vector<NotificationEvent> arrived;
 

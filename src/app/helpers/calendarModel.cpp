@@ -41,11 +41,10 @@ DayIndex::DayIndex(const EntryList& entries) {
     byDate_.reserve(entries.size() / 4 + 16);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
-        auto y = stores::toWholeNumber(e.year), m = stores::toWholeNumber(e.month),
-             d = stores::toWholeNumber(e.day);
+        const int y = e.year(), m = e.month(), d = e.day();
         // A month or day out of range can never equal a shown day; keys stay unambiguous.
-        if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) continue;
-        byDate_[dateKey(*y, *m, *d)].push_back(static_cast<int>(i + 1));
+        if (y == stores::notWhole || m < 1 || m > 12 || d < 1 || d > 31) continue;
+        byDate_[dateKey(y, m, d)].push_back(static_cast<int>(i + 1));
     }
 }
 
@@ -60,9 +59,9 @@ std::string markImage(int mark) {
 }
 
 int moodMark(const Entry& entry) {
-    auto mood = stores::toNumber(entry.mood);
-    if (mood && *mood == 2) return 2;
-    if (mood && *mood == 1) return 3;
+    const int mood = entry.mood().mood;
+    if (mood == 2) return 2;
+    if (mood == 1) return 3;
     return 1;
 }
 
@@ -123,17 +122,21 @@ std::string selectedCaption(int day, int month) {
            monthNames[static_cast<size_t>((month - 1) % 12)];
 }
 
-std::string moodBody(const Entry& entry) {
+std::string moodBody(const stores::MoodEntry& entry) {
     std::string body;
     auto append = [&body](const std::string& answer, const char* prompt) {
         if (answer == prompt) return;
         if (!body.empty()) body += "\n\n";
         body += answer;
     };
-    append(entry.text1, "I am looking forward to...");
-    append(entry.text2, "Today I have achieved...");
-    append(entry.text3, "Today I am grateful for...");
+    append(entry.lookingForward, "I am looking forward to...");
+    append(entry.achieved, "Today I have achieved...");
+    append(entry.grateful, "Today I am grateful for...");
     return body;
+}
+
+std::string moodBody(const stores::CalendarRow& row) {
+    return moodBody(stores::moodEntryOf(row));
 }
 
 std::vector<DayBlock> dayBlocks(const std::vector<int>& positions, const EntryList& entries,
@@ -146,12 +149,12 @@ std::vector<DayBlock> dayBlocks(const std::vector<int>& positions, const EntryLi
         if (e.isMood()) {
             // A mood stores "0" as its time; the heading shows the time the view opened.
             b.heading = clockNow + " - ";
-            b.body = moodBody(e);
+            b.body = moodBody(e.mood());
             b.mark = moodMark(e);
         } else {
             b.isReminder = true;
-            b.heading = e.time + " - Reminder";
-            b.body = e.text1;
+            b.heading = e.reminder().time + " - Reminder";
+            b.body = e.reminder().text;
         }
         blocks.push_back(std::move(b));
     }

@@ -18,8 +18,8 @@
 
 namespace app::calendar {
 
-/// One diary row (mood entry or reminder occurrence), columns as stored text.
-using Entry = stores::CalendarRow;
+/// One diary row (mood entry or reminder occurrence), read into its typed entry.
+using Entry = stores::DiaryEntry;
 /// Every row in stored order; a day refers to its entries by 1-based positions in it.
 using EntryList = std::vector<Entry>;
 
@@ -54,7 +54,7 @@ class DayIndex {
   public:
     DayIndex() = default;
     explicit DayIndex(const EntryList& entries);
-    /// The positions of the entries whose year, month and day read as numbers equal `date`.
+    /// The positions of the entries whose year, month and day equal `date`.
     const std::vector<int>& positions(Date date) const;
 
   private:
@@ -114,7 +114,9 @@ struct DayBlock {
 std::vector<DayBlock> dayBlocks(const std::vector<int>& positions, const EntryList& entries,
                                 const std::string& clockNow);
 /// A mood entry's body: the answers that differ from their prompts, a blank line between them.
-std::string moodBody(const Entry& entry);
+std::string moodBody(const stores::MoodEntry& entry);
+/// As above, of a stored row's answers.
+std::string moodBody(const stores::CalendarRow& row);
 
 /// "00".."23" and "00".."59": the picker's labels.
 std::string twoDigits(int n);

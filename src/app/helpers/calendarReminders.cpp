@@ -24,17 +24,14 @@ engine::system::NotificationContent reminderContent(const std::string& text, int
 }
 
 std::optional<int> groupOf(const Entry& entry) {
-    return stores::toWholeNumber(entry.repeatId);
+    if (entry.isMood() || entry.reminder().repeatId == stores::notWhole) return std::nullopt;
+    return entry.reminder().repeatId;
 }
 
 namespace {
 
-engine::system::Notifications* notifications() {
-    return engine::Engine::exists() ? engine::Engine::current().notifications.get() : nullptr;
-}
-
-int wholeOr(const std::string& text, int fallback) {
-    return stores::toWholeNumber(text).value_or(fallback);
+engine::system::Notifications* notifications(engine::Engine& engine) {
+    return engine.notifications.get();
 }
 
 const char* const pastLine = "TIME WAS IN THE PAST SO WE ARE NOT REMAKING THE NOTIFICATION.";
@@ -48,39 +45,42 @@ struct StoredReminders {
     bool anyEarlier = false;
 };
 
-std::optional<StoredReminders> readStoredReminders(std::time_t now,
+std::optional<StoredReminders> readStoredReminders(engine::Engine& engine, std::time_t now,
                                                    std::optional<int> leftOutGroup) {
-    const auto date = engine::Engine::current().system.date(now);
+    const auto date = engine.system.date(now);
     auto from = stores::readRemindersFrom(date.year, date.month, date.day, leftOutGroup);
     auto earlier = stores::anyReminderBefore(date.year, date.month, date.day, leftOutGroup);
     if (!from || !earlier) return std::nullopt;
     return StoredReminders{*std::move(from), *earlier};
 }
 
-void rescheduleStored(const StoredReminders& stored, std::time_t now) {
+void rescheduleStored(engine::Engine& engine, const StoredReminders& stored, std::time_t now) {
     if (stored.anyEarlier) engine::core::log(pastLine);
-    reschedule(stored.fromToday, now);
+    reschedule(engine, stored.fromToday, now);
 }
 
 }  // namespace
 
-void reschedule(const EntryList& entries, std::time_t now) {
-    auto* n = notifications();
-    for (const Entry& e : entries) {
-        if (e.isMood()) continue;
+void reschedule(engine::Engine& engine, const EntryList& entries, std::time_t now) {
+    auto* n = notifications(engine);
+    for (const Entry& entry : entries) {
+        if (entry.isMood()) continue;
+        const stores::Reminder& e = entry.reminder();
         auto clock = entryClock(e.time).value_or(std::pair<int, int>{0, 0});
-        Date date{wholeOr(e.year, 1970), wholeOr(e.month, 1), wholeOr(e.day, 1)};
+        Date date{stores::wholeOr(e.year, 1970), stores::wholeOr(e.month, 1),
+                  stores::wholeOr(e.day, 1)};
         double seconds = secondsUntil(date, clock.first, clock.second, now);
         if (seconds > 0) {
-            if (n) n->schedule(seconds, reminderContent(e.text1, wholeOr(e.sound, 1)));
+            if (n) n->schedule(seconds, reminderContent(e.text, stores::wholeOr(e.sound, 1)));
         } else {
             engine::core::log(pastLine);
         }
     }
 }
 
-SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGroup) {
-    auto& system = engine::Engine::current().system;
+SaveResult saveReminder(engine::Engine& engine, const ReminderDraft& draft,
+                        std::optional<int> editedGroup) {
+    auto& system = engine.system;
     std::time_t now = system.time();
     if (!isLater(draft.day, draft.hour, draft.minute, system.date(now)))
         return {SaveOutcome::inPast};
@@ -94,7 +94,7 @@ SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGro
     const int group = *nextGroup;
     std::optional<StoredReminders> others;
     if (editedGroup) {
-        others = readStoredReminders(now, editedGroup);
+        others = readStoredReminders(engine, now, editedGroup);
         if (!others) return {SaveOutcome::notSaved};
     }
 
@@ -117,10 +117,10 @@ SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGro
                         .repeatId = group});
     if (!stores::saveReminderGroup(rows, editedGroup)) return {SaveOutcome::notSaved};
 
-    auto* n = notifications();
+    auto* n = notifications(engine);
     if (editedGroup) {
         if (n) n->cancelAll();
-        rescheduleStored(*others, now);
+        rescheduleStored(engine, *others, now);
     }
     if (n)
         for (const Date& d : dates)
@@ -129,19 +129,19 @@ SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGro
     return {SaveOutcome::saved, group};
 }
 
-bool deleteReminder(int group) {
+bool deleteReminder(engine::Engine& engine, int group) {
     engine::core::log("TRYING TO DELETE THIS ITEM.");
     if (!stores::deleteReminderGroup(group)) return false;
     // The other reminders' notifications are scheduled again from the stored rows; if those
     // cannot be read, the schedule is kept as it is rather than emptied.
-    const std::time_t now = engine::Engine::current().system.time();
-    auto stored = readStoredReminders(now, std::nullopt);
+    const std::time_t now = engine.system.time();
+    auto stored = readStoredReminders(engine, now, std::nullopt);
     if (!stored) {
         engine::core::log("calendar: the diary could not be read; notifications left as they were");
         return true;
     }
-    if (auto* n = notifications()) n->cancelAll();
-    rescheduleStored(*stored, now);
+    if (auto* n = notifications(engine)) n->cancelAll();
+    rescheduleStored(engine, *stored, now);
     return true;
 }
 

@@ -9,6 +9,10 @@
 #include "app/helpers/calendarModel.hpp"
 #include "engine/system/Notifications.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace app::calendar {
 
 /// What the editor saves: the day it was opened for, the picked time, name, sound and repeat.
@@ -29,7 +33,7 @@ engine::system::NotificationContent reminderContent(const std::string& text, int
 /// Schedules every reminder of `entries` whose time is later than `now`; each past one writes
 /// "TIME WAS IN THE PAST SO WE ARE NOT REMAKING THE NOTIFICATION." instead. Mood entries are
 /// skipped. Run after the notifications were cancelled.
-void reschedule(const EntryList& entries, std::time_t now);
+void reschedule(engine::Engine& engine, const EntryList& entries, std::time_t now);
 
 enum class SaveOutcome {
     saved,
@@ -46,12 +50,13 @@ struct SaveResult {
 /// re-scheduled before the new occurrences are. The group number and the re-scheduling come
 /// from the diary as stored at the moment of saving: the reminders of today on are gone
 /// through one by one, and those of earlier days, all past, write the past line once.
-SaveResult saveReminder(const ReminderDraft& draft, std::optional<int> editedGroup);
+SaveResult saveReminder(engine::Engine& engine, const ReminderDraft& draft,
+                        std::optional<int> editedGroup);
 
 /// Deletes a whole reminder group (mood entries stay), then cancels every notification and
 /// re-schedules the reminders left. Logs "TRYING TO DELETE THIS ITEM." first. False when the
 /// deletion failed: then the notifications are left as they were.
-bool deleteReminder(int group);
+bool deleteReminder(engine::Engine& engine, int group);
 
 /// The group number of a stored reminder row, when it has a numeric one.
 std::optional<int> groupOf(const Entry& entry);

@@ -31,11 +31,12 @@ ColorPair topicColors(int index) {
     return {c(t->sceneBackgroundColor), c(t->sceneForegroundColor)};
 }
 
-std::shared_ptr<display::Rect> newShield(display::Group* parent, float x, float y, float w, float h,
-                                         Color fill, std::function<void()> onReleased) {
+std::shared_ptr<display::Rect> newShield(Engine& engine, display::Group* parent, float x, float y,
+                                         float w, float h, Color fill,
+                                         std::function<void()> onReleased) {
     auto r = display::newRect(parent, x, y, w, h);
     r->fill = fill;
-    input::onRelease(Engine::current().input, *r, std::move(onReleased), {.pressedAlpha = 1});
+    input::onRelease(engine.input, *r, std::move(onReleased), {.pressedAlpha = 1});
     return r;
 }
 
@@ -130,7 +131,8 @@ void Frame::buildHeader() {
         menuButton_->y = middle;
         menuButton_->fill = fg;
         addButton(
-            menuButton_, [this] { utilities::showMenu(screen_.view(), natives); }, "menu");
+            menuButton_, [this] { utilities::showMenu(screen_.engine(), screen_.view(), natives); },
+            "menu");
     }
 }
 
@@ -180,7 +182,10 @@ void Frame::addButton(const display::ObjectPtr& object, std::function<void()> ac
 void Frame::addLink(const display::ObjectPtr& object, ScreenKey key, int sceneInfoIndex,
                     std::string id) {
     addButton(
-        object, [this, key, sceneInfoIndex] { openScreen(key, forwardEffect, sceneInfoIndex); },
+        object,
+        [this, key, sceneInfoIndex] {
+            openScreen(screen_.engine(), key, forwardEffect, sceneInfoIndex);
+        },
         std::move(id));
 }
 
@@ -189,14 +194,14 @@ void Frame::addNamedLink(const display::ObjectPtr& object, std::string name, int
     addButton(
         object,
         [this, name = std::move(name), sceneInfoIndex] {
-            openNamedScreen(name, forwardEffect, sceneInfoIndex);
+            openNamedScreen(screen_.engine(), name, forwardEffect, sceneInfoIndex);
         },
         std::move(id));
 }
 
 void Frame::back() {
     if (onBack && onBack()) return;
-    openScreen(def_.backTarget, scene::Effect::slideRight, def_.backIndex);
+    openScreen(screen_.engine(), def_.backTarget, scene::Effect::slideRight, def_.backIndex);
 }
 
 }  // namespace app

@@ -51,7 +51,8 @@ ColorPair topicColors(int index);
 
 /// A rectangle that draws and takes every touch on it, so nothing beneath acts (a panel, an
 /// editor's cover); `onReleased` runs on a release on it.
-std::shared_ptr<engine::display::Rect> newShield(engine::display::Group* parent, float x, float y,
+std::shared_ptr<engine::display::Rect> newShield(engine::Engine& engine,
+                                                 engine::display::Group* parent, float x, float y,
                                                  float w, float h, Color fill,
                                                  std::function<void()> onReleased = {});
 

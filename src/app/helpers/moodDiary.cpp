@@ -54,25 +54,21 @@ std::string previewText(const std::string& full, float fitWidth,
     return engine::display::shortenToWidth(line, fitWidth, measure);
 }
 
-MonthLook lookAtMonth(const std::vector<stores::CalendarRow>& monthRows, int year, int day) {
+MonthLook lookAtMonth(const std::vector<stores::DiaryEntry>& monthEntries, int year, int day) {
     MonthLook look;
-    if (auto today = stores::findMoodEntry(monthRows, year, day)) look.todayId = today->id;
-    for (const auto& row : monthRows) {
-        auto y = stores::toNumber(row.year);
-        if (!row.isMood() || !y || *y != year) continue;
-        look.window.push_back(row.mood);
+    if (auto today = stores::findMoodEntry(monthEntries, year, day)) look.todayId = today->id;
+    for (const auto& e : monthEntries) {
+        if (!e.isMood() || e.year() != year) continue;
+        look.window.push_back(e.mood().mood);
         if (look.window.size() > 5) look.window.erase(look.window.begin());
     }
     return look;
 }
 
-Nudge nudgeFor(const std::vector<std::string>& window) {
+Nudge nudgeFor(const std::vector<int>& window) {
     if (window.size() != 5) return Nudge::saved;
     auto all = [&](int mood) {
-        return std::all_of(window.begin(), window.end(), [mood](const std::string& m) {
-            auto n = stores::toNumber(m);
-            return n && *n == mood;
-        });
+        return std::all_of(window.begin(), window.end(), [mood](int m) { return m == mood; });
     };
     if (all(soso)) return Nudge::somethingsUp;
     if (all(sad)) return Nudge::feelingLow;

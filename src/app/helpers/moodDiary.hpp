@@ -51,16 +51,17 @@ std::string previewText(const std::string& full, float fitWidth,
 struct MonthLook {
     /// Today's entry (year and day equal, time numerically 0; the last such row), if any.
     std::optional<std::int64_t> todayId;
-    /// The moods of the five latest mood entries of this year, oldest first, as stored.
-    std::vector<std::string> window;
+    /// The moods of the five latest mood entries of this year, oldest first (`notWhole` where
+    /// the stored mood is no whole number).
+    std::vector<int> window;
 };
-/// Reads a month's rows (in stored order) for today's `year` and `day`.
-MonthLook lookAtMonth(const std::vector<stores::CalendarRow>& monthRows, int year, int day);
+/// Reads a month's entries (in stored order) for today's `year` and `day`.
+MonthLook lookAtMonth(const std::vector<stores::DiaryEntry>& monthEntries, int year, int day);
 
 /// The alert that follows a save that went in.
 enum class Nudge { saved, somethingsUp, feelingLow };
 /// Five so-so moods nudge, five sad ones suggest the GP; anything else is plainly saved.
-Nudge nudgeFor(const std::vector<std::string>& window);
+Nudge nudgeFor(const std::vector<int>& window);
 
 /// The four pages of the how-to tour and how a swipe turns them.
 inline constexpr int tourPages = 4;

@@ -28,11 +28,12 @@ Date dateOfDay(int n) {
     return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
+int moodOf(int mood) {
+    return mood == 1 || mood == 2 ? mood : 3;
+}
+
 int moodOf(const std::string& stored) {
-    auto n = stores::toNumber(stored);
-    if (n && *n == 1) return 1;
-    if (n && *n == 2) return 2;
-    return 3;
+    return moodOf(stores::toWholeNumber(stored).value_or(stores::notWhole));
 }
 
 namespace {

@@ -26,6 +26,8 @@ Date dateOfDay(int dayNumber);
 /// The mood a stored value stands for, the way the calendar colours it: 1 sad, 2 so-so, and
 /// happy for 3 and anything else.
 int moodOf(const std::string& stored);
+/// As above, of a mood read as a whole number.
+int moodOf(int mood);
 
 /// The years whose entries a range needs, for the stores' read; empty means every year.
 std::vector<int> yearsFor(Range range, Date today);

@@ -15,9 +15,9 @@ std::string screenKey(const std::string& name) {
 
 namespace {
 
-bool openRegistered(const std::string& k, scene::Effect effect, int sceneInfoIndex,
+bool openRegistered(Engine& engine, const std::string& k, scene::Effect effect, int sceneInfoIndex,
                     scene::Params extra, double time) {
-    auto& scenes = Engine::current().scenes;
+    auto& scenes = engine.scenes;
     if (!scenes.isRegistered(k)) {
         core::log("navigation: the screen \"" + k + "\" is not in this build yet");
         return false;
@@ -34,15 +34,15 @@ ScreenKey calendarScreen() {
     return isTablet ? scenes::calendaripadKey : scenes::calendarKey;
 }
 
-bool openScreen(ScreenKey key, scene::Effect effect, int sceneInfoIndex, scene::Params extra,
-                double time) {
-    return openRegistered(key.str(), effect, sceneInfoIndex, std::move(extra), time);
+bool openScreen(Engine& engine, ScreenKey key, scene::Effect effect, int sceneInfoIndex,
+                scene::Params extra, double time) {
+    return openRegistered(engine, key.str(), effect, sceneInfoIndex, std::move(extra), time);
 }
 
-bool openNamedScreen(std::string_view name, scene::Effect effect, int sceneInfoIndex,
-                     scene::Params extra, double time) {
-    return openRegistered(screenKey(std::string(name)), effect, sceneInfoIndex, std::move(extra),
-                          time);
+bool openNamedScreen(Engine& engine, std::string_view name, scene::Effect effect,
+                     int sceneInfoIndex, scene::Params extra, double time) {
+    return openRegistered(engine, screenKey(std::string(name)), effect, sceneInfoIndex,
+                          std::move(extra), time);
 }
 
 }  // namespace app

@@ -25,15 +25,15 @@ std::optional<State>& module() {
     return state;
 }
 
-State& state() {
-    load();
+State& state(engine::Engine& engine) {
+    load(engine);
     return *module();
 }
 
 // Issues one GET and turns its end into the log line and the accepted flag.
-bool send(const std::string& url, const std::string& errorLine, Reply done) {
-    if (!state().canReachInternet) return false;
-    auto& engine = engine::Engine::current();
+bool send(engine::Engine& engine, const std::string& url, const std::string& errorLine,
+          Reply done) {
+    if (!state(engine).canReachInternet) return false;
     if (!engine.http) return false;
     engine.http->get(url, [errorLine, done = std::move(done)](const engine::net::Response& r) {
         if (r.isError)
@@ -48,10 +48,9 @@ bool send(const std::string& url, const std::string& errorLine, Reply done) {
 
 }  // namespace
 
-void load() {
+void load(engine::Engine& engine) {
     if (module()) return;
     module().emplace();
-    auto& engine = engine::Engine::current();
     if (engine.reachability && engine.reachability->canDetectChanges() &&
         !engine.system.device.preview) {
         module()->watch = engine.reachability->watch(settings.reachabilityHost, [](bool up) {
@@ -65,20 +64,21 @@ void unload() {
     module().reset();
 }
 
-bool sendFeedback(const std::string& name, const std::string& email, const std::string& message,
-                  Reply done) {
+bool sendFeedback(engine::Engine& engine, const std::string& name, const std::string& email,
+                  const std::string& message, Reply done) {
     using engine::net::percentEncode;
     const std::string query = "?name=" + percentEncode(name) + "&email=" + percentEncode(email) +
                               "&message=" + percentEncode(message);
-    return send(settings.backendBaseUrl + "send_email.php" + query, "NETWORK ERROR - SEND FEEDBACK",
-                std::move(done));
+    return send(engine, settings.backendBaseUrl + "send_email.php" + query,
+                "NETWORK ERROR - SEND FEEDBACK", std::move(done));
 }
 
-bool registerMember(const std::string& name, const std::string& email, Reply done) {
+bool registerMember(engine::Engine& engine, const std::string& name, const std::string& email,
+                    Reply done) {
     using engine::net::percentEncode;
     const std::string query = "?name=" + percentEncode(name) + "&email=" + percentEncode(email);
-    return send(settings.backendBaseUrl + "register.php" + query, "NETWORK ERROR - REGISTER",
-                std::move(done));
+    return send(engine, settings.backendBaseUrl + "register.php" + query,
+                "NETWORK ERROR - REGISTER", std::move(done));
 }
 
 }  // namespace app::networkCalls

@@ -5,6 +5,10 @@
 #include <functional>
 #include <string>
 
+namespace engine {
+class Engine;
+}
+
 namespace app::networkCalls {
 
 /// Told once, on the event thread, whether the back end accepted the form: true only for an
@@ -14,16 +18,17 @@ using Reply = std::function<void(bool accepted)>;
 
 /// Sends the feedback form to "send_email.php": true when a request was issued, false when none
 /// was (the network is reported down). `done` hears the outcome of an issued request.
-bool sendFeedback(const std::string& name, const std::string& email, const std::string& message,
-                  Reply done = {});
+bool sendFeedback(engine::Engine& engine, const std::string& name, const std::string& email,
+                  const std::string& message, Reply done = {});
 
 /// Sends a membership request to "register.php"; as `sendFeedback`. (`register` itself is a
 /// word the language keeps for itself.)
-bool registerMember(const std::string& name, const std::string& email, Reply done = {});
+bool registerMember(engine::Engine& engine, const std::string& name, const std::string& email,
+                    Reply done = {});
 
 /// Starts the module if it is not running: the flag set to true, and the reachability watch of
 /// the probe host where the platform reports changes and the app is not in the desktop preview.
-void load();
+void load(engine::Engine& engine);
 /// Forgets the module and stops its watch (each start of the app).
 void unload();
 

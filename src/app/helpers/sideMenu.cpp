@@ -103,8 +103,8 @@ void removeMenuGroup(const std::shared_ptr<display::Group>& group) {
 
 }  // namespace
 
-void showMenu(display::Group& view, std::vector<Native> natives) {
-    auto& e = Engine::current();
+void showMenu(Engine& engine, display::Group& view, std::vector<Native> natives) {
+    auto& e = engine;
     auto viewPtr = std::static_pointer_cast<display::Group>(view.shared_from_this());
     // One menu at a time: a menu still leaving with the previous screen goes now.
     if (auto& old = openMenu(); old.group) removeMenuGroup(old.group);
@@ -128,38 +128,36 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
 
     e.tweens.to(viewPtr, {.time = 160, .x = forDevice(phoneMenu, tabletMenu).slide});
 
-    auto close = [viewPtr, group, closing, shield, edge, natives]() {
+    auto close = [&e, viewPtr, group, closing, shield, edge, natives]() {
         if (*closing) return;
         *closing = true;
-        Engine::current().tweens.to(
-            viewPtr, {.time = 200, .x = 0.0f, .onComplete = [group, shield, edge, natives] {
-                          shield->removeSelf();
-                          edge->removeSelf();
-                          removeMenuGroup(group);
-                          for (auto& n : natives)
-                              if (n.exists && n.exists() && n.setVisible) n.setVisible(true);
-                      }});
+        e.tweens.to(viewPtr, {.time = 200, .x = 0.0f, .onComplete = [group, shield, edge, natives] {
+                                  shield->removeSelf();
+                                  edge->removeSelf();
+                                  removeMenuGroup(group);
+                                  for (auto& n : natives)
+                                      if (n.exists && n.exists() && n.setVisible)
+                                          n.setVisible(true);
+                              }});
     };
     input::onRelease(e.input, *shield, close, {.pressedAlpha = 1});
 
     // Leaves for another screen: the view slides out, the new one comes in from the right, and
     // the menu group goes once it is covered.
-    auto leave = [viewPtr, group, closing](const std::string& key, int index, bool viaLoading) {
+    auto leave = [&e, viewPtr, group, closing](const std::string& key, int index, bool viaLoading) {
         *closing = true;
-        Engine::current().tweens.to(
-            viewPtr, {.time = 100, .x = contentWidth, .onComplete = [=] {
-                          if (viaLoading) {
-                              scene::Params p;
-                              p.set("sceneName", "scenes." + key).set("sceneInfoIndex", index);
-                              Engine::current().scenes.gotoScene(
-                                  scenes::loadingKey.str(),
-                                  {.effect = scene::Effect::none, .params = p});
-                          } else {
-                              openNamedScreen(key, scene::Effect::fromRight, index);
-                          }
-                          Engine::current().timers.after(sceneTransSpeed,
-                                                         [group] { removeMenuGroup(group); });
-                      }});
+        e.tweens.to(viewPtr,
+                    {.time = 100, .x = contentWidth, .onComplete = [=, &e] {
+                         if (viaLoading) {
+                             scene::Params p;
+                             p.set("sceneName", "scenes." + key).set("sceneInfoIndex", index);
+                             e.scenes.gotoScene(scenes::loadingKey.str(),
+                                                {.effect = scene::Effect::none, .params = p});
+                         } else {
+                             openNamedScreen(e, key, scene::Effect::fromRight, index);
+                         }
+                         e.timers.after(sceneTransSpeed, [group] { removeMenuGroup(group); });
+                     }});
     };
 
     auto items = menuItems();
@@ -206,15 +204,15 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         label->alpha = 0;
         e.tweens.to(label, {.time = 200, .delay = 20 + 30.0 * i, .x = labelX, .alpha = 1.0f});
 
-        auto pick = [item, close, leave, closing] {
+        auto pick = [&e, item, close, leave, closing] {
             if (*closing) return;
-            std::string current = Engine::current().scenes.currentKey();
+            std::string current = e.scenes.currentKey();
             if (current == scenes::helpMenuKey.name && item.key == scenes::helpMenuKey.name) {
-                if (Engine::current().scenes.isRegistered(scenes::loadingKey.str()))
+                if (e.scenes.isRegistered(scenes::loadingKey.str()))
                     leave(item.key, item.index, true);
             } else if (current == item.key) {
                 close();
-            } else if (!Engine::current().scenes.isRegistered(item.key)) {
+            } else if (!e.scenes.isRegistered(item.key)) {
                 engine::core::log("menu: the screen \"" + item.key + "\" is not in this build yet");
             } else {
                 leave(item.key, item.index, false);

@@ -9,6 +9,10 @@
 #include "engine/display/Display.hpp"
 #include "engine/native/Natives.hpp"
 
+namespace engine {
+class Engine;
+}
+
 namespace app::utilities {
 
 /// Something drawn above the display list (text field, text box, web view) that the side menu
@@ -22,7 +26,8 @@ Native nativeOf(const std::shared_ptr<engine::native::NativeObject>& object);
 
 /// The side menu: slides `view` (the current screen's whole group) aside and lists "Home", the
 /// topics and "Play the Game"; the natives are hidden while it is open.
-void showMenu(engine::display::Group& view, std::vector<Native> natives = {});
+void showMenu(engine::Engine& engine, engine::display::Group& view,
+              std::vector<Native> natives = {});
 /// The open side menu's group, or null.
 engine::display::Group* menuGroup();
 /// Removes the open menu if it belongs to `view`: a screen that ends while its menu is open

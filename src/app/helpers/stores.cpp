@@ -335,6 +335,17 @@ Read<std::vector<CalendarRow>> readCalendarWhere(const std::string& where,
     return rows;
 }
 
+// As readCalendarWhere, each row read into its entry.
+Read<std::vector<DiaryEntry>> readEntriesWhere(const std::string& where,
+                                               const std::vector<std::string>& values) {
+    auto read = readCalendarWhere(where, values, true);
+    if (!read) return ReadFault::unreadable;
+    std::vector<DiaryEntry> entries;
+    entries.reserve(read->size());
+    for (CalendarRow& r : *std::move(read)) entries.push_back(diaryEntry(std::move(r)));
+    return entries;
+}
+
 bool runOne(const char* file, const std::string& sql, const std::vector<std::string>& values) {
     Connection db(file);
     Statement s = db.prepare(sql);
@@ -459,49 +470,43 @@ std::string leaveOut(std::optional<int> group, std::vector<std::string>& values)
 
 }  // namespace
 
-Read<std::vector<CalendarRow>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
-                                                  int lastMonth) {
+Read<std::vector<DiaryEntry>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
+                                                 int lastMonth) {
     // The index narrows the read to the months; each found row is then read as every other
     // reader of dates reads it, and a row that would not be placed in the months is left.
     const long long first = firstYear * 12LL + firstMonth - 1,
                     last = lastYear * 12LL + lastMonth - 1;
     auto read =
         firstYear == lastYear
-            ? readCalendarWhere(
+            ? readEntriesWhere(
                   " WHERE CAST(year AS INTEGER) = ? AND "
                   "CAST(month AS INTEGER) BETWEEN ? AND ?",
                   {std::to_string(firstYear), std::to_string(firstMonth),
-                   std::to_string(lastMonth)},
-                  true)
-            : readCalendarWhere(
+                   std::to_string(lastMonth)})
+            : readEntriesWhere(
                   " WHERE (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) >= ?) OR "
                   "(CAST(year AS INTEGER) > ? AND CAST(year AS INTEGER) < ?) OR "
                   "(CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) <= ?)",
                   {std::to_string(firstYear), std::to_string(firstMonth), std::to_string(firstYear),
-                   std::to_string(lastYear), std::to_string(lastYear), std::to_string(lastMonth)},
-                  true);
+                   std::to_string(lastYear), std::to_string(lastYear), std::to_string(lastMonth)});
     if (!read) return read;
-    std::vector<CalendarRow> rows = *std::move(read);
-    std::erase_if(rows, [&](const CalendarRow& r) {
-        auto y = toWholeNumber(r.year), m = toWholeNumber(r.month);
-        if (!y || !m) return true;
-        long long at = *y * 12LL + *m - 1;
+    std::vector<DiaryEntry> entries = *std::move(read);
+    std::erase_if(entries, [&](const DiaryEntry& e) {
+        if (e.year() == notWhole || e.month() == notWhole) return true;
+        long long at = e.year() * 12LL + e.month() - 1;
         return at < first || at > last;
     });
-    return rows;
+    return entries;
 }
 
-Read<std::vector<CalendarRow>> readCalendarMonthOf(int year, int month) {
-    auto read = readCalendarWhere(
+Read<std::vector<DiaryEntry>> readCalendarMonthOf(int year, int month) {
+    auto read = readEntriesWhere(
         " WHERE CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) = ? AND month = ?",
-        {std::to_string(year), std::to_string(month), std::to_string(month)}, true);
+        {std::to_string(year), std::to_string(month), std::to_string(month)});
     if (!read) return read;
-    std::vector<CalendarRow> rows = *std::move(read);
-    std::erase_if(rows, [&](const CalendarRow& r) {
-        auto y = toNumber(r.year);
-        return !y || *y != year;
-    });
-    return rows;
+    std::vector<DiaryEntry> entries = *std::move(read);
+    std::erase_if(entries, [&](const DiaryEntry& e) { return e.year() != year; });
+    return entries;
 }
 
 namespace {
@@ -521,13 +526,13 @@ std::string fromDay(bool earlier, int year, int month, int day, std::vector<std:
 
 }  // namespace
 
-Read<std::vector<CalendarRow>> readRemindersFrom(int year, int month, int day,
-                                                 std::optional<int> leftOutGroup) {
+Read<std::vector<DiaryEntry>> readRemindersFrom(int year, int month, int day,
+                                                std::optional<int> leftOutGroup) {
     std::vector<std::string> values;
     std::string where = " WHERE " + fromDay(false, year, month, day, values) + " AND type IS NOT ?";
     values.push_back("mood");
     where += leaveOut(leftOutGroup, values);
-    return readCalendarWhere(where, values, true);
+    return readEntriesWhere(where, values);
 }
 
 Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> leftOutGroup) {
@@ -631,6 +636,62 @@ CalendarRow storedRow(const MoodEntry& entry) {
 
 CalendarRow storedRow(const Reminder& reminder) {
     return rowOf(columnTexts(reminder));
+}
+
+namespace {
+
+int wholeOf(const std::string& text) {
+    return toWholeNumber(text).value_or(notWhole);
+}
+
+}  // namespace
+
+int DiaryEntry::year() const {
+    return std::visit([](const auto& e) { return e.year; }, value);
+}
+
+int DiaryEntry::month() const {
+    return std::visit([](const auto& e) { return e.month; }, value);
+}
+
+int DiaryEntry::day() const {
+    return std::visit([](const auto& e) { return e.day; }, value);
+}
+
+MoodEntry moodEntryOf(const CalendarRow& row) {
+    return {.year = wholeOf(row.year),
+            .month = wholeOf(row.month),
+            .day = wholeOf(row.day),
+            .mood = wholeOf(row.mood),
+            .lookingForward = row.text1,
+            .achieved = row.text2,
+            .grateful = row.text3};
+}
+
+DiaryEntry diaryEntry(CalendarRow row) {
+    DiaryEntry e{.id = row.id};
+    auto t = toNumber(row.time);
+    e.untimed = t && *t == 0;
+    if (row.isMood()) {
+        e.value = MoodEntry{.year = wholeOf(row.year),
+                            .month = wholeOf(row.month),
+                            .day = wholeOf(row.day),
+                            .mood = wholeOf(row.mood),
+                            .lookingForward = std::move(row.text1),
+                            .achieved = std::move(row.text2),
+                            .grateful = std::move(row.text3)};
+    } else {
+        e.value = Reminder{.year = wholeOf(row.year),
+                           .month = wholeOf(row.month),
+                           .day = wholeOf(row.day),
+                           .time = std::move(row.time),
+                           .text = std::move(row.text1),
+                           .sound = wholeOf(row.sound),
+                           .curRepeat = wholeOf(row.curRepeat),
+                           .repeatId = wholeOf(row.repeatId),
+                           .notificationId = wholeOf(row.notificationId)};
+    }
+    return e;
 }
 
 bool insertMoodEntry(const MoodEntry& entry) {
@@ -754,7 +815,7 @@ Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years) {
         auto y = whole(0), m = whole(1), d = whole(2);
         if (!y || !m || !d) continue;
         std::int64_t id = s.integerAt(4);
-        MoodDay day{*y, *m, *d, std::string(s.textAt(3))};
+        MoodDay day{*y, *m, *d, whole(3).value_or(notWhole)};
         bool sameDate = !days.empty() && days.back().year == day.year &&
                         days.back().month == day.month && days.back().day == day.day;
         if (!sameDate) {
@@ -808,13 +869,11 @@ int nextReminderGroup(const std::vector<CalendarRow>& rows) {
     return static_cast<int>(next);
 }
 
-std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year,
-                                         int day) {
-    std::optional<CalendarRow> found;
-    for (const auto& r : monthRows) {
-        auto y = toNumber(r.year), d = toNumber(r.day), t = toNumber(r.time);
-        if (y && d && t && *y == year && *d == day && *t == 0) found = r;
-    }
+std::optional<DiaryEntry> findMoodEntry(const std::vector<DiaryEntry>& monthEntries, int year,
+                                        int day) {
+    std::optional<DiaryEntry> found;
+    for (const auto& e : monthEntries)
+        if (e.untimed && e.year() == year && e.day() == day) found = e;
     return found;
 }
 

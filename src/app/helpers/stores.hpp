@@ -6,10 +6,12 @@
 // message; the write functions also return whether they succeeded, and the reads give a `Read`
 // that tells what they found from why they found nothing. Event thread only.
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 struct sqlite3;
@@ -207,6 +209,36 @@ struct Reminder {
 };
 using ReminderOccurrence = Reminder;
 
+/// What a number of a read mood entry or reminder holds where its stored text is no whole
+/// number (" 7", "07" and "7.0" are 7): below every range a reader takes, so each reader's
+/// rule for a value out of range covers it. The calendar places such a date on no day, the
+/// reminders read it as 1 January 1970 part by part (so it is past), a mood mark takes it as
+/// any unknown mood, a sound or a repeat as the first one, a group as none.
+inline constexpr int notWhole = std::numeric_limits<int>::min();
+/// VALUE, or FALLBACK where it is `notWhole`.
+inline int wholeOr(int value, int fallback) {
+    return value == notWhole ? fallback : value;
+}
+
+/// A diary row as the screens read it, parsed once: a mood entry where its type is "mood",
+/// otherwise a reminder occurrence. Every row is kept, whatever its numbers hold.
+struct DiaryEntry {
+    std::int64_t id = 0;
+    std::variant<MoodEntry, Reminder> value;
+    /// The stored time reads as the number 0, as the app writes a mood entry's: only such a row
+    /// is the day's mood entry that saving again rewrites.
+    bool untimed = false;
+
+    bool isMood() const { return std::holds_alternative<MoodEntry>(value); }
+    /// Only when `isMood()`.
+    const MoodEntry& mood() const { return std::get<MoodEntry>(value); }
+    /// Only when not `isMood()`.
+    const Reminder& reminder() const { return std::get<Reminder>(value); }
+    int year() const;
+    int month() const;
+    int day() const;
+};
+
 /// A column of calendarInfo.db3's `info` after `id`, in stored order: its name, where a row
 /// keeps it, and the text a mood entry and a reminder store in it. The one list that every
 /// statement on the diary is built from.
@@ -227,22 +259,26 @@ std::vector<std::string> columnTexts(const Reminder& reminder);
 /// The row a mood entry or a reminder occurrence is stored as (its id 0).
 CalendarRow storedRow(const MoodEntry& entry);
 CalendarRow storedRow(const Reminder& reminder);
+/// A stored row read into its entry; the columns its kind does not use are not read.
+DiaryEntry diaryEntry(CalendarRow row);
+/// The entry a stored mood row holds, whatever its type says.
+MoodEntry moodEntryOf(const CalendarRow& row);
 /// Every row, in stored order.
 Read<std::vector<CalendarRow>> readCalendar();
 /// The rows whose `month` is the given month's text ("3").
 Read<std::vector<CalendarRow>> readCalendarMonth(int month);
 /// The rows whose year and month read as whole numbers from `first` to `last` month
 /// (year * 12 + month - 1, inclusive), in stored order: what the calendar shows.
-Read<std::vector<CalendarRow>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
-                                                  int lastMonth);
+Read<std::vector<DiaryEntry>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
+                                                 int lastMonth);
 /// The rows whose `month` is the given month's text and whose year reads as `year`, in stored
 /// order: the month a mood save looks at.
-Read<std::vector<CalendarRow>> readCalendarMonthOf(int year, int month);
+Read<std::vector<DiaryEntry>> readCalendarMonthOf(int year, int month);
 /// The rows that are not mood entries dated from the given day on (year, month and day read
 /// as numbers), in stored order, leaving out the reminder rows of `leftOutGroup`: the
 /// reminders that may still need a notification.
-Read<std::vector<CalendarRow>> readRemindersFrom(int year, int month, int day,
-                                                 std::optional<int> leftOutGroup);
+Read<std::vector<DiaryEntry>> readRemindersFrom(int year, int month, int day,
+                                                std::optional<int> leftOutGroup);
 /// Whether any row that is not a mood entry is dated before the given day, or has a date that
 /// is not a number (leaving out the reminder rows of `leftOutGroup`).
 Read<bool> anyReminderBefore(int year, int month, int day, std::optional<int> leftOutGroup);
@@ -274,7 +310,7 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
 /// One date's mood, as the trends screen reads it: the date's last stored mood entry.
 struct MoodDay {
     int year = 0, month = 0, day = 0;
-    std::string mood;  ///< as stored: "1" sad, "2" so-so, "3" happy
+    int mood = notWhole;  ///< 1 sad, 2 so-so, 3 happy; `notWhole` where it is no whole number
 };
 /// The mood entries of the given years (every year when `years` is empty), one per date (the
 /// one stored last), in no particular order. Reads only the mood entries' date index, so the
@@ -291,9 +327,9 @@ bool insertRows(const std::vector<CalendarRow>& rows);
 
 /// The next reminder group: one more than the largest numeric repeatId, 1 when none is numeric.
 int nextReminderGroup(const std::vector<CalendarRow>& rows);
-/// Today's mood entry among a month's rows: year and day equal as numbers, time numerically 0;
-/// the last such row. Nothing when there is none.
-std::optional<CalendarRow> findMoodEntry(const std::vector<CalendarRow>& monthRows, int year,
-                                         int day);
+/// Today's mood entry among a month's entries: year and day equal, time numerically 0; the
+/// last such entry. Nothing when there is none.
+std::optional<DiaryEntry> findMoodEntry(const std::vector<DiaryEntry>& monthEntries, int year,
+                                        int day);
 
 }  // namespace app::stores

@@ -24,8 +24,10 @@ std::string commentFrameName(float boxHeight) {
     return "contact2-3";
 }
 
-FormSender::FormSender(engine::scene::Scene& screen) : screen_(screen) {
-    networkCalls::load();
+FormSender::FormSender(engine::scene::Scene& screen) : screen_(screen) {}
+
+void FormSender::start() {
+    networkCalls::load(screen_.engine());
 }
 
 std::function<void(bool)> FormSender::reply(std::function<void()> onAccepted) {
@@ -37,7 +39,7 @@ std::function<void(bool)> FormSender::reply(std::function<void()> onAccepted) {
         if (accepted)
             onAccepted();
         else
-            utilities::showAlert("Alert", notSent, "OK");
+            utilities::showAlert(screen_.engine(), "Alert", notSent, "OK");
     };
 }
 
@@ -45,36 +47,38 @@ void FormSender::submitMembership(const std::string& name, const std::string& em
                                   ScreenKey returnKey) {
     if (sending_) return;
     if (!filledIn({name, email}, email)) {
-        utilities::showAlert("Alert", membershipMissing, "OK");
+        utilities::showAlert(screen_.engine(), "Alert", membershipMissing, "OK");
         return;
     }
     std::weak_ptr<bool> alive = alive_;
     auto submitted = [this, alive, returnKey] {
-        utilities::showAlert("Submitted", "Thank you for submitting your information", "OK",
-                             [this, alive, returnKey] {
-                                 if (alive.expired()) return;
-                                 screen_.timer(200, [returnKey] {
-                                     openScreen(returnKey, engine::scene::Effect::slideRight, 0);
-                                 });
-                             });
+        utilities::showAlert(
+            screen_.engine(), "Submitted", "Thank you for submitting your information", "OK",
+            [this, alive, returnKey] {
+                if (alive.expired()) return;
+                screen_.timer(200, [this, returnKey] {
+                    openScreen(screen_.engine(), returnKey, engine::scene::Effect::slideRight, 0);
+                });
+            });
     };
-    if (networkCalls::registerMember(name, email, reply(std::move(submitted))))
+    if (networkCalls::registerMember(screen_.engine(), name, email, reply(std::move(submitted))))
         sending_ = true;
     else
-        utilities::showAlert("Alert", notSent, "OK");
+        utilities::showAlert(screen_.engine(), "Alert", notSent, "OK");
 }
 
 void FormSender::submitFeedback(const std::string& name, const std::string& email,
                                 const std::string& message, std::function<void()> accepted) {
     if (sending_) return;
     if (!filledIn({name, email, message}, email)) {
-        utilities::showAlert("Alert", feedbackMissing, "OK");
+        utilities::showAlert(screen_.engine(), "Alert", feedbackMissing, "OK");
         return;
     }
-    if (networkCalls::sendFeedback(name, email, message, reply(std::move(accepted))))
+    if (networkCalls::sendFeedback(screen_.engine(), name, email, message,
+                                   reply(std::move(accepted))))
         sending_ = true;
     else
-        utilities::showAlert("Alert", notSent, "OK");
+        utilities::showAlert(screen_.engine(), "Alert", notSent, "OK");
 }
 
 }  // namespace app::trustForms

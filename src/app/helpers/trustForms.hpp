@@ -33,8 +33,10 @@ std::string commentFrameName(float boxHeight);
 /// the sender ends (its screen was left) logs its answer and shows nothing.
 class FormSender {
   public:
-    /// Loads `networkCalls`, so that its reachability watch runs from the form's first sight.
     explicit FormSender(engine::scene::Scene& screen);
+    /// Loads `networkCalls`, so that its reachability watch runs from the form's first sight:
+    /// called as the screen is created, once it has its engine.
+    void start();
     FormSender(const FormSender&) = delete;
     FormSender& operator=(const FormSender&) = delete;
 

@@ -23,8 +23,9 @@ std::unique_ptr<State>& loaded() {
 void load(State& s) {
     s.content = content::loadContent(system::assetPath("content"),
                                      [](const std::string& line) { engine::core::log(line); });
-    // One new order of tips per run, the same for the whole run.
-    shuffle(s.content.healthTip);
+    // One new order of tips per run, the same for the whole run. The shared state loads on
+    // first use from any screen or helper, so it takes the running engine's random numbers.
+    shuffle(Engine::current().system, s.content.healthTip);
     // The track player, with the stored volume and track.
     loadPlayer(s.player, s.content.songs);
 }
@@ -78,23 +79,23 @@ const std::vector<content::Helpline>& helplines() {
     return state().content.helplines;
 }
 
-void showAlert(const std::string& title, const std::string& message, const std::string& button,
-               std::function<void()> onClose) {
-    Engine::current().alerts.show(title, message, {button}, [onClose = std::move(onClose)](int) {
+void showAlert(Engine& engine, const std::string& title, const std::string& message,
+               const std::string& button, std::function<void()> onClose) {
+    engine.alerts.show(title, message, {button}, [onClose = std::move(onClose)](int) {
         if (onClose) onClose();
     });
 }
 
-void showPrompt(const std::string& title, const std::string& message, const std::string& first,
-                const std::string& second, std::function<void(bool)> answer) {
-    Engine::current().alerts.show(title, message, {first, second},
-                                  [answer = std::move(answer)](int index) {
-                                      if (!answer) return;
-                                      if (index == 1)
-                                          answer(false);
-                                      else if (index == 2)
-                                          answer(true);
-                                  });
+void showPrompt(Engine& engine, const std::string& title, const std::string& message,
+                const std::string& first, const std::string& second,
+                std::function<void(bool)> answer) {
+    engine.alerts.show(title, message, {first, second}, [answer = std::move(answer)](int index) {
+        if (!answer) return;
+        if (index == 1)
+            answer(false);
+        else if (index == 2)
+            answer(true);
+    });
 }
 
 namespace {
@@ -127,8 +128,8 @@ bool checkEmail(const std::string& text) {
     return ok;
 }
 
-int randomUpTo(int high) {
-    return Engine::current().system.random(1, high);
+int randomUpTo(system::System& system, int high) {
+    return system.random(1, high);
 }
 
 void shuffleWithoutList() {

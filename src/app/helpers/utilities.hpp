@@ -50,11 +50,12 @@ const std::vector<content::CrisisPage>& crisisCard();
 const std::vector<content::Helpline>& helplines();
 
 /// A system alert with one button; `onClose` runs when it closes.
-void showAlert(const std::string& title, const std::string& message, const std::string& button,
-               std::function<void()> onClose = {});
+void showAlert(engine::Engine& engine, const std::string& title, const std::string& message,
+               const std::string& button, std::function<void()> onClose = {});
 /// A system alert with two buttons: the first answers false, the second true.
-void showPrompt(const std::string& title, const std::string& message, const std::string& first,
-                const std::string& second, std::function<void(bool)> answer);
+void showPrompt(engine::Engine& engine, const std::string& title, const std::string& message,
+                const std::string& first, const std::string& second,
+                std::function<void(bool)> answer);
 
 /// True when the text holds an e-mail-like part anywhere; logs one line either way.
 bool checkEmail(const std::string& text);
@@ -83,27 +84,27 @@ std::vector<std::pair<int, T>> spairs(const std::vector<T>& list, Before before)
 }
 
 /// Uniform whole number in [1, high] from the app's one generator.
-int randomUpTo(int high);
+int randomUpTo(engine::system::System& system, int high);
 /// Logs the message of a shuffle without a list.
 void shuffleWithoutList();
 
 /// Fisher-Yates from the end with the app's random numbers. Without a list it logs
 /// "table.shuffle() expected a table, got nil" and returns false.
 template <class T>
-bool shuffle(std::vector<T>* list) {
+bool shuffle(engine::system::System& system, std::vector<T>* list) {
     if (!list) {
         shuffleWithoutList();
         return false;
     }
     for (int i = static_cast<int>(list->size()); i >= 2; --i) {
-        int j = randomUpTo(i);
+        int j = randomUpTo(system, i);
         std::swap((*list)[static_cast<size_t>(i - 1)], (*list)[static_cast<size_t>(j - 1)]);
     }
     return true;
 }
 template <class T>
-bool shuffle(std::vector<T>& list) {
-    return shuffle(&list);
+bool shuffle(engine::system::System& system, std::vector<T>& list) {
+    return shuffle(system, &list);
 }
 
 /// A value `print_r` can dump: nothing, a flag, a number, a text or a table.

@@ -127,7 +127,8 @@ void CalendarController::openEditor(int position) {
         return;
     }
     if (!selected_) {
-        utilities::showAlert("Alert", "Please select a day before trying to add a reminder", "OK");
+        utilities::showAlert(def_.screen->engine(), "Alert",
+                             "Please select a day before trying to add a reminder", "OK");
         return;
     }
     // A fresh read redraws the grids, which lets the day go: the chosen day comes back.

@@ -27,7 +27,8 @@ std::shared_ptr<display::Group> newDayView(Frame& frame, const ColorPair& colors
     const float w = contentWidth;
     float bottom = frame.contentBottom();
     auto dayView = display::newGroup(&frame.content());
-    newShield(dayView.get(), w / 2, bottom - L.height / 2, w, L.height, white);
+    newShield(frame.screen().engine(), dayView.get(), w / 2, bottom - L.height / 2, w, L.height,
+              white);
     auto rule = display::newLine(dayView.get(), 0, bottom - L.height, w, bottom - L.height);
     rule->stroke = colors.foreground;
     rule->strokeWidth = 1;
@@ -132,7 +133,8 @@ CalendarBarControls newCalendarBarControls(Frame& frame, const ColorPair& colors
     return out;
 }
 
-void CalendarDiary::load(YearMonth from, YearMonth to) {
+void CalendarDiary::load(engine::Engine& engine, YearMonth from, YearMonth to) {
+    engine_ = &engine;
     from_ = from;
     to_ = to;
     auto read = stores::readCalendarMonths(from.year, from.month, to.year, to.month);
@@ -141,7 +143,7 @@ void CalendarDiary::load(YearMonth from, YearMonth to) {
     entries_ = std::move(read).valueOr({});
     index_ = DayIndex(entries_);
     if (unreadable_ && !wasUnreadable)
-        utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
+        utilities::showAlert(*engine_, diaryUnavailableTitle, diaryUnavailableText, "OK");
 }
 
 DayViewLayout CalendarDiary::dayView(DayViewLayout layout) const {
@@ -151,9 +153,9 @@ DayViewLayout CalendarDiary::dayView(DayViewLayout layout) const {
 
 bool CalendarDiary::readyToEdit(const std::function<void()>& rebuild) {
     if (!unreadable_) return true;
-    load(from_, to_);
+    load(*engine_, from_, to_);
     if (unreadable_) {
-        utilities::showAlert(diaryUnavailableTitle, diaryUnavailableText, "OK");
+        utilities::showAlert(*engine_, diaryUnavailableTitle, diaryUnavailableText, "OK");
         return false;
     }
     rebuild();

@@ -65,10 +65,10 @@ CalendarBarControls newCalendarBarControls(Frame& frame, const ColorPair& colors
 class CalendarDiary {
   public:
     /// Reads the months from `from` to `to`; shows "Diary Unavailable" when the read fails and
-    /// the one before did not.
-    void load(calendar::YearMonth from, calendar::YearMonth to);
+    /// the one before did not. ENGINE is the calendar screen's, kept for the alerts.
+    void load(engine::Engine& engine, calendar::YearMonth from, calendar::YearMonth to);
     /// Reads the same months again (after a save).
-    void reload() { load(from_, to_); }
+    void reload() { load(*engine_, from_, to_); }
     bool unreadable() const { return unreadable_; }
     calendar::EntryList& entries() { return entries_; }
     const calendar::EntryList& entries() const { return entries_; }
@@ -83,6 +83,7 @@ class CalendarDiary {
     calendar::EntryList entries_;
     calendar::DayIndex index_;
     calendar::YearMonth from_{}, to_{};
+    engine::Engine* engine_ = nullptr;
     bool unreadable_ = false;
 };
 

@@ -22,7 +22,7 @@ void PromptEditor::open(size_t index, const std::string& text) {
 
     panel_ = display::newGroup(&screen_.view());
     // The panel takes every touch, so nothing beneath it acts while the editor is open.
-    auto layer = newShield(panel_.get(), w / 2, h / 2, w, h, {1, 1, 1, 1});
+    auto layer = newShield(screen_.engine(), panel_.get(), w / 2, h / 2, w, h, {1, 1, 1, 1});
     layer->alpha = 0.96f;
     layer->id = "editorPanel";
 

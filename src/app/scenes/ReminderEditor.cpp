@@ -20,9 +20,8 @@ const Color deleteRed{0.698f, 0.075f, 0.133f, 1};
 const Color ruleGrey{0.8f, 0.8f, 0.8f, 1};
 
 // A stored 1-based index, or 1 when it is not one of the list's.
-int storedIndex(const std::string& text, int count) {
-    auto n = stores::toWholeNumber(text);
-    return n && *n >= 1 && *n <= count ? *n : 1;
+int storedIndex(int n, int count) {
+    return n >= 1 && n <= count ? n : 1;
 }
 
 std::optional<int> labelIndex(const std::string& label, int count) {
@@ -55,10 +54,13 @@ ReminderEditor::ReminderEditor(scene::Scene& screen, Frame& frame, ReminderEdito
     int hour = def_.layout.startHour, minute = def_.layout.startMinute;
     const auto& content = utilities::state().content;
     const EntryList& entries = *def_.entries;
-    if (def_.position >= 1 && def_.position <= static_cast<int>(entries.size())) {
+    // Only a reminder's block has an edit button, so the position is always a reminder's; a
+    // mood entry there would open a new reminder.
+    if (def_.position >= 1 && def_.position <= static_cast<int>(entries.size()) &&
+        !entries[static_cast<size_t>(def_.position - 1)].isMood()) {
         editMode_ = true;
-        const Entry& e = entries[static_cast<size_t>(def_.position - 1)];
-        name_ = e.text1;
+        const stores::Reminder& e = entries[static_cast<size_t>(def_.position - 1)].reminder();
+        name_ = e.text;
         sound_ = storedIndex(e.sound, static_cast<int>(content.reminderSounds.size()));
         repeat_ = storedIndex(e.curRepeat, static_cast<int>(content.repeatTimes.size()));
         // A column whose label is not found keeps the new reminder's start.
@@ -118,10 +120,10 @@ void ReminderEditor::build(int hour, int minute) {
         if (view.children()[i].get() == frame_.bottomBar()) barIndex = i;
     view.insertAt(barIndex, group_);
 
-    newShield(group_.get(), w / 2, bottom / 2, w, bottom, {1, 1, 1, 0.74f},
+    newShield(screen_.engine(), group_.get(), w / 2, bottom / 2, w, bottom, {1, 1, 1, 0.74f},
               [] { native::setKeyboardFocus(nullptr); });
-    newShield(group_.get(), w / 2, panelTop + L.panelHeight / 2, panelWidth, L.panelHeight,
-              colors.background);
+    newShield(screen_.engine(), group_.get(), w / 2, panelTop + L.panelHeight / 2, panelWidth,
+              L.panelHeight, colors.background);
     auto rule =
         display::newLine(group_.get(), panelLeft, panelTop, panelLeft + panelWidth, panelTop);
     rule->stroke = colors.foreground;
@@ -157,7 +159,7 @@ void ReminderEditor::build(int hour, int minute) {
 
     // A browser cannot wake a page that is closed: there, and only there, the editor says so,
     // under the fields and above the buttons.
-    if (Engine::current().system.runsInBrowser()) {
+    if (screen_.engine().system.runsInBrowser()) {
         const float fieldsWidth = L.fieldWidth > 0 ? L.fieldWidth : panelWidth;
         const float ruleY = fieldTop + 2 * L.fieldGap + L.fieldHeight / 2;
         const float buttonsTop = bottom - L.buttonFromBottom - L.buttonHeight / 2;
@@ -253,7 +255,7 @@ void ReminderEditor::openNameEntry() {
     const float w = contentWidth, h = contentHeight;
     const float top = def_.layout.entryFromScreenTop ? 0 : yTopSafe;
     entry_ = display::newGroup(&screen_.view());  // above everything, the bottom bar included
-    newShield(entry_.get(), w / 2, h / 2, w, h, {1, 1, 1, 0.96f});
+    newShield(screen_.engine(), entry_.get(), w / 2, h / 2, w, h, {1, 1, 1, 0.96f});
     entry_->y = h;
 
     float boxHeight = h / 2 - 38;
@@ -335,14 +337,15 @@ void ReminderEditor::save() {
                         .text = name_,
                         .sound = sound_,
                         .repeat = repeat_};
-    SaveResult result = saveReminder(draft, editedGroup());
+    SaveResult result = saveReminder(screen_.engine(), draft, editedGroup());
     if (result.outcome == SaveOutcome::inPast) {
-        utilities::showAlert("Alert", "You cannot set a reminder for a time in the past", "OK");
+        utilities::showAlert(screen_.engine(), "Alert",
+                             "You cannot set a reminder for a time in the past", "OK");
         return;
     }
     if (result.outcome == SaveOutcome::notSaved) {
-        utilities::showAlert("Not Saved", "Your reminder could not be saved. Please try again.",
-                             "OK");
+        utilities::showAlert(screen_.engine(), "Not Saved",
+                             "Your reminder could not be saved. Please try again.", "OK");
         return;
     }
     finish(true);
@@ -351,10 +354,10 @@ void ReminderEditor::save() {
 void ReminderEditor::remove() {
     auto group = editedGroup();
     if (!group) return;
-    if (!deleteReminder(*group)) {
+    if (!deleteReminder(screen_.engine(), *group)) {
         // The rows and their notifications are as they were; the editor stays open to retry.
-        utilities::showAlert("Not Deleted", "Your reminder could not be deleted. Please try again.",
-                             "OK");
+        utilities::showAlert(screen_.engine(), "Not Deleted",
+                             "Your reminder could not be deleted. Please try again.", "OK");
         return;
     }
     finish(true);

@@ -69,7 +69,7 @@ class Calendar : public scene::Scene {
   private:
     // The shown month's rows only: a day of the grid refers to its entries by their place in
     // this list, so a long diary costs no more to open, page or reload than a short one.
-    void load() { diary_.load(shown_, shown_); }
+    void load() { diary_.load(engine(), shown_, shown_); }
 
     float top() const { return yTopSafe; }
 

@@ -144,7 +144,7 @@ class CalendarIpad : public scene::Scene {
     // The page's nine months only: a day of a grid refers to its entries by their place in this
     // list, so a long diary costs no more to open, page or reload than a short one.
     // The nine months on the page only.
-    void load() { diary_.load(pageStart_, stepMonths(pageStart_, gridCount - 1)); }
+    void load() { diary_.load(engine(), pageStart_, stepMonths(pageStart_, gridCount - 1)); }
 
     float upBarBottom() const { return frame_->contentTop() + barHeight; }
     float downBarTop() const { return frame_->contentBottom() - barHeight; }

@@ -126,8 +126,9 @@ class Crisis : public scene::Scene {
         frame_->addButton(
             dial,
             [this, name = line.name, address = line.dial] {
-                utilities::showPrompt("Call?", "Are you sure you want to call " + name + "?",
-                                      "Cancel", "Call", [&e = engine(), address](bool call) {
+                utilities::showPrompt(engine(), "Call?",
+                                      "Are you sure you want to call " + name + "?", "Cancel",
+                                      "Call", [&e = engine(), address](bool call) {
                                           if (call) e.system.openUrl(address);
                                       });
             },

@@ -44,6 +44,7 @@ FeedbackLayout feedbackLayout() {
 class Feedback : public scene::Scene {
   public:
     void create(const scene::Params&) override {
+        sender_.start();
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Feedback",
                                                          .colors = trustColors(),
                                                          .whiteBackground = !isTablet,

@@ -22,6 +22,7 @@ const std::pair<float, float> phoneLogo{180, 30}, tabletLogo{120, 20};
 class Ferrowdale : public scene::Scene {
   public:
     void create(const scene::Params&) override {
+        sender_.start();
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Our Trust",
                                                          .colors = trustColors(),
                                                          .backTarget = homeKey,

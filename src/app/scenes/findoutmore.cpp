@@ -30,9 +30,9 @@ class FindOutMore : public scene::Scene {
         float top = frame_->contentTop(), bottom = frame_->contentBottom();
         web_ = native::newWebView(contentWidth / 2, (top + bottom) / 2, contentWidth, bottom - top);
         web_->follow(viewPtr());
-        web_->setListener([](const native::WebEvent& e) {
+        web_->setListener([&engine = engine()](const native::WebEvent& e) {
             if (e.phase == native::WebPhase::loaded && e.errorCode != 0)
-                utilities::showAlert("Error!", e.errorMessage, "OK");
+                utilities::showAlert(engine, "Error!", e.errorMessage, "OK");
         });
         frame_->natives = {utilities::nativeOf(web_)};
         web_->request(settings.trustWebsite);

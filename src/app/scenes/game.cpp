@@ -170,9 +170,10 @@ class Game : public scene::Scene {
     // Puts a food on a free cell the head can catch; false when no cell is free.
     bool placeFood() {
         auto range = snake::foodRange(board_, snake::startSnake(board_).front());
-        auto placed = snake::placeFood(cells_, range, [](int low, int high) {
-            return low - 1 + utilities::randomUpTo(high - low + 1);
-        });
+        auto placed =
+            snake::placeFood(cells_, range, [&system = engine().system](int low, int high) {
+                return low - 1 + utilities::randomUpTo(system, high - low + 1);
+            });
         for (int i = 0; i < placed.redraws; ++i) core::log(snake::foodInsideLog);
         if (!placed.cell) return false;
         foodPresent_ = true;
@@ -325,7 +326,7 @@ class Game : public scene::Scene {
         buildSnake();
     }
 
-    void quit() { openScreen(gameMenuKey, scene::Effect::slideRight, 0); }
+    void quit() { openScreen(engine(), gameMenuKey, scene::Effect::slideRight, 0); }
 
     std::unique_ptr<Frame> frame_;
     snake::Board board_;

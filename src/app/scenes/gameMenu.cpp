@@ -70,10 +70,13 @@ class GameMenu : public scene::Scene {
                             std::move(action));
             y += gap;
         };
-        button("New Game", "new", [] { openScreen(gameKey, scene::Effect::slideLeft); });
-        button("High Score", "high", [] { openScreen(gameScoreKey, scene::Effect::slideLeft); });
+        button("New Game", "new",
+               [this] { openScreen(engine(), gameKey, scene::Effect::slideLeft); });
+        button("High Score", "high",
+               [this] { openScreen(engine(), gameScoreKey, scene::Effect::slideLeft); });
         button("How to Play", "how", [this] { showHowTo(); });
-        button("Quit", "quit", [] { openScreen(homeKey, scene::Effect::slideRight, 0); });
+        button("Quit", "quit",
+               [this] { openScreen(engine(), homeKey, scene::Effect::slideRight, 0); });
     }
 
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
@@ -87,7 +90,8 @@ class GameMenu : public scene::Scene {
         const GameMenuLayout& L = forDevice(phoneMenu, tabletMenu);
         panel_ = display::newGroup(&view());
         float top = headerHeightSafe;
-        newShield(panel_.get(), w / 2, (top + h) / 2, w, h - top, shellColors().background);
+        newShield(engine(), panel_.get(), w / 2, (top + h) / 2, w, h - top,
+                  shellColors().background);
 
         auto heading = display::newText(panel_.get(), "How to play", 20,
                                         yTopSafe + h * L.headingShare, roman, L.headingSize);

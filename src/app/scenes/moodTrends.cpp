@@ -176,7 +176,8 @@ class MoodTrends : public scene::Scene {
             auto area =
                 display::newTouchArea(g, cx, chartTop_ + m_.chartHeight / 2, colW, m_.chartHeight);
             frame_->addButton(
-                area, [d] { openCalendar(d.year, d.month, d.day); }, "day" + std::to_string(i + 1));
+                area, [this, d] { openCalendar(d.year, d.month, d.day); },
+                "day" + std::to_string(i + 1));
         }
     }
 
@@ -208,7 +209,8 @@ class MoodTrends : public scene::Scene {
             auto area =
                 display::newTouchArea(g, cx, chartTop_ + m_.chartHeight / 2, colW, m_.chartHeight);
             frame_->addButton(
-                area, [m] { openCalendar(m.year, m.month, 0); }, "month" + std::to_string(i + 1));
+                area, [this, m] { openCalendar(m.year, m.month, 0); },
+                "month" + std::to_string(i + 1));
         }
     }
 
@@ -305,7 +307,7 @@ class MoodTrends : public scene::Scene {
         std::string message;
         auto job = diaryExport::prepareExport(today_, message);
         if (!job) {
-            utilities::showAlert("Not Exported", message, "OK");
+            utilities::showAlert(engine(), "Not Exported", message, "OK");
             return;
         }
         job->reportName = std::move(name);
@@ -346,28 +348,28 @@ class MoodTrends : public scene::Scene {
         if (exportButton_) exportButton_->alpha = 1;
         display::markDirty();
         if (!result.ok) {
-            utilities::showAlert("Not Exported", result.message, "OK");
+            utilities::showAlert(engine(), "Not Exported", result.message, "OK");
             return;
         }
         std::string message = result.csvName + "\n" + result.pdfName;
         auto& system = engine().system;
         if (!system.canShowFolders) {
-            utilities::showAlert("Exported", message, "OK");
+            utilities::showAlert(engine(), "Exported", message, "OK");
             return;
         }
         std::string folder = system.documentsPath("");
-        utilities::showPrompt("Exported", message, "OK", "Open Folder",
+        utilities::showPrompt(engine(), "Exported", message, "OK", "Open Folder",
                               [&e = engine(), folder](bool open) {
                                   // The prompt may outlive the screen; the engine does not.
                                   if (open) e.system.openUrl("file://" + folder);
                               });
     }
 
-    static void openCalendar(int year, int month, int day) {
+    void openCalendar(int year, int month, int day) {
         scene::Params p;
         p.set("year", year).set("month", month);
         if (day > 0) p.set("day", day);
-        openScreen(calendarScreen(), scene::Effect::slideLeft, 1, p);
+        openScreen(engine(), calendarScreen(), scene::Effect::slideLeft, 1, p);
     }
 
     struct Segment {

@@ -40,6 +40,7 @@ RegisterLayout registerLayout() {
 class Register : public scene::Scene {
   public:
     void create(const scene::Params&) override {
+        sender_.start();
         frame_ = std::make_unique<Frame>(*this, FrameDef{.title = "Become a Member",
                                                          .colors = trustColors(),
                                                          .whiteBackground = true,

@@ -92,7 +92,8 @@ class Splash : public scene::Scene {
         credit->fill = {1, 1, 1, 1};
         credit->alpha = 0.01f;
         tween(credit, {.time = 410, .alpha = 1.0f, .onComplete = [this] {
-                           timer(1750, [] { openScreen(homeKey, scene::Effect::fade); });
+                           timer(1750,
+                                 [this] { openScreen(engine(), homeKey, scene::Effect::fade); });
                        }});
     }
 

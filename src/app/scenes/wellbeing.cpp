@@ -337,28 +337,28 @@ class Wellbeing : public scene::Scene {
         if (!written) {
             // The store has logged SQLite's own message; the user must not think the entry is kept.
             core::log("wellbeing: the mood entry was not saved");
-            utilities::showAlert("Not Saved", "Your mood could not be saved. Please try again.",
-                                 "OK");
+            utilities::showAlert(engine(), "Not Saved",
+                                 "Your mood could not be saved. Please try again.", "OK");
             return;
         }
         switch (md::nudgeFor(look.window)) {
             case md::Nudge::somethingsUp:
                 utilities::showAlert(
-                    "Something's Up",
+                    engine(), "Something's Up",
                     "We have noticed you've been so-so for a while now, do something which "
                     "makes you happy!",
                     "OK");
                 break;
             case md::Nudge::feelingLow:
                 utilities::showAlert(
-                    "Feeling Low?",
+                    engine(), "Feeling Low?",
                     "We've noticed you've been feeling low for several days now. It may be a good "
                     "idea to speak with your GP, who can provide you with support if necessary.",
                     "OK");
                 break;
             case md::Nudge::saved:
-                utilities::showAlert("Saved", "Your mood today has been saved to the calendar!",
-                                     "OK");
+                utilities::showAlert(engine(), "Saved",
+                                     "Your mood today has been saved to the calendar!", "OK");
                 break;
         }
     }

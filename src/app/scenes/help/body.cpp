@@ -69,7 +69,7 @@ class Body : public scene::Scene {
             [this, area] {
                 scene::Params extra;
                 extra.set("bodyArea", area);
-                openScreen(helpBodyAreaKey, scene::Effect::slideLeft, topic_, extra);
+                openScreen(engine(), helpBodyAreaKey, scene::Effect::slideLeft, topic_, extra);
             },
             id);
     }

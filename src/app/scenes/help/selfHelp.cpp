@@ -134,7 +134,8 @@ class SelfHelp : public scene::Scene {
             line->id = "boldLine" + std::to_string(number);
             // Only the stress topic's second page leads to its body map from here.
             if (topic_ == 2 && number == 2) {
-                onTap(*line, [] { openScreen(helpBodyKey, scene::Effect::slideLeft, 2); });
+                onTap(*line,
+                      [this] { openScreen(engine(), helpBodyKey, scene::Effect::slideLeft, 2); });
             }
         }
 

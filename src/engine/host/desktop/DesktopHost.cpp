@@ -19,8 +19,8 @@
 #include "engine/audio/Audio.hpp"
 #include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
-#include "engine/host/desktop/DesktopReachability.hpp"
 #include "engine/native/AlertLayer.hpp"
+#include "engine/net/desktop/DesktopReachability.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/system/Notifications.hpp"
 
@@ -282,12 +282,11 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
         else if (env("WAYLAND_DISPLAY") && !env("DISPLAY"))
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!host->screen_.startVideo()) {
         error =
             std::string("brivolen: cannot open a window (") + SDL_GetError() + ")" + insteadHint;
         return nullptr;
     }
-    host->videoStarted_ = true;
     // Where no display server answers, SDL quietly falls back to a driver without a screen;
     // a window nobody can see is no use, so that counts as no display too.
     const char* asked = env("SDL_VIDEODRIVER");
@@ -296,8 +295,6 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
         !(asked && std::strcmp(asked, got) == 0)) {
         error = std::string("brivolen: no display answers at ") +
                 (env("DISPLAY") ? env("DISPLAY") : "WAYLAND_DISPLAY") + insteadHint;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        host->videoStarted_ = false;
         return nullptr;
     }
 
@@ -315,20 +312,21 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     }
     int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(device.pixelWidth) * k)));
     int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(device.pixelHeight) * k)));
-    host->window_ = SDL_CreateWindow("Brivolen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                     h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!host->window_) {
+    auto failure =
+        host->screen_.open({.x = SDL_WINDOWPOS_CENTERED,
+                            .y = SDL_WINDOWPOS_CENTERED,
+                            .width = w,
+                            .height = h,
+                            .windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI});
+    if (failure == SdlWindow::Failure::window) {
         error =
             std::string("brivolen: cannot open a window (") + SDL_GetError() + ")" + insteadHint;
         return nullptr;
     }
-    host->sdl_ = SDL_CreateRenderer(host->window_, -1, 0);
-    if (!host->sdl_) host->sdl_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!host->sdl_) {
+    if (failure == SdlWindow::Failure::renderer) {
         error = std::string("brivolen: cannot draw in the window (") + SDL_GetError() + ")";
         return nullptr;
     }
-    host->renderer_ = std::make_unique<render::Renderer>(host->sdl_);
 
     host->engine_ = std::make_unique<Engine>(host->clock_, device);
     auto& e = *host->engine_;
@@ -343,26 +341,23 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     // The services whose backends are the desktop's: the sound card, reminders kept in the
     // documents folder, reachability by probing, alerts drawn as cards in the window.
     host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer(), true);
-    e.notificationBackend = std::make_unique<DesktopNotifications>(device.documentsDir);
+    e.notificationBackend =
+        std::make_unique<system::desktop::DesktopNotifications>(device.documentsDir);
     e.notifications =
         std::make_unique<system::Notifications>(host->wallClock_, *e.notificationBackend);
     e.notifications->setApplicationState(host->focused_);
-    e.reachability = std::make_unique<DesktopReachability>(e.queue);
+    e.reachability = std::make_unique<net::desktop::DesktopReachability>(e.queue);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
     return host;
 }
 
 DesktopHost::~DesktopHost() {
     // The screens go first (they may still hold textures' owners and handlers), then what
-    // draws, then the window.
+    // draws and the window, with screen_ after every member declared below it.
     // The sound card stops pulling the mixer before the engine lets go of it.
     audio_.reset();
     alerts_.reset();
     engine_.reset();
-    renderer_.reset();
-    if (sdl_) SDL_DestroyRenderer(sdl_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void DesktopHost::start(const AppStart& start) {
@@ -371,22 +366,22 @@ void DesktopHost::start(const AppStart& start) {
 
 system::DisplayConfig DesktopHost::view() const {
     int ow = 1, oh = 1;
-    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    SDL_GetRendererOutputSize(screen_.sdl(), &ow, &oh);
     return render::fitTo(engine_->display, ow, oh);
 }
 
 std::array<float, 2> DesktopHost::windowToContent(float x, float y) const {
-    return render::windowMapping(window_, sdl_, engine_->display).toContent(x, y);
+    return render::windowMapping(screen_.window(), screen_.sdl(), engine_->display).toContent(x, y);
 }
 
 std::array<float, 2> DesktopHost::contentToWindow(float x, float y) const {
-    return render::windowMapping(window_, sdl_, engine_->display).toWindow(x, y);
+    return render::windowMapping(screen_.window(), screen_.sdl(), engine_->display).toWindow(x, y);
 }
 
 void DesktopHost::updateTitle() {
     int n = engine_->system.badge();
     std::string title = n > 0 ? "Brivolen (" + std::to_string(n) + ")" : "Brivolen";
-    SDL_SetWindowTitle(window_, title.c_str());
+    SDL_SetWindowTitle(screen_.window(), title.c_str());
 }
 
 void DesktopHost::setFocused(bool focused) {
@@ -401,7 +396,7 @@ void DesktopHost::setFocused(bool focused) {
 
 void DesktopHost::handle(const SDL_Event& ev) {
     auto& e = *engine_;
-    Uint32 id = SDL_GetWindowID(window_);
+    Uint32 id = SDL_GetWindowID(screen_.window());
     switch (ev.type) {
         case SDL_QUIT:
             e.offerHostEvent(input::Quit{});
@@ -487,8 +482,8 @@ bool DesktopHost::runFrame() {
     // Only a changed picture is drawn: an idle screen costs a digest of the tree, not a frame.
     std::uint64_t signature = render::frameSignature(engine_->stage, &engine_->overlay);
     if (display::isDirty() || exposed_ || signature != drawnSignature_) {
-        renderer_->draw(engine_->stage, &engine_->overlay, view(), clock_.nowMs());
-        SDL_RenderPresent(sdl_);
+        screen_.renderer()->draw(engine_->stage, &engine_->overlay, view(), clock_.nowMs());
+        SDL_RenderPresent(screen_.sdl());
         display::clearDirty();
         drawnSignature_ = signature;
         exposed_ = false;

@@ -9,15 +9,12 @@
 
 #include "engine/core/Clock.hpp"
 #include "engine/host/AppStart.hpp"
-#include "engine/host/desktop/DesktopNotifications.hpp"
+#include "engine/host/SdlWindow.hpp"
+#include "engine/system/desktop/DesktopNotifications.hpp"
 
 struct SDL_Window;
-struct SDL_Renderer;
 union SDL_Event;
 
-namespace engine::render {
-class Renderer;
-}
 namespace engine::native {
 class AlertLayer;
 }
@@ -91,7 +88,7 @@ class DesktopHost {
     /// Window coordinates (SDL's mouse coordinates) to content units, and back.
     std::array<float, 2> windowToContent(float x, float y) const;
     std::array<float, 2> contentToWindow(float x, float y) const;
-    SDL_Window* window() const { return window_; }
+    SDL_Window* window() const { return screen_.window(); }
     /// How many frames were drawn (an idle screen draws none).
     long framesDrawn() const { return framesDrawn_; }
 
@@ -103,11 +100,8 @@ class DesktopHost {
     system::DisplayConfig view() const;
 
     core::RealClock clock_;
-    bool videoStarted_ = false;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* sdl_ = nullptr;
-    std::unique_ptr<render::Renderer> renderer_;
-    WallClock wallClock_;  ///< notification due times, comparable across runs
+    SdlWindow screen_;
+    system::desktop::WallClock wallClock_;  ///< notification due times, comparable across runs
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<audio::sdl::SdlOutput> audio_;
     std::unique_ptr<native::AlertLayer> alerts_;

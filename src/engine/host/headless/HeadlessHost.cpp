@@ -34,10 +34,10 @@ HeadlessHost::HeadlessHost(system::DeviceProfile device, std::time_t startEpoch,
         openedUrls.push_back(url);
         return true;
     };
-    engine_->notificationBackend = std::make_unique<HeadlessNotifications>();
+    engine_->notificationBackend = std::make_unique<system::null::NullNotifications>();
     engine_->notifications =
         std::make_unique<system::Notifications>(clock_, *engine_->notificationBackend);
-    engine_->reachability = std::make_unique<HeadlessReachability>();
+    engine_->reachability = std::make_unique<net::null::NullReachability>();
     audio_ = std::make_unique<audio::null::SilentSink>(engine_->audio->mixer());
     beforeFrame.push_back([this](double t) { audio_->advanceTo(t); });
     deliverNotification = [this](const std::string& alert, const std::optional<std::string>& sound,
@@ -57,12 +57,12 @@ HeadlessHost::~HeadlessHost() {
     engine_.reset();
 }
 
-HeadlessNotifications& HeadlessHost::notificationStore() {
-    return static_cast<HeadlessNotifications&>(*engine_->notificationBackend);
+system::null::NullNotifications& HeadlessHost::notificationStore() {
+    return static_cast<system::null::NullNotifications&>(*engine_->notificationBackend);
 }
 
-HeadlessReachability& HeadlessHost::reachability() {
-    return static_cast<HeadlessReachability&>(*engine_->reachability);
+net::null::NullReachability& HeadlessHost::reachability() {
+    return static_cast<net::null::NullReachability&>(*engine_->reachability);
 }
 
 void HeadlessHost::step() {

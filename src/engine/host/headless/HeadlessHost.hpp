@@ -12,8 +12,8 @@
 #include "engine/audio/null/SilentSink.hpp"
 #include "engine/core/Clock.hpp"
 #include "engine/host/Inspect.hpp"
-#include "engine/host/headless/HeadlessNotifications.hpp"
-#include "engine/host/headless/HeadlessReachability.hpp"
+#include "engine/net/null/NullReachability.hpp"
+#include "engine/system/null/NullNotifications.hpp"
 
 namespace engine::host::headless {
 
@@ -67,9 +67,9 @@ class HeadlessHost {
     /// The silent sound sink, pulled in step with the virtual clock.
     audio::null::SilentSink& audio() { return *audio_; }
     /// Notifications the system showed outside the app (delivered while inactive).
-    HeadlessNotifications& notificationStore();
+    system::null::NullNotifications& notificationStore();
     /// The reachability a test drives.
-    HeadlessReachability& reachability();
+    net::null::NullReachability& reachability();
 
   private:
     core::VirtualClock clock_;

@@ -243,11 +243,10 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     // A touch is taken as a finger; the mouse events SDL would make from it are not wanted.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!host->screen_.startVideo()) {
         error = std::string("cannot draw on the page (") + SDL_GetError() + ")";
         return nullptr;
     }
-    host->videoStarted_ = true;
 
     float v[7] = {390, 844, 1, 0, 0, 0, 0};
     brivolenPageViewport(v);
@@ -264,19 +263,14 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
 
     int w = std::max(1, static_cast<int>(std::lround(host->viewport_.width)));
     int h = std::max(1, static_cast<int>(std::lround(host->viewport_.height)));
-    host->window_ =
-        SDL_CreateWindow("Brivolen", 0, 0, w, h, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-    if (!host->window_) {
+    if (host->screen_.open({.width = w,
+                            .height = h,
+                            .windowFlags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE,
+                            .rendererFlags = SDL_RENDERER_ACCELERATED}) !=
+        SdlWindow::Failure::none) {
         error = std::string("cannot draw on the page (") + SDL_GetError() + ")";
         return nullptr;
     }
-    host->sdl_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!host->sdl_) host->sdl_ = SDL_CreateRenderer(host->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!host->sdl_) {
-        error = std::string("cannot draw on the page (") + SDL_GetError() + ")";
-        return nullptr;
-    }
-    host->renderer_ = std::make_unique<render::Renderer>(host->sdl_);
 
     if (options.virtualClock) {
         auto clock = std::make_unique<core::VirtualClock>();
@@ -315,10 +309,7 @@ WebHost::~WebHost() {
     audio_.reset();
     alerts_.reset();
     engine_.reset();
-    renderer_.reset();
-    if (sdl_) SDL_DestroyRenderer(sdl_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // What draws and the window go after this, with screen_ after every member below it.
 }
 
 void WebHost::start(const AppStart& start) {
@@ -327,16 +318,16 @@ void WebHost::start(const AppStart& start) {
 
 system::DisplayConfig WebHost::view() const {
     int ow = 1, oh = 1;
-    SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+    SDL_GetRendererOutputSize(screen_.sdl(), &ow, &oh);
     return render::fitTo(engine_->display, ow, oh);
 }
 
 std::array<float, 2> WebHost::pageToContent(float x, float y) const {
-    return render::windowMapping(window_, sdl_, engine_->display).toContent(x, y);
+    return render::windowMapping(screen_.window(), screen_.sdl(), engine_->display).toContent(x, y);
 }
 
 std::array<float, 2> WebHost::contentToPage(float x, float y) const {
-    return render::windowMapping(window_, sdl_, engine_->display).toWindow(x, y);
+    return render::windowMapping(screen_.window(), screen_.sdl(), engine_->display).toWindow(x, y);
 }
 
 void WebHost::setFocused(bool focused) {
@@ -355,7 +346,7 @@ void WebHost::handle(const SDL_Event& ev) {
         e.input.push(phase, p[0], p[1]);
     };
     int ww = 1, wh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetWindowSize(screen_.window(), &ww, &wh);
     switch (ev.type) {
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
@@ -426,7 +417,7 @@ void WebHost::followViewport() {
         now.insetRight == viewport_.insetRight)
         return;
     viewport_ = now;
-    SDL_SetWindowSize(window_, std::max(1, static_cast<int>(std::lround(now.width))),
+    SDL_SetWindowSize(screen_.window(), std::max(1, static_cast<int>(std::lround(now.width))),
                       std::max(1, static_cast<int>(std::lround(now.height))));
     exposed_ = true;
     display::markDirty();
@@ -501,8 +492,8 @@ void WebHost::documentsSynced(bool ok) {
 void WebHost::draw() {
     std::uint64_t signature = render::frameSignature(engine_->stage, &engine_->overlay);
     if (display::isDirty() || exposed_ || signature != drawnSignature_) {
-        renderer_->draw(engine_->stage, &engine_->overlay, view(), clock_->nowMs());
-        SDL_RenderPresent(sdl_);
+        screen_.renderer()->draw(engine_->stage, &engine_->overlay, view(), clock_->nowMs());
+        SDL_RenderPresent(screen_.sdl());
         display::clearDirty();
         drawnSignature_ = signature;
         exposed_ = false;
@@ -522,8 +513,8 @@ void WebHost::draw() {
 }
 
 void WebHost::drawNow() {
-    renderer_->draw(engine_->stage, &engine_->overlay, view(), clock_->nowMs());
-    SDL_RenderPresent(sdl_);
+    screen_.renderer()->draw(engine_->stage, &engine_->overlay, view(), clock_->nowMs());
+    SDL_RenderPresent(screen_.sdl());
 }
 
 void WebHost::step() {

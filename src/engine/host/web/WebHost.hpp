@@ -12,15 +12,11 @@
 
 #include "engine/core/Clock.hpp"
 #include "engine/host/AppStart.hpp"
+#include "engine/host/SdlWindow.hpp"
 #include "engine/host/web/Page.hpp"
 
-struct SDL_Window;
-struct SDL_Renderer;
 union SDL_Event;
 
-namespace engine::render {
-class Renderer;
-}
 namespace engine::native {
 class AlertLayer;
 class TextInput;
@@ -105,10 +101,7 @@ class WebHost {
     std::unique_ptr<core::Clock> clock_;
     core::VirtualClock* virtualClock_ = nullptr;
     long frameIndex_ = 0;
-    bool videoStarted_ = false;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* sdl_ = nullptr;
-    std::unique_ptr<render::Renderer> renderer_;
+    SdlWindow screen_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<audio::sdl::SdlOutput> audio_;
     std::unique_ptr<native::AlertLayer> alerts_;

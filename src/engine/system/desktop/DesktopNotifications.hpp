@@ -12,7 +12,7 @@
 #include "engine/core/Clock.hpp"
 #include "engine/system/Notifications.hpp"
 
-namespace engine::host::desktop {
+namespace engine::system::desktop {
 
 /// Milliseconds since 1970 by the system's wall clock: the clock to give the desktop's
 /// Notifications, so a due time means the same in the next run.
@@ -46,4 +46,4 @@ class DesktopNotifications final : public system::NotificationBackend {
     std::unique_ptr<Writer> writer_;
 };
 
-}  // namespace engine::host::desktop
+}  // namespace engine::system::desktop

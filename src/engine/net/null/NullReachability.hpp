@@ -1,12 +1,12 @@
 #pragma once
-// Reachability in the headless host: nothing is probed; a test or the driver says whether the
-// network is up, and every watch hears it at once.
+// Reachability with no network behind it, the headless host's: nothing is probed; a test or the
+// driver says whether the network is up, and every watch hears it at once.
 #include "engine/net/Reachability.hpp"
 
-namespace engine::host::headless {
+namespace engine::net::null {
 
 /// Event thread.
-class HeadlessReachability final : public net::Reachability {
+class NullReachability final : public Reachability {
   public:
     bool canDetectChanges() const override { return canDetectChanges_; }
     /// What canDetectChanges() answers (true unless a test says otherwise).
@@ -20,4 +20,4 @@ class HeadlessReachability final : public net::Reachability {
     bool reachable_ = true;
 };
 
-}  // namespace engine::host::headless
+}  // namespace engine::net::null

@@ -1,4 +1,4 @@
-#include "engine/host/desktop/DesktopReachability.hpp"
+#include "engine/net/desktop/DesktopReachability.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/net/CurlWorker.hpp"
 
-namespace engine::host::desktop {
+namespace engine::net::desktop {
 
 namespace {
 
@@ -21,7 +21,7 @@ bool isPlainHostName(const std::string& host) {
 }  // namespace
 
 DesktopReachability::DesktopReachability(core::PostQueue& queue, ReachabilityOptions options)
-    : queue_(queue), options_(options), worker_(std::make_unique<net::CurlWorker>()) {}
+    : queue_(queue), options_(options), worker_(std::make_unique<CurlWorker>()) {}
 
 DesktopReachability::~DesktopReachability() {
     worker_.reset();
@@ -65,4 +65,4 @@ void DesktopReachability::probe(const std::string& host) {
     });
 }
 
-}  // namespace engine::host::desktop
+}  // namespace engine::net::desktop

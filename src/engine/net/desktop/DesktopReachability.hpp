@@ -12,7 +12,7 @@ namespace engine::net {
 class CurlWorker;
 }
 
-namespace engine::host::desktop {
+namespace engine::net::desktop {
 
 struct ReachabilityOptions {
     long port = 443;
@@ -20,7 +20,7 @@ struct ReachabilityOptions {
 };
 
 /// Event thread; QUEUE must outlive it.
-class DesktopReachability final : public net::Reachability {
+class DesktopReachability final : public Reachability {
   public:
     explicit DesktopReachability(core::PostQueue& queue, ReachabilityOptions options = {});
     /// Joins the probe thread; probes still running never report.
@@ -36,7 +36,7 @@ class DesktopReachability final : public net::Reachability {
     core::PostQueue& queue_;
     ReachabilityOptions options_;
     core::Liveness liveness_;
-    std::unique_ptr<net::CurlWorker> worker_;
+    std::unique_ptr<CurlWorker> worker_;
 };
 
-}  // namespace engine::host::desktop
+}  // namespace engine::net::desktop

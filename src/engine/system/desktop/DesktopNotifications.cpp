@@ -1,4 +1,4 @@
-#include "engine/host/desktop/DesktopNotifications.hpp"
+#include "engine/system/desktop/DesktopNotifications.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/system/NotificationSchedule.hpp"
 
-namespace engine::host::desktop {
+namespace engine::system::desktop {
 
 namespace {
 
@@ -229,4 +229,4 @@ void DesktopNotifications::present(const system::NotificationEvent& event) {
     presenter_(event);
 }
 
-}  // namespace engine::host::desktop
+}  // namespace engine::system::desktop
