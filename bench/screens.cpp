@@ -633,7 +633,7 @@ WholeFrames measureWholeFrames(const FrameCase& c, const std::string& device) {
     WholeFrames fig;
     while (times.size() < 200) {
         a.stepAside(c.key);
-        app::openNamedScreen(c.key, engine::scene::Effect::none, c.index, c.params, 0);
+        app::openNamedScreen(e, c.key, engine::scene::Effect::none, c.index, c.params, 0);
         a.host->step();
         // The screen's first picture is drawn before the motion, as the window has it.
         off.renderer().draw(e.stage, &e.overlay, view, e.now());

@@ -386,7 +386,7 @@ class StoreSource final : public diaryReport::Source {
     bool next(diaryPdf::Month& month) override {
         if (failed_ || at_ == months_.size()) return false;
         const auto [y, m] = months_[at_++];
-        auto rows = stores::readCalendarMonths(y, m, y, m);
+        auto rows = stores::readStoredMonths(y, m, y, m);
         if (!rows) {
             failed_ = true;
             return false;

@@ -470,33 +470,56 @@ std::string leaveOut(std::optional<int> group, std::vector<std::string>& values)
 
 }  // namespace
 
-Read<std::vector<DiaryEntry>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
-                                                 int lastMonth) {
-    // The index narrows the read to the months; each found row is then read as every other
-    // reader of dates reads it, and a row that would not be placed in the months is left.
+namespace {
+
+// The stored rows of the months from `first` to `last` (year * 12 + month - 1, inclusive), as
+// they stand: the index narrows the read to the months, and a row whose year or month is no
+// whole number, or lies outside them once read as one, is left.
+Read<std::vector<CalendarRow>> storedRowsOfMonths(int firstYear, int firstMonth, int lastYear,
+                                                  int lastMonth) {
     const long long first = firstYear * 12LL + firstMonth - 1,
                     last = lastYear * 12LL + lastMonth - 1;
     auto read =
         firstYear == lastYear
-            ? readEntriesWhere(
+            ? readCalendarWhere(
                   " WHERE CAST(year AS INTEGER) = ? AND "
                   "CAST(month AS INTEGER) BETWEEN ? AND ?",
                   {std::to_string(firstYear), std::to_string(firstMonth),
-                   std::to_string(lastMonth)})
-            : readEntriesWhere(
+                   std::to_string(lastMonth)},
+                  true)
+            : readCalendarWhere(
                   " WHERE (CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) >= ?) OR "
                   "(CAST(year AS INTEGER) > ? AND CAST(year AS INTEGER) < ?) OR "
                   "(CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) <= ?)",
                   {std::to_string(firstYear), std::to_string(firstMonth), std::to_string(firstYear),
-                   std::to_string(lastYear), std::to_string(lastYear), std::to_string(lastMonth)});
+                   std::to_string(lastYear), std::to_string(lastYear), std::to_string(lastMonth)},
+                  true);
     if (!read) return read;
-    std::vector<DiaryEntry> entries = *std::move(read);
-    std::erase_if(entries, [&](const DiaryEntry& e) {
+    std::vector<CalendarRow> rows = *std::move(read);
+    std::erase_if(rows, [&](const CalendarRow& r) {
+        DiaryEntry e = diaryEntry(r);
         if (e.year() == notWhole || e.month() == notWhole) return true;
         long long at = e.year() * 12LL + e.month() - 1;
         return at < first || at > last;
     });
+    return rows;
+}
+
+}  // namespace
+
+Read<std::vector<DiaryEntry>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
+                                                 int lastMonth) {
+    auto read = storedRowsOfMonths(firstYear, firstMonth, lastYear, lastMonth);
+    if (!read) return ReadFault::unreadable;
+    std::vector<DiaryEntry> entries;
+    entries.reserve(read->size());
+    for (CalendarRow& r : *std::move(read)) entries.push_back(diaryEntry(std::move(r)));
     return entries;
+}
+
+Read<std::vector<CalendarRow>> readStoredMonths(int firstYear, int firstMonth, int lastYear,
+                                                int lastMonth) {
+    return storedRowsOfMonths(firstYear, firstMonth, lastYear, lastMonth);
 }
 
 Read<std::vector<DiaryEntry>> readCalendarMonthOf(int year, int month) {

@@ -271,6 +271,9 @@ Read<std::vector<CalendarRow>> readCalendarMonth(int month);
 /// (year * 12 + month - 1, inclusive), in stored order: what the calendar shows.
 Read<std::vector<DiaryEntry>> readCalendarMonths(int firstYear, int firstMonth, int lastYear,
                                                  int lastMonth);
+/// The same rows as they are stored, every column its text: what the export writes out.
+Read<std::vector<CalendarRow>> readStoredMonths(int firstYear, int firstMonth, int lastYear,
+                                                int lastMonth);
 /// The rows whose `month` is the given month's text and whose year reads as `year`, in stored
 /// order: the month a mood save looks at.
 Read<std::vector<DiaryEntry>> readCalendarMonthOf(int year, int month);
