@@ -112,12 +112,16 @@ TEST(DiaryExport, MergeAddsKeepsAndNeverDoublesADate) {
     EXPECT_EQ(first.added, 1);
     EXPECT_EQ(first.kept, 1);
     ASSERT_EQ(first.keptNotes.size(), 1u);
-    EXPECT_EQ(first.keptNotes[0], "line 2: 2026-03-01 kept as happy (the file has sad)");
-    EXPECT_EQ(dx::reportLines(first, false).back(), "added 1, kept 1, bad 0");
+    EXPECT_EQ(first.keptNotes[0],
+              "line 2: 2026-03-01 kept as in the diary (happy; \"mine\"; \"\"; \"\"); the "
+              "file's (sad; \"theirs\"; \"\"; \"\") is not imported");
+    EXPECT_EQ(dx::reportLines(first, false).back(), "added 1, already there 0, kept 1, bad 0");
 
+    // Again: the line just added is there already, not a conflict; the other still differs.
     auto again = dx::importCsv(file, false);
     EXPECT_EQ(again.added, 0);
-    EXPECT_EQ(again.kept, 2);
+    EXPECT_EQ(again.already, 1);
+    EXPECT_EQ(again.kept, 1);
     EXPECT_EQ(moodRows(run.docs.path), (std::vector<std::string>{"2026|3|1|3", "2026|3|2|2"}));
 }
 
@@ -220,7 +224,7 @@ TEST(DiaryExport, AReminderIsAlreadyThereOnlyWhenTextTimeRepeatAndFirstDateAllMa
     stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 1, 1)}, std::nullopt);
     struct Case {
         const char* line;
-        int added, kept;
+        int added, already;
     } cases[] = {
         {"reminder,2026-03-15,,,,,Walk,08:30,Never,1,2026-03-15", 0, 1},
         {"reminder,2026-03-15,,,,,Walk,09:30,Never,1,2026-03-15", 1, 0},
@@ -234,7 +238,8 @@ TEST(DiaryExport, AReminderIsAlreadyThereOnlyWhenTextTimeRepeatAndFirstDateAllMa
         auto report = dx::importCsv(headerLine() + c.line + "\r\n", false);
         ASSERT_TRUE(report.written) << report.error;
         EXPECT_EQ(report.added, c.added);
-        EXPECT_EQ(report.kept, c.kept);
+        EXPECT_EQ(report.already, c.already);
+        EXPECT_EQ(report.kept, 0);
         ASSERT_TRUE(stores::deleteReminderGroup(2));
     }
 }

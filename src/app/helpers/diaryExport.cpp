@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -36,6 +37,14 @@ const char* const repeatWords[] = {"Never", "Daily", "Weekly", "Monthly"};
 // An imported reminder group may not grow past this many occurrences (eleven years daily);
 // a longer one is a mistake in the file rather than a reminder.
 constexpr int maxOccurrences = 4000;
+// The longest record the import reads (a day's three answers of any length a person writes
+// fit many times over).
+constexpr size_t maxRecordBytes = 1 << 20;
+// The first character of a text that a spreadsheet reads as the start of a formula.
+bool startsFormula(const std::string& text) {
+    size_t at = text.find_first_not_of('\'');
+    return at != std::string::npos && std::string_view("=+-@\t\r").find(text[at]) != std::string_view::npos;
+}
 
 std::string moodWord(const std::string& stored) {
     return moodWords[mt::moodOf(stored) - 1];
@@ -165,6 +174,12 @@ std::string csvField(const std::string& text) {
 
 namespace {
 
+// A person's text as the file holds it: one that a spreadsheet would run as a formula gets a
+// leading ' (which the import takes off again), so that opening the file runs nothing.
+std::string cell(const std::string& text) {
+    return startsFormula(text) ? "'" + text : text;
+}
+
 // The CSV's text, written a stored row at a time: the header first, then each row's line (a
 // reminder group's at the place of its first row).
 class CsvLines {
@@ -182,9 +197,9 @@ class CsvLines {
             l[Field::kind] = "mood";
             l[Field::date] = isoDate(*d);
             l[Field::mood] = moodWord(r.mood);
-            l[Field::lookingForward] = r.text1;
-            l[Field::achieved] = r.text2;
-            l[Field::grateful] = r.text3;
+            l[Field::lookingForward] = cell(r.text1);
+            l[Field::achieved] = cell(r.text2);
+            l[Field::grateful] = cell(r.text3);
             line(l.fields);
             return;
         }
@@ -195,7 +210,7 @@ class CsvLines {
         if (repeat < 1 || repeat > 4) repeat = 1;
         l[Field::kind] = "reminder";
         l[Field::date] = isoDate(g.first);
-        l[Field::reminder] = g.text;
+        l[Field::reminder] = cell(g.text);
         l[Field::time] = g.time;
         l[Field::repeat] = repeatWords[repeat - 1];
         l[Field::sound] = g.sound.empty() ? "1" : g.sound;
@@ -523,66 +538,93 @@ struct Record {
     std::string fault;  ///< a quoting fault found while splitting
 };
 
-// Splits RFC 4180 text into records: fields by commas, quoted fields with doubled quotes and
-// line breaks kept as they are, records ended by CRLF or LF. Blank lines are skipped.
-std::vector<Record> splitCsv(const std::string& text) {
-    std::vector<Record> records;
-    Record rec;
-    std::string field;
-    int line = 1;
-    rec.line = 1;
-    bool quoted = false, wasQuoted = false, any = false;
-    size_t i = 0;
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) i = 3;  // a byte-order mark from a spreadsheet
-    auto endField = [&] {
-        rec.fields.push_back(std::move(field));
-        field.clear();
-        wasQuoted = false;
-    };
-    auto endRecord = [&] {
-        endField();
-        if (any) records.push_back(std::move(rec));
-        rec = Record{};
-        rec.line = line;
-        any = false;
-    };
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == '\n') ++line;
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"' && field.empty() && !wasQuoted) {
-            quoted = wasQuoted = any = true;
-        } else if (c == ',') {
-            any = true;
-            endField();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue;
-        } else if (c == '\n') {
-            ++line;
-            endRecord();
-        } else {
-            if (wasQuoted && rec.fault.empty()) rec.fault = "text after a closing quote";
-            if (c == '"' && rec.fault.empty()) rec.fault = "a quote inside an unquoted field";
-            any = true;
-            field += c;
-        }
+// Reads RFC 4180 records from a stream one at a time: fields by commas, quoted fields with
+// doubled quotes and line breaks kept as they are, records ended by CRLF or LF, blank lines
+// skipped, a byte-order mark at the start left out. A record longer than `maxRecordBytes`
+// stops the reading: no diary line is that long, and a file without line ends (/dev/zero)
+// would otherwise be held whole.
+class CsvReader {
+  public:
+    explicit CsvReader(std::istream& in) : in_(*in.rdbuf()) {
+        static const char bom[] = "\xEF\xBB\xBF";
+        for (int i = 0; i < 3 && in_.sgetc() == static_cast<unsigned char>(bom[i]); ++i)
+            in_.sbumpc();
     }
-    if (quoted && rec.fault.empty()) rec.fault = "a quoted field that never ends";
-    endRecord();
-    return records;
-}
+
+    /// The next record; nothing at the end of the file or once `tooLong()`.
+    std::optional<Record> next() {
+        while (!tooLong_) {
+            Record rec;
+            rec.line = line_;
+            std::string field;
+            size_t bytes = 0;
+            bool quoted = false, wasQuoted = false, any = false, ended = false;
+            auto endField = [&] {
+                rec.fields.push_back(std::move(field));
+                field.clear();
+                wasQuoted = false;
+            };
+            for (;;) {
+                int got = in_.sbumpc();
+                if (got == EOF) {
+                    ended = true;
+                    break;
+                }
+                if (++bytes > maxRecordBytes) {
+                    tooLong_ = true;
+                    longLine_ = rec.line;
+                    return std::nullopt;
+                }
+                char c = static_cast<char>(got);
+                if (quoted) {
+                    if (c == '"') {
+                        if (in_.sgetc() == '"') {
+                            field += '"';
+                            in_.sbumpc();
+                        } else {
+                            quoted = false;
+                        }
+                    } else {
+                        if (c == '\n') ++line_;
+                        field += c;
+                    }
+                    continue;
+                }
+                if (c == '"' && field.empty() && !wasQuoted) {
+                    quoted = wasQuoted = any = true;
+                } else if (c == ',') {
+                    any = true;
+                    endField();
+                } else if (c == '\r' && in_.sgetc() == '\n') {
+                    continue;
+                } else if (c == '\n') {
+                    ++line_;
+                    break;
+                } else {
+                    if (wasQuoted && rec.fault.empty()) rec.fault = "text after a closing quote";
+                    if (c == '"' && rec.fault.empty()) rec.fault = "a quote inside an unquoted field";
+                    any = true;
+                    field += c;
+                }
+            }
+            if (quoted && rec.fault.empty()) rec.fault = "a quoted field that never ends";
+            endField();
+            if (any) return rec;
+            if (ended) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    /// Whether a record ran past the limit; `longLine` is where it starts.
+    bool tooLong() const { return tooLong_; }
+    int longLine() const { return longLine_; }
+
+  private:
+    std::streambuf& in_;
+    int line_ = 1;
+    bool tooLong_ = false;
+    int longLine_ = 0;
+};
 
 }  // namespace
 
@@ -611,6 +653,13 @@ std::optional<int> repeat(const std::string& word) {
     return std::nullopt;
 }
 
+std::optional<std::string> clockTime(const std::string& t) {
+    // A spreadsheet that saves the file again writes "08:30" as "08:30:00".
+    if (t.size() == 8 && t.compare(5, 3, ":00") == 0) return clockTime(t.substr(0, 5));
+    if (!validTime(t)) return std::nullopt;
+    return t;
+}
+
 bool validTime(const std::string& t) {
     if (t.size() != 5 || t[2] != ':') return false;
     for (size_t i : {0, 1, 3, 4})
@@ -633,7 +682,22 @@ std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last) {
     return dates;
 }
 
+bool shownDate(Date d) {
+    return !(d < firstShownDate) && !(lastShownDate < d);
+}
+
 namespace {
+
+std::string notShown(const std::string& date) {
+    return date + " is outside the calendar's years (" + std::to_string(firstShownDate.year) +
+           " to " + std::to_string(lastShownDate.year) + ")";
+}
+
+// An answer as the file holds it, with the mark the export puts before a formula's first
+// character taken off again.
+std::string answer(const std::string& text) {
+    return !text.empty() && text[0] == '\'' && startsFormula(text) ? text.substr(1) : text;
+}
 
 Checked checkMood(int line, Date date, const std::vector<std::string>& f) {
     auto m = mood(field(f, Field::mood));
@@ -645,30 +709,32 @@ Checked checkMood(int line, Date date, const std::vector<std::string>& f) {
                      .month = date.month,
                      .day = date.day,
                      .mood = *m,
-                     .lookingForward = field(f, Field::lookingForward),
-                     .achieved = field(f, Field::achieved),
-                     .grateful = field(f, Field::grateful)}};
+                     .lookingForward = answer(field(f, Field::lookingForward)),
+                     .achieved = answer(field(f, Field::achieved)),
+                     .grateful = answer(field(f, Field::grateful))}};
 }
 
 Checked checkReminder(int line, Date date, const std::vector<std::string>& f) {
-    const std::string &text = field(f, Field::reminder), &time = field(f, Field::time),
+    const std::string text = answer(field(f, Field::reminder)), &timeText = field(f, Field::time),
                       &repeatWord = field(f, Field::repeat), &soundText = field(f, Field::sound),
                       &lastText = field(f, Field::lastDate);
     auto r = repeat(repeatWord);
     auto sound = soundText.empty() ? std::optional<int>(1) : whole(soundText);
     auto last = lastText.empty() ? std::optional<Date>(date) : isoDate(lastText);
     if (text.empty()) return BadLine{line, "a reminder without its text"};
-    if (!validTime(time)) return BadLine{line, "\"" + time + "\" is not a time (HH:MM)"};
+    auto time = clockTime(timeText);
+    if (!time) return BadLine{line, "\"" + timeText + "\" is not a time (HH:MM)"};
     if (!r)
         return BadLine{line,
                        "\"" + repeatWord + "\" is not a repeat (Never, Daily, Weekly or Monthly)"};
     if (!sound || *sound < 1) return BadLine{line, "\"" + soundText + "\" is not a sound number"};
     if (!last) return BadLine{line, "\"" + lastText + "\" is not a date (YYYY-MM-DD)"};
+    if (!shownDate(*last)) return BadLine{line, notShown(lastText)};
     auto dates = groupDates(date, *r, *last);
     if (!dates)
         return BadLine{
             line, "the last date " + lastText + " does not follow from the first and the repeat"};
-    return ReminderLine{line, text, time, *r, *sound, *std::move(dates)};
+    return ReminderLine{line, text, *time, *r, *sound, *std::move(dates)};
 }
 
 }  // namespace
@@ -688,6 +754,7 @@ Checked checkLine(int line, const std::vector<std::string>& f) {
             return BadLine{line, "text that is not valid UTF-8"};
     auto date = isoDate(field(f, Field::date));
     if (!date) return BadLine{line, "\"" + field(f, Field::date) + "\" is not a date (YYYY-MM-DD)"};
+    if (!shownDate(*date)) return BadLine{line, notShown(field(f, Field::date))};
     std::string kind = lower(field(f, Field::kind));
     if (kind == "mood") return checkMood(line, *date, f);
     if (kind == "reminder") return checkReminder(line, *date, f);
@@ -705,58 +772,102 @@ namespace {
 
 using namespace importRules;
 
-// What the import knows of the diary and of the file's lines so far, and what it will write.
+// A mood entry as a person reads it in the report: "happy; "Tea"; ""; "Sun"", line breaks
+// written as \n.
+std::string entryText(int mood, const std::string& a, const std::string& b, const std::string& c) {
+    auto quoted = [](const std::string& t) {
+        std::string out = "\"";
+        for (char ch : t) out += ch == '\n' ? std::string("\\n") : ch == '\r' ? "" : std::string(1, ch);
+        return out + "\"";
+    };
+    return std::string(moodWords[mood - 1]) + "; " + quoted(a) + "; " + quoted(b) + "; " +
+           quoted(c);
+}
+
+// What the import has decided so far; the diary itself is asked a line at a time.
 struct Merge {
-    std::map<Date, stores::CalendarRow> storedMoods;
-    std::vector<StoredGroup> storedGroups;
-    std::map<Date, int> fileDates;  ///< a mood date's first line in the file
+    stores::DiaryMerge& diary;
     int nextGroup = 1;
-    /// The rows to write, in the file's order, so that a diary read back keeps its own order.
-    std::vector<stores::CalendarRow> rows;
-    std::vector<stores::Reminder> occurrences;
     int moodsAdded = 0, groupsAdded = 0;
+    bool failed = false;  ///< a read or write of the diary failed: nothing is written
 };
 
-Merge mergeInto(const std::vector<stores::CalendarRow>& stored) {
-    Merge m;
-    m.storedMoods = moodsByDate(stored);
-    for (const auto& [id, g] : reminderGroups(stored))
-        m.storedGroups.push_back({g.text, g.time, whole(g.curRepeat).value_or(0), g.first});
-    m.nextGroup = stores::nextReminderGroup(stored);
-    return m;
-}
-
 // Resolves a checked mood line against the diary and the lines before it: a date already in
-// the file is a bad line, a date the diary has keeps its mood, any other is added.
+// the file is a bad line, a date whose stored entry is the same is already there, one whose
+// stored entry differs keeps it (both reported), any other is added.
 void resolve(const MoodLine& l, Merge& m, ImportReport& report) {
     const Date date{l.entry.year, l.entry.month, l.entry.day};
-    if (auto seen = m.fileDates.find(date); seen != m.fileDates.end()) {
-        report.bad.push_back(
-            {l.line, isoDate(date) + " is already on line " + std::to_string(seen->second)});
+    auto seen = m.diary.noteLine(mt::dayNumber(date), l.line);
+    if (!seen) {
+        m.failed = true;
         return;
     }
-    m.fileDates[date] = l.line;
-    if (auto old = m.storedMoods.find(date); old != m.storedMoods.end()) {
-        ++report.kept;
-        report.keptNotes.push_back("line " + std::to_string(l.line) + ": " + isoDate(date) +
-                                   " kept as " + moodWord(old->second.mood) + " (the file has " +
-                                   moodWords[l.entry.mood - 1] + ")");
+    if (*seen) {
+        report.bad.push_back({l.line, isoDate(date) + " is already on line " + std::to_string(**seen)});
         return;
     }
-    m.rows.push_back(stores::storedRow(l.entry));
-    ++m.moodsAdded;
+    auto rows = m.diary.rowsOn(date.year, date.month, date.day);
+    if (!rows) {
+        m.failed = true;
+        return;
+    }
+    // The date's entry is its last stored one, as the calendar shows it.
+    const stores::CalendarRow* old = nullptr;
+    for (const auto& r : *rows)
+        if (r.isMood()) old = &r;
+    if (!old) {
+        if (!m.diary.insert(stores::storedRow(l.entry))) m.failed = true;
+        ++m.moodsAdded;
+        return;
+    }
+    const int oldMood = mt::moodOf(old->mood);
+    if (oldMood == l.entry.mood && old->text1 == l.entry.lookingForward &&
+        old->text2 == l.entry.achieved && old->text3 == l.entry.grateful) {
+        ++report.already;
+        return;
+    }
+    ++report.kept;
+    report.keptNotes.push_back(
+        "line " + std::to_string(l.line) + ": " + isoDate(date) + " kept as in the diary (" +
+        entryText(oldMood, old->text1, old->text2, old->text3) + "); the file's (" +
+        entryText(l.entry.mood, l.entry.lookingForward, l.entry.achieved, l.entry.grateful) +
+        ") is not imported");
 }
 
-// Resolves a checked reminder line: the stored group itself is kept, any other is a new group.
+// Whether a stored group of reminders on the line's first date is the line's own reminder.
+bool storedAlready(const ReminderLine& l, Merge& m) {
+    const Date first = l.dates.front();
+    auto rows = m.diary.rowsOn(first.year, first.month, first.day);
+    if (!rows) {
+        m.failed = true;
+        return false;
+    }
+    for (const auto& r : *rows) {
+        auto group = stores::toWholeNumber(r.repeatId);
+        if (r.isMood() || r.id >= m.diary.firstNewId() || r.text1 != l.text || r.time != l.time ||
+            !group)
+            continue;
+        auto groupRows = m.diary.groupRows(*group);
+        if (!groupRows) {
+            m.failed = true;
+            return false;
+        }
+        auto stored = reminderGroups(*groupRows);
+        if (stored.size() != 1) continue;
+        const Group& g = stored.begin()->second;
+        if (sameReminder({g.text, g.time, whole(g.curRepeat).value_or(0), g.first}, l)) return true;
+    }
+    return false;
+}
+
+// Resolves a checked reminder line: the stored group itself is already there, any other is a
+// new group.
 void resolve(const ReminderLine& l, Merge& m, ImportReport& report) {
-    bool known = std::any_of(m.storedGroups.begin(), m.storedGroups.end(),
-                             [&](const StoredGroup& g) { return sameReminder(g, l); });
-    if (known) {
-        ++report.kept;
-        report.keptNotes.push_back("line " + std::to_string(l.line) + ": the reminder \"" + l.text +
-                                   "\" is already there");
+    if (storedAlready(l, m)) {
+        ++report.already;
         return;
     }
+    if (m.failed) return;
     for (const Date& d : l.dates) {
         stores::Reminder r{.year = d.year,
                            .month = d.month,
@@ -766,37 +877,53 @@ void resolve(const ReminderLine& l, Merge& m, ImportReport& report) {
                            .sound = l.sound,
                            .curRepeat = l.repeat,
                            .repeatId = m.nextGroup};
-        m.rows.push_back(stores::storedRow(r));
-        m.occurrences.push_back(r);
+        if (!m.diary.insert(stores::storedRow(r))) {
+            m.failed = true;
+            return;
+        }
     }
     ++m.nextGroup;
     ++m.groupsAdded;
 }
 
+std::string headerText() {
+    std::string h;
+    for (const auto& f : header()) h += (h.empty() ? "" : ",") + f;
+    return h;
+}
+
 }  // namespace
 
-ImportReport importCsv(const std::string& text, bool skipBad) {
+ImportReport importStream(std::istream& in, bool skipBad) {
     ImportReport report;
-    auto records = splitCsv(text);
-    if (records.empty() || records.front().fields != header()) {
-        report.error = "the first line is not the diary's header (" + [] {
-            std::string h;
-            for (const auto& f : header()) h += (h.empty() ? "" : ",") + f;
-            return h;
-        }() + ")";
+    CsvReader reader(in);
+    auto tooLong = [&] {
+        report.error = "line " + std::to_string(reader.longLine()) + " is longer than " +
+                       std::to_string(maxRecordBytes >> 20) + " MB, so this is not a diary file";
+        return report;
+    };
+    auto first = reader.next();
+    if (reader.tooLong()) return tooLong();
+    if (!first || first->fields != header()) {
+        report.error = "the first line is not the diary's header (" + headerText() + ")";
         return report;
     }
 
-    auto read = stores::readCalendar();
-    if (!read) {
+    // The whole import under the diary's write lock: what it finds stored stays so until it
+    // has written, and a second import or a save waits for it.
+    stores::WriteLock lock(stores::calendarFile);
+    stores::DiaryMerge diary;
+    auto nextGroup = stores::nextStoredReminderGroup(std::nullopt);
+    if (!lock.ok() || !diary.ok() || !nextGroup) {
         report.error = "the diary could not be read";
         return report;
     }
-    Merge merge = mergeInto(*read);
-    for (size_t i = 1; i < records.size(); ++i) {
-        const Record& r = records[i];
-        if (!r.fault.empty()) {
-            report.bad.push_back({r.line, r.fault});
+    Merge merge{diary, *nextGroup};
+    while (!merge.failed) {
+        auto r = reader.next();
+        if (!r) break;
+        if (!r->fault.empty()) {
+            report.bad.push_back({r->line, r->fault});
             continue;
         }
         std::visit(
@@ -806,33 +933,42 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
                 else
                     resolve(checked, merge, report);
             },
-            checkLine(r.line, r.fields));
+            checkLine(r->line, r->fields));
     }
-
+    // Returning before the commit rolls back everything written so far.
+    if (reader.tooLong()) return tooLong();
+    if (in.bad()) {
+        report.error = "the file could not be read to its end";
+        return report;
+    }
+    if (merge.failed) {
+        report.error = "the diary refused the import; nothing was written";
+        return report;
+    }
     if (!report.bad.empty() && !skipBad) {
-        report.kept = 0;
+        report.kept = report.already = 0;
         report.keptNotes.clear();
         return report;
     }
-
-    if (!stores::insertRows(merge.rows)) {
+    // Like a saved reminder: the schedule is made again from the rows, the imported ones'
+    // occurrences still to come among them, before the lock goes.
+    if (merge.groupsAdded > 0 &&
+        !calendar::rebuildSchedule(engine::Engine::current().system.time())) {
+        report.error = "the diary refused the import; nothing was written";
+        return report;
+    }
+    if (!lock.commit()) {
         report.error = "the diary refused the import; nothing was written";
         return report;
     }
     report.written = true;
     report.added = merge.moodsAdded + merge.groupsAdded;
-
-    // Like a saved reminder: each occurrence still to come gets its notification.
-    if (auto* n = notifications) {
-        std::time_t now = engine::Engine::current().system.time();
-        for (const auto& o : merge.occurrences) {
-            auto clock = calendar::entryClock(o.time).value_or(std::pair<int, int>{0, 0});
-            double seconds =
-                calendar::secondsUntil({o.year, o.month, o.day}, clock.first, clock.second, now);
-            if (seconds > 0) n->schedule(seconds, calendar::reminderContent(o.text, o.sound));
-        }
-    }
     return report;
+}
+
+ImportReport importCsv(const std::string& text, bool skipBad) {
+    std::istringstream in(text);
+    return importStream(in, skipBad);
 }
 
 ImportReport importFile(const std::string& path, bool skipBad) {
@@ -842,9 +978,7 @@ ImportReport importFile(const std::string& path, bool skipBad) {
         r.error = "cannot read " + path;
         return r;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return importCsv(buffer.str(), skipBad);
+    return importStream(in, skipBad);
 }
 
 std::vector<std::string> reportLines(const ImportReport& report, bool skipBad) {
@@ -856,8 +990,9 @@ std::vector<std::string> reportLines(const ImportReport& report, bool skipBad) {
     for (const auto& b : report.bad)
         lines.push_back("line " + std::to_string(b.line) + ": " + b.reason);
     for (const auto& k : report.keptNotes) lines.push_back(k);
-    lines.push_back("added " + std::to_string(report.added) + ", kept " +
-                    std::to_string(report.kept) + ", bad " + std::to_string(report.bad.size()));
+    lines.push_back("added " + std::to_string(report.added) + ", already there " +
+                    std::to_string(report.already) + ", kept " + std::to_string(report.kept) +
+                    ", bad " + std::to_string(report.bad.size()));
     if (!report.written && !report.bad.empty() && !skipBad)
         lines.push_back(
             "nothing was written; mend the lines above, or give --skip-bad to import "

@@ -9,6 +9,7 @@
 //
 // Answers are written exactly as stored (an untouched prompt stays its prompt text), so that a
 // file read back gives the same rows. Event thread only (it uses the stores).
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,9 +118,12 @@ struct BadLine {
     std::string reason;
 };
 struct ImportReport {
-    int added = 0, kept = 0;
+    /// Lines added; lines the diary holds just so already; lines whose date the diary holds
+    /// with a different entry, which it keeps.
+    int added = 0, already = 0, kept = 0;
     std::vector<BadLine> bad;
-    /// One note a kept line: "line 4: 2026-03-02 kept as happy (the file has sad)".
+    /// One note a kept line, with both entries: "line 4: 2026-03-02 kept as in the diary
+    /// (happy; "Tea"; ""; ""); the file's (sad; "Rain"; ""; "") is not imported".
     std::vector<std::string> keptNotes;
     bool written = false;  ///< the transaction committed
     std::string error;     ///< the whole file was refused (unreadable, no header, refused write)
@@ -152,6 +156,14 @@ std::optional<int> mood(const std::string& word);
 std::optional<int> repeat(const std::string& word);
 /// "HH:MM" on the 24-hour clock.
 bool validTime(const std::string& text);
+/// A reminder's time in the file as the diary stores it: "HH:MM", or "HH:MM:00" as a
+/// spreadsheet writes it again, as "HH:MM"; nothing for any other form.
+std::optional<std::string> clockTime(const std::string& text);
+/// The first and last days an entry may have: the calendar's years, which its clock, its
+/// grids and the notifications' due times all reach.
+inline constexpr Date firstShownDate{1970, 1, 1}, lastShownDate{2199, 12, 31};
+/// Whether a date lies within them.
+bool shownDate(Date date);
 /// The occurrence dates of a group from its first to its last date, as the editor makes them;
 /// nothing when the last does not follow from the first and the repeat, or the group would
 /// be too long to be a reminder.
@@ -171,12 +183,17 @@ bool sameReminder(const StoredGroup& stored, const ReminderLine& line);
 
 }  // namespace importRules
 
-/// Merges a CSV text into the diary in one transaction: a date without a mood entry gets the
-/// file's; a date with one keeps it (reported with both moods); a reminder group already
-/// stored (same text, time, repeat and first date) is kept. With any bad line nothing is
-/// written unless `skipBad`. Imported reminders' future occurrences are scheduled.
+/// Merges a CSV file into the diary in one transaction under the diary's write lock, reading
+/// it a record at a time: a date without a mood entry gets the file's; a date with the same
+/// entry has it already; a date with a different one keeps it (reported with both); a
+/// reminder group already stored (same text, time, repeat and first date) is there already.
+/// Dates outside the calendar's years are bad lines; a record past 1 MB refuses the file.
+/// With any bad line nothing is written unless `skipBad`. When reminders were added the
+/// notifications are made again from the rows before the lock goes.
+ImportReport importStream(std::istream& in, bool skipBad);
+/// As `importStream`, from a text.
 ImportReport importCsv(const std::string& text, bool skipBad);
-/// As `importCsv`, reading the file first.
+/// As `importStream`, from a file.
 ImportReport importFile(const std::string& path, bool skipBad);
 /// The report as the lines a person reads: the bad lines, the kept ones, then
 /// "added N, kept K, bad B" (and why nothing was written, when so).
