@@ -43,7 +43,8 @@ constexpr size_t maxRecordBytes = 1 << 20;
 // The first character of a text that a spreadsheet reads as the start of a formula.
 bool startsFormula(const std::string& text) {
     size_t at = text.find_first_not_of('\'');
-    return at != std::string::npos && std::string_view("=+-@\t\r").find(text[at]) != std::string_view::npos;
+    return at != std::string::npos &&
+           std::string_view("=+-@\t\r").find(text[at]) != std::string_view::npos;
 }
 
 std::string moodWord(const std::string& stored) {
@@ -602,7 +603,8 @@ class CsvReader {
                     break;
                 } else {
                     if (wasQuoted && rec.fault.empty()) rec.fault = "text after a closing quote";
-                    if (c == '"' && rec.fault.empty()) rec.fault = "a quote inside an unquoted field";
+                    if (c == '"' && rec.fault.empty())
+                        rec.fault = "a quote inside an unquoted field";
                     any = true;
                     field += c;
                 }
@@ -777,7 +779,8 @@ using namespace importRules;
 std::string entryText(int mood, const std::string& a, const std::string& b, const std::string& c) {
     auto quoted = [](const std::string& t) {
         std::string out = "\"";
-        for (char ch : t) out += ch == '\n' ? std::string("\\n") : ch == '\r' ? "" : std::string(1, ch);
+        for (char ch : t)
+            out += ch == '\n' ? std::string("\\n") : ch == '\r' ? "" : std::string(1, ch);
         return out + "\"";
     };
     return std::string(moodWords[mood - 1]) + "; " + quoted(a) + "; " + quoted(b) + "; " +
@@ -803,7 +806,8 @@ void resolve(const MoodLine& l, Merge& m, ImportReport& report) {
         return;
     }
     if (*seen) {
-        report.bad.push_back({l.line, isoDate(date) + " is already on line " + std::to_string(**seen)});
+        report.bad.push_back(
+            {l.line, isoDate(date) + " is already on line " + std::to_string(**seen)});
         return;
     }
     auto rows = m.diary.rowsOn(date.year, date.month, date.day);

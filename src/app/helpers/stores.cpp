@@ -92,7 +92,8 @@ bool Connection::rollback() {
 WriteLock::WriteLock(const std::string& name) : db_(name) {
     if (!db_.borrowed_ && db_.isOpen()) sqlite3_busy_timeout(db_.db_, busyTimeoutMs);
     if (db_.borrowed_ || !db_.isOpen() || !db_.begin()) {
-        if (db_.borrowed_) engine::core::log("stores: " + name + ": the write lock is held already");
+        if (db_.borrowed_)
+            engine::core::log("stores: " + name + ": the write lock is held already");
         return;
     }
     held_ = true;
