@@ -4,11 +4,21 @@
 #include <glib.h>
 #endif
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string_view>
 #include <type_traits>
@@ -76,6 +86,10 @@ std::string lower(std::string s) {
     return s;
 }
 
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == tail;
+}
+
 // A reminder group as one line: its first row's text, time, repeat and sound, and the first
 // and last of its occurrence dates.
 struct Group {
@@ -84,21 +98,25 @@ struct Group {
     bool seen = false;
 };
 
+// Takes a row into its reminder group (a mood entry, or a row without a real date, adds
+// nothing).
+void addToGroups(std::map<std::string, Group>& groups, const stores::CalendarRow& r) {
+    if (r.isMood()) return;
+    auto d = storedDate(r);
+    if (!d) return;
+    auto [it, fresh] = groups.try_emplace(r.repeatId);
+    Group& g = it->second;
+    if (fresh) {
+        g = {r.text1, r.time, r.curRepeat, r.sound, *d, *d};
+    } else {
+        g.first = std::min(g.first, *d);
+        g.last = std::max(g.last, *d);
+    }
+}
+
 std::map<std::string, Group> reminderGroups(const std::vector<stores::CalendarRow>& rows) {
     std::map<std::string, Group> groups;
-    for (const auto& r : rows) {
-        if (r.isMood()) continue;
-        auto d = storedDate(r);
-        if (!d) continue;
-        auto [it, fresh] = groups.try_emplace(r.repeatId);
-        Group& g = it->second;
-        if (fresh) {
-            g = {r.text1, r.time, r.curRepeat, r.sound, *d, *d};
-        } else {
-            g.first = std::min(g.first, *d);
-            g.last = std::max(g.last, *d);
-        }
-    }
+    for (const auto& r : rows) addToGroups(groups, r);
     return groups;
 }
 
@@ -111,33 +129,98 @@ std::map<Date, stores::CalendarRow> moodsByDate(const std::vector<stores::Calend
     return moods;
 }
 
-// Writes `text` to `part`, the file's name while it is being written; nothing is left there
-// when it cannot be written.
-bool writePart(const std::string& part, const std::string& text) {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (out) return true;
-    out.close();
-    std::remove(part.c_str());
-    return false;
+}  // namespace
+
+PartFile::PartFile(std::string path) : path_(std::move(path)) {
+    const std::filesystem::path place(path_);
+    std::random_device random;
+    // A fresh name each time, made only where nothing is (no planted file or link is ever
+    // opened or followed), so that no two exports and no leftover share one.
+    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, ".%08x", static_cast<unsigned>(random()));
+        part_ = path_ + tag + partSuffix;
+        fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) part_.clear();
 }
 
-bool writeFile(const std::string& path, const std::string& text, std::string& error) {
-    std::string tmp = path + ".part";
-    if (!writePart(tmp, text) || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path;
-        std::remove(tmp.c_str());
+PartFile::~PartFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!placed_ && !part_.empty()) ::unlink(part_.c_str());
+}
+
+bool PartFile::write(std::string_view data) {
+    while (fd_ >= 0 && !data.empty()) {
+        const ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fail();
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return fd_ >= 0;
+}
+
+bool PartFile::written() {
+    if (fd_ < 0) return false;
+    // Another writer (a report drawn by a library that opens the file by its name) wrote the
+    // file: it is ours only while the name still leads to the file this opened.
+    struct stat mine {
+    }, named{};
+    const int check = ::open(part_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool same = check >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(check, &named) == 0 &&
+                      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    if (check >= 0) ::close(check);
+    if (!same) fail();
+    return same;
+}
+
+bool PartFile::place() {
+    if (fd_ < 0) return false;
+    // The bytes reach the disk before the name does, so a crash leaves the old file or the
+    // whole new one.
+    const bool synced = ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed || std::rename(part_.c_str(), path_.c_str()) != 0) {
+        ::unlink(part_.c_str());
+        part_.clear();
         return false;
+    }
+    placed_ = true;
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == tail;
+void PartFile::fail() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
-}  // namespace
+void removeStaleParts(const std::string& folder, const std::string& prefix) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::time_t now = std::time(nullptr);
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !endsWith(name, partSuffix)) continue;
+        // One still being written (by another export) was touched moments ago. The entry's
+        // own time: a link is removed, never followed.
+        struct stat entry {};
+        if (::lstat(it->path().c_str(), &entry) != 0 || now - entry.st_mtime < 60) continue;
+        ::unlink(it->path().c_str());
+    }
+}
 
 const std::vector<std::string>& header() {
     // In the order of `Field`.
@@ -186,7 +269,8 @@ std::string cell(const std::string& text) {
 class CsvLines {
   public:
     explicit CsvLines(const std::vector<stores::CalendarRow>& rows)
-        : groups_(reminderGroups(rows)) {
+        : CsvLines(reminderGroups(rows)) {}
+    explicit CsvLines(std::map<std::string, Group> groups) : groups_(std::move(groups)) {
         line(header());
     }
 
@@ -340,11 +424,32 @@ bool writeReport(const std::string& path, const std::vector<diaryPdf::Month>& mo
 
 }  // namespace
 
+namespace {
+
+// Whether a report the drawing library wrote by name into `part` is whole: still the file the
+// part-file made, and ending in the trailer that closes every PDF (a full disk cuts it off).
+bool wholeReport(PartFile& part) {
+    if (!part.written()) return false;
+    const int fd = ::open(part.partPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    char tail[64];
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t from =
+        size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+    const ssize_t n = size > 0 ? ::pread(fd, tail, sizeof tail, from) : 0;
+    ::close(fd);
+    return n > 0 &&
+           std::string_view(tail, static_cast<size_t>(n)).find("%%EOF") != std::string_view::npos;
+}
+
+}  // namespace
+
 bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
               std::string& error) {
-    std::string tmp = path + ".part", why;
-    if (!writeReport(tmp, reportMonths(rows), why) || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    PartFile part(path);
+    std::string why;
+    if (!part.ok() || !writeReport(part.partPath(), reportMonths(rows), why) ||
+        !wholeReport(part) || !part.place()) {
         if (!why.empty()) engine::core::log("export: " + why);
         error = "cannot write " + path;
         return false;
@@ -369,6 +474,7 @@ std::optional<ExportJob> prepareExport(Date today, std::string& message) {
             engine::core::log("export: row " + std::to_string(r.id) +
                               " has no real date and is left out");
     auto& system = engine::Engine::current().system;
+    removeStaleParts(system.documentsPath(""), "brivolen-diary-");
     std::string base = exportBaseName(today);
     job.result.csvName = base + ".csv";
     job.result.pdfName = base + ".pdf";
@@ -383,12 +489,21 @@ const char* const notWritten =
 }  // namespace
 
 void writeExport(ExportJob& job) {
-    std::string error;
-    if (!writeFile(job.csvPath, toCsv(job.rows), error) ||
-        !writePdf(job.pdfPath, job.rows, error)) {
-        job.error = error;
+    // Both files are written whole before either is put in place, so a failure leaves neither.
+    PartFile csv(job.csvPath), pdf(job.pdfPath);
+    std::string why;
+    auto fail = [&](const std::string& path) {
+        if (!why.empty()) engine::core::log("export: " + why);
+        job.error = "cannot write " + path;
         job.result.message = notWritten;
-        return;
+    };
+    if (!csv.write(toCsv(job.rows))) return fail(job.csvPath);
+    if (!pdf.ok() || !writeReport(pdf.partPath(), reportMonths(job.rows), why) || !wholeReport(pdf))
+        return fail(job.pdfPath);
+    if (!csv.place()) return fail(job.csvPath);
+    if (!pdf.place()) {
+        ::unlink(job.csvPath.c_str());
+        return fail(job.pdfPath);
     }
     job.result.ok = true;
 }
@@ -407,11 +522,11 @@ struct ExportSlices::State {
     std::string why;  ///< the report's own account of a fault, for the log
     std::unique_ptr<ReportPages> pages;
 
-    std::string csvPart() const { return job.csvPath + ".part"; }
-    std::string pdfPart() const { return job.pdfPath + ".part"; }
-    void removeParts() const {
-        std::remove(csvPart().c_str());
-        std::remove(pdfPart().c_str());
+    /// The files being written; ending them removes what they hold.
+    std::unique_ptr<PartFile> csvFile, pdfFile;
+    void removeParts() {
+        csvFile.reset();
+        pdfFile.reset();
     }
     void fail(const std::string& path) {
         removeParts();
@@ -442,15 +557,16 @@ bool ExportSlices::step() {
     State& s = *s_;
     switch (s.stage) {
         case Stage::csv: {
+            if (!s.csvFile) s.csvFile = std::make_unique<PartFile>(s.job.csvPath);
             const size_t end = std::min(s.job.rows.size(), s.next + csvRowsPerStep);
             for (; s.next < end; ++s.next) s.csv.add(s.job.rows[s.next]);
-            if (s.next < s.job.rows.size()) break;
-            if (!writePart(s.csvPart(), s.csv.text)) {
+            // Each batch goes to the file as it is made.
+            if (!s.csvFile->write(s.csv.text)) {
                 s.fail(s.job.csvPath);
                 break;
             }
-            s.csv.text = {};
-            s.stage = Stage::months;
+            s.csv.text.clear();
+            if (s.next == s.job.rows.size()) s.stage = Stage::months;
             break;
         }
         case Stage::months:
@@ -471,7 +587,9 @@ bool ExportSlices::step() {
             if (s.next == s.months.size()) s.stage = Stage::save;
             break;
         case Stage::save:
-            if (!s.pages->save(s.pdfPart(), s.why)) {
+            s.pdfFile = std::make_unique<PartFile>(s.job.pdfPath);
+            if (!s.pdfFile->ok() || !s.pages->save(s.pdfFile->partPath(), s.why) ||
+                !wholeReport(*s.pdfFile)) {
                 s.fail(s.job.pdfPath);
                 break;
             }
@@ -481,11 +599,12 @@ bool ExportSlices::step() {
             s.stage = Stage::place;
             break;
         case Stage::place:
-            if (std::rename(s.csvPart().c_str(), s.job.csvPath.c_str()) != 0) {
+            if (!s.csvFile->place()) {
                 s.fail(s.job.csvPath);
                 break;
             }
-            if (std::rename(s.pdfPart().c_str(), s.job.pdfPath.c_str()) != 0) {
+            if (!s.pdfFile->place()) {
+                ::unlink(s.job.csvPath.c_str());
                 s.fail(s.job.pdfPath);
                 break;
             }
@@ -517,13 +636,48 @@ ExportResult exportToDocuments(Date today) {
     return job->result;
 }
 
+namespace {
+
+// The CSV written as the diary is read, a row at a time, in the memory of one batch of lines
+// and the reminder groups' summaries (read first, so that each group's line has its last date).
+bool streamCsv(const std::string& path, std::string& error) {
+    std::map<std::string, Group> groups;
+    if (!stores::eachCalendarRow([&](const stores::CalendarRow& r) { addToGroups(groups, r); },
+                                 true)) {
+        error = "the diary could not be read";
+        return false;
+    }
+    CsvLines lines(std::move(groups));
+    PartFile part(path);
+    constexpr size_t batch = 64 * 1024;
+    const bool read = stores::eachCalendarRow([&](const stores::CalendarRow& r) {
+        lines.add(r);
+        if (lines.text.size() < batch) return;
+        part.write(lines.text);
+        lines.text.clear();
+    });
+    if (!read) {
+        error = "the diary could not be read";
+        return false;
+    }
+    if (!part.write(lines.text) || !part.place()) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool exportTo(const std::string& path, std::string& error) {
+    const std::filesystem::path target(path);
+    removeStaleParts(target.parent_path().string(), target.filename().string());
+    if (endsWith(path, ".csv")) return streamCsv(path, error);
     auto rows = stores::readCalendar();
     if (!rows) {
         error = "the diary could not be read";
         return false;
     }
-    if (endsWith(path, ".csv")) return writeFile(path, toCsv(*rows), error);
     if (endsWith(path, ".pdf")) return writePdf(path, *rows, error);
     error = "the file name must end in .csv or .pdf";
     return false;

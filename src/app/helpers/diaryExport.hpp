@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -57,6 +58,40 @@ bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& r
 std::vector<diaryPdf::Month> reportMonths(const std::vector<stores::CalendarRow>& rows);
 /// How many pages `writePdf` gives a diary: the months with mood entries.
 int pdfPages(const std::vector<stores::CalendarRow>& rows);
+
+/// The ending of a file that is still being written.
+inline constexpr const char* partSuffix = ".part";
+
+/// A file written whole or not at all: its bytes go to a part-file beside `path` under a fresh
+/// name (made where nothing is, never through a link), every write is checked, and `place`
+/// syncs it and renames it into place. Ended before that, the part-file goes with it.
+class PartFile {
+  public:
+    explicit PartFile(std::string path);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    /// Whether the part-file is open and every write so far went in whole.
+    bool ok() const { return fd_ >= 0; }
+    /// The part-file's own name, for a writer that opens it by name ("" when none was made).
+    const std::string& partPath() const { return part_; }
+    /// Appends; false (and the file fails) when not all of it was written.
+    bool write(std::string_view data);
+    /// After a writer that opened `partPath` by name: whether the name still leads to this file.
+    bool written();
+    /// Syncs the file and renames it to `path`; false (the part-file removed) when it fails.
+    bool place();
+
+  private:
+    void fail();
+    std::string path_, part_;
+    int fd_ = -1;
+    bool placed_ = false;
+};
+
+/// Removes the part-files in `folder` whose names begin with `prefix` that a killed export
+/// left (those untouched for a minute; one being written now stays).
+void removeStaleParts(const std::string& folder, const std::string& prefix);
 
 /// "brivolen-diary-2026-03-14" (without an extension).
 std::string exportBaseName(Date today);

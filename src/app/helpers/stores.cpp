@@ -512,6 +512,15 @@ Read<std::vector<CalendarRow>> readCalendar() {
     return readCalendarWhere("", {});
 }
 
+bool eachCalendarRow(const std::function<void(const CalendarRow&)>& each, bool onlyReminders) {
+    Connection db(calendarFile);
+    Statement s =
+        db.prepare(selectDiary() + (onlyReminders ? " WHERE type IS NOT ?" : "") + " ORDER BY id");
+    if (onlyReminders) s.bind(1, "mood");
+    while (s.step()) each(calendarRow(s));
+    return s.isValid() && s.ok();
+}
+
 Read<std::vector<CalendarRow>> readCalendarMonth(int month) {
     return readCalendarWhere(" WHERE month = ?", {std::to_string(month)});
 }

@@ -6,6 +6,7 @@
 // message; the write functions also return whether they succeeded, and the reads give a `Read`
 // that tells what they found from why they found nothing. Event thread only.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -255,6 +256,11 @@ CalendarRow storedRow(const MoodEntry& entry);
 CalendarRow storedRow(const Reminder& reminder);
 /// Every row, in stored order.
 Read<std::vector<CalendarRow>> readCalendar();
+/// Hands every row to `each` in stored order, one at a time, so that a diary of any length is
+/// read in the memory of one row; only the rows that are not mood entries when
+/// `onlyReminders`. False when the read failed (the rows handed so far stand).
+bool eachCalendarRow(const std::function<void(const CalendarRow&)>& each,
+                     bool onlyReminders = false);
 /// The rows whose `month` is the given month's text ("3").
 Read<std::vector<CalendarRow>> readCalendarMonth(int month);
 /// The rows whose year and month read as whole numbers from `first` to `last` month
