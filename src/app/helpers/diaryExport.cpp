@@ -68,9 +68,7 @@ std::string isoDate(Date d) {
 }
 
 std::optional<int> whole(const std::string& text) {
-    auto n = stores::toNumber(text);
-    if (!n || *n != static_cast<int>(*n)) return std::nullopt;
-    return static_cast<int>(*n);
+    return stores::toWholeNumber(text);
 }
 
 std::optional<Date> storedDate(const stores::CalendarRow& r) {

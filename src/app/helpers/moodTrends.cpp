@@ -29,9 +29,9 @@ Date dateOfDay(int n) {
 }
 
 int moodOf(const std::string& stored) {
-    auto n = stores::toNumber(stored);
-    if (n && *n == 1) return 1;
-    if (n && *n == 2) return 2;
+    auto n = stores::toWholeNumber(stored);
+    if (n == 1) return 1;
+    if (n == 2) return 2;
     return 3;
 }
 

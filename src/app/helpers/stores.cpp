@@ -246,16 +246,25 @@ std::string numberText(double value) {
 }
 
 std::optional<int> toWholeNumber(const std::string& text) {
-    // The stored form ("2025", "3") is read directly: indexing a long diary reads three of
-    // these per row. Anything else ("03", " 7", "7.0") takes the general reading.
-    if (!text.empty() && text.size() <= 9 && text[0] != '0') {
-        int v = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec == std::errc() && end == text.data() + text.size()) return v;
+    // Decimal digits only, with blanks around, a sign and a fraction of zeros allowed ("7",
+    // " 7", "07", "7.0", "-3"): never hexadecimal or an exponent, and nothing past 1e9, so
+    // that every reader of counts, indices, groups and dates agrees and no cast overflows.
+    size_t i = text.find_first_not_of(" \t\n\r");
+    if (i == std::string::npos) return std::nullopt;
+    const size_t end = text.find_last_not_of(" \t\n\r") + 1;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    long long value = 0;
+    size_t digits = 0;
+    for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 1'000'000'000) return std::nullopt;
     }
-    auto n = toNumber(text);
-    if (!n || *n != std::floor(*n) || std::fabs(*n) > 1e9) return std::nullopt;
-    return static_cast<int>(*n);
+    if (digits == 0) return std::nullopt;
+    if (i < end && text[i] == '.')
+        for (++i; i < end && text[i] == '0';) ++i;
+    if (i != end) return std::nullopt;
+    return static_cast<int>(negative ? -value : value);
 }
 
 std::optional<double> toNumber(const std::string& text) {
@@ -263,6 +272,8 @@ std::optional<double> toNumber(const std::string& text) {
     if (b == std::string::npos) return std::nullopt;
     size_t e = text.find_last_not_of(" \t\n\r");
     std::string t = text.substr(b, e - b + 1);
+    // Decimal only: strtod would also read "0x10" as 16.
+    if (t.find_first_of("xX") != std::string::npos) return std::nullopt;
     char* end = nullptr;
     double v = std::strtod(t.c_str(), &end);
     if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;

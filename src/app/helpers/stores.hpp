@@ -169,10 +169,12 @@ class Statement {
 
 /// Decimal text of a number in the stored forms: 7 -> "7", 0.5 -> "0.5", 1.0 -> "1".
 std::string numberText(double value);
-/// A stored text read as a number the way readers compare and count ("06:30" is none).
+/// A stored text read as a decimal number the way readers compare and count ("06:30" and
+/// "0x10" are none).
 std::optional<double> toNumber(const std::string& text);
-/// A stored text read as a whole number ("7", " 7", "07", "7.0"): none for "", "7.5", text or
-/// a magnitude beyond 1e9, so every reader of counts, indices, groups and dates agrees.
+/// A stored text read as a whole number ("7", " 7", "07", "7.0"): none for "", "7.5", text,
+/// "0x10", "1e9" or a magnitude beyond 1e9, so every reader of counts, indices, groups and
+/// dates agrees.
 std::optional<int> toWholeNumber(const std::string& text);
 
 /// Creates the three tables in the order highScore, appInfo, calendarInfo, with the settings
