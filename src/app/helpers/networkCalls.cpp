@@ -35,14 +35,17 @@ bool send(const std::string& url, const std::string& errorLine, Reply done) {
     if (!state().canReachInternet) return false;
     auto& engine = engine::Engine::current();
     if (!engine.http) return false;
-    engine.http->get(url, [errorLine, done = std::move(done)](const engine::net::Response& r) {
-        if (r.isError)
-            engine::core::log(errorLine);
-        else
-            engine::core::log(r.body);
-        bool accepted = !r.isError && r.status >= 200 && r.status < 300;
-        if (done) done(accepted);
-    });
+    // The forms' answers are a word or a line ("thank you"): anything longer is not ours.
+    constexpr std::size_t formAnswerBytes = 4096;
+    engine.http->get(url, formAnswerBytes,
+                     [errorLine, done = std::move(done)](const engine::net::Response& r) {
+                         if (r.isError)
+                             engine::core::log(errorLine);
+                         else
+                             engine::core::log(engine::net::logExcerpt(r.body));
+                         bool accepted = !r.isError && r.status >= 200 && r.status < 300;
+                         if (done) done(accepted);
+                     });
     return true;
 }
 
