@@ -487,6 +487,7 @@ const char* const notWritten =
 }  // namespace
 
 void writeExport(ExportJob& job) {
+    if (beforeWriting) beforeWriting();
     // Both files are written whole before either is put in place, so a failure leaves neither.
     PartFile csv(job.csvPath), pdf(job.pdfPath);
     std::string why;

@@ -9,6 +9,7 @@
 //
 // Answers are written exactly as stored (an untouched prompt stays its prompt text), so that a
 // file read back gives the same rows. Event thread only (it uses the stores).
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -114,6 +115,9 @@ struct ExportJob {
 std::optional<ExportJob> prepareExport(Date today, std::string& message);
 /// Writes both files of a prepared export and fills in its result; any one thread.
 void writeExport(ExportJob& job);
+/// Runs as `writeExport` begins, on its thread, where set: the tests' way to hold an export
+/// part-way. Set only while no export runs.
+inline std::function<void()> beforeWriting;
 /// A prepared export written a bounded piece at a time, for a loop with no thread to hand it
 /// to: each `step` writes a batch of the CSV's rows or one month of the report, and the last
 /// one puts both files in place. Ended before it is done, it removes what it had written.
