@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -161,4 +162,26 @@ TEST(DiaryWriters, AFailedStepUnderTheLockUndoesOnlyItselfAndAnEndedLockUndoesAl
         ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 2, 3, "gone", "", ""));
     }  // ended without a commit
     EXPECT_EQ(apptest::plain(diary, "SELECT text1 FROM info"), std::vector<std::string>{"kept"});
+}
+
+TEST(DiaryWriters, TheCommandPrintsItsResultsOnStandardOutputAndItsLogOnStandardError) {
+    shelltest::TempDir work;
+    // A reminder long past (the log says it is not scheduled) and a line whose mood is a
+    // terminal command.
+    std::ofstream(work.path / "in.csv", std::ios::binary)
+        << headerLine() << "reminder,2001-01-01,,,,,Walk,08:30,Daily,1,2001-01-02\r\n"
+        << "mood,2026-03-01,\x1b[2J,,,,,,,,\r\n";
+    const fs::path out = work.path / "out.txt", err = work.path / "err.txt";
+    const std::string command = std::string("'") + BRIVOLEN_BIN + "' --import '" +
+                                (work.path / "in.csv").string() + "' --docs '" +
+                                (work.path / "docs").string() + "' --skip-bad >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::stringstream stdoutText, stderrText;
+    stdoutText << std::ifstream(out).rdbuf();
+    stderrText << std::ifstream(err).rdbuf();
+    EXPECT_EQ(stdoutText.str(),
+              "line 3: \"\\x1b[2J\" is not a mood (happy, so-so or sad)\n"
+              "added 1, already there 0, kept 0, bad 1\n");
+    EXPECT_NE(stderrText.str().find("TIME WAS IN THE PAST"), std::string::npos) << stderrText.str();
 }

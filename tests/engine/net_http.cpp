@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/PostQueue.hpp"
+#include "engine/core/Log.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/PercentEncoding.hpp"
 #include "queue_wait.hpp"
@@ -256,8 +257,8 @@ TEST(Http, ALogExcerptIsShortAndHoldsNoControlCharacters) {
         // Not cut inside a character: é is two bytes.
         {"ab\xC3\xA9" "cd", 3, "ab... (6 bytes)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::net::logExcerpt(c.text, c.max), c.excerpt) << c.text;
-    EXPECT_LE(engine::net::logExcerpt(std::string(400u << 20 >> 10, '\x1b')).size(), 160u * 4 + 32);
+    for (const auto& c : cases) EXPECT_EQ(engine::core::logExcerpt(c.text, c.max), c.excerpt) << c.text;
+    EXPECT_LE(engine::core::logExcerpt(std::string(400u << 20 >> 10, '\x1b')).size(), 160u * 4 + 32);
 }
 
 TEST(Http, ClosedPortGivesOneErrorCompletion) {

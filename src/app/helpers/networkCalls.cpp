@@ -42,7 +42,7 @@ bool send(const std::string& url, const std::string& errorLine, Reply done) {
                          if (r.isError)
                              engine::core::log(errorLine);
                          else
-                             engine::core::log(engine::net::logExcerpt(r.body));
+                             engine::core::log(engine::core::logExcerpt(r.body));
                          bool accepted = !r.isError && r.status >= 200 && r.status < 300;
                          if (done) done(accepted);
                      });

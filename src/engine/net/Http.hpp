@@ -65,9 +65,4 @@ class Http {
     std::unique_ptr<HttpTransport> transport_;
 };
 
-/// An answer's text as a log line may show it: at most MAXBYTES of it (cut where a character
-/// begins), control characters and backslashes escaped ("\n", "\x1b"), and the whole length
-/// said when cut, so that no answer can flood the log or drive the terminal.
-std::string logExcerpt(const std::string& text, std::size_t maxBytes = 160);
-
 }  // namespace engine::net
