@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/PostQueue.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/core/PostQueue.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/PercentEncoding.hpp"
 #include "queue_wait.hpp"
@@ -255,10 +255,14 @@ TEST(Http, ALogExcerptIsShortAndHoldsNoControlCharacters) {
         {"\x1b[2J\x07\x7f", 160, "\\x1b[2J\\x07\\x7f"},
         {"abcdef", 3, "abc... (6 bytes)"},
         // Not cut inside a character: é is two bytes.
-        {"ab\xC3\xA9" "cd", 3, "ab... (6 bytes)"},
+        {"ab\xC3\xA9"
+         "cd",
+         3, "ab... (6 bytes)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::core::logExcerpt(c.text, c.max), c.excerpt) << c.text;
-    EXPECT_LE(engine::core::logExcerpt(std::string(400u << 20 >> 10, '\x1b')).size(), 160u * 4 + 32);
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::core::logExcerpt(c.text, c.max), c.excerpt) << c.text;
+    EXPECT_LE(engine::core::logExcerpt(std::string(400u << 20 >> 10, '\x1b')).size(),
+              160u * 4 + 32);
 }
 
 TEST(Http, ClosedPortGivesOneErrorCompletion) {
