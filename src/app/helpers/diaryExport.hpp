@@ -8,7 +8,10 @@
 //   reminder,2026-03-15,,,,,Take a walk,08:30,Daily,1,2026-04-13
 //
 // Answers are written exactly as stored (an untouched prompt stays its prompt text), so that a
-// file read back gives the same rows. Event thread only (it uses the stores).
+// file read back gives the same rows; only one that a spreadsheet would run as a formula
+// (starting with =, +, -, @, a tab or a carriage return) gets a leading ', which the import
+// takes off again. Both files are written whole or not at all. Event thread only (it uses the
+// stores), but for `writeExport`.
 #include <functional>
 #include <iosfwd>
 #include <memory>

@@ -4,7 +4,9 @@
 // in as a bound text parameter, in the forms below (numbers as decimal text without leading
 // zeros, flags as "true"/"false"). A failing statement writes one log line with SQLite's
 // message; the write functions also return whether they succeeded, and the reads give a `Read`
-// that tells what they found from why they found nothing. Event thread only.
+// that tells what they found from why they found nothing. A read-then-write holds the file's
+// `WriteLock`, so that another process (a second window, an import) waits rather than writes
+// between them. Event thread only.
 #include <cstdint>
 #include <functional>
 #include <optional>
