@@ -9,6 +9,7 @@
 #include "app/helpers/diaryExport.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace app {
@@ -57,6 +58,15 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
     if (ec || !fs::is_directory(dir))
         return fail("cannot make the documents folder " + dir.string());
 
+    // The command's results go to standard output; the app's log, to standard error, so that
+    // a script reading the results never reads a log line as one.
+    struct LogToStandardError {
+        engine::core::LogSink before = engine::core::setLogSink([](const std::string& line) {
+            std::fprintf(stderr, "%s\n", engine::core::logExcerpt(line, 4096).c_str());
+        });
+        ~LogToStandardError() { engine::core::setLogSink(std::move(before)); }
+    } logToStandardError;
+
     auto e = platform(dir.string());
     notifications = e->notifications.get();
     stores::createAll();
@@ -73,7 +83,8 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
     } else {
         auto report = diaryExport::importFile(importPath, skipBad);
         for (const auto& line : diaryExport::reportLines(report, skipBad))
-            std::printf("%s\n", line.c_str());
+            // A line may quote the file, whose bytes must not drive the terminal.
+            std::printf("%s\n", engine::core::logExcerpt(line, line.size()).c_str());
         status = report.written ? 0 : 1;
     }
     notifications = nullptr;

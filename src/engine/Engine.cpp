@@ -1,9 +1,11 @@
 #include "engine/Engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/audio/Audio.hpp"
+#include "engine/core/Thread.hpp"
 #include "engine/display/Files.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/Reachability.hpp"
@@ -32,6 +34,22 @@ Engine::Engine(const core::Clock& clock, system::DeviceProfile device) : clock_(
     currentEngine = this;
 }
 
+struct Engine::Background {
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    core::JoiningThread thread;
+};
+
+void Engine::runInBackground(std::function<void()> work) {
+    // Those that have ended are let go of here, so the list holds only what still runs.
+    std::erase_if(background_, [](const auto& b) { return b->done->load(); });
+    auto b = std::make_unique<Background>();
+    b->thread = core::JoiningThread([work = std::move(work), done = b->done] {
+        work();
+        *done = true;
+    });
+    background_.push_back(std::move(b));
+}
+
 Engine::~Engine() {
     scenes.shutdown();
     timers.cancelAll();
@@ -41,6 +59,8 @@ Engine::~Engine() {
     // Native views the app still holds go inert, and a web view's network thread stops,
     // before the services and the queue they post into.
     natives.reset();
+    // Work left running in the background ends before the queue it posts into.
+    background_.clear();
     // Services end before the queue their threads post into.
     notifications.reset();
     notificationBackend.reset();

@@ -92,6 +92,12 @@ class Engine {
     /// Keyboard, text and focus events from the host, offered to each handler in turn until one
     /// returns true (native text inputs, alerts on screen); event thread.
     std::vector<std::function<bool(const input::HostEvent&)>> hostEventHandlers;
+    /// Runs WORK on a thread of its own that may outlive the screen that started it (an export
+    /// finishing after its screen was left), so leaving a screen never waits for it; the work
+    /// only posts to `queue`, and the engine waits for it when it ends, before the queue goes.
+    /// Where threads do not run beside the loop the work runs at once. Event thread.
+    void runInBackground(std::function<void()> work);
+
     /// Offers an event to the handlers above; true when one took it.
     bool offerHostEvent(const input::HostEvent& event);
     /// The native views' record (text inputs, web views, the keyboard focus), made by the
@@ -105,6 +111,8 @@ class Engine {
 
   private:
     anim::FrameListeners physicsSteps_, serviceSteps_, busySteps_;
+    struct Background;
+    std::vector<std::unique_ptr<Background>> background_;
 };
 
 }  // namespace engine

@@ -1,10 +1,15 @@
 // The diary's export and merge: a CSV round trip through a fresh folder with the texts people
 // really type, the PDF's pages, a merge over an existing diary, bad lines that stop the whole
 // file, and the desktop's command line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -112,12 +117,16 @@ TEST(DiaryExport, MergeAddsKeepsAndNeverDoublesADate) {
     EXPECT_EQ(first.added, 1);
     EXPECT_EQ(first.kept, 1);
     ASSERT_EQ(first.keptNotes.size(), 1u);
-    EXPECT_EQ(first.keptNotes[0], "line 2: 2026-03-01 kept as happy (the file has sad)");
-    EXPECT_EQ(dx::reportLines(first, false).back(), "added 1, kept 1, bad 0");
+    EXPECT_EQ(first.keptNotes[0],
+              "line 2: 2026-03-01 kept as in the diary (happy; \"mine\"; \"\"; \"\"); the "
+              "file's (sad; \"theirs\"; \"\"; \"\") is not imported");
+    EXPECT_EQ(dx::reportLines(first, false).back(), "added 1, already there 0, kept 1, bad 0");
 
+    // Again: the line just added is there already, not a conflict; the other still differs.
     auto again = dx::importCsv(file, false);
     EXPECT_EQ(again.added, 0);
-    EXPECT_EQ(again.kept, 2);
+    EXPECT_EQ(again.already, 1);
+    EXPECT_EQ(again.kept, 1);
     EXPECT_EQ(moodRows(run.docs.path), (std::vector<std::string>{"2026|3|1|3", "2026|3|2|2"}));
 }
 
@@ -220,7 +229,7 @@ TEST(DiaryExport, AReminderIsAlreadyThereOnlyWhenTextTimeRepeatAndFirstDateAllMa
     stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 1, 1)}, std::nullopt);
     struct Case {
         const char* line;
-        int added, kept;
+        int added, already;
     } cases[] = {
         {"reminder,2026-03-15,,,,,Walk,08:30,Never,1,2026-03-15", 0, 1},
         {"reminder,2026-03-15,,,,,Walk,09:30,Never,1,2026-03-15", 1, 0},
@@ -234,7 +243,8 @@ TEST(DiaryExport, AReminderIsAlreadyThereOnlyWhenTextTimeRepeatAndFirstDateAllMa
         auto report = dx::importCsv(headerLine() + c.line + "\r\n", false);
         ASSERT_TRUE(report.written) << report.error;
         EXPECT_EQ(report.added, c.added);
-        EXPECT_EQ(report.kept, c.kept);
+        EXPECT_EQ(report.already, c.already);
+        EXPECT_EQ(report.kept, 0);
         ASSERT_TRUE(stores::deleteReminderGroup(2));
     }
 }
@@ -382,4 +392,172 @@ TEST(DiaryExport, ASlicedExportWritesTheSameFilesAndLeavesNothingWhenEndedEarly)
         }
         EXPECT_TRUE(files().empty()) << steps << " steps: " << ::testing::PrintToString(files());
     }
+}
+
+namespace {
+
+// A disk that is full past `bytes` for every file this process writes: writes past it fail
+// (with the signal that would end the process ignored) until this ends.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+std::vector<std::string> folderNames(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(DiaryExport, AFullDiskGivesNoFileNoPartAndSaysSo) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    for (int d = 1; d <= 28; ++d)
+        stores::insertMoodEntry(2026, 2, d, 1 + d % 3, std::string(300, 'a'), "b", "c");
+    const std::vector<std::string> before = folderNames(run.docs.path);
+    // Room for neither file, and room for the CSV but not the whole report.
+    struct Case {
+        rlim_t room;
+        bool csvFits;
+    } cases[] = {{2000, false}, {12000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        dx::ExportResult result;
+        std::string pdfError, csvError;
+        bool pdf = true, csv = false;
+        {
+            FileSizeLimit full(c.room);
+            result = dx::exportToDocuments({2026, 3, 14});
+            pdf = dx::exportTo((run.docs.path / "out.pdf").string(), pdfError);
+            csv = dx::exportTo((run.docs.path / "out.csv").string(), csvError);
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message,
+                  "The files could not be written. Please check there is space and try again.");
+        EXPECT_FALSE(pdf);
+        EXPECT_NE(pdfError.find("cannot write"), std::string::npos) << pdfError;
+        EXPECT_EQ(csv, c.csvFits) << csvError;
+        // Nothing but the whole files that fitted: no report, no part of one.
+        std::vector<std::string> after = folderNames(run.docs.path);
+        std::erase_if(after, [](const std::string& n) { return n == "out.csv"; });
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST(DiaryExport, APlantedLinkIsNeverWrittenThroughAndLeftoverPartsGo) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    namespace fs = std::filesystem;
+    stores::insertMoodEntry(2026, 3, 1, 3, "a", "b", "c");
+    const fs::path victim = run.docs.path / "victim.txt";
+    std::ofstream(victim) << "mine";
+    // Links under every name an export might take, and a part a killed export left an hour ago
+    // beside one written just now (another export's, still being written).
+    for (const char* name :
+         {"brivolen-diary-2026-03-14.csv.part", "brivolen-diary-2026-03-14.pdf.part"})
+        fs::create_symlink(victim, run.docs.path / name);
+    const fs::path stale = run.docs.path / "brivolen-diary-2026-03-13.csv.0badf00d.part";
+    const fs::path fresh = run.docs.path / "brivolen-diary-2026-03-14.pdf.12345678.part";
+    std::ofstream(stale) << "half";
+    std::ofstream(fresh) << "half";
+    const timespec anHourAgo[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), anHourAgo, 0), 0);
+
+    auto result = dx::exportToDocuments({2026, 3, 14});
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(readText(victim), "mine");
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_FALSE(fs::is_symlink(run.docs.path / result.csvName));
+    EXPECT_NE(readText(run.docs.path / result.csvName).find("mood,2026-03-01,happy,a,b,c"),
+              std::string::npos);
+}
+
+TEST(DiaryExport, AnAnswerASpreadsheetWouldRunIsMarkedAndComesBackExact) {
+    const std::vector<std::string> answers = {"=HYPERLINK(\"http://x\",\"y\")",
+                                              "+1",
+                                              "-2",
+                                              "@SUM(A1)",
+                                              "\tTab",
+                                              "\rreturn",
+                                              "'=already marked",
+                                              "''+twice",
+                                              "'plain quote",
+                                              "a=b",
+                                              "",
+                                              "'"};
+    std::string exported;
+    {
+        CalendarRun a(2026, 3, 14, 10, 0);
+        for (size_t i = 0; i < answers.size(); ++i)
+            stores::insertMoodEntry(2026, 2, static_cast<int>(i + 1), 3, answers[i], "x", "y");
+        stores::saveReminderGroup({occurrence(2026, 3, 20, "08:30", "=cmd|' /C calc'!A0", 1, 1)},
+                                  std::nullopt);
+        auto result = dx::exportToDocuments({2026, 3, 14});
+        ASSERT_TRUE(result.ok) << result.message;
+        exported = readText(a.docs.path / result.csvName);
+    }
+    // No field the file holds starts a formula.
+    for (const char* start : {",=", ",+", ",-", ",@", ",\t", ",\"\r", ",\"="})
+        EXPECT_EQ(exported.find(start), std::string::npos) << start;
+    EXPECT_NE(exported.find(",\"'=HYPERLINK"), std::string::npos);
+    EXPECT_NE(exported.find(",'''+twice,"), std::string::npos);
+    EXPECT_NE(exported.find(",'plain quote,"), std::string::npos);
+
+    // Saved again by a spreadsheet: a byte-order mark, times with seconds.
+    std::string resaved = "\xEF\xBB\xBF" + exported;
+    for (size_t at; (at = resaved.find(",08:30,")) != std::string::npos;)
+        resaved.replace(at, 7, ",08:30:00,");
+    CalendarRun b(2026, 3, 14, 10, 0);
+    auto report = dx::importCsv(resaved, false);
+    ASSERT_TRUE(report.written) << report.error;
+    EXPECT_TRUE(report.bad.empty()) << report.bad[0].reason;
+    auto rows = apptest::plain(b.docs.path / "calendarInfo.db3",
+                               "SELECT text1, time FROM info ORDER BY id");
+    ASSERT_EQ(rows.size(), answers.size() + 1);
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(rows[i], answers[i] + "|0");
+    EXPECT_EQ(rows.back(), "=cmd|' /C calc'!A0|08:30");
+}
+
+TEST(DiaryExport, TheImportRefusesDatesTheCalendarCannotShowAndEndlessLines) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    auto report = dx::importCsv(headerLine() +
+                                    "mood,2026-03-01,happy,,,,,,,,\r\n"
+                                    "mood,0001-01-01,sad,,,,,,,,\r\n"
+                                    "reminder,2199-12-30,,,,,Walk,08:30,Daily,1,2200-01-02\r\n"
+                                    "mood,9999-12-31,sad,,,,,,,,\r\n",
+                                false);
+    EXPECT_FALSE(report.written);
+    ASSERT_EQ(report.bad.size(), 3u);
+    EXPECT_EQ(report.bad[0].line, 3);
+    EXPECT_EQ(report.bad[1].line, 4);
+    EXPECT_EQ(report.bad[2].line, 5);
+    EXPECT_NE(report.bad[0].reason.find("outside the calendar"), std::string::npos);
+
+    // A file with no line ends is refused once a line passes the limit, not held whole.
+    auto endless = dx::importFile("/dev/zero", false);
+    EXPECT_FALSE(endless.written);
+    EXPECT_NE(endless.error.find("line 1 is longer than"), std::string::npos) << endless.error;
+    std::istringstream longLine(headerLine() + "mood,2026-03-02,happy," +
+                                std::string(2 << 20, 'x') + ",,,,,,,\r\n");
+    auto tooLong = dx::importStream(longLine, true);
+    EXPECT_FALSE(tooLong.written);
+    EXPECT_NE(tooLong.error.find("line 2 is longer than"), std::string::npos) << tooLong.error;
+    EXPECT_TRUE(moodRows(run.docs.path).empty());
 }

@@ -4,14 +4,17 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "app/helpers/diaryExport.hpp"
 #include "app/helpers/moodTrends.hpp"
 #include "calendar_fixture.hpp"
 
 using namespace calendartest;
 namespace stores = app::stores;
 namespace mt = app::moodTrends;
+namespace dx = app::diaryExport;
 using mt::Range;
 
 namespace {
@@ -195,15 +198,34 @@ TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
     EXPECT_TRUE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf"));
     run.pressAlert("OK");
 
-    // Leaving while the files are written drops the answer with the screen.
+    // Leaving while the files are written: the screen goes at once, without waiting for the
+    // export, which finishes in the background; its answer goes with the screen.
+    std::filesystem::remove(run.docs.path / "brivolen-diary-2026-03-14.csv");
+    std::filesystem::remove(run.docs.path / "brivolen-diary-2026-03-14.pdf");
+    std::timed_mutex gate;
+    std::unique_lock held(gate);
+    dx::beforeWriting = [&gate] {
+        // Held until the screen has gone; let go after 10 s, so a fault cannot hang the test.
+        std::unique_lock wait(gate, std::defer_lock);
+        (void)wait.try_lock_for(std::chrono::seconds(10));
+    };
     ASSERT_TRUE(run.tapId("export"));
     ASSERT_TRUE(run.tapId("exportReport"));
     run.engine().scenes.gotoScene("wellbeing", o);
     run.host->advance(100);
-    for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
+    const bool leftWhileWriting =
+        !std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf");
+    held.unlock();
+    EXPECT_TRUE(leftWhileWriting);
+    for (int i = 0;
+         i < 400 && !std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf");
+         ++i) {
         run.host->advance(20);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    dx::beforeWriting = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.csv"));
     EXPECT_EQ(run.frontAlert(), "");
 }
 

@@ -84,9 +84,11 @@ TEST(ReminderSave, PastTimeCheckThenOneRowAndOneNotification) {
     EXPECT_EQ(rows[0].curRepeat, "1");
     EXPECT_EQ(rows[0].repeatId, "1");
     EXPECT_EQ(rows[0].notificationId, "1");
-    ASSERT_EQ(run.events.size(), 1u);
-    EXPECT_EQ(run.events[0].seconds, 60);
-    const auto& c = run.events[0].content;
+    // The schedule is made again from the rows: cancel all, then the one reminder.
+    ASSERT_EQ(run.events.size(), 2u);
+    EXPECT_EQ(run.events[0].seconds, -1);
+    EXPECT_EQ(run.events[1].seconds, 60);
+    const auto& c = run.events[1].content;
     EXPECT_EQ(c.alert, "Remind me to...");
     EXPECT_EQ(c.badge, 1);
     EXPECT_EQ(c.sound, "1dbday.caf");

@@ -276,6 +276,19 @@ TEST(Stores, NumberTextsAndFailuresAreLogged) {
     EXPECT_EQ(stores::toNumber(" 0.25 "), 0.25);
     EXPECT_FALSE(stores::toNumber("06:30"));
     EXPECT_FALSE(stores::toNumber(""));
+    EXPECT_FALSE(stores::toNumber("0x10"));
+
+    // Whole numbers only in decimal, and only as large as a group or a date is.
+    struct Whole {
+        const char* text;
+        std::optional<int> value;
+    };
+    for (auto c : {Whole{"7", 7}, Whole{" 7 ", 7}, Whole{"07", 7}, Whole{"7.0", 7}, Whole{"-3", -3},
+                   Whole{"1000000000", 1000000000}, Whole{"0x10", {}}, Whole{"1e9", {}},
+                   Whole{"1e3", {}}, Whole{"7.5", {}}, Whole{"1000000001", {}},
+                   Whole{"99999999999999999999", {}}, Whole{"inf", {}}, Whole{"nan", {}},
+                   Whole{"", {}}, Whole{"-", {}}, Whole{".0", {}}, Whole{"7 7", {}}})
+        EXPECT_EQ(stores::toWholeNumber(c.text), c.value) << c.text;
 
     TempDir docs;
     AppRun run(docs.path, "phone", true);

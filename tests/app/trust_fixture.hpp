@@ -29,13 +29,13 @@ namespace trusttest {
 
 using backendtest::Backend;
 
-/// A server that answers every request with 500, on a free loopback port.
+/// A server that answers every request with 500 (or STATUS and BODY), on a free loopback port.
 class FailingServer {
   public:
-    FailingServer() {
-        server_.Get(".*", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 500;
-            res.set_content("<h1>Internal error</h1>", "text/html");
+    explicit FailingServer(int status = 500, std::string body = "<h1>Internal error</h1>") {
+        server_.Get(".*", [status, body](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(body, "text/html");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });

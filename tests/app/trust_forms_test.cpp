@@ -162,6 +162,10 @@ TEST(TrustForms, WithTheNetworkReportedDownNothingIsSentAndTheFieldsKeepTheirTex
 TEST(TrustForms, ABackEndThatIsStoppedOrFailsGivesTheSorryAlertAndKeepsTheFields) {
     TempDir docs;
     FailingServer failing;
+    // Megabytes of terminal commands where "OK" belongs: a failure, and none of it logged.
+    std::string flood;
+    for (int i = 0; i < 200000; ++i) flood += "\x1b[2J\x07 OK";
+    FailingServer flooding(200, flood);
     struct Case {
         const char* what;
         std::string baseUrl;
@@ -169,6 +173,7 @@ TEST(TrustForms, ABackEndThatIsStoppedOrFailsGivesTheSorryAlertAndKeepsTheFields
     } cases[] = {
         {"stopped", closedBaseUrl(), "NETWORK ERROR - REGISTER"},
         {"answers 500", failing.baseUrl(), "<h1>Internal error</h1>"},
+        {"answers at length", flooding.baseUrl(), "NETWORK ERROR - REGISTER"},
     };
     for (const auto& c : cases)
         for (const char* screen : {"register", "feedback"}) {
@@ -185,6 +190,10 @@ TEST(TrustForms, ABackEndThatIsStoppedOrFailsGivesTheSorryAlertAndKeepsTheFields
             if (isFeedback && line == "NETWORK ERROR - REGISTER")
                 line = "NETWORK ERROR - SEND FEEDBACK";
             EXPECT_TRUE(run.logged(line)) << line;
+            for (const auto& l : run.log) {
+                EXPECT_LT(l.size(), 400u);
+                EXPECT_EQ(l.find('\x1b'), std::string::npos);
+            }
             run.engine().alerts.press("OK");
             run.host->advance(400);
             EXPECT_EQ(run.current(), screen);

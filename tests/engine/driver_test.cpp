@@ -112,8 +112,14 @@ TEST(Driver, ShotsShowTheAlertCardsAWindowWouldDraw) {
 }
 
 TEST(Driver, UnknownCommandsAndMissingTargetsStopWithStatusTwo) {
-    for (const char* script : {"goto board\nfly away\n", "goto board\ntap \"Nothing here\"\n",
-                               "goto board\ntap #go [2]\n"}) {
+    for (const char* script :
+         {"goto board\nfly away\n", "goto board\ntap \"Nothing here\"\n",
+          "goto board\ntap #go [2]\n", "goto board\ntap #go [0]\n", "goto board\ntap #go [-1]\n",
+          "goto board\ntap #go [1.5]\n",
+          // Waits that would never end, or run for years of frames.
+          "goto board\nwait inf\n", "goto board\nwait nan\n", "goto board\nwait 1e30\n",
+          "goto board\nwait -5\n", "goto board\nwait 90000000\n",
+          "goto board\ndrag #strip 10 0 1e12\n", "goto board\nmove inf 0\n"}) {
         DriverRun r = runScript(std::string(script) + "scene\n");
         EXPECT_EQ(r.status, 2) << script;
         EXPECT_EQ(r.out.find("scene: board\nscene: board"), std::string::npos) << script;
@@ -134,7 +140,17 @@ TEST(Driver, AMalformedOptionValueStopsWithOneLineAndStatusTwo) {
                                          {"--now", "99999999999-01-01 10:00"},
                                          {"--now", "2025-01-01 24:00"},
                                          {"--now", "2025-01-01 10:00 "},
-                                         {"--now", "2025-01-01"}}) {
+                                         {"--now", "2025-01-01"},
+                                         // Sizes the game's grid and a shot's buffer can hold.
+                                         {"--pixels", "99999999999x2"},
+                                         {"--pixels", "100000x100000"},
+                                         {"--pixels", "1x1"},
+                                         {"--pixels", "750x1334x"},
+                                         {"--pixels", "+750x1334"},
+                                         {"--insets", "nan,0,0,0"},
+                                         {"--insets", "1e9,0,0,0"},
+                                         {"--insets", "44,0,34"},
+                                         {"--insets", "-1,0,0,0"}}) {
         std::string what = bad[0] + " \"" + bad[1] + "\"";
         // Given after the script, so the malformed value is the one that counts.
         DriverRun r = runScript("goto board\n", bad);

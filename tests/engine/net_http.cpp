@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Log.hpp"
 #include "engine/core/PostQueue.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/PercentEncoding.hpp"
@@ -207,6 +208,61 @@ TEST(Http, QueryArrivesExactlyAndDecodesToTheTexts) {
         rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
     }
     EXPECT_EQ(decoded, fields);
+}
+
+TEST(Http, AnAnswerPastItsUsesLimitIsAFailureAndNotHeld) {
+    const std::string big(1 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string reply;
+    } cases[] = {
+        {"says its length", okReply(big)},
+        // No length said: the limit is found while reading.
+        {"says no length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OneShotServer server(c.reply);
+        PostQueue queue;
+        Http http(queue);
+        std::optional<Response> response;
+        http.get(server.url("/page"), 64 * 1024, [&](const Response& r) { response = r; });
+        ASSERT_TRUE(drainUntil(queue, [&] { return response.has_value(); }));
+        EXPECT_TRUE(response->isError);
+        EXPECT_TRUE(response->body.empty());
+        EXPECT_NE(response->errorMessage.find("longer than 65536 bytes"), std::string::npos)
+            << response->errorMessage;
+    }
+    // Within the limit, the whole answer.
+    OneShotServer server(okReply(big));
+    PostQueue queue;
+    Http http(queue);
+    std::optional<Response> response;
+    http.get(server.url("/page"), big.size(), [&](const Response& r) { response = r; });
+    ASSERT_TRUE(drainUntil(queue, [&] { return response.has_value(); }));
+    EXPECT_FALSE(response->isError) << response->errorMessage;
+    EXPECT_EQ(response->body.size(), big.size());
+}
+
+TEST(Http, ALogExcerptIsShortAndHoldsNoControlCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string excerpt;
+    } cases[] = {
+        {"thank you", 160, "thank you"},
+        {"a\nb\r\tc\\d", 160, "a\\nb\\r\\tc\\\\d"},
+        {"\x1b[2J\x07\x7f", 160, "\\x1b[2J\\x07\\x7f"},
+        {"abcdef", 3, "abc... (6 bytes)"},
+        // Not cut inside a character: é is two bytes.
+        {"ab\xC3\xA9"
+         "cd",
+         3, "ab... (6 bytes)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::core::logExcerpt(c.text, c.max), c.excerpt) << c.text;
+    EXPECT_LE(engine::core::logExcerpt(std::string(400u << 20 >> 10, '\x1b')).size(),
+              160u * 4 + 32);
 }
 
 TEST(Http, ClosedPortGivesOneErrorCompletion) {

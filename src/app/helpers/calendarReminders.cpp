@@ -78,6 +78,21 @@ void reschedule(engine::Engine& engine, const EntryList& entries, std::time_t no
     }
 }
 
+bool rebuildSchedule(engine::Engine& engine, std::time_t now) {
+    auto stored = readStoredReminders(engine, now, std::nullopt);
+    if (!stored) {
+        engine::core::log("calendar: the diary could not be read; notifications left as they were");
+        return false;
+    }
+    auto* n = notifications(engine);
+    if (n) n->cancelAll();
+    rescheduleStored(engine, *stored, now);
+    // Kept before the diary's lock goes, so a process that writes after this one starts from
+    // this schedule's rows and none is lost.
+    if (n) n->flush();
+    return true;
+}
+
 SaveResult saveReminder(engine::Engine& engine, const ReminderDraft& draft,
                         std::optional<int> editedGroup) {
     auto& system = engine.system;
@@ -85,18 +100,15 @@ SaveResult saveReminder(engine::Engine& engine, const ReminderDraft& draft,
     if (!isLater(draft.day, draft.hour, draft.minute, system.date(now)))
         return {SaveOutcome::inPast};
 
-    // The diary as stored now, not as the screen loaded it: a group number taken from a stale
-    // or failed read could join another reminder's group, and re-scheduling from it could drop
-    // other reminders' notifications. Without complete reads nothing is written. Both leave
-    // out the edited group, as the diary will be once its rows are gone.
+    // The group number and the schedule come from the diary as stored under its write lock,
+    // not as the screen loaded it: a number taken from a stale read, or from before another
+    // process's save, could join another reminder's group, and a schedule made from it could
+    // drop other reminders' notifications. Without complete reads nothing is written.
+    stores::WriteLock lock(stores::calendarFile);
+    if (!lock.ok()) return {SaveOutcome::notSaved};
     auto nextGroup = stores::nextStoredReminderGroup(editedGroup);
     if (!nextGroup) return {SaveOutcome::notSaved};
     const int group = *nextGroup;
-    std::optional<StoredReminders> others;
-    if (editedGroup) {
-        others = readStoredReminders(engine, now, editedGroup);
-        if (!others) return {SaveOutcome::notSaved};
-    }
 
     const auto& repeats = utilities::state().content.repeatTimes;
     int amount = draft.repeat >= 1 && draft.repeat <= static_cast<int>(repeats.size())
@@ -116,33 +128,24 @@ SaveResult saveReminder(engine::Engine& engine, const ReminderDraft& draft,
                         .curRepeat = draft.repeat,
                         .repeatId = group});
     if (!stores::saveReminderGroup(rows, editedGroup)) return {SaveOutcome::notSaved};
-
-    auto* n = notifications(engine);
-    if (editedGroup) {
-        if (n) n->cancelAll();
-        rescheduleStored(engine, *others, now);
+    // The whole schedule again from the rows, the new ones last (they were stored last).
+    if (!rebuildSchedule(engine, now)) return {SaveOutcome::notSaved};
+    if (!lock.commit()) {
+        // Rolled back after all: the schedule follows the rows that stayed.
+        rebuildSchedule(engine, now);
+        return {SaveOutcome::notSaved};
     }
-    if (n)
-        for (const Date& d : dates)
-            n->schedule(secondsUntil(d, draft.hour, draft.minute, now),
-                        reminderContent(draft.text, draft.sound));
     return {SaveOutcome::saved, group};
 }
 
 bool deleteReminder(engine::Engine& engine, int group) {
     engine::core::log("TRYING TO DELETE THIS ITEM.");
-    if (!stores::deleteReminderGroup(group)) return false;
+    stores::WriteLock lock(stores::calendarFile);
+    if (!lock.ok() || !stores::deleteReminderGroup(group)) return false;
     // The other reminders' notifications are scheduled again from the stored rows; if those
     // cannot be read, the schedule is kept as it is rather than emptied.
-    const std::time_t now = engine.system.time();
-    auto stored = readStoredReminders(engine, now, std::nullopt);
-    if (!stored) {
-        engine::core::log("calendar: the diary could not be read; notifications left as they were");
-        return true;
-    }
-    if (auto* n = notifications(engine)) n->cancelAll();
-    rescheduleStored(engine, *stored, now);
-    return true;
+    rebuildSchedule(engine, engine.system.time());
+    return lock.commit();
 }
 
 }  // namespace app::calendar

@@ -1,7 +1,8 @@
 #pragma once
 // Saving, deleting and re-scheduling reminders: the rows of a reminder group in
-// calendarInfo.db3 and one local notification per occurrence. A save is one transaction, and
-// notifications change only after it committed. Event thread only.
+// calendarInfo.db3 and one local notification per occurrence. A save is one transaction under
+// the diary's write lock, and the notifications are made again from the rows it leaves before
+// the lock goes. Event thread only.
 #include <ctime>
 #include <optional>
 #include <string>
@@ -35,6 +36,12 @@ engine::system::NotificationContent reminderContent(const std::string& text, int
 /// skipped. Run after the notifications were cancelled.
 void reschedule(engine::Engine& engine, const EntryList& entries, std::time_t now);
 
+/// Cancels every notification and schedules the stored reminders of today on again, then
+/// waits until the schedule is kept. Run under the diary's write lock after a change to its
+/// reminders, so the schedule always matches the rows. False (logged, schedule untouched) when
+/// the diary cannot be read.
+bool rebuildSchedule(engine::Engine& engine, std::time_t now);
+
 enum class SaveOutcome {
     saved,
     inPast,    ///< the first occurrence is not later than now: nothing written or scheduled
@@ -45,11 +52,11 @@ struct SaveResult {
     int group = 0;  ///< the new group number when saved
 };
 
-/// Saves a reminder for the draft's day. With `editedGroup`, the old group's rows are replaced
-/// in the same transaction, and then every notification is cancelled and the other reminders
-/// re-scheduled before the new occurrences are. The group number and the re-scheduling come
-/// from the diary as stored at the moment of saving: the reminders of today on are gone
-/// through one by one, and those of earlier days, all past, write the past line once.
+/// Saves a reminder for the draft's day under the diary's write lock. With `editedGroup`, the
+/// old group's rows are replaced in the same transaction. Then every notification is cancelled
+/// and the stored reminders re-scheduled, the new occurrences last. The group number and the
+/// re-scheduling come from the diary as stored under the lock: the reminders of today on are
+/// gone through one by one, and those of earlier days, all past, write the past line once.
 SaveResult saveReminder(engine::Engine& engine, const ReminderDraft& draft,
                         std::optional<int> editedGroup);
 

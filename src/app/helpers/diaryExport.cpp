@@ -4,14 +4,25 @@
 #include <glib.h>
 #endif
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -38,6 +49,15 @@ const char* const repeatWords[] = {"Never", "Daily", "Weekly", "Monthly"};
 // An imported reminder group may not grow past this many occurrences (eleven years daily);
 // a longer one is a mistake in the file rather than a reminder.
 constexpr int maxOccurrences = 4000;
+// The longest record the import reads (a day's three answers of any length a person writes
+// fit many times over).
+constexpr size_t maxRecordBytes = 1 << 20;
+// The first character of a text that a spreadsheet reads as the start of a formula.
+bool startsFormula(const std::string& text) {
+    size_t at = text.find_first_not_of('\'');
+    return at != std::string::npos &&
+           std::string_view("=+-@\t\r").find(text[at]) != std::string_view::npos;
+}
 
 std::string moodWord(const std::string& stored) {
     return moodWords[mt::moodOf(stored) - 1];
@@ -50,9 +70,7 @@ std::string isoDate(Date d) {
 }
 
 std::optional<int> whole(const std::string& text) {
-    auto n = stores::toNumber(text);
-    if (!n || *n != static_cast<int>(*n)) return std::nullopt;
-    return static_cast<int>(*n);
+    return stores::toWholeNumber(text);
 }
 
 std::optional<Date> storedDate(const stores::CalendarRow& r) {
@@ -68,6 +86,10 @@ std::string lower(std::string s) {
     return s;
 }
 
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == tail;
+}
+
 // A reminder group as one line: its first row's text, time, repeat and sound, and the first
 // and last of its occurrence dates.
 struct Group {
@@ -76,21 +98,25 @@ struct Group {
     bool seen = false;
 };
 
+// Takes a row into its reminder group (a mood entry, or a row without a real date, adds
+// nothing).
+void addToGroups(std::map<std::string, Group>& groups, const stores::CalendarRow& r) {
+    if (r.isMood()) return;
+    auto d = storedDate(r);
+    if (!d) return;
+    auto [it, fresh] = groups.try_emplace(r.repeatId);
+    Group& g = it->second;
+    if (fresh) {
+        g = {r.text1, r.time, r.curRepeat, r.sound, *d, *d};
+    } else {
+        g.first = std::min(g.first, *d);
+        g.last = std::max(g.last, *d);
+    }
+}
+
 std::map<std::string, Group> reminderGroups(const std::vector<stores::CalendarRow>& rows) {
     std::map<std::string, Group> groups;
-    for (const auto& r : rows) {
-        if (r.isMood()) continue;
-        auto d = storedDate(r);
-        if (!d) continue;
-        auto [it, fresh] = groups.try_emplace(r.repeatId);
-        Group& g = it->second;
-        if (fresh) {
-            g = {r.text1, r.time, r.curRepeat, r.sound, *d, *d};
-        } else {
-            g.first = std::min(g.first, *d);
-            g.last = std::max(g.last, *d);
-        }
-    }
+    for (const auto& r : rows) addToGroups(groups, r);
     return groups;
 }
 
@@ -103,33 +129,98 @@ std::map<Date, stores::CalendarRow> moodsByDate(const std::vector<stores::Calend
     return moods;
 }
 
-// Writes `text` to `part`, the file's name while it is being written; nothing is left there
-// when it cannot be written.
-bool writePart(const std::string& part, const std::string& text) {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (out) return true;
-    out.close();
-    std::remove(part.c_str());
-    return false;
+}  // namespace
+
+PartFile::PartFile(std::string path) : path_(std::move(path)) {
+    const std::filesystem::path place(path_);
+    std::random_device random;
+    // A fresh name each time, made only where nothing is (no planted file or link is ever
+    // opened or followed), so that no two exports and no leftover share one.
+    for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, ".%08x", static_cast<unsigned>(random()));
+        part_ = path_ + tag + partSuffix;
+        fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) part_.clear();
 }
 
-bool writeFile(const std::string& path, const std::string& text, std::string& error) {
-    std::string tmp = path + ".part";
-    if (!writePart(tmp, text) || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path;
-        std::remove(tmp.c_str());
+PartFile::~PartFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!placed_ && !part_.empty()) ::unlink(part_.c_str());
+}
+
+bool PartFile::write(std::string_view data) {
+    while (fd_ >= 0 && !data.empty()) {
+        const ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fail();
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return fd_ >= 0;
+}
+
+bool PartFile::written() {
+    if (fd_ < 0) return false;
+    // Another writer (a report drawn by a library that opens the file by its name) wrote the
+    // file: it is ours only while the name still leads to the file this opened.
+    struct stat mine {
+    }, named{};
+    const int check = ::open(part_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool same = check >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(check, &named) == 0 &&
+                      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+    if (check >= 0) ::close(check);
+    if (!same) fail();
+    return same;
+}
+
+bool PartFile::place() {
+    if (fd_ < 0) return false;
+    // The bytes reach the disk before the name does, so a crash leaves the old file or the
+    // whole new one.
+    const bool synced = ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed || std::rename(part_.c_str(), path_.c_str()) != 0) {
+        ::unlink(part_.c_str());
+        part_.clear();
         return false;
+    }
+    placed_ = true;
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && lower(s.substr(s.size() - tail.size())) == tail;
+void PartFile::fail() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
-}  // namespace
+void removeStaleParts(const std::string& folder, const std::string& prefix) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::time_t now = std::time(nullptr);
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !endsWith(name, partSuffix)) continue;
+        // One still being written (by another export) was touched moments ago. The entry's
+        // own time: a link is removed, never followed.
+        struct stat entry {};
+        if (::lstat(it->path().c_str(), &entry) != 0 || now - entry.st_mtime < 60) continue;
+        ::unlink(it->path().c_str());
+    }
+}
 
 const std::vector<std::string>& header() {
     // In the order of `Field`.
@@ -167,12 +258,19 @@ std::string csvField(const std::string& text) {
 
 namespace {
 
+// A person's text as the file holds it: one that a spreadsheet would run as a formula gets a
+// leading ' (which the import takes off again), so that opening the file runs nothing.
+std::string cell(const std::string& text) {
+    return startsFormula(text) ? "'" + text : text;
+}
+
 // The CSV's text, written a stored row at a time: the header first, then each row's line (a
 // reminder group's at the place of its first row).
 class CsvLines {
   public:
     explicit CsvLines(const std::vector<stores::CalendarRow>& rows)
-        : groups_(reminderGroups(rows)) {
+        : CsvLines(reminderGroups(rows)) {}
+    explicit CsvLines(std::map<std::string, Group> groups) : groups_(std::move(groups)) {
         line(header());
     }
 
@@ -184,9 +282,9 @@ class CsvLines {
             l[Field::kind] = "mood";
             l[Field::date] = isoDate(*d);
             l[Field::mood] = moodWord(r.mood);
-            l[Field::lookingForward] = r.text1;
-            l[Field::achieved] = r.text2;
-            l[Field::grateful] = r.text3;
+            l[Field::lookingForward] = cell(r.text1);
+            l[Field::achieved] = cell(r.text2);
+            l[Field::grateful] = cell(r.text3);
             line(l.fields);
             return;
         }
@@ -197,7 +295,7 @@ class CsvLines {
         if (repeat < 1 || repeat > 4) repeat = 1;
         l[Field::kind] = "reminder";
         l[Field::date] = isoDate(g.first);
-        l[Field::reminder] = g.text;
+        l[Field::reminder] = cell(g.text);
         l[Field::time] = g.time;
         l[Field::repeat] = repeatWords[repeat - 1];
         l[Field::sound] = g.sound.empty() ? "1" : g.sound;
@@ -472,14 +570,30 @@ bool writeReport(const std::string& path, diaryReport::Source& source, std::stri
     return pages.ok() && pages.writeAll(path, source, why);
 }
 
-// Writes the report to a part-file and puts it in place.
+// Whether a report the drawing library wrote by name into `part` is whole: still the file the
+// part-file made, and ending in the trailer that closes every PDF (a full disk cuts it off).
+bool wholeReport(PartFile& part) {
+    if (!part.written()) return false;
+    const int fd = ::open(part.partPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    char tail[64];
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const off_t from =
+        size > static_cast<off_t>(sizeof tail) ? size - static_cast<off_t>(sizeof tail) : 0;
+    const ssize_t n = size > 0 ? ::pread(fd, tail, sizeof tail, from) : 0;
+    ::close(fd);
+    return n > 0 &&
+           std::string_view(tail, static_cast<size_t>(n)).find("%%EOF") != std::string_view::npos;
+}
+
+// Writes the report to a part-file of a fresh name and puts it in place only when it is whole.
 bool placeReport(const std::string& path, diaryReport::Source& source, std::string& error,
                  const std::function<bool()>& sourceFailed) {
-    std::string tmp = path + ".part", why;
-    const bool written = writeReport(tmp, source, why);
+    PartFile part(path);
+    std::string why;
+    const bool written = part.ok() && writeReport(part.partPath(), source, why);
     if (written && sourceFailed()) why = "the diary could not be read to its end";
-    if (!written || sourceFailed() || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    if (!written || sourceFailed() || !wholeReport(part) || !part.place()) {
         if (!why.empty()) engine::core::log("export: " + why);
         error = "cannot write " + path;
         return false;
@@ -517,6 +631,7 @@ std::optional<ExportJob> prepareExport(Date today, std::string& message) {
             engine::core::log("export: row " + std::to_string(r.id) +
                               " has no real date and is left out");
     auto& system = engine::Engine::current().system;
+    removeStaleParts(system.documentsPath(""), "brivolen-diary-");
     std::string base = exportBaseName(today);
     job.result.csvName = base + ".csv";
     job.result.pdfName = base + ".pdf";
@@ -534,12 +649,23 @@ const char* const notWritten =
 }  // namespace
 
 void writeExport(ExportJob& job) {
-    std::string error;
-    if (!writeFile(job.csvPath, toCsv(job.rows), error) ||
-        !writePdf(job.pdfPath, job.rows, error, job.reportName)) {
-        job.error = error;
+    if (beforeWriting) beforeWriting();
+    // Both files are written whole before either is put in place, so a failure leaves neither.
+    PartFile csv(job.csvPath), pdf(job.pdfPath);
+    std::string why;
+    auto fail = [&](const std::string& path) {
+        if (!why.empty()) engine::core::log("export: " + why);
+        job.error = "cannot write " + path;
         job.result.message = notWritten;
-        return;
+    };
+    if (!csv.write(toCsv(job.rows))) return fail(job.csvPath);
+    RowsSource source(job.rows, job.reportName);
+    if (!pdf.ok() || !writeReport(pdf.partPath(), source, why) || !wholeReport(pdf))
+        return fail(job.pdfPath);
+    if (!csv.place()) return fail(job.csvPath);
+    if (!pdf.place()) {
+        ::unlink(job.csvPath.c_str());
+        return fail(job.pdfPath);
     }
     job.result.ok = true;
 }
@@ -562,11 +688,11 @@ struct ExportSlices::State {
     std::unique_ptr<ReportPages> pages;
     std::unique_ptr<diaryReport::Pages> layout;  ///< counting, then drawing
 
-    std::string csvPart() const { return job.csvPath + ".part"; }
-    std::string pdfPart() const { return job.pdfPath + ".part"; }
-    void removeParts() const {
-        std::remove(csvPart().c_str());
-        std::remove(pdfPart().c_str());
+    /// The files being written; ending them removes what they hold.
+    std::unique_ptr<PartFile> csvFile, pdfFile;
+    void removeParts() {
+        csvFile.reset();
+        pdfFile.reset();
     }
     void fail(const std::string& path) {
         removeParts();
@@ -597,15 +723,16 @@ bool ExportSlices::step() {
     State& s = *s_;
     switch (s.stage) {
         case Stage::csv: {
+            if (!s.csvFile) s.csvFile = std::make_unique<PartFile>(s.job.csvPath);
             const size_t end = std::min(s.job.rows.size(), s.next + csvRowsPerStep);
             for (; s.next < end; ++s.next) s.csv.add(s.job.rows[s.next]);
-            if (s.next < s.job.rows.size()) break;
-            if (!writePart(s.csvPart(), s.csv.text)) {
+            // Each batch goes to the file as it is made.
+            if (!s.csvFile->write(s.csv.text)) {
                 s.fail(s.job.csvPath);
                 break;
             }
-            s.csv.text = {};
-            s.stage = Stage::months;
+            s.csv.text.clear();
+            if (s.next == s.job.rows.size()) s.stage = Stage::months;
             break;
         }
         case Stage::months:
@@ -620,7 +747,10 @@ bool ExportSlices::step() {
             }
             if (!s.pages->canvas()) {
                 // The module draws and writes the whole report in one go.
-                if (!s.pages->writeAll(s.pdfPart(), *s.source, s.why)) {
+                s.pdfFile = std::make_unique<PartFile>(s.job.pdfPath);
+                if (!s.pdfFile->ok() ||
+                    !s.pages->writeAll(s.pdfFile->partPath(), *s.source, s.why) ||
+                    !wholeReport(*s.pdfFile)) {
                     s.fail(s.job.pdfPath);
                     break;
                 }
@@ -656,7 +786,9 @@ bool ExportSlices::step() {
             s.stage = Stage::save;
             break;
         case Stage::save:
-            if (!s.pages->save(s.pdfPart(), s.why)) {
+            s.pdfFile = std::make_unique<PartFile>(s.job.pdfPath);
+            if (!s.pdfFile->ok() || !s.pages->save(s.pdfFile->partPath(), s.why) ||
+                !wholeReport(*s.pdfFile)) {
                 s.fail(s.job.pdfPath);
                 break;
             }
@@ -666,11 +798,12 @@ bool ExportSlices::step() {
             s.stage = Stage::place;
             break;
         case Stage::place:
-            if (std::rename(s.csvPart().c_str(), s.job.csvPath.c_str()) != 0) {
+            if (!s.csvFile->place()) {
                 s.fail(s.job.csvPath);
                 break;
             }
-            if (std::rename(s.pdfPart().c_str(), s.job.pdfPath.c_str()) != 0) {
+            if (!s.pdfFile->place()) {
+                ::unlink(s.job.csvPath.c_str());
                 s.fail(s.job.pdfPath);
                 break;
             }
@@ -702,15 +835,46 @@ ExportResult exportToDocuments(Date today) {
     return job->result;
 }
 
-bool exportTo(const std::string& path, std::string& error) {
-    // The report reads the diary a month at a time; the CSV reads it whole.
-    if (endsWith(path, ".pdf")) return writeStoredPdf(path, error);
-    auto rows = stores::readCalendar();
-    if (!rows) {
+namespace {
+
+// The CSV written as the diary is read, a row at a time, in the memory of one batch of lines
+// and the reminder groups' summaries (read first, so that each group's line has its last date).
+bool streamCsv(const std::string& path, std::string& error) {
+    std::map<std::string, Group> groups;
+    if (!stores::eachCalendarRow([&](const stores::CalendarRow& r) { addToGroups(groups, r); },
+                                 true)) {
         error = "the diary could not be read";
         return false;
     }
-    if (endsWith(path, ".csv")) return writeFile(path, toCsv(*rows), error);
+    CsvLines lines(std::move(groups));
+    PartFile part(path);
+    constexpr size_t batch = 64 * 1024;
+    const bool read = stores::eachCalendarRow([&](const stores::CalendarRow& r) {
+        lines.add(r);
+        if (lines.text.size() < batch) return;
+        part.write(lines.text);
+        lines.text.clear();
+    });
+    if (!read) {
+        error = "the diary could not be read";
+        return false;
+    }
+    if (!part.write(lines.text) || !part.place()) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool exportTo(const std::string& path, std::string& error) {
+    const std::filesystem::path target(path);
+    removeStaleParts(target.parent_path().string(), target.filename().string());
+    // Both read the stored diary as they go: the CSV a row at a time, the report a month at a
+    // time.
+    if (endsWith(path, ".csv")) return streamCsv(path, error);
+    if (endsWith(path, ".pdf")) return writeStoredPdf(path, error);
     error = "the file name must end in .csv or .pdf";
     return false;
 }
@@ -725,66 +889,94 @@ struct Record {
     std::string fault;  ///< a quoting fault found while splitting
 };
 
-// Splits RFC 4180 text into records: fields by commas, quoted fields with doubled quotes and
-// line breaks kept as they are, records ended by CRLF or LF. Blank lines are skipped.
-std::vector<Record> splitCsv(const std::string& text) {
-    std::vector<Record> records;
-    Record rec;
-    std::string field;
-    int line = 1;
-    rec.line = 1;
-    bool quoted = false, wasQuoted = false, any = false;
-    size_t i = 0;
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) i = 3;  // a byte-order mark from a spreadsheet
-    auto endField = [&] {
-        rec.fields.push_back(std::move(field));
-        field.clear();
-        wasQuoted = false;
-    };
-    auto endRecord = [&] {
-        endField();
-        if (any) records.push_back(std::move(rec));
-        rec = Record{};
-        rec.line = line;
-        any = false;
-    };
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                if (c == '\n') ++line;
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"' && field.empty() && !wasQuoted) {
-            quoted = wasQuoted = any = true;
-        } else if (c == ',') {
-            any = true;
-            endField();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue;
-        } else if (c == '\n') {
-            ++line;
-            endRecord();
-        } else {
-            if (wasQuoted && rec.fault.empty()) rec.fault = "text after a closing quote";
-            if (c == '"' && rec.fault.empty()) rec.fault = "a quote inside an unquoted field";
-            any = true;
-            field += c;
-        }
+// Reads RFC 4180 records from a stream one at a time: fields by commas, quoted fields with
+// doubled quotes and line breaks kept as they are, records ended by CRLF or LF, blank lines
+// skipped, a byte-order mark at the start left out. A record longer than `maxRecordBytes`
+// stops the reading: no diary line is that long, and a file without line ends (/dev/zero)
+// would otherwise be held whole.
+class CsvReader {
+  public:
+    explicit CsvReader(std::istream& in) : in_(*in.rdbuf()) {
+        static const char bom[] = "\xEF\xBB\xBF";
+        for (int i = 0; i < 3 && in_.sgetc() == static_cast<unsigned char>(bom[i]); ++i)
+            in_.sbumpc();
     }
-    if (quoted && rec.fault.empty()) rec.fault = "a quoted field that never ends";
-    endRecord();
-    return records;
-}
+
+    /// The next record; nothing at the end of the file or once `tooLong()`.
+    std::optional<Record> next() {
+        while (!tooLong_) {
+            Record rec;
+            rec.line = line_;
+            std::string field;
+            size_t bytes = 0;
+            bool quoted = false, wasQuoted = false, any = false, ended = false;
+            auto endField = [&] {
+                rec.fields.push_back(std::move(field));
+                field.clear();
+                wasQuoted = false;
+            };
+            for (;;) {
+                int got = in_.sbumpc();
+                if (got == EOF) {
+                    ended = true;
+                    break;
+                }
+                if (++bytes > maxRecordBytes) {
+                    tooLong_ = true;
+                    longLine_ = rec.line;
+                    return std::nullopt;
+                }
+                char c = static_cast<char>(got);
+                if (quoted) {
+                    if (c == '"') {
+                        if (in_.sgetc() == '"') {
+                            field += '"';
+                            in_.sbumpc();
+                        } else {
+                            quoted = false;
+                        }
+                    } else {
+                        if (c == '\n') ++line_;
+                        field += c;
+                    }
+                    continue;
+                }
+                if (c == '"' && field.empty() && !wasQuoted) {
+                    quoted = wasQuoted = any = true;
+                } else if (c == ',') {
+                    any = true;
+                    endField();
+                } else if (c == '\r' && in_.sgetc() == '\n') {
+                    continue;
+                } else if (c == '\n') {
+                    ++line_;
+                    break;
+                } else {
+                    if (wasQuoted && rec.fault.empty()) rec.fault = "text after a closing quote";
+                    if (c == '"' && rec.fault.empty())
+                        rec.fault = "a quote inside an unquoted field";
+                    any = true;
+                    field += c;
+                }
+            }
+            if (quoted && rec.fault.empty()) rec.fault = "a quoted field that never ends";
+            endField();
+            if (any) return rec;
+            if (ended) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    /// Whether a record ran past the limit; `longLine` is where it starts.
+    bool tooLong() const { return tooLong_; }
+    int longLine() const { return longLine_; }
+
+  private:
+    std::streambuf& in_;
+    int line_ = 1;
+    bool tooLong_ = false;
+    int longLine_ = 0;
+};
 
 }  // namespace
 
@@ -813,6 +1005,13 @@ std::optional<int> repeat(const std::string& word) {
     return std::nullopt;
 }
 
+std::optional<std::string> clockTime(const std::string& t) {
+    // A spreadsheet that saves the file again writes "08:30" as "08:30:00".
+    if (t.size() == 8 && t.compare(5, 3, ":00") == 0) return clockTime(t.substr(0, 5));
+    if (!validTime(t)) return std::nullopt;
+    return t;
+}
+
 bool validTime(const std::string& t) {
     if (t.size() != 5 || t[2] != ':') return false;
     for (size_t i : {0, 1, 3, 4})
@@ -835,7 +1034,22 @@ std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last) {
     return dates;
 }
 
+bool shownDate(Date d) {
+    return !(d < firstShownDate) && !(lastShownDate < d);
+}
+
 namespace {
+
+std::string notShown(const std::string& date) {
+    return date + " is outside the calendar's years (" + std::to_string(firstShownDate.year) +
+           " to " + std::to_string(lastShownDate.year) + ")";
+}
+
+// An answer as the file holds it, with the mark the export puts before a formula's first
+// character taken off again.
+std::string answer(const std::string& text) {
+    return !text.empty() && text[0] == '\'' && startsFormula(text) ? text.substr(1) : text;
+}
 
 Checked checkMood(int line, Date date, const std::vector<std::string>& f) {
     auto m = mood(field(f, Field::mood));
@@ -847,30 +1061,32 @@ Checked checkMood(int line, Date date, const std::vector<std::string>& f) {
                      .month = date.month,
                      .day = date.day,
                      .mood = *m,
-                     .lookingForward = field(f, Field::lookingForward),
-                     .achieved = field(f, Field::achieved),
-                     .grateful = field(f, Field::grateful)}};
+                     .lookingForward = answer(field(f, Field::lookingForward)),
+                     .achieved = answer(field(f, Field::achieved)),
+                     .grateful = answer(field(f, Field::grateful))}};
 }
 
 Checked checkReminder(int line, Date date, const std::vector<std::string>& f) {
-    const std::string &text = field(f, Field::reminder), &time = field(f, Field::time),
+    const std::string text = answer(field(f, Field::reminder)), &timeText = field(f, Field::time),
                       &repeatWord = field(f, Field::repeat), &soundText = field(f, Field::sound),
                       &lastText = field(f, Field::lastDate);
     auto r = repeat(repeatWord);
     auto sound = soundText.empty() ? std::optional<int>(1) : whole(soundText);
     auto last = lastText.empty() ? std::optional<Date>(date) : isoDate(lastText);
     if (text.empty()) return BadLine{line, "a reminder without its text"};
-    if (!validTime(time)) return BadLine{line, "\"" + time + "\" is not a time (HH:MM)"};
+    auto time = clockTime(timeText);
+    if (!time) return BadLine{line, "\"" + timeText + "\" is not a time (HH:MM)"};
     if (!r)
         return BadLine{line,
                        "\"" + repeatWord + "\" is not a repeat (Never, Daily, Weekly or Monthly)"};
     if (!sound || *sound < 1) return BadLine{line, "\"" + soundText + "\" is not a sound number"};
     if (!last) return BadLine{line, "\"" + lastText + "\" is not a date (YYYY-MM-DD)"};
+    if (!shownDate(*last)) return BadLine{line, notShown(lastText)};
     auto dates = groupDates(date, *r, *last);
     if (!dates)
         return BadLine{
             line, "the last date " + lastText + " does not follow from the first and the repeat"};
-    return ReminderLine{line, text, time, *r, *sound, *std::move(dates)};
+    return ReminderLine{line, text, *time, *r, *sound, *std::move(dates)};
 }
 
 }  // namespace
@@ -890,6 +1106,7 @@ Checked checkLine(int line, const std::vector<std::string>& f) {
             return BadLine{line, "text that is not valid UTF-8"};
     auto date = isoDate(field(f, Field::date));
     if (!date) return BadLine{line, "\"" + field(f, Field::date) + "\" is not a date (YYYY-MM-DD)"};
+    if (!shownDate(*date)) return BadLine{line, notShown(field(f, Field::date))};
     std::string kind = lower(field(f, Field::kind));
     if (kind == "mood") return checkMood(line, *date, f);
     if (kind == "reminder") return checkReminder(line, *date, f);
@@ -907,58 +1124,104 @@ namespace {
 
 using namespace importRules;
 
-// What the import knows of the diary and of the file's lines so far, and what it will write.
+// A mood entry as a person reads it in the report: "happy; "Tea"; ""; "Sun"", line breaks
+// written as \n.
+std::string entryText(int mood, const std::string& a, const std::string& b, const std::string& c) {
+    auto quoted = [](const std::string& t) {
+        std::string out = "\"";
+        for (char ch : t)
+            out += ch == '\n' ? std::string("\\n") : ch == '\r' ? "" : std::string(1, ch);
+        return out + "\"";
+    };
+    return std::string(moodWords[mood - 1]) + "; " + quoted(a) + "; " + quoted(b) + "; " +
+           quoted(c);
+}
+
+// What the import has decided so far; the diary itself is asked a line at a time.
 struct Merge {
-    std::map<Date, stores::CalendarRow> storedMoods;
-    std::vector<StoredGroup> storedGroups;
-    std::map<Date, int> fileDates;  ///< a mood date's first line in the file
+    stores::DiaryMerge& diary;
     int nextGroup = 1;
-    /// The rows to write, in the file's order, so that a diary read back keeps its own order.
-    std::vector<stores::CalendarRow> rows;
-    std::vector<stores::Reminder> occurrences;
     int moodsAdded = 0, groupsAdded = 0;
+    bool failed = false;  ///< a read or write of the diary failed: nothing is written
 };
 
-Merge mergeInto(const std::vector<stores::CalendarRow>& stored) {
-    Merge m;
-    m.storedMoods = moodsByDate(stored);
-    for (const auto& [id, g] : reminderGroups(stored))
-        m.storedGroups.push_back({g.text, g.time, whole(g.curRepeat).value_or(0), g.first});
-    m.nextGroup = stores::nextReminderGroup(stored);
-    return m;
-}
-
 // Resolves a checked mood line against the diary and the lines before it: a date already in
-// the file is a bad line, a date the diary has keeps its mood, any other is added.
+// the file is a bad line, a date whose stored entry is the same is already there, one whose
+// stored entry differs keeps it (both reported), any other is added.
 void resolve(const MoodLine& l, Merge& m, ImportReport& report) {
     const Date date{l.entry.year, l.entry.month, l.entry.day};
-    if (auto seen = m.fileDates.find(date); seen != m.fileDates.end()) {
+    auto seen = m.diary.noteLine(mt::dayNumber(date), l.line);
+    if (!seen) {
+        m.failed = true;
+        return;
+    }
+    if (*seen) {
         report.bad.push_back(
-            {l.line, isoDate(date) + " is already on line " + std::to_string(seen->second)});
+            {l.line, isoDate(date) + " is already on line " + std::to_string(**seen)});
         return;
     }
-    m.fileDates[date] = l.line;
-    if (auto old = m.storedMoods.find(date); old != m.storedMoods.end()) {
-        ++report.kept;
-        report.keptNotes.push_back("line " + std::to_string(l.line) + ": " + isoDate(date) +
-                                   " kept as " + moodWord(old->second.mood) + " (the file has " +
-                                   moodWords[l.entry.mood - 1] + ")");
+    auto rows = m.diary.rowsOn(date.year, date.month, date.day);
+    if (!rows) {
+        m.failed = true;
         return;
     }
-    m.rows.push_back(stores::storedRow(l.entry));
-    ++m.moodsAdded;
+    // The date's entry is its last stored one, as the calendar shows it.
+    const stores::CalendarRow* old = nullptr;
+    for (const auto& r : *rows)
+        if (r.isMood()) old = &r;
+    if (!old) {
+        if (!m.diary.insert(stores::storedRow(l.entry))) m.failed = true;
+        ++m.moodsAdded;
+        return;
+    }
+    const int oldMood = mt::moodOf(old->mood);
+    if (oldMood == l.entry.mood && old->text1 == l.entry.lookingForward &&
+        old->text2 == l.entry.achieved && old->text3 == l.entry.grateful) {
+        ++report.already;
+        return;
+    }
+    ++report.kept;
+    report.keptNotes.push_back(
+        "line " + std::to_string(l.line) + ": " + isoDate(date) + " kept as in the diary (" +
+        entryText(oldMood, old->text1, old->text2, old->text3) + "); the file's (" +
+        entryText(l.entry.mood, l.entry.lookingForward, l.entry.achieved, l.entry.grateful) +
+        ") is not imported");
 }
 
-// Resolves a checked reminder line: the stored group itself is kept, any other is a new group.
+// Whether a stored group of reminders on the line's first date is the line's own reminder.
+bool storedAlready(const ReminderLine& l, Merge& m) {
+    const Date first = l.dates.front();
+    auto rows = m.diary.rowsOn(first.year, first.month, first.day);
+    if (!rows) {
+        m.failed = true;
+        return false;
+    }
+    for (const auto& r : *rows) {
+        auto group = stores::toWholeNumber(r.repeatId);
+        if (r.isMood() || r.id >= m.diary.firstNewId() || r.text1 != l.text || r.time != l.time ||
+            !group)
+            continue;
+        auto groupRows = m.diary.groupRows(*group);
+        if (!groupRows) {
+            m.failed = true;
+            return false;
+        }
+        auto stored = reminderGroups(*groupRows);
+        if (stored.size() != 1) continue;
+        const Group& g = stored.begin()->second;
+        if (sameReminder({g.text, g.time, whole(g.curRepeat).value_or(0), g.first}, l)) return true;
+    }
+    return false;
+}
+
+// Resolves a checked reminder line: the stored group itself is already there, any other is a
+// new group.
 void resolve(const ReminderLine& l, Merge& m, ImportReport& report) {
-    bool known = std::any_of(m.storedGroups.begin(), m.storedGroups.end(),
-                             [&](const StoredGroup& g) { return sameReminder(g, l); });
-    if (known) {
-        ++report.kept;
-        report.keptNotes.push_back("line " + std::to_string(l.line) + ": the reminder \"" + l.text +
-                                   "\" is already there");
+    if (storedAlready(l, m)) {
+        ++report.already;
         return;
     }
+    if (m.failed) return;
     for (const Date& d : l.dates) {
         stores::Reminder r{.year = d.year,
                            .month = d.month,
@@ -968,37 +1231,53 @@ void resolve(const ReminderLine& l, Merge& m, ImportReport& report) {
                            .sound = l.sound,
                            .curRepeat = l.repeat,
                            .repeatId = m.nextGroup};
-        m.rows.push_back(stores::storedRow(r));
-        m.occurrences.push_back(r);
+        if (!m.diary.insert(stores::storedRow(r))) {
+            m.failed = true;
+            return;
+        }
     }
     ++m.nextGroup;
     ++m.groupsAdded;
 }
 
+std::string headerText() {
+    std::string h;
+    for (const auto& f : header()) h += (h.empty() ? "" : ",") + f;
+    return h;
+}
+
 }  // namespace
 
-ImportReport importCsv(const std::string& text, bool skipBad) {
+ImportReport importStream(std::istream& in, bool skipBad) {
     ImportReport report;
-    auto records = splitCsv(text);
-    if (records.empty() || records.front().fields != header()) {
-        report.error = "the first line is not the diary's header (" + [] {
-            std::string h;
-            for (const auto& f : header()) h += (h.empty() ? "" : ",") + f;
-            return h;
-        }() + ")";
+    CsvReader reader(in);
+    auto tooLong = [&] {
+        report.error = "line " + std::to_string(reader.longLine()) + " is longer than " +
+                       std::to_string(maxRecordBytes >> 20) + " MB, so this is not a diary file";
+        return report;
+    };
+    auto first = reader.next();
+    if (reader.tooLong()) return tooLong();
+    if (!first || first->fields != header()) {
+        report.error = "the first line is not the diary's header (" + headerText() + ")";
         return report;
     }
 
-    auto read = stores::readCalendar();
-    if (!read) {
+    // The whole import under the diary's write lock: what it finds stored stays so until it
+    // has written, and a second import or a save waits for it.
+    stores::WriteLock lock(stores::calendarFile);
+    stores::DiaryMerge diary;
+    auto nextGroup = stores::nextStoredReminderGroup(std::nullopt);
+    if (!lock.ok() || !diary.ok() || !nextGroup) {
         report.error = "the diary could not be read";
         return report;
     }
-    Merge merge = mergeInto(*read);
-    for (size_t i = 1; i < records.size(); ++i) {
-        const Record& r = records[i];
-        if (!r.fault.empty()) {
-            report.bad.push_back({r.line, r.fault});
+    Merge merge{diary, *nextGroup};
+    while (!merge.failed) {
+        auto r = reader.next();
+        if (!r) break;
+        if (!r->fault.empty()) {
+            report.bad.push_back({r->line, r->fault});
             continue;
         }
         std::visit(
@@ -1008,33 +1287,43 @@ ImportReport importCsv(const std::string& text, bool skipBad) {
                 else
                     resolve(checked, merge, report);
             },
-            checkLine(r.line, r.fields));
+            checkLine(r->line, r->fields));
     }
-
+    // Returning before the commit rolls back everything written so far.
+    if (reader.tooLong()) return tooLong();
+    if (in.bad()) {
+        report.error = "the file could not be read to its end";
+        return report;
+    }
+    if (merge.failed) {
+        report.error = "the diary refused the import; nothing was written";
+        return report;
+    }
     if (!report.bad.empty() && !skipBad) {
-        report.kept = 0;
+        report.kept = report.already = 0;
         report.keptNotes.clear();
         return report;
     }
-
-    if (!stores::insertRows(merge.rows)) {
+    // Like a saved reminder: the schedule is made again from the rows, the imported ones'
+    // occurrences still to come among them, before the lock goes.
+    if (merge.groupsAdded > 0 &&
+        !calendar::rebuildSchedule(engine::Engine::current(),
+                                   engine::Engine::current().system.time())) {
+        report.error = "the diary refused the import; nothing was written";
+        return report;
+    }
+    if (!lock.commit()) {
         report.error = "the diary refused the import; nothing was written";
         return report;
     }
     report.written = true;
     report.added = merge.moodsAdded + merge.groupsAdded;
-
-    // Like a saved reminder: each occurrence still to come gets its notification.
-    if (auto* n = notifications) {
-        std::time_t now = engine::Engine::current().system.time();
-        for (const auto& o : merge.occurrences) {
-            auto clock = calendar::entryClock(o.time).value_or(std::pair<int, int>{0, 0});
-            double seconds =
-                calendar::secondsUntil({o.year, o.month, o.day}, clock.first, clock.second, now);
-            if (seconds > 0) n->schedule(seconds, calendar::reminderContent(o.text, o.sound));
-        }
-    }
     return report;
+}
+
+ImportReport importCsv(const std::string& text, bool skipBad) {
+    std::istringstream in(text);
+    return importStream(in, skipBad);
 }
 
 ImportReport importFile(const std::string& path, bool skipBad) {
@@ -1044,9 +1333,7 @@ ImportReport importFile(const std::string& path, bool skipBad) {
         r.error = "cannot read " + path;
         return r;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return importCsv(buffer.str(), skipBad);
+    return importStream(in, skipBad);
 }
 
 std::vector<std::string> reportLines(const ImportReport& report, bool skipBad) {
@@ -1058,8 +1345,9 @@ std::vector<std::string> reportLines(const ImportReport& report, bool skipBad) {
     for (const auto& b : report.bad)
         lines.push_back("line " + std::to_string(b.line) + ": " + b.reason);
     for (const auto& k : report.keptNotes) lines.push_back(k);
-    lines.push_back("added " + std::to_string(report.added) + ", kept " +
-                    std::to_string(report.kept) + ", bad " + std::to_string(report.bad.size()));
+    lines.push_back("added " + std::to_string(report.added) + ", already there " +
+                    std::to_string(report.already) + ", kept " + std::to_string(report.kept) +
+                    ", bad " + std::to_string(report.bad.size()));
     if (!report.written && !report.bad.empty() && !skipBad)
         lines.push_back(
             "nothing was written; mend the lines above, or give --skip-bad to import "

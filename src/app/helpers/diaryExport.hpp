@@ -9,10 +9,16 @@
 //   reminder,2026-03-15,,,,,Take a walk,08:30,Daily,1,2026-04-13
 //
 // Answers are written exactly as stored (an untouched prompt stays its prompt text), so that a
-// file read back gives the same rows. Event thread only (it uses the stores).
+// file read back gives the same rows; only one that a spreadsheet would run as a formula
+// (starting with =, +, -, @, a tab or a carriage return) gets a leading ', which the import
+// takes off again. Both files are written whole or not at all. Event thread only (it uses the
+// stores), but for `writeExport`.
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -61,6 +67,40 @@ bool writeStoredPdf(const std::string& path, std::string& error, const std::stri
 std::unique_ptr<diaryReport::Source> reportOf(const std::vector<stores::CalendarRow>& rows,
                                               const std::string& name = "");
 
+/// The ending of a file that is still being written.
+inline constexpr const char* partSuffix = ".part";
+
+/// A file written whole or not at all: its bytes go to a part-file beside `path` under a fresh
+/// name (made where nothing is, never through a link), every write is checked, and `place`
+/// syncs it and renames it into place. Ended before that, the part-file goes with it.
+class PartFile {
+  public:
+    explicit PartFile(std::string path);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    /// Whether the part-file is open and every write so far went in whole.
+    bool ok() const { return fd_ >= 0; }
+    /// The part-file's own name, for a writer that opens it by name ("" when none was made).
+    const std::string& partPath() const { return part_; }
+    /// Appends; false (and the file fails) when not all of it was written.
+    bool write(std::string_view data);
+    /// After a writer that opened `partPath` by name: whether the name still leads to this file.
+    bool written();
+    /// Syncs the file and renames it to `path`; false (the part-file removed) when it fails.
+    bool place();
+
+  private:
+    void fail();
+    std::string path_, part_;
+    int fd_ = -1;
+    bool placed_ = false;
+};
+
+/// Removes the part-files in `folder` whose names begin with `prefix` that a killed export
+/// left (those untouched for a minute; one being written now stays).
+void removeStaleParts(const std::string& folder, const std::string& prefix);
+
 /// "brivolen-diary-2026-03-14" (without an extension).
 std::string exportBaseName(Date today);
 
@@ -83,6 +123,9 @@ struct ExportJob {
 std::optional<ExportJob> prepareExport(Date today, std::string& message);
 /// Writes both files of a prepared export and fills in its result; any one thread.
 void writeExport(ExportJob& job);
+/// Runs as `writeExport` begins, on its thread, where set: the tests' way to hold an export
+/// part-way. Set only while no export runs.
+inline std::function<void()> beforeWriting;
 /// A prepared export written a bounded piece at a time, for a loop with no thread to hand it
 /// to: each `step` writes a batch of the CSV's rows or one month of the report, and the last
 /// one puts both files in place. Ended before it is done, it removes what it had written.
@@ -122,9 +165,12 @@ struct BadLine {
     std::string reason;
 };
 struct ImportReport {
-    int added = 0, kept = 0;
+    /// Lines added; lines the diary holds just so already; lines whose date the diary holds
+    /// with a different entry, which it keeps.
+    int added = 0, already = 0, kept = 0;
     std::vector<BadLine> bad;
-    /// One note a kept line: "line 4: 2026-03-02 kept as happy (the file has sad)".
+    /// One note a kept line, with both entries: "line 4: 2026-03-02 kept as in the diary
+    /// (happy; "Tea"; ""; ""); the file's (sad; "Rain"; ""; "") is not imported".
     std::vector<std::string> keptNotes;
     bool written = false;  ///< the transaction committed
     std::string error;     ///< the whole file was refused (unreadable, no header, refused write)
@@ -157,6 +203,14 @@ std::optional<int> mood(const std::string& word);
 std::optional<int> repeat(const std::string& word);
 /// "HH:MM" on the 24-hour clock.
 bool validTime(const std::string& text);
+/// A reminder's time in the file as the diary stores it: "HH:MM", or "HH:MM:00" as a
+/// spreadsheet writes it again, as "HH:MM"; nothing for any other form.
+std::optional<std::string> clockTime(const std::string& text);
+/// The first and last days an entry may have: the calendar's years, which its clock, its
+/// grids and the notifications' due times all reach.
+inline constexpr Date firstShownDate{1970, 1, 1}, lastShownDate{2199, 12, 31};
+/// Whether a date lies within them.
+bool shownDate(Date date);
 /// The occurrence dates of a group from its first to its last date, as the editor makes them;
 /// nothing when the last does not follow from the first and the repeat, or the group would
 /// be too long to be a reminder.
@@ -176,12 +230,17 @@ bool sameReminder(const StoredGroup& stored, const ReminderLine& line);
 
 }  // namespace importRules
 
-/// Merges a CSV text into the diary in one transaction: a date without a mood entry gets the
-/// file's; a date with one keeps it (reported with both moods); a reminder group already
-/// stored (same text, time, repeat and first date) is kept. With any bad line nothing is
-/// written unless `skipBad`. Imported reminders' future occurrences are scheduled.
+/// Merges a CSV file into the diary in one transaction under the diary's write lock, reading
+/// it a record at a time: a date without a mood entry gets the file's; a date with the same
+/// entry has it already; a date with a different one keeps it (reported with both); a
+/// reminder group already stored (same text, time, repeat and first date) is there already.
+/// Dates outside the calendar's years are bad lines; a record past 1 MB refuses the file.
+/// With any bad line nothing is written unless `skipBad`. When reminders were added the
+/// notifications are made again from the rows before the lock goes.
+ImportReport importStream(std::istream& in, bool skipBad);
+/// As `importStream`, from a text.
 ImportReport importCsv(const std::string& text, bool skipBad);
-/// As `importCsv`, reading the file first.
+/// As `importStream`, from a file.
 ImportReport importFile(const std::string& path, bool skipBad);
 /// The report as the lines a person reads: the bad lines, the kept ones, then
 /// "added N, kept K, bad B" (and why nothing was written, when so).

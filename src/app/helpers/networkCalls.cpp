@@ -35,14 +35,17 @@ bool send(engine::Engine& engine, const std::string& url, const std::string& err
           Reply done) {
     if (!state(engine).canReachInternet) return false;
     if (!engine.http) return false;
-    engine.http->get(url, [errorLine, done = std::move(done)](const engine::net::Response& r) {
-        if (r.isError)
-            engine::core::log(errorLine);
-        else
-            engine::core::log(r.body);
-        bool accepted = !r.isError && r.status >= 200 && r.status < 300;
-        if (done) done(accepted);
-    });
+    // The forms' answers are a word or a line ("thank you"): anything longer is not ours.
+    constexpr std::size_t formAnswerBytes = 4096;
+    engine.http->get(url, formAnswerBytes,
+                     [errorLine, done = std::move(done)](const engine::net::Response& r) {
+                         if (r.isError)
+                             engine::core::log(errorLine);
+                         else
+                             engine::core::log(engine::core::logExcerpt(r.body));
+                         bool accepted = !r.isError && r.status >= 200 && r.status < 300;
+                         if (done) done(accepted);
+                     });
     return true;
 }
 

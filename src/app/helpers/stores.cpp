@@ -16,7 +16,23 @@
 
 namespace app::stores {
 
+namespace {
+
+// The openings of the write locks held now, by file name: the event thread's only.
+std::vector<std::pair<std::string, sqlite3*>>& heldLocks() {
+    static std::vector<std::pair<std::string, sqlite3*>> held;
+    return held;
+}
+
+}  // namespace
+
 Connection::Connection(const std::string& name) : name_(name) {
+    for (const auto& [file, db] : heldLocks())
+        if (file == name) {
+            db_ = db;
+            borrowed_ = true;
+            return;
+        }
     std::string path = engine::Engine::current().system.documentsPath(name);
     // Only the event thread touches the databases, so SQLite's own locking is not needed.
     if (sqlite3_open_v2(path.c_str(), &db_,
@@ -27,6 +43,10 @@ Connection::Connection(const std::string& name) : name_(name) {
         db_ = nullptr;
         return;
     }
+    // Another process (a second window, an import from the command line) may be committing:
+    // wait a moment for it rather than fail with "database is locked". A writer waits longer,
+    // for a whole write of another process (see WriteLock).
+    sqlite3_busy_timeout(db_, readerWaitMs);
     // Every commit (an explicit one or a single write's own) is told to the platform, which
     // copies the folder where it must to keep it; the copy runs later in the loop, after
     // SQLite has finished the commit this hook precedes.
@@ -40,7 +60,57 @@ Connection::Connection(const std::string& name) : name_(name) {
 }
 
 Connection::~Connection() {
+    if (borrowed_) {
+        // A savepoint left open is a failed step of the lock's transaction: undo it alone.
+        if (savepoint_) rollback();
+        return;
+    }
     if (db_) sqlite3_close_v2(db_);
+}
+
+bool Connection::begin() {
+    if (!borrowed_) return exec("BEGIN IMMEDIATE");
+    if (savepoint_ || !exec("SAVEPOINT step")) return false;
+    savepoint_ = true;
+    return true;
+}
+
+bool Connection::commit() {
+    if (!borrowed_) return exec("COMMIT");
+    if (!savepoint_) return false;
+    savepoint_ = false;
+    return exec("RELEASE step");
+}
+
+bool Connection::rollback() {
+    if (!borrowed_) return exec("ROLLBACK");
+    if (!savepoint_) return false;
+    savepoint_ = false;
+    return exec("ROLLBACK TO step") && exec("RELEASE step");
+}
+
+WriteLock::WriteLock(const std::string& name) : db_(name) {
+    if (!db_.borrowed_ && db_.isOpen()) sqlite3_busy_timeout(db_.db_, busyTimeoutMs);
+    if (db_.borrowed_ || !db_.isOpen() || !db_.begin()) {
+        if (db_.borrowed_)
+            engine::core::log("stores: " + name + ": the write lock is held already");
+        return;
+    }
+    held_ = true;
+    heldLocks().emplace_back(name, db_.db_);
+}
+
+WriteLock::~WriteLock() {
+    if (!held_) return;
+    std::erase_if(heldLocks(), [&](const auto& h) { return h.second == db_.db_; });
+    // Closing the opening rolls back what was not committed.
+}
+
+bool WriteLock::commit() {
+    if (!held_) return false;
+    std::erase_if(heldLocks(), [&](const auto& h) { return h.second == db_.db_; });
+    held_ = false;
+    return db_.commit();
 }
 
 std::string Connection::errorMessage() const {
@@ -176,16 +246,25 @@ std::string numberText(double value) {
 }
 
 std::optional<int> toWholeNumber(const std::string& text) {
-    // The stored form ("2025", "3") is read directly: indexing a long diary reads three of
-    // these per row. Anything else ("03", " 7", "7.0") takes the general reading.
-    if (!text.empty() && text.size() <= 9 && text[0] != '0') {
-        int v = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec == std::errc() && end == text.data() + text.size()) return v;
+    // Decimal digits only, with blanks around, a sign and a fraction of zeros allowed ("7",
+    // " 7", "07", "7.0", "-3"): never hexadecimal or an exponent, and nothing past 1e9, so
+    // that every reader of counts, indices, groups and dates agrees and no cast overflows.
+    size_t i = text.find_first_not_of(" \t\n\r");
+    if (i == std::string::npos) return std::nullopt;
+    const size_t end = text.find_last_not_of(" \t\n\r") + 1;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    long long value = 0;
+    size_t digits = 0;
+    for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 1'000'000'000) return std::nullopt;
     }
-    auto n = toNumber(text);
-    if (!n || *n != std::floor(*n) || std::fabs(*n) > 1e9) return std::nullopt;
-    return static_cast<int>(*n);
+    if (digits == 0) return std::nullopt;
+    if (i < end && text[i] == '.')
+        for (++i; i < end && text[i] == '0';) ++i;
+    if (i != end) return std::nullopt;
+    return static_cast<int>(negative ? -value : value);
 }
 
 std::optional<double> toNumber(const std::string& text) {
@@ -193,6 +272,8 @@ std::optional<double> toNumber(const std::string& text) {
     if (b == std::string::npos) return std::nullopt;
     size_t e = text.find_last_not_of(" \t\n\r");
     std::string t = text.substr(b, e - b + 1);
+    // Decimal only: strtod would also read "0x10" as 16.
+    if (t.find_first_of("xX") != std::string::npos) return std::nullopt;
     char* end = nullptr;
     double v = std::strtod(t.c_str(), &end);
     if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
@@ -451,6 +532,15 @@ Read<std::vector<ScoreRow>> readScores() {
 
 Read<std::vector<CalendarRow>> readCalendar() {
     return readCalendarWhere("", {});
+}
+
+bool eachCalendarRow(const std::function<void(const CalendarRow&)>& each, bool onlyReminders) {
+    Connection db(calendarFile);
+    Statement s =
+        db.prepare(selectDiary() + (onlyReminders ? " WHERE type IS NOT ?" : "") + " ORDER BY id");
+    if (onlyReminders) s.bind(1, "mood");
+    while (s.step()) each(calendarRow(s));
+    return s.isValid() && s.ok();
 }
 
 Read<std::vector<CalendarRow>> readCalendarMonth(int month) {
@@ -868,6 +958,81 @@ bool insertRows(const std::vector<CalendarRow>& rows) {
         if (!s.run()) return false;
     }
     return db.commit();
+}
+
+DiaryMerge::DiaryMerge() : db_(calendarFile) {
+    if (!db_.isOpen()) return;
+    Statement last = db_.prepare("SELECT MAX(id) FROM info");
+    if (!last.step()) return;
+    lastId_ = last.integerAt(0);
+    // The lines noted by this merge live and end with the opening (a lock's, or this one's).
+    if (!db_.exec("CREATE TEMP TABLE IF NOT EXISTS importLines (key INTEGER PRIMARY KEY, line)") ||
+        !db_.exec("DELETE FROM temp.importLines"))
+        return;
+    insert_ = db_.prepare(insertDiaryRow());
+    day_ = db_.prepare(selectDiary() +
+                       " WHERE CAST(year AS INTEGER) = ? AND CAST(month AS INTEGER) = ? AND "
+                       "CAST(day AS INTEGER) = ?");
+    group_ = db_.prepare(selectDiary() + " WHERE type = ? AND CAST(repeatId AS REAL) = ?");
+    noteFind_ = db_.prepare("SELECT line FROM temp.importLines WHERE key = ?");
+    noteAdd_ = db_.prepare("INSERT INTO temp.importLines (key, line) VALUES (?, ?)");
+    ok_ = insert_.isValid() && day_.isValid() && group_.isValid() && noteFind_.isValid() &&
+          noteAdd_.isValid();
+}
+
+DiaryMerge::~DiaryMerge() = default;
+
+namespace {
+
+// Runs a prepared read with new values; its rows in stored order.
+Read<std::vector<CalendarRow>> readWith(Statement& s, const std::vector<std::string>& values) {
+    s.reset();
+    s.bindAll(values);
+    std::vector<CalendarRow> rows;
+    while (s.step()) rows.push_back(calendarRow(s));
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    std::sort(rows.begin(), rows.end(),
+              [](const CalendarRow& x, const CalendarRow& y) { return x.id < y.id; });
+    return rows;
+}
+
+}  // namespace
+
+Read<std::vector<CalendarRow>> DiaryMerge::rowsOn(int year, int month, int day) {
+    auto read = readWith(day_, {std::to_string(year), std::to_string(month), std::to_string(day)});
+    if (!read) return read;
+    std::vector<CalendarRow> rows = *std::move(read);
+    std::erase_if(rows, [&](const CalendarRow& r) {
+        return toWholeNumber(r.year) != year || toWholeNumber(r.month) != month ||
+               toWholeNumber(r.day) != day;
+    });
+    return rows;
+}
+
+Read<std::vector<CalendarRow>> DiaryMerge::groupRows(int group) {
+    auto read = readWith(group_, {"reminder", std::to_string(group)});
+    if (!read) return read;
+    std::vector<CalendarRow> rows = *std::move(read);
+    std::erase_if(rows, [&](const CalendarRow& r) { return toWholeNumber(r.repeatId) != group; });
+    return rows;
+}
+
+bool DiaryMerge::insert(const CalendarRow& row) {
+    insert_.reset();
+    int i = 1;
+    for (const DiaryColumn& c : diaryColumns()) insert_.bind(i++, row.*c.stored);
+    return insert_.run();
+}
+
+Read<std::optional<int>> DiaryMerge::noteLine(std::int64_t key, int line) {
+    noteFind_.reset();
+    noteFind_.bind(1, std::to_string(key));
+    if (noteFind_.step()) return std::optional<int>(static_cast<int>(noteFind_.integerAt(0)));
+    if (!noteFind_.ok()) return ReadFault::unreadable;
+    noteAdd_.reset();
+    noteAdd_.bindAll({std::to_string(key), std::to_string(line)});
+    if (!noteAdd_.run()) return ReadFault::unreadable;
+    return std::optional<int>();
 }
 
 int nextReminderGroup(const std::vector<CalendarRow>& rows) {

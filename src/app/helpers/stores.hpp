@@ -4,8 +4,11 @@
 // in as a bound text parameter, in the forms below (numbers as decimal text without leading
 // zeros, flags as "true"/"false"). A failing statement writes one log line with SQLite's
 // message; the write functions also return whether they succeeded, and the reads give a `Read`
-// that tells what they found from why they found nothing. Event thread only.
+// that tells what they found from why they found nothing. A read-then-write holds the file's
+// `WriteLock`, so that another process (a second window, an import) waits rather than writes
+// between them. Event thread only.
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -72,9 +75,12 @@ class Connection {
     Statement prepare(const std::string& sql);
     /// Runs a statement without values; false (logged) on failure.
     bool exec(const std::string& sql);
-    bool begin() { return exec("BEGIN"); }
-    bool commit() { return exec("COMMIT"); }
-    bool rollback() { return exec("ROLLBACK"); }
+    /// Takes the file's write lock up front (`BEGIN IMMEDIATE`), so that what is read next
+    /// stays true until the commit; another process's writer waits for it. Inside a held
+    /// `WriteLock` this opens a savepoint of the lock's transaction instead.
+    bool begin();
+    bool commit();
+    bool rollback();
     /// SQLite's message for the last failure on this connection.
     std::string errorMessage() const;
     /// Writes "stores: FILE: WHAT: SQLite's message" to the log.
@@ -84,9 +90,40 @@ class Connection {
 
   private:
     friend class Statement;
+    friend class WriteLock;
     std::string name_;
     sqlite3* db_ = nullptr;
+    /// The opening of a held WriteLock, which this shares and leaves open.
+    bool borrowed_ = false;
+    /// A savepoint this opened inside the lock's transaction and has not ended yet.
+    bool savepoint_ = false;
 };
+
+/// One writer at a time: holds a file's write lock (`BEGIN IMMEDIATE`) from its making to its
+/// commit. Every store function that runs on that file meanwhile uses the lock's opening, so a
+/// save reads what it decides on under the lock and writes it before anyone else can. A second
+/// process waits for the lock (up to the busy timeout) instead of failing. Ended without a
+/// commit, everything done under it is rolled back. Event thread; one per file at a time.
+class WriteLock {
+  public:
+    explicit WriteLock(const std::string& name);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    /// Whether the lock is held.
+    bool ok() const { return held_; }
+    /// Commits and lets go of the lock; false (logged) when the commit failed.
+    bool commit();
+
+  private:
+    Connection db_;
+    bool held_ = false;
+};
+
+/// How long a WriteLock waits for another process's lock before it gives up, in milliseconds.
+inline constexpr int busyTimeoutMs = 3000;
+/// How long any other opening waits for another process's commit, in milliseconds.
+inline constexpr int readerWaitMs = 250;
 
 /// A prepared statement of a Connection, finalised when this ends.
 class Statement {
@@ -137,10 +174,12 @@ class Statement {
 
 /// Decimal text of a number in the stored forms: 7 -> "7", 0.5 -> "0.5", 1.0 -> "1".
 std::string numberText(double value);
-/// A stored text read as a number the way readers compare and count ("06:30" is none).
+/// A stored text read as a decimal number the way readers compare and count ("06:30" and
+/// "0x10" are none).
 std::optional<double> toNumber(const std::string& text);
-/// A stored text read as a whole number ("7", " 7", "07", "7.0"): none for "", "7.5", text or
-/// a magnitude beyond 1e9, so every reader of counts, indices, groups and dates agrees.
+/// A stored text read as a whole number ("7", " 7", "07", "7.0"): none for "", "7.5", text,
+/// "0x10", "1e9" or a magnitude beyond 1e9, so every reader of counts, indices, groups and
+/// dates agrees.
 std::optional<int> toWholeNumber(const std::string& text);
 
 /// Creates the three tables in the order highScore, appInfo, calendarInfo, with the settings
@@ -265,6 +304,11 @@ DiaryEntry diaryEntry(CalendarRow row);
 MoodEntry moodEntryOf(const CalendarRow& row);
 /// Every row, in stored order.
 Read<std::vector<CalendarRow>> readCalendar();
+/// Hands every row to `each` in stored order, one at a time, so that a diary of any length is
+/// read in the memory of one row; only the rows that are not mood entries when
+/// `onlyReminders`. False when the read failed (the rows handed so far stand).
+bool eachCalendarRow(const std::function<void(const CalendarRow&)>& each,
+                     bool onlyReminders = false);
 /// The rows whose `month` is the given month's text ("3").
 Read<std::vector<CalendarRow>> readCalendarMonth(int month);
 /// The rows whose year and month read as whole numbers from `first` to `last` month
@@ -327,6 +371,37 @@ Read<std::vector<std::pair<int, int>>> readMoodMonths();
 /// Inserts rows as they stand (each gets the next id, the given one is ignored) as one
 /// transaction: all of them or none; true when it committed. The import's one write.
 bool insertRows(const std::vector<CalendarRow>& rows);
+
+/// The import's reading and writing of the diary, a row at a time on one opening, so that a
+/// file of any length needs no more memory than one line: open it under the diary's
+/// `WriteLock` (it then shares the lock's opening). The statements are prepared once.
+class DiaryMerge {
+  public:
+    DiaryMerge();
+    ~DiaryMerge();
+    DiaryMerge(const DiaryMerge&) = delete;
+    DiaryMerge& operator=(const DiaryMerge&) = delete;
+    /// Whether the file and every statement opened.
+    bool ok() const { return ok_; }
+    /// The largest row id when it opened: rows above it were added by this merge.
+    std::int64_t firstNewId() const { return lastId_ + 1; }
+    /// The rows whose year, month and day read as whole numbers equal the day's, in stored
+    /// order.
+    Read<std::vector<CalendarRow>> rowsOn(int year, int month, int day);
+    /// The reminder rows whose repeatId reads as `group`, in stored order.
+    Read<std::vector<CalendarRow>> groupRows(int group);
+    /// Inserts a row as it stands (its id is ignored); false (logged) when refused.
+    bool insert(const CalendarRow& row);
+    /// The line a key (a day number) was first noted for; notes `line` when it is the first.
+    /// Kept in a table of the opening's own, so a long file costs no memory.
+    Read<std::optional<int>> noteLine(std::int64_t key, int line);
+
+  private:
+    Connection db_;
+    Statement insert_, day_, group_, noteFind_, noteAdd_;
+    std::int64_t lastId_ = 0;
+    bool ok_ = false;
+};
 
 /// The next reminder group: one more than the largest numeric repeatId, 1 when none is numeric.
 int nextReminderGroup(const std::vector<CalendarRow>& rows);

@@ -197,9 +197,8 @@ void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks) {
                 p.musicVol = static_cast<float>(std::clamp(*v, 0.0, 1.0));
         }
         if (row->song)
-            if (auto n = stores::toNumber(*row->song);
-                n && *n >= 1 && *n <= count && *n == std::floor(*n))
-                p.currentSongIndex = static_cast<int>(*n);
+            if (auto n = stores::toWholeNumber(*row->song); n && *n >= 1 && *n <= count)
+                p.currentSongIndex = *n;
     }
     p.currentSong = count > 0 ? tracks[static_cast<size_t>(p.currentSongIndex - 1)].song : "";
     if (auto* a = mixer()) a->setVolume(p.musicVol, p.musicChannel);

@@ -68,10 +68,8 @@ class MoodTrends : public scene::Scene {
     // The name prompt and its field go with the screen.
     void exit() override { namePrompt_.reset(); }
 
-    ~MoodTrends() override {
-        alive_.reset();
-        if (worker_.joinable()) worker_.join();
-    }
+    // An export still being written goes on in the background; its answer finds this gone.
+    ~MoodTrends() override { alive_.reset(); }
 
   private:
     void buildSegments() {
@@ -286,8 +284,9 @@ class MoodTrends : public scene::Scene {
     }
 
     // The files are written on a thread of their own (a diary of years takes a second or
-    // two), and the answer comes back through the loop's queue; a screen left meanwhile waits
-    // for the thread when it ends, and the answer is dropped. Without threads the export is
+    // two), and the answer comes back through the loop's queue; a screen left meanwhile goes
+    // at once, the export finishes in the background and its answer is dropped (the files are
+    // in the documents folder all the same). Without threads the export is
     // written a slice a frame, so that no frame waits for it; a screen left meanwhile ends it,
     // and nothing it wrote is left behind.
     void exportDiary() {
@@ -322,15 +321,14 @@ class MoodTrends : public scene::Scene {
         }
         auto* queue = &engine().queue;
         std::weak_ptr<bool> alive = alive_;
-        worker_ =
-            engine::core::JoiningThread([job = std::move(*job), queue, alive, this]() mutable {
-                diaryExport::writeExport(job);
-                queue->post([job = std::move(job), alive, this] {
-                    if (alive.expired()) return;
-                    if (!job.error.empty()) core::log("export: " + job.error);
-                    exported(job.result);
-                });
+        engine().runInBackground([job = std::move(*job), queue, alive, this]() mutable {
+            diaryExport::writeExport(job);
+            queue->post([job = std::move(job), alive, this] {
+                if (!job.error.empty()) core::log("export: " + job.error);
+                if (alive.expired()) return;
+                exported(job.result);
             });
+        });
     }
 
     // One slice of the export, once a frame; the last one ends the step and tells the person.
@@ -377,9 +375,8 @@ class MoodTrends : public scene::Scene {
         std::shared_ptr<display::Text> label;
     };
 
-    // Ends before the thread is joined, so an answer still queued finds the screen gone.
+    // Ends with the screen, so an answer still to come finds the screen gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    engine::core::JoiningThread worker_;
     // The export being written a slice a frame, and its step, removed before the export ends.
     struct Step {
         anim::FrameHandle handle;

@@ -319,6 +319,9 @@ class Wellbeing : public scene::Scene {
 
     void save() {
         auto today = engine().system.date();
+        // Read and written under the diary's write lock, so that an import or a second window
+        // saving at the same moment cannot give today a second entry.
+        stores::WriteLock lock(stores::calendarFile);
         auto monthRows = stores::readCalendarMonthOf(today.year, today.month);
         bool readOk = monthRows.ok();
         auto look = md::lookAtMonth(monthRows.valueOr({}), today.year, today.day);
@@ -332,8 +335,10 @@ class Wellbeing : public scene::Scene {
                                       .lookingForward = t[0].full,
                                       .achieved = t[1].full,
                                       .grateful = t[2].full};
-        bool written = readOk && (look.todayId ? stores::updateMoodEntry(*look.todayId, entry)
-                                               : stores::insertMoodEntry(entry));
+        bool written = lock.ok() && readOk &&
+                       (look.todayId ? stores::updateMoodEntry(*look.todayId, entry)
+                                     : stores::insertMoodEntry(entry)) &&
+                       lock.commit();
         if (!written) {
             // The store has logged SQLite's own message; the user must not think the entry is kept.
             core::log("wellbeing: the mood entry was not saved");

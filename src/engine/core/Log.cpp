@@ -1,5 +1,6 @@
 #include "engine/core/Log.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,34 @@ LogSink setLogSink(LogSink sink) {
         old = std::exchange(sinkRef(), std::move(next));
     }
     return old ? *old : LogSink{};
+}
+
+std::string logExcerpt(const std::string& text, std::size_t maxBytes) {
+    std::size_t end = std::min(text.size(), maxBytes);
+    // Not inside a character: back to the start of the one the cut would split.
+    if (end < text.size())
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string out;
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (end < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
 }
 
 }  // namespace engine::core

@@ -1,5 +1,6 @@
 #pragma once
 // The app's log: plain console lines, never shown to the user.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,5 +15,11 @@ void log(std::string_view line);
 /// into keeps its own order.
 using LogSink = std::function<void(const std::string&)>;
 LogSink setLogSink(LogSink sink);
+
+/// Outside text (an answer from a server, a line of a file) as a log line or a terminal may
+/// show it: at most MAXBYTES of it (cut where a character begins), control characters and
+/// backslashes escaped ("\n", "\x1b"), and the whole length said when cut, so that no such
+/// text can flood the log or drive the terminal.
+std::string logExcerpt(const std::string& text, std::size_t maxBytes = 160);
 
 }  // namespace engine::core

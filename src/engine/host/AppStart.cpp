@@ -1,6 +1,7 @@
 #include "engine/host/AppStart.hpp"
 
 #include <cstdio>
+#include <string>
 
 namespace engine::host {
 
@@ -66,19 +67,31 @@ std::string applyProfileOption(const std::string& option, const std::string& val
     } else if (option == "--hardware") {
         device.hardware = value;
     } else if (option == "--pixels") {
+        // Whole numbers within what a screen has, so that no size the app works out from them
+        // (the game's grid, a screenshot's buffer) can overflow.
         int w = 0, h = 0;
-        if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
-            return "--pixels takes WxH, e.g. 750x1334";
+        size_t at = 0;
+        if (!digits(value, at, 1, 5, w) || !literal(value, at, 'x') ||
+            !digits(value, at, 1, 5, h) || at != value.size() || w < minPixels || h < minPixels ||
+            w > maxPixels || h > maxPixels)
+            return "--pixels takes WxH from " + std::to_string(minPixels) + " to " +
+                   std::to_string(maxPixels) + ", e.g. 750x1334";
         device.pixelWidth = w;
         device.pixelHeight = h;
     } else if (option == "--insets") {
-        float t, l, b, r;
-        if (std::sscanf(value.c_str(), "%f,%f,%f,%f", &t, &l, &b, &r) != 4)
-            return "--insets takes T,L,B,R, e.g. 44,0,34,0";
-        device.insetTop = t;
-        device.insetLeft = l;
-        device.insetBottom = b;
-        device.insetRight = r;
+        int parts[4] = {};
+        size_t at = 0;
+        bool ok = true;
+        for (int k = 0; k < 4 && ok; ++k)
+            ok = (k == 0 || literal(value, at, ',')) && digits(value, at, 1, 3, parts[k]) &&
+                 parts[k] <= maxInset;
+        if (!ok || at != value.size())
+            return "--insets takes T,L,B,R, whole numbers up to " + std::to_string(maxInset) +
+                   ", e.g. 44,0,34,0";
+        device.insetTop = static_cast<float>(parts[0]);
+        device.insetLeft = static_cast<float>(parts[1]);
+        device.insetBottom = static_cast<float>(parts[2]);
+        device.insetRight = static_cast<float>(parts[3]);
     } else {
         return "unknown option " + option;
     }

@@ -53,15 +53,25 @@ std::vector<std::string> tokenize(const std::string& line, std::vector<bool>& qu
     return words;
 }
 
+// A finite number written in full ("12", "-3.5"); "inf", "nan" and trailing text are refused.
 float toNumber(const std::string& s, const char* what) {
     try {
         size_t used = 0;
         float v = std::stof(s, &used);
-        if (used != s.size()) throw 0;
+        if (used != s.size() || !std::isfinite(v)) throw 0;
         return v;
     } catch (...) {
         throw ScriptError{std::string("expected a number for ") + what + ", got \"" + s + "\""};
     }
+}
+
+// A duration: a number of milliseconds from 0 to a day, so that a script always ends.
+double toDuration(const std::string& s, const char* what) {
+    double ms = toNumber(s, what);
+    if (ms < 0 || ms > maxWaitMs)
+        throw ScriptError{std::string(what) + " must be from 0 to " +
+                          std::to_string(static_cast<long>(maxWaitMs)) + " ms, got \"" + s + "\""};
+    return ms;
 }
 
 }  // namespace
@@ -96,7 +106,11 @@ std::pair<float, float> Script::target(const std::vector<std::string>& w,
     ++i;
     int nth = 0;
     if (i < w.size() && !q[i] && w[i].size() > 2 && w[i].front() == '[' && w[i].back() == ']') {
-        nth = static_cast<int>(toNumber(w[i].substr(1, w[i].size() - 2), "[N]"));
+        const std::string n = w[i].substr(1, w[i].size() - 2);
+        const float v = toNumber(n, "[N]");
+        if (v < 1 || v != std::floor(v) || v > 1e6f)
+            throw ScriptError{"[N] counts matches from 1, got [" + n + "]"};
+        nth = static_cast<int>(v);
         ++i;
     }
     std::vector<Found> found;
@@ -139,7 +153,7 @@ double Script::run(const std::string& line) {
     };
     if (cmd == "wait") {
         need(2);
-        double ms = toNumber(w[1], "MS");
+        double ms = toDuration(w[1], "MS");
         if (!host_.wait(ms)) return ms;
     } else if (cmd == "tap") {
         auto [x, y] = target(w, q, i);
@@ -158,7 +172,7 @@ double Script::run(const std::string& line) {
         auto [x, y] = target(w, q, i);
         if (i + 2 > w.size()) throw ScriptError{"drag: missing DX DY"};
         float dx = toNumber(w[i], "DX"), dy = toNumber(w[i + 1], "DY");
-        double ms = i + 2 < w.size() ? toNumber(w[i + 2], "MS") : 200;
+        double ms = i + 2 < w.size() ? toDuration(w[i + 2], "MS") : 200;
         host_.drag(x, y, dx, dy, ms);
     } else if (cmd == "alert") {
         need(2);

@@ -25,6 +25,9 @@ struct ScriptLine {
 };
 ScriptLine readScriptLine(const std::string& line);
 
+/// The longest `wait` or `drag` a script may ask for: a day of the app's time.
+inline constexpr double maxWaitMs = 24.0 * 60 * 60 * 1000;
+
 /// What stops a script: an unknown command, a target that matches nothing, a bad number.
 struct ScriptError {
     std::string message;

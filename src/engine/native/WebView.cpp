@@ -115,7 +115,9 @@ void WebView::request(const std::string& url) {
         http = http_.get();
     }
     std::weak_ptr<NativeObject> weak = weak_from_this();
-    request_ = http->get(url, [weak, url](const net::Response& r) {
+    // A page of text and links is far smaller than this; a larger answer is a fault.
+    constexpr std::size_t pageBytes = 4u << 20;
+    request_ = http->get(url, pageBytes, [weak, url](const net::Response& r) {
         auto self = weak.lock();
         if (!self || self->isRemoved()) return;
         static_cast<WebView*>(self.get())->loaded(url, r);

@@ -27,6 +27,8 @@ std::uint64_t CurlTransport::start(const std::string& url, const HttpOptions& op
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // An answer that says it is longer than the use takes is refused before it is read.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
 
     if (!configured) {
         // Same path as any failure: Done posts, so the completion still arrives later.
@@ -37,7 +39,7 @@ std::uint64_t CurlTransport::start(const std::string& url, const HttpOptions& op
         done(id, std::move(failed));
         return id;
     }
-    return worker_->add(std::move(easy),
+    return worker_->add(std::move(easy), options.maxBodyBytes,
                         [done = std::move(done)](std::uint64_t id, CurlResult&& result) {
                             Response response;
                             response.isError = result.code != CURLE_OK;

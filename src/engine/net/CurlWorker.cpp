@@ -12,6 +12,9 @@ struct CurlWorker::Transfer {
     CurlEasy easy;
     Done done;
     std::string body;
+    /// The most of the answer taken; past it the transfer stops.
+    std::size_t maxBody = 0;
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -27,12 +30,22 @@ void initCurlOnce() {
     });
 }
 
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+}  // namespace
+
+// Takes a piece of the answer, unless it would pass the limit: then the short count makes
+// libcurl end the transfer with a write error.
+size_t CurlWorker::appendBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (transfer->body.size() + n > transfer->maxBody) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body.append(data, n);
+    return n;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 CurlWorker::CurlWorker() = default;
 
@@ -56,9 +69,10 @@ CurlWorker::~CurlWorker() {
     curl_multi_cleanup(multi_);
 }
 
-std::uint64_t CurlWorker::add(CurlEasy easy, Done done) {
+std::uint64_t CurlWorker::add(CurlEasy easy, std::size_t maxBodyBytes, Done done) {
     start();
     auto transfer = std::make_unique<Transfer>(std::move(easy), std::move(done));
+    transfer->maxBody = maxBodyBytes;
     std::uint64_t id;
     {
         std::lock_guard lock(mutex_);
@@ -108,7 +122,7 @@ void CurlWorker::run() {
         for (auto& transfer : added) {
             CURL* easy = transfer->easy.get();
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
             curl_easy_setopt(easy, CURLOPT_PRIVATE, reinterpret_cast<char*>(transfer.get()));
             const std::uint64_t id = transfer->id;
@@ -138,7 +152,12 @@ void CurlWorker::run() {
             result.code = code;
             curl_easy_getinfo(transfer->easy.get(), CURLINFO_RESPONSE_CODE, &result.status);
             result.body = std::move(transfer->body);
-            if (code != CURLE_OK) {
+            if (transfer->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+                result.code = code == CURLE_OK ? CURLE_WRITE_ERROR : code;
+                result.body.clear();
+                result.errorMessage =
+                    "the answer is longer than " + std::to_string(transfer->maxBody) + " bytes";
+            } else if (code != CURLE_OK) {
                 result.errorMessage = transfer->errorBuffer[0] != '\0' ? transfer->errorBuffer
                                                                        : curl_easy_strerror(code);
             }

@@ -56,7 +56,7 @@ class CurlWorker {
 
     /// Starts a transfer whose options the caller set (URL, time-outs); any thread. The worker
     /// sets the body and error buffers itself. Returns an id for cancel().
-    std::uint64_t add(CurlEasy easy, Done done);
+    std::uint64_t add(CurlEasy easy, std::size_t maxBodyBytes, Done done);
     /// An id no transfer will ever get, for a request that failed before it could start.
     std::uint64_t reserveId();
     /// Drops a transfer; its Done is not called unless it already ran. Any thread.
@@ -64,6 +64,7 @@ class CurlWorker {
 
   private:
     struct Transfer;
+    static size_t appendBody(char* data, size_t size, size_t count, void* user);
     void start();
     void run();
 

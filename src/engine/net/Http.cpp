@@ -84,13 +84,19 @@ void Http::setRequestObserver(std::function<void(const std::string&)> observer) 
 }
 
 Request Http::get(const std::string& url, Completion done) {
+    return get(url, options_.maxBodyBytes, std::move(done));
+}
+
+Request Http::get(const std::string& url, std::size_t maxBodyBytes, Completion done) {
     if (observer_) observer_(url);
+    HttpOptions options = options_;
+    options.maxBodyBytes = maxBodyBytes;
 
     auto alive = std::make_shared<bool>(true);
     std::weak_ptr<detail::HttpShared> weak = shared_;
     core::PostQueue* queue = &queue_;
     const std::uint64_t id =
-        transport_->start(url, options_, [weak, queue](std::uint64_t done, Response&& response) {
+        transport_->start(url, options, [weak, queue](std::uint64_t done, Response&& response) {
             queue->post(
                 [weak, done, response = std::move(response)] { complete(weak, done, response); });
         });

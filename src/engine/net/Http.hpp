@@ -47,6 +47,9 @@ class Http {
     /// Issues a GET of URL (already percent-encoded where needed); DONE runs on the event
     /// thread at a later drain of the queue, never inside this call.
     Request get(const std::string& url, Completion done);
+    /// As above, taking at most MAXBODYBYTES of the answer: a longer one is an error (its body
+    /// left empty), so a back end can never make the app hold more than its use needs.
+    Request get(const std::string& url, std::size_t maxBodyBytes, Completion done);
 
     /// Requests issued whose completion has not run yet (cancelled ones excluded); event thread.
     std::size_t inFlight() const;

@@ -2,6 +2,7 @@
 // How the HTTP client moves its requests: libcurl on a worker thread on the desktop and in the
 // headless host, the browser's fetch in the web build. The client above it keeps what waits for
 // a completion and the handles; a transport only starts, cancels and reports transfers.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ struct HttpOptions {
     long connectTimeoutMs = 10'000;
     long totalTimeoutMs = 30'000;
     long maxRedirects = 5;
+    /// The largest answer taken, in bytes: a longer one ends the transfer as an error.
+    std::size_t maxBodyBytes = 16u << 20;
 };
 
 class HttpTransport {

@@ -114,6 +114,11 @@ void Notifications::deliver(const NotificationEvent& event) {
     if (listener) listener(event);
 }
 
+void Notifications::flush() {
+    if (dirty_) save();
+    backend_.flush();
+}
+
 void Notifications::save() {
     dirty_ = false;
     backend_.save(pending());

@@ -60,6 +60,9 @@ class NotificationBackend {
     /// The app is scheduling a notification: a system that shows one only with the person's
     /// leave asks for it now, while the tap that saved it still counts as theirs.
     virtual void scheduling() {}
+    /// Returns once every schedule handed to `save` is kept (on the disk, where it is kept
+    /// there), for a change that must be whole before another process may read the schedule.
+    virtual void flush() {}
 };
 
 /// A scheduled notification: valid until it fired or was cancelled.
@@ -92,6 +95,9 @@ class Notifications {
     /// Schedules CONTENT to arrive SECONDS from now (0 or less: at the next update).
     ScheduledNotification schedule(double seconds, NotificationContent content);
     void cancelAll();
+    /// Saves a changed schedule now and waits until the backend has kept it, rather than at the
+    /// next update.
+    void flush();
     /// What is scheduled, in the order it will arrive.
     std::vector<PendingNotification> pending() const;
     /// What the schedule left by an earlier run held that fell due while the app was closed, in

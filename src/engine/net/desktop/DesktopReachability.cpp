@@ -59,7 +59,7 @@ void DesktopReachability::probe(const std::string& host) {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options_.timeoutMs);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options_.timeoutMs);
-    worker_->add(std::move(easy), [queue, deliver](std::uint64_t, net::CurlResult&& result) {
+    worker_->add(std::move(easy), 0, [queue, deliver](std::uint64_t, net::CurlResult&& result) {
         const bool reachable = result.code == CURLE_OK;
         queue->post([deliver, reachable] { deliver(reachable); });
     });

@@ -98,6 +98,7 @@ FetchTransport::~FetchTransport() {
 std::uint64_t FetchTransport::start(const std::string& url, const HttpOptions& options, Done done) {
     const std::uint32_t id = nextId++;
     running_.emplace(id, std::move(done));
+    limits_[id] = options.maxBodyBytes;
     owners()[id] = this;
     brivolenFetchStart(static_cast<int>(id), url.c_str(),
                        static_cast<double>(options.totalTimeoutMs));
@@ -106,26 +107,38 @@ std::uint64_t FetchTransport::start(const std::string& url, const HttpOptions& o
 
 void FetchTransport::cancel(std::uint64_t id) {
     const auto key = static_cast<std::uint32_t>(id);
+    limits_.erase(key);
     if (running_.erase(key) == 0) return;
     owners().erase(key);
     brivolenFetchAbort(static_cast<int>(key));
 }
 
 void FetchTransport::finished(std::uint32_t id, int status, std::size_t length, Failure failure) {
+    auto owner = owners().find(id);
+    FetchTransport* transport = owner == owners().end() ? nullptr : owner->second;
+    std::size_t limit = 0;
+    if (transport)
+        if (auto l = transport->limits_.find(id); l != transport->limits_.end()) {
+            limit = l->second;
+            transport->limits_.erase(l);
+        }
     Response response;
     response.isError = failure != Failure::none;
     response.status = response.isError ? 0 : status;
     if (response.isError) {
         response.errorMessage = failureText(failure);
+    } else if (length > limit) {
+        // Longer than its use takes: never copied into the program's memory.
+        response.isError = true;
+        response.status = 0;
+        response.errorMessage = "the answer is longer than " + std::to_string(limit) + " bytes";
     } else {
         response.body.resize(length);
     }
     // Taken even when nobody waits, so the page lets go of the bytes.
-    brivolenFetchTake(static_cast<int>(id), response.body.data());
+    brivolenFetchTake(static_cast<int>(id), response.body.empty() ? nullptr : response.body.data());
 
-    auto owner = owners().find(id);
-    if (owner == owners().end()) return;
-    FetchTransport* transport = owner->second;
+    if (!transport) return;
     owners().erase(owner);
     auto it = transport->running_.find(id);
     if (it == transport->running_.end()) return;

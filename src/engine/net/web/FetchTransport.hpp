@@ -29,6 +29,8 @@ class FetchTransport final : public HttpTransport {
 
   private:
     std::unordered_map<std::uint32_t, Done> running_;
+    /// The most of each running fetch's answer taken.
+    std::unordered_map<std::uint32_t, std::size_t> limits_;
 };
 
 }  // namespace engine::net::web

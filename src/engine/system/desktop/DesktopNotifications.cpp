@@ -173,6 +173,11 @@ class DesktopNotifications::Writer {
         }
         wake_.notify_one();
     }
+    /// Returns once nothing handed in is left to write.
+    void flush() {
+        std::unique_lock lock(mutex_);
+        written_.wait(lock, [this] { return !next_ && !writing_; });
+    }
 
   private:
     void run() {
@@ -182,18 +187,23 @@ class DesktopNotifications::Writer {
             if (!next_) return;  // stopping with nothing left to write
             std::string text = std::move(*next_);
             next_.reset();
+            writing_ = true;
             lock.unlock();
             if (!replaceFile(file_, text))
                 core::log("notifications: could not save the schedule: " +
                           std::string(std::strerror(errno)));
             lock.lock();
+            writing_ = false;
+            written_.notify_all();
         }
     }
 
     std::filesystem::path file_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable written_;
     std::optional<std::string> next_;
+    bool writing_ = false;
     bool stop_ = false;
     std::thread thread_;
 };
@@ -223,6 +233,10 @@ void DesktopNotifications::save(const std::vector<system::PendingNotification>& 
     // Started on the first save, after load() has read the file.
     if (!writer_) writer_ = std::make_unique<Writer>(file_);
     writer_->write(std::move(text));
+}
+
+void DesktopNotifications::flush() {
+    if (writer_) writer_->flush();
 }
 
 void DesktopNotifications::present(const system::NotificationEvent& event) {

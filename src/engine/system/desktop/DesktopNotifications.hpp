@@ -38,6 +38,7 @@ class DesktopNotifications final : public system::NotificationBackend {
     std::vector<system::PendingNotification> load() override;
     void save(const std::vector<system::PendingNotification>& schedule) override;
     void present(const system::NotificationEvent& event) override;
+    void flush() override;
 
   private:
     class Writer;
