@@ -6,6 +6,7 @@
 
 #include "app/settings.hpp"
 #include "engine/Engine.hpp"
+#include "engine/anim/Anim.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/PercentEncoding.hpp"
@@ -30,18 +31,41 @@ State& state() {
     return *module();
 }
 
-// Issues one GET and turns its end into the log line and the accepted flag.
+// A request out, and the clock that gives up on it; whichever ends first tells `done`.
+struct Pending {
+    engine::net::Request request;
+    engine::anim::TimerHandle giveUp;
+    Reply done;
+    bool ended = false;
+};
+
+// Issues one GET and turns its end into the log line and the accepted flag. A back end that
+// has not answered within `answerTimeoutMs` counts as no answer: the request is dropped and the
+// form hears a refusal, so that a person is never left waiting on a dead link.
 bool send(const std::string& url, const std::string& errorLine, Reply done) {
     if (!state().canReachInternet) return false;
     auto& engine = engine::Engine::current();
     if (!engine.http) return false;
-    engine.http->get(url, [errorLine, done = std::move(done)](const engine::net::Response& r) {
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    auto end = [pending](bool accepted) {
+        if (pending->ended) return;
+        pending->ended = true;
+        pending->giveUp.cancel();
+        pending->request.cancel();
+        auto reply = std::move(pending->done);
+        if (reply) reply(accepted);
+    };
+    pending->request = engine.http->get(url, [errorLine, end](const engine::net::Response& r) {
         if (r.isError)
             engine::core::log(errorLine);
         else
             engine::core::log(r.body);
-        bool accepted = !r.isError && r.status >= 200 && r.status < 300;
-        if (done) done(accepted);
+        end(!r.isError && r.status >= 200 && r.status < 300);
+    });
+    pending->giveUp = engine.timers.after(answerTimeoutMs, [errorLine, end] {
+        engine::core::log(errorLine);
+        end(false);
     });
     return true;
 }
