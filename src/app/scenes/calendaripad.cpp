@@ -115,7 +115,7 @@ class CalendarIpad : public scene::Scene {
                                      .cogInset = 20,
                                      .cogAreaWidth = 40},
             .barMiddle = (frame_->contentBottom() + contentHeight - yBotSafe) / 2,
-            .dayView = tabletDayView,
+            .dayView = dayViewLayout(),
             .editorLayout = [this] { return tabletEditorLayout(*this); },
             .ringSize = ringSize,
             .dayViewClosesEditor = true,
@@ -147,6 +147,18 @@ class CalendarIpad : public scene::Scene {
     void load() { diary_.load(pageStart_, stepMonths(pageStart_, gridCount - 1)); }
 
     float upBarBottom() const { return frame_->contentTop() + barHeight; }
+    float firstRowTop() const { return upBarBottom() + firstRowBelowBar; }
+    // A screen height / 4 between rows of grids, closer where the bars leave less room.
+    float gridPitch() const {
+        return std::min(contentHeight / 4, (downBarTop() - 1 - gridDepth - firstRowTop()) / 2);
+    }
+    // The day view covers the third row of grids; its top line runs just below the second
+    // row's six-week months, so that it never strikes through a day.
+    DayViewLayout dayViewLayout() const {
+        DayViewLayout L = tabletDayView;
+        L.height = frame_->contentBottom() - (firstRowTop() + gridPitch() + gridDepth + 1);
+        return L;
+    }
     float downBarTop() const { return frame_->contentBottom() - barHeight; }
 
     // The paging bars: full width, in the foreground colour, each with its arrow.
@@ -185,11 +197,9 @@ class CalendarIpad : public scene::Scene {
     void buildPage() {
         days_->deselect();
         page_->clear();
-        const float w = contentWidth, h = contentHeight;
+        const float w = contentWidth;
         const float cellWidth = (w - 24) / 21 - 1;
-        float top = upBarBottom() + firstRowBelowBar;
-        // A screen height / 4 between rows of grids, closer where the bars leave less room.
-        float pitch = std::min(h / 4, (downBarTop() - 1 - gridDepth - top) / 2);
+        const float top = firstRowTop(), pitch = gridPitch();
         YearMonth month = pageStart_;
         for (int n = 0; n < gridCount; ++n, month = nextMonth(month)) {
             Grid& g = grids_[static_cast<size_t>(n)];
