@@ -98,28 +98,33 @@ TEST(HelpMenu, TitlesAndAdviceLabelCarryThePageTitle) {
 TEST(HelpMenu, TilesOpenTheirScreenForTheTopicAndBackReturnsToIt) {
     struct Case {
         const char* icon;
+        const char* caption;
         const char* screen;
         const char* title;
     };
-    const Case cases[] = {{"images/help/i.png", "help.selfHelp", "Advice on Anxiety"},
-                          {"images/help/man.png", "help.body", "Body Map"},
-                          {"images/help/life.png", "help.steps", "5 STEPS to Help"}};
+    const Case cases[] = {
+        {"images/help/i.png", "Advice on\nAnxiety", "help.selfHelp", "Advice on Anxiety"},
+        {"images/help/man.png", "Body Map", "help.body", "Body Map"},
+        {"images/help/life.png", "5 Steps\nto Help", "help.steps", "5 STEPS to Help"}};
     for (const char* device : {"phone", "tablet"}) {
         HelpRun run(device);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(device) + " " + c.screen);
-            run.open("help_menu", 3);
-            ASSERT_TRUE(run.tapImage(c.icon));
-            run.host->advance(400);
-            EXPECT_EQ(run.current(), c.screen);
-            EXPECT_TRUE(run.shows(c.title));
-            ASSERT_TRUE(run.tapId("back"));
-            run.host->advance(400);
-            EXPECT_EQ(run.current(), "help_menu");
-            EXPECT_TRUE(run.shows("Help with Anxiety"));
-        }
+        // The picture or the caption under it: both are the one button.
+        for (bool byCaption : {false, true})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(device) + " " + c.screen +
+                             (byCaption ? " by caption" : ""));
+                run.open("help_menu", 3);
+                ASSERT_TRUE(byCaption ? run.tapText(c.caption) : run.tapImage(c.icon));
+                run.host->advance(400);
+                EXPECT_EQ(run.current(), c.screen);
+                EXPECT_TRUE(run.shows(c.title));
+                ASSERT_TRUE(run.tapId("back"));
+                run.host->advance(400);
+                EXPECT_EQ(run.current(), "help_menu");
+                EXPECT_TRUE(run.shows("Help with Anxiety"));
+            }
         run.open("help_menu", 3);
-        ASSERT_TRUE(run.tapImage("images/help/face.png"));
+        ASSERT_TRUE(run.tapText("My Wellbeing"));
         run.host->advance(400);
         EXPECT_EQ(run.current(), "wellbeing");
     }
