@@ -381,11 +381,8 @@ TEST(Steps, FiveOrSixEntriesAndTheRelaxButton) {
             auto xs = run.dotsX();
             ASSERT_EQ(xs.size(), steps.size());
             const float w = app::contentWidth;
-            // Five dots on a phone stand 10 right of where a centred row of six begins.
-            const float first = app::isTablet    ? w / 2 - 6.0f * (xs.size() - 1)
-                                : xs.size() == 5 ? w / 2 - 50
-                                                 : w / 2 - 60;
-            EXPECT_NEAR(xs[0], first, 0.01);
+            // Five or six, the row is centred on the screen.
+            EXPECT_NEAR((xs.front() + xs.back()) / 2, w / 2, 0.01);
             EXPECT_NEAR(xs[1] - xs[0], app::isTablet ? 12 : 24, 0.01);
             EXPECT_EQ(run.shows("Relax"), steps.size() == 6);
         }
