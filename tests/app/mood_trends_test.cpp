@@ -176,6 +176,44 @@ TEST(MoodTrendsScreen, EmptyRangeShowsAxesAndLeadsToTheDiary) {
     EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
 }
 
+TEST(MoodTrendsScreen, TheChartNamesItsLevelsAndTheDatesEachRangeNeeds) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::setTutorialShown();
+    stores::insertMoodEntry(2025, 11, 20, 2, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 2, 3, "a", "b", "c");
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    struct Case {
+        const char* range;
+        std::vector<std::string> shown, notShown;
+    } cases[] = {
+        // 15 February 2026, the first of the 4 weeks, was a Sunday.
+        {"4 Weeks", {"Happy", "So-so", "Sad", "S", "M", "W", "15", "22"}, {"Feb", "2026"}},
+        {"12 Months", {"100%", "50%", "Apr", "Nov", "Mar"}, {"Happy", "A", "2025"}},
+        {"All Time", {"100%", "2025", "2026"}, {"Nov", "N"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        ASSERT_TRUE(run.tap(c.range));
+        for (const auto& t : c.shown) EXPECT_TRUE(run.shows(t)) << t;
+        for (const auto& t : c.notShown) EXPECT_FALSE(run.shows(t)) << t;
+    }
+}
+
+TEST(MoodTrendsScreen, AnEmptyDiaryHasNothingToExport) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    EXPECT_TRUE(run.shows("No moods recorded yet"));
+    ASSERT_TRUE(run.tapId("export"));
+    run.host->advance(100);
+    EXPECT_EQ(run.frontAlert(), "Nothing to Export | There is nothing to export yet.");
+    EXPECT_FALSE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.csv"));
+    EXPECT_FALSE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf"));
+}
+
 TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");

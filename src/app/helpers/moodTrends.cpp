@@ -160,6 +160,21 @@ std::string monthInitial(int month) {
     return std::string(1, initials[month - 1]);
 }
 
+std::string monthShortName(int month) {
+    static const char* names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (month < 1 || month > 12) return "";
+    return names[month - 1];
+}
+
+std::string weekdayInitial(Date date) {
+    // 1 January 1970 was a Thursday; the week starts on Monday.
+    static const char* initials = "MTWTFSS";
+    int n = (dayNumber(date) + 3) % 7;
+    if (n < 0) n += 7;
+    return std::string(1, initials[n]);
+}
+
 std::string recordedText(int days) {
     return std::to_string(days) + (days == 1 ? " day recorded" : " days recorded");
 }
