@@ -273,6 +273,19 @@ struct MoodDay {
 /// reminders and the answers are never touched.
 Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years);
 
+/// One year's mood totals as the trends screen keeps them: stale once a mood row of that year
+/// was written since `summary` was stored.
+struct MoodYear {
+    int year = 0;
+    bool stale = true;
+    std::string summary;  ///< the trends screen's own text; empty while stale
+};
+/// Every year that holds a mood entry, oldest first.
+Read<std::vector<MoodYear>> readMoodYears();
+/// Stores a year's worked-out totals and clears its stale mark; an empty `summary` forgets the
+/// year (it holds no mood entry any more). True when it was written.
+bool storeMoodYear(int year, const std::string& summary);
+
 /// Inserts rows as they stand (each gets the next id, the given one is ignored) as one
 /// transaction: all of them or none; true when it committed. The import's one write.
 bool insertRows(const std::vector<CalendarRow>& rows);
