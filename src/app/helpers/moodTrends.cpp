@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -198,14 +199,27 @@ std::string encode(const YearTotals& y) {
     return out.str();
 }
 
-// Nothing when the text is not one `encode` wrote for that year.
+// Nothing when the text is not one `encode` wrote for that year. Read with from_chars: the
+// all-time view reads one of these a year on every opening.
 std::optional<YearTotals> decode(int year, const std::string& text) {
-    std::istringstream in(text);
+    const char* at = text.data();
+    const char* end = at + text.size();
+    bool ok = true;
+    auto next = [&](int& out) {
+        while (at < end && *at == ' ') ++at;
+        auto [stop, ec] = std::from_chars(at, end, out);
+        ok = ok && ec == std::errc();
+        at = stop;
+    };
     YearTotals y;
     y.year = year;
-    in >> y.first >> y.longest >> y.leading >> y.trailing;
-    for (auto& m : y.months) in >> m[0] >> m[1] >> m[2];
-    if (!in || dateOfDay(y.first).year != year) return std::nullopt;
+    next(y.first);
+    next(y.longest);
+    next(y.leading);
+    next(y.trailing);
+    for (auto& m : y.months)
+        for (int& n : m) next(n);
+    if (!ok || at != end || dateOfDay(y.first).year != year) return std::nullopt;
     return y;
 }
 
