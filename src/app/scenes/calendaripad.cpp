@@ -128,7 +128,12 @@ class CalendarIpad : public scene::Scene {
             },
             .number = [this](CalendarDay d) -> display::Text& {
                 return *grids_[static_cast<size_t>(d.grid)].numbers[static_cast<size_t>(d.day - 1)];
-            }});
+            },
+            .onDayView =
+                [this](bool open) {
+                    dayViewOpen_ = open;
+                    showLastRowYears();
+                }});
         page_ = display::newGroup(&frame_->content());
         buildPage();
         if (int day = opening.day;
@@ -211,6 +216,15 @@ class CalendarIpad : public scene::Scene {
         display::markDirty();
     }
 
+    // The day view covers the last row of grids but for their years, which would stand alone
+    // above its top line; they go while it is open.
+    void showLastRowYears() {
+        for (int n = gridCount - 3; n < gridCount; ++n)
+            if (auto& caption = grids_[static_cast<size_t>(n)].yearCaption)
+                caption->isVisible = !dayViewOpen_;
+        display::markDirty();
+    }
+
     void buildGrid(int n, float cellWidth) {
         Grid& g = grids_[static_cast<size_t>(n)];
         const std::string suffix = "-" + std::to_string(n + 1);
@@ -220,6 +234,7 @@ class CalendarIpad : public scene::Scene {
                              g.firstRow - yearAbove, thin, 6, 0, display::Align::center);
         g.yearCaption->fill = colors_.text();
         g.yearCaption->id = "yearCaption" + suffix;
+        if (n >= gridCount - 3) g.yearCaption->isVisible = !dayViewOpen_;
         g.monthCaption =
             display::newText(page_.get(), monthNames[static_cast<size_t>(g.month.month.month - 1)],
                              centre, g.firstRow - monthAbove, roman, 8, 0, display::Align::center);
@@ -263,6 +278,7 @@ class CalendarIpad : public scene::Scene {
     YearMonth pageStart_;
     std::array<Grid, gridCount> grids_;
     std::unique_ptr<CalendarController> days_;
+    bool dayViewOpen_ = false;
     std::shared_ptr<display::Group> page_;
 };
 
