@@ -1,16 +1,26 @@
-// What the "My Moods" screen costs to build from a ten-year diary: 3,650 days with a mood
-// entry and about 29,000 reminder occurrences (33,000 rows), read through the mood entries'
-// date index and turned into each range's chart, counts and runs. The all-time view has a
-// budget of 4 ms.
-//   build/bin/mood_trends --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// What the "My Moods" screen costs to build each range (the read through the stores and the
+// chart, counts and runs), over diaries of one and of ninety years: each year a mood a day and
+// 100 daily reminder groups of 30 occurrences (3,365 rows a year, so about 3,000 and 300,000
+// rows). Each range must cost the same whatever the diary's length.
+//
+//   Range/ROWS/range:N  one range's view built from a diary of ROWS rows (0 four weeks, 1 twelve
+//                       months, 2 all time); budget 4 ms
+//   Scale/range:N       the largest diary's time over the smallest's: within 1.5 times
+//
+// Both diaries have been opened once before they are timed: the all-time view keeps one total a
+// year, which the first opening after an import works out from the entries.
+//   build/bin/mood_trends --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "app/helpers/moodTrends.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/Engine.hpp"
+#include "engine/core/Log.hpp"
 #include "figure.hpp"
 
 namespace {
@@ -20,22 +30,35 @@ using namespace app;
 namespace mt = app::moodTrends;
 
 const mt::Date today{2026, 3, 14};
+constexpr int sizes[] = {3000, 300000};
+constexpr int rowsPerYear = 365 + 100 * 30;
 
-struct TenYears {
-    fs::path docs;
+// An engine on a diary's documents folder, current while it lives.
+struct Session {
     engine::core::VirtualClock clock;
     std::unique_ptr<engine::Engine> engine;
-
-    TenYears() {
-        std::string tmpl = (fs::temp_directory_path() / "brivolen-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) docs = tmpl;
+    explicit Session(const fs::path& docs) {
         auto profile = *engine::system::presetProfile("phone");
         profile.documentsDir = docs.string();
         engine = std::make_unique<engine::Engine>(clock, profile);
         stores::createAll();
-        std::vector<stores::CalendarRow> rows;
-        int first = mt::dayNumber(today) - 3649;
-        for (int n = first; n <= mt::dayNumber(today); ++n) {
+    }
+};
+
+// A diary of about `rows` rows ending on `today`, made once per size in a memory-backed folder
+// and removed when the program ends.
+class Diary {
+  public:
+    explicit Diary(int rows) {
+        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "brivolen-trends-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        Session session(dir);
+        const int years = std::max(1, (rows + rowsPerYear / 2) / rowsPerYear);
+        const int last = mt::dayNumber(today);
+        const int first = mt::dayNumber({today.year - years, today.month, today.day}) + 1;
+        std::vector<stores::CalendarRow> all;
+        for (int n = first; n <= last; ++n) {
             mt::Date d = mt::dateOfDay(n);
             stores::CalendarRow r;
             r.year = std::to_string(d.year);
@@ -48,62 +71,96 @@ struct TenYears {
             r.text2 = "Today I have achieved...";
             r.text3 = "Today I am grateful for...";
             r.repeatId = r.notificationId = "1";
-            rows.push_back(r);
-            // Eight reminder occurrences a day, in groups of thirty days.
-            for (int k = 0; k < 8; ++k) {
-                stores::CalendarRow o = r;
-                o.time = "0" + std::to_string(k + 1) + ":30";
+            all.push_back(r);
+        }
+        // 100 reminder groups a year, each 30 daily occurrences.
+        const int groups = years * 100, days = last - first + 1;
+        for (int g = 0; g < groups; ++g) {
+            int start = first + static_cast<int>(static_cast<long>(g) * days / groups);
+            for (int k = 0; k < 30; ++k) {
+                mt::Date d = mt::dateOfDay(start + k);
+                stores::CalendarRow o;
+                o.year = std::to_string(d.year);
+                o.month = std::to_string(d.month);
+                o.day = std::to_string(d.day);
+                o.time = "08:30";
                 o.type = "reminder";
                 o.mood = "1";
                 o.text1 = "Take a walk";
-                o.text2 = o.text3 = "";
                 o.sound = "1";
                 o.curRepeat = "2";
-                o.repeatId = std::to_string(2 + (n - first) / 30 * 8 + k);
-                rows.push_back(o);
+                o.repeatId = std::to_string(g + 2);
+                o.notificationId = "1";
+                all.push_back(o);
             }
         }
-        stores::insertRows(rows);
+        stores::insertRows(all);
+        stored = static_cast<int>(all.size());
+        // The first opening works out the kept totals.
+        for (auto range : {mt::Range::fourWeeks, mt::Range::twelveMonths, mt::Range::allTime})
+            benchmark::DoNotOptimize(mt::load(range, today));
     }
-    ~TenYears() {
-        engine.reset();
+    ~Diary() {
         std::error_code ec;
-        fs::remove_all(docs, ec);
+        fs::remove_all(dir, ec);
     }
+    fs::path dir;
+    int stored = 0;
 };
 
-TenYears& diary() {
-    static TenYears d;
-    return d;
+Diary& diary(int rows) {
+    static std::map<int, std::unique_ptr<Diary>> made;
+    auto& d = made[rows];
+    if (!d) d = std::make_unique<Diary>(rows);
+    return *d;
 }
 
-void buildRange(benchmark::State& state) {
-    diary();
-    auto range = static_cast<mt::Range>(state.range(0));
+void Range(benchmark::State& state) {
+    auto& d = diary(static_cast<int>(state.range(0)));
+    Session session(d.dir);
+    auto range = static_cast<mt::Range>(state.range(1));
     for (auto _ : state) benchmark::DoNotOptimize(mt::load(range, today));
+    state.counters["rows"] = d.stored;
     bench::timeBudget(state, 4);
 }
-BENCHMARK(buildRange)
-    ->ArgName("range")
-    ->Arg(static_cast<int>(mt::Range::fourWeeks))
-    ->Arg(static_cast<int>(mt::Range::twelveMonths))
-    ->Arg(static_cast<int>(mt::Range::allTime))
+BENCHMARK(Range)
+    ->ArgNames({"", "range"})
+    ->ArgsProduct({{sizes[0], sizes[1]}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
-// The two halves of the all-time view: the read, and the chart, counts and runs built from it.
-void readAllMoodDays(benchmark::State& state) {
-    diary();
-    for (auto _ : state) benchmark::DoNotOptimize(stores::readMoodDays({}));
+// The best of many runs, in ms, so that the ratio is of the work and not of the noise.
+double bestMs(const fs::path& dir, mt::Range range, int runs = 60) {
+    Session session(dir);
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(mt::load(range, today));
+        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
+        best = std::min(best, took.count());
+    }
+    return best;
 }
-BENCHMARK(readAllMoodDays)->Unit(benchmark::kMillisecond);
 
-void buildAllTimeFromDays(benchmark::State& state) {
-    diary();
-    auto days = stores::readMoodDays({}).valueOr({});
-    for (auto _ : state) benchmark::DoNotOptimize(mt::build(mt::Range::allTime, today, days));
+void Scale(benchmark::State& state) {
+    auto range = static_cast<mt::Range>(state.range(0));
+    double smallest = 0, largest = 0;
+    for (auto _ : state) {
+        smallest = bestMs(diary(sizes[0]).dir, range);
+        largest = bestMs(diary(sizes[1]).dir, range);
+    }
+    state.counters["smallest_ms"] = smallest;
+    state.counters["largest_ms"] = largest;
+    bench::figure(state, largest / smallest, 1.5, "x");
 }
-BENCHMARK(buildAllTimeFromDays)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scale)->ArgName("range")->DenseRange(0, 2)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The stores' log lines would mix with the table.
+    auto old = engine::core::setLogSink([](const std::string&) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    engine::core::setLogSink(std::move(old));
+}

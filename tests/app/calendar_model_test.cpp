@@ -139,9 +139,15 @@ TEST(CalendarDayView, HeadingsAndBodies) {
         mood("2025", "3", "14", "1", "I am looking forward to...", "a run",
              "Today I am grateful for..."),
     };
-    auto blocks = dayBlocks({1, 2, 3, 4}, entries, "10:05");
-    ASSERT_EQ(blocks.size(), 4u);
-    EXPECT_EQ(blocks[0].heading, "10:05 - ");
+    // A mood without a clock time is headed by the word alone; one whose row holds the time
+    // it was saved shows that time.
+    entries.push_back(mood("2025", "3", "14", "2"));
+    entries.back().storedTime = "09:15";
+    auto blocks = dayBlocks({1, 2, 3, 4, 5}, entries);
+    ASSERT_EQ(blocks.size(), 5u);
+    EXPECT_EQ(blocks[0].heading, "Mood");
+    EXPECT_EQ(blocks[2].heading, "Mood");
+    EXPECT_EQ(blocks[4].heading, "09:15 - Mood");
     EXPECT_EQ(blocks[0].body, "a holiday\n\nmy friends");
     EXPECT_EQ(blocks[0].mark, 2);
     EXPECT_FALSE(blocks[0].isReminder);

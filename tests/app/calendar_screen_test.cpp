@@ -127,14 +127,14 @@ TEST(CalendarScreen, DayViewBlocksInStoredOrder) {
     run.openCalendar();
     run.tapDay(14);
     run.tap("View Day");
-    // Headings in stored order, not by time; moods show the time the view opened.
+    // Headings in stored order, not by time; a mood saved here has no time of its own.
     std::vector<std::string> headings;
     for (auto& f : run.host->shown())
         if (auto* t = dynamic_cast<engine::display::Text*>(f.object);
-            t && t->text().find(" - ") != std::string::npos)
+            t && (t->text().ends_with(" - Reminder") || t->text() == "Mood"))
             headings.push_back(t->text());
-    EXPECT_EQ(headings, (std::vector<std::string>{"18:00 - Reminder", "10:05 - ",
-                                                  "07:30 - Reminder", "10:05 - "}));
+    EXPECT_EQ(headings,
+              (std::vector<std::string>{"18:00 - Reminder", "Mood", "07:30 - Reminder", "Mood"}));
     EXPECT_TRUE(run.shows("Call Mum"));
     EXPECT_TRUE(run.shows("seeing Sam's new flat\n\nsunshine"));
     EXPECT_TRUE(run.shows("Take Jo's \"blue\" tablets"));

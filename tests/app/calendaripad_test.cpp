@@ -201,7 +201,24 @@ TEST(CalendarIpad, DayViewListsTheDayWithoutCaptionsAndClosesTheEditor) {
     EXPECT_TRUE(run.shows("Pills"));
     EXPECT_TRUE(run.shows("Sunny\n\nFriends"));
     EXPECT_FALSE(run.shows(app::calendar::emptyDayText));
-    EXPECT_EQ(run.captions(), before);
+    // The first two rows of months keep their captions; the last row lies under the panel,
+    // whose top line runs below every day of the rows above it.
+    auto shown = run.captions();
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(shown[n], before[n]) << n;
+    for (int n = 7; n <= 9; ++n)
+        EXPECT_TRUE(run.host->findId("yearCaption-" + std::to_string(n)).empty()) << n;
+    float panelTop = -1;
+    for (auto& f : run.host->shown())
+        if (f.object->kind() == engine::display::Kind::line &&
+            f.bounds.width() >= app::contentWidth - 1 && f.bounds.yMin > 100 &&
+            f.bounds.yMax < app::contentHeight - 60)
+            panelTop = f.bounds.yMin;
+    ASSERT_GT(panelTop, 0) << "the day view's top line";
+    for (int grid = 4; grid <= 6; ++grid)
+        for (int day = 28; day <= 31; ++day)
+            if (auto* number = run.dayNumber(grid, day)) {
+                EXPECT_LT(number->contentBounds().yMax, panelTop) << grid << " " << day;
+            }
 
     // Another day's view: its own, empty, list.
     ASSERT_TRUE(run.tap("View Month"));

@@ -199,6 +199,10 @@ TEST_F(ContentShipped, BodyAreasHaveTheirPicturesPlacesAndParts) {
         EXPECT_FLOAT_EQ(got.imageTop, places[a].imageTop);
         EXPECT_FLOAT_EQ(got.tagX, places[a].tagX);
         EXPECT_FLOAT_EQ(got.tagY, places[a].tagY);
+        // On a tablet's shorter space (64 to 452) each picture stays whole between the bars.
+        const BodyAreaPlace tablet = placeBodyArea(area, {360, 480, 64, 28});
+        EXPECT_GE(tablet.imageTop, 64.0f);
+        EXPECT_LE(tablet.imageTop + area.wh.height * tablet.scale, 452.0f);
 
         for (std::size_t t = 1; t <= 3; ++t) {
             const BodyArea& texts = content().menuInfo.at(t).body.at(a);

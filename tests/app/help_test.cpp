@@ -98,28 +98,33 @@ TEST(HelpMenu, TitlesAndAdviceLabelCarryThePageTitle) {
 TEST(HelpMenu, TilesOpenTheirScreenForTheTopicAndBackReturnsToIt) {
     struct Case {
         const char* icon;
+        const char* caption;
         const char* screen;
         const char* title;
     };
-    const Case cases[] = {{"images/help/i.png", "help.selfHelp", "Advice on Anxiety"},
-                          {"images/help/man.png", "help.body", "Body Map"},
-                          {"images/help/life.png", "help.steps", "5 STEPS to Help"}};
+    const Case cases[] = {
+        {"images/help/i.png", "Advice on\nAnxiety", "help.selfHelp", "Advice on Anxiety"},
+        {"images/help/man.png", "Body Map", "help.body", "Body Map"},
+        {"images/help/life.png", "5 Steps\nto Help", "help.steps", "5 STEPS to Help"}};
     for (const char* device : {"phone", "tablet"}) {
         HelpRun run(device);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(device) + " " + c.screen);
-            run.open("help_menu", 3);
-            ASSERT_TRUE(run.tapImage(c.icon));
-            run.host->advance(400);
-            EXPECT_EQ(run.current(), c.screen);
-            EXPECT_TRUE(run.shows(c.title));
-            ASSERT_TRUE(run.tapId("back"));
-            run.host->advance(400);
-            EXPECT_EQ(run.current(), "help_menu");
-            EXPECT_TRUE(run.shows("Help with Anxiety"));
-        }
+        // The picture or the caption under it: both are the one button.
+        for (bool byCaption : {false, true})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(device) + " " + c.screen +
+                             (byCaption ? " by caption" : ""));
+                run.open("help_menu", 3);
+                ASSERT_TRUE(byCaption ? run.tapText(c.caption) : run.tapImage(c.icon));
+                run.host->advance(400);
+                EXPECT_EQ(run.current(), c.screen);
+                EXPECT_TRUE(run.shows(c.title));
+                ASSERT_TRUE(run.tapId("back"));
+                run.host->advance(400);
+                EXPECT_EQ(run.current(), "help_menu");
+                EXPECT_TRUE(run.shows("Help with Anxiety"));
+            }
         run.open("help_menu", 3);
-        ASSERT_TRUE(run.tapImage("images/help/face.png"));
+        ASSERT_TRUE(run.tapText("My Wellbeing"));
         run.host->advance(400);
         EXPECT_EQ(run.current(), "wellbeing");
     }
@@ -376,11 +381,8 @@ TEST(Steps, FiveOrSixEntriesAndTheRelaxButton) {
             auto xs = run.dotsX();
             ASSERT_EQ(xs.size(), steps.size());
             const float w = app::contentWidth;
-            // Five dots on a phone stand 10 right of where a centred row of six begins.
-            const float first = app::isTablet    ? w / 2 - 6.0f * (xs.size() - 1)
-                                : xs.size() == 5 ? w / 2 - 50
-                                                 : w / 2 - 60;
-            EXPECT_NEAR(xs[0], first, 0.01);
+            // Five or six, the row is centred on the screen.
+            EXPECT_NEAR((xs.front() + xs.back()) / 2, w / 2, 0.01);
             EXPECT_NEAR(xs[1] - xs[0], app::isTablet ? 12 : 24, 0.01);
             EXPECT_EQ(run.shows("Relax"), steps.size() == 6);
         }

@@ -1,6 +1,7 @@
 // The "My Moods" screen and its rules: gaps in the 4-week chart, month shares, runs across a
 // month, a year end and a leap day, the empty range, and taps that open the calendar there.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -124,6 +125,81 @@ TEST(MoodTrendsModel, RunsAcrossYearEndMonthEndAndLeapDay) {
     EXPECT_EQ(t.currentRun, 1);
 }
 
+TEST(MoodTrendsModel, AllTimeFromTheKeptYearTotalsMatchesTheEntriesAfterEverySave) {
+    // Runs over year ends (2022 into a whole 2023 into 2024, and 2025 into this year), a year
+    // left out (2020), and entries stored twice for a date.
+    CalendarRun run(2026, 1, 3, 10, 0);
+    // Runs of days go in as one import each; single days as the wellbeing screen saves them.
+    auto addRun = [](mt::Date from, mt::Date to, int mood) {
+        std::vector<stores::CalendarRow> rows;
+        for (int n = mt::dayNumber(from); n <= mt::dayNumber(to); ++n) {
+            mt::Date d = mt::dateOfDay(n);
+            rows.push_back({.year = std::to_string(d.year),
+                            .month = std::to_string(d.month),
+                            .day = std::to_string(d.day),
+                            .time = "0",
+                            .type = "mood",
+                            .mood = std::to_string(mood > 0 ? mood : 1 + n % 3),
+                            .repeatId = "1",
+                            .notificationId = "1"});
+        }
+        ASSERT_TRUE(stores::insertRows(rows));
+    };
+    auto add = [](mt::Date d, int mood) {
+        stores::insertMoodEntry(d.year, d.month, d.day, mood, "a", "b", "c");
+    };
+    addRun({2022, 12, 20}, {2024, 1, 9}, 0);
+    addRun({2025, 12, 29}, {2026, 1, 2}, 3);
+    add({2019, 5, 1}, 2);
+    add({2021, 7, 4}, 1);
+    add({2021, 7, 4}, 3);
+    const mt::Date today{2026, 1, 3};
+    auto same = [&](const char* when) -> int {
+        SCOPED_TRACE(when);
+        auto kept = mt::load(Range::allTime, today);
+        auto whole = mt::build(Range::allTime, today, stores::readMoodDays({}).valueOr({}));
+        EXPECT_TRUE(kept);
+        if (!kept) return -1;
+        EXPECT_EQ(kept->recorded, whole.recorded);
+        EXPECT_EQ(kept->happy, whole.happy);
+        EXPECT_EQ(kept->soso, whole.soso);
+        EXPECT_EQ(kept->sad, whole.sad);
+        EXPECT_EQ(kept->longestRun, whole.longestRun);
+        EXPECT_EQ(kept->currentRun, whole.currentRun);
+        EXPECT_EQ(kept->first, whole.first);
+        EXPECT_EQ(kept->bars.size(), whole.bars.size());
+        for (size_t i = 0; i < std::min(whole.bars.size(), kept->bars.size()); ++i) {
+            EXPECT_EQ(kept->bars[i].happy, whole.bars[i].happy) << i;
+            EXPECT_EQ(kept->bars[i].sad, whole.bars[i].sad) << i;
+        }
+        return kept->longestRun;
+    };
+    EXPECT_EQ(same("first reading"), 386);
+    EXPECT_EQ(same("from the kept totals"), 386);
+    // A past day that joins two runs, and a changed mood, show at once.
+    addRun({2024, 1, 10}, {2025, 12, 28}, 2);
+    EXPECT_EQ(same("after a save in past years"),
+              mt::dayNumber(today) - mt::dayNumber({2022, 12, 20}));
+    auto rows = stores::readCalendarMonthOf(2019, 5).valueOr({});
+    ASSERT_EQ(rows.size(), 1u);
+    stores::updateMoodEntry(rows[0].id, 3, "a", "b", "c");
+    same("after an edit");
+
+    // A diary kept before the totals existed has each of its years worked out once.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((run.docs.path / "calendarInfo.db3").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "DROP TRIGGER moodYearsOnInsert; DROP TRIGGER moodYearsOnUpdate; "
+                               "DROP TRIGGER moodYearsOnDelete; DROP TABLE moodYears;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    stores::createAll();
+    same("after the totals were made for an older diary");
+}
+
 TEST(MoodTrendsScreen, OpensFromTheDiaryAndTapsOpenTheCalendarThere) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::setTutorialShown();
@@ -177,6 +253,44 @@ TEST(MoodTrendsScreen, EmptyRangeShowsAxesAndLeadsToTheDiary) {
     ASSERT_TRUE(run.tapId("recordMood"));
     run.host->advance(400);
     EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
+}
+
+TEST(MoodTrendsScreen, TheChartNamesItsLevelsAndTheDatesEachRangeNeeds) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::setTutorialShown();
+    stores::insertMoodEntry(2025, 11, 20, 2, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 2, 3, "a", "b", "c");
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    struct Case {
+        const char* range;
+        std::vector<std::string> shown, notShown;
+    } cases[] = {
+        // 15 February 2026, the first of the 4 weeks, was a Sunday.
+        {"4 Weeks", {"Happy", "So-so", "Sad", "S", "M", "W", "15", "22"}, {"Feb", "2026"}},
+        {"12 Months", {"100%", "50%", "Apr", "Nov", "Mar"}, {"Happy", "A", "2025"}},
+        {"All Time", {"100%", "2025", "2026"}, {"Nov", "N"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        ASSERT_TRUE(run.tap(c.range));
+        for (const auto& t : c.shown) EXPECT_TRUE(run.shows(t)) << t;
+        for (const auto& t : c.notShown) EXPECT_FALSE(run.shows(t)) << t;
+    }
+}
+
+TEST(MoodTrendsScreen, AnEmptyDiaryHasNothingToExport) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    EXPECT_TRUE(run.shows("No moods recorded yet"));
+    ASSERT_TRUE(run.tapId("export"));
+    run.host->advance(100);
+    EXPECT_EQ(run.frontAlert(), "Nothing to Export | There is nothing to export yet.");
+    EXPECT_FALSE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.csv"));
+    EXPECT_FALSE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf"));
 }
 
 TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {

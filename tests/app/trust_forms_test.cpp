@@ -205,6 +205,40 @@ TEST(TrustForms, ABackEndThatIsStoppedOrFailsGivesTheSorryAlertAndKeepsTheFields
         }
 }
 
+TEST(TrustForms, SubmitShowsSendingUntilABackEndThatNeverAnswersTimesOutAt15s) {
+    TempDir docs;
+    SilentServer silent;
+    for (const char* screen : {"register", "feedback"}) {
+        SCOPED_TRACE(screen);
+        TrustRun run(docs, silent.baseUrl());
+        run.open(screen);
+        bool isFeedback = std::string(screen) == "feedback";
+        run.fill("Name", "Ann Lee");
+        run.fill("Email address", "ann@example.org");
+        if (isFeedback) run.fill("Feedback Comment", "Hello");
+        ASSERT_TRUE(run.tapId("submit"));
+        ASSERT_TRUE(run.until([&] { return run.requests.size() == 1; }));
+        auto sending = run.host->findText("Sending…");
+        ASSERT_EQ(sending.size(), 1u) << "the button says it is sending";
+        EXPECT_TRUE(run.host->findText("Submit").empty());
+        EXPECT_LT(sending[0].object->parent()->alpha, 1.0f) << "and is dimmed";
+
+        run.host->advance(14'500);
+        EXPECT_EQ(run.alert(), nullptr) << "still waiting before 15 s";
+        run.host->advance(600);
+        ASSERT_NE(run.alert(), nullptr);
+        EXPECT_EQ(run.alert()->title + " | " + run.alert()->message, sorry);
+        run.engine().alerts.press("OK");
+        run.host->advance(100);
+        EXPECT_EQ(run.host->findText("Submit").size(), 1u) << "the button is back";
+        EXPECT_EQ(run.text("Name"), "Ann Lee");
+        EXPECT_EQ(run.text("Email address"), "ann@example.org");
+        if (isFeedback) {
+            EXPECT_EQ(run.text("Feedback Comment"), "Hello");
+        }
+    }
+}
+
 TEST(TrustForms, ASecondSubmitWhileARequestIsUnderWaySendsNothing) {
     TempDir docs, data;
     Backend backend((data.path / "b.db3").string());

@@ -34,6 +34,10 @@ for (const viewport of ['phone', 'tablet']) {
         async (t) => {
           const {page} = await fresh(t);
           await openApp(page, {now: '2026-03-10 09:00'});
+          // An empty diary has nothing to export: today's mood goes in first.
+          await run(page, 'goto wellbeing 1\nwait 1200\ntap #howtoClose\nwait 800\ntap #save');
+          await waitForEvent(page, /^alert: Saved \|/);
+          await run(page, 'alert "OK"');
           await run(page, 'goto moodTrends');
           await waitForScene(page, 'moodTrends');
           await find(page, 'Export');

@@ -640,7 +640,15 @@ BodyAreaPlace placeBodyArea(const BodyArea& area, const Metrics& metrics) {
     BodyAreaPlace place;
     place.imageLeft = resolve(area.imageX, metrics);
     const float y = resolve(area.imageY, metrics);
-    place.imageTop = area.align == "center" ? y - area.wh.height / 2.0f : y - area.wh.height;
+    // The picture stays whole between the header and the bottom bar: smaller where the space
+    // is shorter than the picture, and moved off a bar that it would reach under.
+    const float top = metrics.headerHeightSafe;
+    const float bottom = metrics.screenHeight - metrics.navBarHeightSafe;
+    const float height = area.wh.height;
+    if (height > bottom - top && height > 0) place.scale = (bottom - top) / height;
+    const float shown = height * place.scale;
+    place.imageTop = area.align == "center" ? y - shown / 2.0f : y - shown;
+    place.imageTop = std::max(top, std::min(place.imageTop, bottom - shown));
     place.tagX = resolve(area.tagX, metrics, place.imageTop);
     place.tagY = resolve(area.tagY, metrics, place.imageTop);
     return place;

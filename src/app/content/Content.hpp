@@ -173,6 +173,8 @@ struct BodyAreaPlace {
     float imageTop = 0.0f;
     float tagX = 0.0f;
     float tagY = 0.0f;
+    /// The picture's size over its own: below 1 where the space between the bars is shorter.
+    float scale = 1.0f;
 };
 
 BodyAreaPlace placeBodyArea(const BodyArea& area, const Metrics& metrics);

@@ -139,16 +139,16 @@ std::string moodBody(const stores::CalendarRow& row) {
     return moodBody(stores::moodEntryOf(row));
 }
 
-std::vector<DayBlock> dayBlocks(const std::vector<int>& positions, const EntryList& entries,
-                                const std::string& clockNow) {
+std::vector<DayBlock> dayBlocks(const std::vector<int>& positions, const EntryList& entries) {
     std::vector<DayBlock> blocks;
     for (int p : positions) {
         const Entry& e = entries[static_cast<size_t>(p - 1)];
         DayBlock b;
         b.position = p;
         if (e.isMood()) {
-            // A mood stores "0" as its time; the heading shows the time the view opened.
-            b.heading = clockNow + " - ";
+            // A mood saved by the app stores "0" as its time and is headed "Mood" alone; a
+            // row that holds a clock time (one brought in by an import) shows it.
+            b.heading = entryClock(e.storedTime) ? e.storedTime.substr(0, 5) + " - Mood" : "Mood";
             b.body = moodBody(e.mood());
             b.mark = moodMark(e);
         } else {

@@ -110,9 +110,9 @@ struct DayBlock {
     std::string body;
     int mark = 0;  ///< a mood's mark after its heading; 0 for reminders
 };
-/// The blocks of a day in entry-list order; `clockNow` is the local time as "HH:MM".
-std::vector<DayBlock> dayBlocks(const std::vector<int>& positions, const EntryList& entries,
-                                const std::string& clockNow);
+/// The blocks of a day in entry-list order. A mood is headed "Mood", or "HH:MM - Mood" when its
+/// row holds the time it was saved.
+std::vector<DayBlock> dayBlocks(const std::vector<int>& positions, const EntryList& entries);
 /// A mood entry's body: the answers that differ from their prompts, a blank line between them.
 std::string moodBody(const stores::MoodEntry& entry);
 /// As above, of a stored row's answers.

@@ -108,6 +108,7 @@ float Frame::contentBottom() const {
 
 void Frame::buildHeader() {
     header_ = display::newGroup(&screen_.view());
+    header_->id = "header";
     const Color& bg = def_.colors.background;
     const Color& fg = def_.colors.foreground;
     auto bar = display::newRect(header_.get(), contentWidth / 2, headerHeightSafe / 2, contentWidth,
@@ -138,6 +139,7 @@ void Frame::buildHeader() {
 
 void Frame::buildBottomBar() {
     bar_ = display::newGroup(&screen_.view());
+    bar_->id = "bottomBar";
     const Color& bg = def_.colors.background;
     const Color& fg = def_.colors.foreground;
     const FrameLayout L = frameLayout(def_);

@@ -20,14 +20,7 @@ std::vector<float> dotPositions(int count, float middle, float spacing, float sh
 }
 
 std::vector<float> stepDotPositions(int count, float screenWidth, bool tablet) {
-    if (tablet) return dotPositions(count, screenWidth / 2, 12);
-    if (count == 5) {
-        // The row of six moved 10 right, less its last dot: as near the middle as five get.
-        auto xs = dotPositions(6, screenWidth / 2, 24, 10);
-        xs.pop_back();
-        return xs;
-    }
-    return dotPositions(count, screenWidth / 2, 24);
+    return dotPositions(count, screenWidth / 2, tablet ? 12 : 24);
 }
 
 std::string bodyLinePrefix(int topicIndex) {

@@ -17,8 +17,7 @@ const content::Topic& topicOrEmpty(int index);
 /// The x of each page dot's centre, left to right: `count` dots `spacing` apart, centred on
 /// `middle`, with the whole row moved right by `shift`.
 std::vector<float> dotPositions(int count, float middle, float spacing, float shift = 0);
-/// The steps' dots: 24 apart on phones and 12 on tablets; five dots on a phone stand 10
-/// further right than a centred row of six would begin, as the steps' row always has.
+/// The steps' dots: 24 apart on phones and 12 on tablets, the row centred on the screen.
 std::vector<float> stepDotPositions(int count, float screenWidth, bool tablet);
 
 /// "Stress", "Anxiety" or "Depression" for topics 2 to 4, nothing for any other.

@@ -71,6 +71,10 @@ stores::Read<Trends> load(Range range, Date today);
 
 /// "J", "F", "M", ... for months 1 to 12.
 std::string monthInitial(int month);
+/// "Jan", "Feb", ... for months 1 to 12.
+std::string monthShortName(int month);
+/// "M", "T", "W", "T", "F", "S", "S" for the day of the week a date falls on.
+std::string weekdayInitial(Date date);
 /// The summary lines beneath the chart: "21 days recorded", "Longest run: 12 days", ...
 std::string recordedText(int days);
 std::string runText(const std::string& label, int days);

@@ -16,6 +16,9 @@ namespace app::networkCalls {
 /// It may run after the screen that sent was left.
 using Reply = std::function<void(bool accepted)>;
 
+/// How long a form waits for the back end's answer before it counts as none, in ms.
+inline constexpr double answerTimeoutMs = 15'000;
+
 /// Sends the feedback form to "send_email.php": true when a request was issued, false when none
 /// was (the network is reported down). `done` hears the outcome of an issued request.
 bool sendFeedback(engine::Engine& engine, const std::string& name, const std::string& email,

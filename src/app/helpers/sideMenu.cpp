@@ -163,6 +163,7 @@ void showMenu(Engine& engine, display::Group& view, std::vector<Native> natives)
     auto items = menuItems();
     const int n = static_cast<int>(items.size());
     const Color grey{0.6f, 0.6f, 0.6f, 1};
+    const Color labelInk{0.2f, 0.2f, 0.2f, 1};
     auto separator = [&](float y, float x, float width, double delay) {
         auto line = display::newLine(group.get(), x - width / 2, y, x + width / 2, y);
         line->stroke = grey;
@@ -197,10 +198,11 @@ void showMenu(Engine& engine, display::Group& view, std::vector<Native> natives)
 
         auto area = display::newTouchArea(group.get(), labelX, centreY, areaW, areaH);
         area->id = "menu:" + item.text;
-        auto label = display::newText(group.get(), item.text, -100, centreY, italic, L.labelSize,
+        // Upright regular type in a dark ink on the menu's white, so every item reads at a
+        // glance; the separators keep the light grey.
+        auto label = display::newText(group.get(), item.text, -100, centreY, roman, L.labelSize,
                                       L.labelWidth, display::Align::center);
-        // The menu lies on white; its grey is darkened just enough to read there.
-        label->fill = display::darkenedFor(grey, {1, 1, 1, 1}, 4.5f);
+        label->fill = labelInk;
         label->alpha = 0;
         e.tweens.to(label, {.time = 200, .delay = 20 + 30.0 * i, .x = labelX, .alpha = 1.0f});
 

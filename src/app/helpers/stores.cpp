@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
@@ -434,6 +435,14 @@ bool runOne(const char* file, const std::string& sql, const std::vector<std::str
     return s.run();
 }
 
+// The statement of a trigger that marks the year of its row `which` ("NEW" or "OLD") stale.
+std::string markStale(const char* which) {
+    return std::string(
+               "INSERT OR REPLACE INTO moodYears (year, stale, summary) VALUES "
+               "(COALESCE(CAST(") +
+           which + ".year AS INTEGER), 0), 1, '');";
+}
+
 }  // namespace
 
 void createAll() {
@@ -467,6 +476,30 @@ void createAll() {
                   "CAST(month AS INTEGER), CAST(day AS INTEGER))",
                   false},
                  {"CREATE INDEX IF NOT EXISTS infoGroup ON info (CAST(repeatId AS REAL))", false},
+                 // Each year's mood totals for the trends screen's all-time view, so that it
+                 // reads one small row a year and not every entry. Any write of a mood row marks
+                 // its year stale (the triggers), and the screen works out a stale year again
+                 // from that year's entries alone. A diary from before the totals has every one
+                 // of its years marked once, when the table is still empty.
+                 {"CREATE TABLE IF NOT EXISTS moodYears (year INTEGER PRIMARY KEY, stale, "
+                  "summary)",
+                  false},
+                 {"INSERT OR IGNORE INTO moodYears (year, stale, summary) SELECT DISTINCT "
+                  "COALESCE(CAST(year AS INTEGER), 0), 1, '' FROM info WHERE type = 'mood' AND "
+                  "NOT EXISTS (SELECT 1 FROM moodYears)",
+                  false},
+                 {"CREATE TRIGGER IF NOT EXISTS moodYearsOnInsert AFTER INSERT ON info WHEN "
+                  "NEW.type = 'mood' BEGIN " +
+                      markStale("NEW") + " END",
+                  false},
+                 {"CREATE TRIGGER IF NOT EXISTS moodYearsOnUpdate AFTER UPDATE ON info WHEN "
+                  "NEW.type = 'mood' OR OLD.type = 'mood' BEGIN " +
+                      markStale("OLD") + markStale("NEW") + " END",
+                  false},
+                 {"CREATE TRIGGER IF NOT EXISTS moodYearsOnDelete AFTER DELETE ON info WHEN "
+                  "OLD.type = 'mood' BEGIN " +
+                      markStale("OLD") + " END",
+                  false},
              }},
     };
     auto& system = engine::Engine::current().system;
@@ -532,6 +565,14 @@ Read<std::vector<ScoreRow>> readScores() {
 
 Read<std::vector<CalendarRow>> readCalendar() {
     return readCalendarWhere("", {});
+}
+
+Read<bool> diaryIsEmpty() {
+    Connection db(calendarFile);
+    Statement s = db.prepare("SELECT id FROM info LIMIT 1");
+    const bool any = s.step();
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    return !any;
 }
 
 bool eachCalendarRow(const std::function<void(const CalendarRow&)>& each, bool onlyReminders) {
@@ -785,6 +826,7 @@ DiaryEntry diaryEntry(CalendarRow row) {
     DiaryEntry e{.id = row.id};
     auto t = toNumber(row.time);
     e.untimed = t && *t == 0;
+    e.storedTime = row.time;
     if (row.isMood()) {
         e.value = MoodEntry{.year = wholeOf(row.year),
                             .month = wholeOf(row.month),
@@ -942,6 +984,27 @@ Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years) {
     }
     if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
     return days;
+}
+
+Read<std::vector<MoodYear>> readMoodYears() {
+    std::vector<MoodYear> years;
+    Connection db(calendarFile);
+    Statement s = db.prepare("SELECT year, stale, summary FROM moodYears ORDER BY year");
+    while (s.step()) {
+        years.push_back(
+            {static_cast<int>(std::clamp<std::int64_t>(
+                 s.integerAt(0), std::numeric_limits<int>::min(), std::numeric_limits<int>::max())),
+             s.integerAt(1) != 0, std::string(s.textAt(2))});
+    }
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    return years;
+}
+
+bool storeMoodYear(int year, const std::string& summary) {
+    if (summary.empty())
+        return runOne(calendarFile, "DELETE FROM moodYears WHERE year = ?", {std::to_string(year)});
+    return runOne(calendarFile, "UPDATE moodYears SET stale = 0, summary = ? WHERE year = ?",
+                  {summary, std::to_string(year)});
 }
 
 bool insertRows(const std::vector<CalendarRow>& rows) {

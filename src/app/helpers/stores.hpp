@@ -267,6 +267,8 @@ struct DiaryEntry {
     /// The stored time reads as the number 0, as the app writes a mood entry's: only such a row
     /// is the day's mood entry that saving again rewrites.
     bool untimed = false;
+    /// The stored time as it stands ("0" for a mood the app saved, "08:30" for one imported).
+    std::string storedTime;
 
     bool isMood() const { return std::holds_alternative<MoodEntry>(value); }
     /// Only when `isMood()`.
@@ -304,6 +306,8 @@ DiaryEntry diaryEntry(CalendarRow row);
 MoodEntry moodEntryOf(const CalendarRow& row);
 /// Every row, in stored order.
 Read<std::vector<CalendarRow>> readCalendar();
+/// Whether the diary holds no row at all (neither a mood nor a reminder).
+Read<bool> diaryIsEmpty();
 /// Hands every row to `each` in stored order, one at a time, so that a diary of any length is
 /// read in the memory of one row; only the rows that are not mood entries when
 /// `onlyReminders`. False when the read failed (the rows handed so far stand).
@@ -367,6 +371,19 @@ Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years);
 /// The months (year, month) that have a mood entry, oldest first: what the PDF report reads
 /// one at a time. Reads only the mood entries' date index.
 Read<std::vector<std::pair<int, int>>> readMoodMonths();
+
+/// One year's mood totals as the trends screen keeps them: stale once a mood row of that year
+/// was written since `summary` was stored.
+struct MoodYear {
+    int year = 0;
+    bool stale = true;
+    std::string summary;  ///< the trends screen's own text; empty while stale
+};
+/// Every year that holds a mood entry, oldest first.
+Read<std::vector<MoodYear>> readMoodYears();
+/// Stores a year's worked-out totals and clears its stale mark; an empty `summary` forgets the
+/// year (it holds no mood entry any more). True when it was written.
+bool storeMoodYear(int year, const std::string& summary);
 
 /// Inserts rows as they stand (each gets the next id, the given one is ignored) as one
 /// transaction: all of them or none; true when it committed. The import's one write.

@@ -30,10 +30,23 @@ void FormSender::start() {
     networkCalls::load(screen_.engine());
 }
 
+void FormSender::showSendingOn(std::shared_ptr<engine::display::Object> button,
+                               std::shared_ptr<engine::display::Text> label) {
+    button_ = button;
+    label_ = label;
+}
+
+void FormSender::showSending(bool out) {
+    if (auto button = button_.lock()) button->alpha = out ? 0.5f : 1.0f;
+    if (auto label = label_.lock()) label->setText(out ? "Sending…" : "Submit");
+    engine::display::markDirty();
+}
+
 std::function<void(bool)> FormSender::reply(std::function<void()> onAccepted) {
     std::weak_ptr<bool> alive = alive_;
     return [this, alive, onAccepted = std::move(onAccepted)](bool accepted) {
         if (alive.expired()) return;
+        showSending(false);
         // An accepted form is done: it is not sent a second time while its screen closes.
         sending_ = accepted;
         if (accepted)
@@ -61,9 +74,10 @@ void FormSender::submitMembership(const std::string& name, const std::string& em
                 });
             });
     };
-    if (networkCalls::registerMember(screen_.engine(), name, email, reply(std::move(submitted))))
+    if (networkCalls::registerMember(screen_.engine(), name, email, reply(std::move(submitted)))) {
         sending_ = true;
-    else
+        showSending(true);
+    } else
         utilities::showAlert(screen_.engine(), "Alert", notSent, "OK");
 }
 
@@ -75,9 +89,10 @@ void FormSender::submitFeedback(const std::string& name, const std::string& emai
         return;
     }
     if (networkCalls::sendFeedback(screen_.engine(), name, email, message,
-                                   reply(std::move(accepted))))
+                                   reply(std::move(accepted)))) {
         sending_ = true;
-    else
+        showSending(true);
+    } else
         utilities::showAlert(screen_.engine(), "Alert", notSent, "OK");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/scenes/Screens.hpp"
+#include "engine/display/Display.hpp"
 #include "engine/scene/Scene.hpp"
 
 namespace app::trustForms {
@@ -50,14 +51,23 @@ class FormSender {
     /// A request is under way, or the back end accepted the form; a further submission sends
     /// nothing then.
     bool isSending() const { return sending_; }
+    /// The Submit button and its label: while a request is out the button is dimmed and the
+    /// label reads "Sending…"; both come back when the answer (or its time-out) arrives.
+    void showSendingOn(std::shared_ptr<engine::display::Object> button,
+                       std::shared_ptr<engine::display::Text> label);
 
   private:
     /// Wraps `onAccepted` into the reply of a request: clears the busy flag, and on refusal
     /// shows the "sorry" alert. Dropped when this sender has ended.
     std::function<void(bool)> reply(std::function<void()> onAccepted);
 
+    /// Dims the Submit button and names what it is doing, or brings it back.
+    void showSending(bool out);
+
     engine::scene::Scene& screen_;
     bool sending_ = false;
+    std::weak_ptr<engine::display::Object> button_;
+    std::weak_ptr<engine::display::Text> label_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -108,6 +108,7 @@ void CalendarController::openDayView() {
                           [this](int position) { openEditor(position); });
     toggleLabel_->setText("View Month");
     dayViewOpen_ = true;
+    def_.onDayView(true);
     display::markDirty();
 }
 
@@ -117,6 +118,7 @@ void CalendarController::closeDayView() {
     if (dayView_) dayView_->removeSelf();
     dayView_.reset();
     toggleLabel_->setText("View Day");
+    def_.onDayView(false);
     deselect();
     display::markDirty();
 }

@@ -48,6 +48,8 @@ struct CalendarControllerDef {
     std::function<engine::display::Text&(CalendarDay)> number;
     /// Told after a day is picked, with it, and after it is let go, with nothing.
     std::function<void(std::optional<CalendarDay>)> onPick = [](std::optional<CalendarDay>) {};
+    /// Told after the day view opened (true) or closed (false).
+    std::function<void(bool open)> onDayView = [](bool) {};
 };
 
 /// Where a calendar opens: today, and the month shown first with a day to pick in it (0 none).

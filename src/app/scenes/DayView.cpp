@@ -38,7 +38,7 @@ std::shared_ptr<display::Group> newDayView(Frame& frame, const ColorPair& colors
                                                       .height = L.height - 4,
                                                       .bottomPadding = 40});
 
-    auto blocks = dayBlocks(positions, entries, frame.screen().engine().system.format("%H:%M"));
+    auto blocks = dayBlocks(positions, entries);
     if (blocks.empty()) {
         auto text = display::newText(nullptr, L.emptyText, 16, 14, thin, L.emptySize, w - 32);
         text->anchorX = text->anchorY = 0;

@@ -71,7 +71,9 @@ class Calendar : public scene::Scene {
     // this list, so a long diary costs no more to open, page or reload than a short one.
     void load() { diary_.load(engine(), shown_, shown_); }
 
-    float top() const { return yTopSafe; }
+    // The top of the screen below the status bar: the header's own 44 units start here. A
+    // tablet keeps its status bar's inset in the header though its safe inset reads 0.
+    float top() const { return headerHeightSafe - headerHeight; }
 
     void buildCaptions() {
         auto& g = frame_->content();

@@ -115,7 +115,7 @@ class CalendarIpad : public scene::Scene {
                                      .cogInset = 20,
                                      .cogAreaWidth = 40},
             .barMiddle = (frame_->contentBottom() + contentHeight - yBotSafe) / 2,
-            .dayView = tabletDayView,
+            .dayView = dayViewLayout(),
             .editorLayout = [this] { return tabletEditorLayout(*this); },
             .ringSize = ringSize,
             .dayViewClosesEditor = true,
@@ -128,7 +128,12 @@ class CalendarIpad : public scene::Scene {
             },
             .number = [this](CalendarDay d) -> display::Text& {
                 return *grids_[static_cast<size_t>(d.grid)].numbers[static_cast<size_t>(d.day - 1)];
-            }});
+            },
+            .onDayView =
+                [this](bool open) {
+                    dayViewOpen_ = open;
+                    showLastRowYears();
+                }});
         page_ = display::newGroup(&frame_->content());
         buildPage();
         if (int day = opening.day;
@@ -147,6 +152,18 @@ class CalendarIpad : public scene::Scene {
     void load() { diary_.load(engine(), pageStart_, stepMonths(pageStart_, gridCount - 1)); }
 
     float upBarBottom() const { return frame_->contentTop() + barHeight; }
+    float firstRowTop() const { return upBarBottom() + firstRowBelowBar; }
+    // A screen height / 4 between rows of grids, closer where the bars leave less room.
+    float gridPitch() const {
+        return std::min(contentHeight / 4, (downBarTop() - 1 - gridDepth - firstRowTop()) / 2);
+    }
+    // The day view covers the third row of grids; its top line runs just below the second
+    // row's six-week months, so that it never strikes through a day.
+    DayViewLayout dayViewLayout() const {
+        DayViewLayout L = tabletDayView;
+        L.height = frame_->contentBottom() - (firstRowTop() + gridPitch() + gridDepth + 1);
+        return L;
+    }
     float downBarTop() const { return frame_->contentBottom() - barHeight; }
 
     // The paging bars: full width, in the foreground colour, each with its arrow.
@@ -185,11 +202,9 @@ class CalendarIpad : public scene::Scene {
     void buildPage() {
         days_->deselect();
         page_->clear();
-        const float w = contentWidth, h = contentHeight;
+        const float w = contentWidth;
         const float cellWidth = (w - 24) / 21 - 1;
-        float top = upBarBottom() + firstRowBelowBar;
-        // A screen height / 4 between rows of grids, closer where the bars leave less room.
-        float pitch = std::min(h / 4, (downBarTop() - 1 - gridDepth - top) / 2);
+        const float top = firstRowTop(), pitch = gridPitch();
         YearMonth month = pageStart_;
         for (int n = 0; n < gridCount; ++n, month = nextMonth(month)) {
             Grid& g = grids_[static_cast<size_t>(n)];
@@ -198,6 +213,15 @@ class CalendarIpad : public scene::Scene {
             g.month = buildMonthGrid(month, diary_.entries(), diary_.index(), today_);
             buildGrid(n, cellWidth);
         }
+        display::markDirty();
+    }
+
+    // The day view covers the last row of grids but for their years, which would stand alone
+    // above its top line; they go while it is open.
+    void showLastRowYears() {
+        for (int n = gridCount - 3; n < gridCount; ++n)
+            if (auto& caption = grids_[static_cast<size_t>(n)].yearCaption)
+                caption->isVisible = !dayViewOpen_;
         display::markDirty();
     }
 
@@ -210,6 +234,7 @@ class CalendarIpad : public scene::Scene {
                              g.firstRow - yearAbove, thin, 6, 0, display::Align::center);
         g.yearCaption->fill = colors_.text();
         g.yearCaption->id = "yearCaption" + suffix;
+        if (n >= gridCount - 3) g.yearCaption->isVisible = !dayViewOpen_;
         g.monthCaption =
             display::newText(page_.get(), monthNames[static_cast<size_t>(g.month.month.month - 1)],
                              centre, g.firstRow - monthAbove, roman, 8, 0, display::Align::center);
@@ -253,6 +278,7 @@ class CalendarIpad : public scene::Scene {
     YearMonth pageStart_;
     std::array<Grid, gridCount> grids_;
     std::unique_ptr<CalendarController> days_;
+    bool dayViewOpen_ = false;
     std::shared_ptr<display::Group> page_;
 };
 

@@ -148,6 +148,7 @@ class Feedback : public scene::Scene {
                                        [this] { showThanks(); });
             },
             "submit");
+        sender_.showSendingOn(submit, label);
     }
 
     std::shared_ptr<native::TextField> field(const std::string& placeholder, float x, float y,

@@ -131,6 +131,7 @@ class Ferrowdale : public scene::Scene {
                     sender_.submitMembership(name_->text(), email_->text(), homeKey);
             },
             "submit");
+        sender_.showSendingOn(submit, label);
 
         auto notice = display::newText(&g,
                                        "Don't worry, we hate spam as much as you do. You will "

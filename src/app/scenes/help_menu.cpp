@@ -39,7 +39,7 @@ class HelpMenu : public scene::Scene {
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
-    // A tinted cog with its white icon, which is the button, and the label centred under it.
+    // A tinted cog with its white icon and the label centred under it, all one button.
     void tile(float x, float y, const std::string& icon, const std::string& label, ScreenKey target,
               const std::string& id) {
         const Color fg = frame_->def().colors.foreground;
@@ -53,12 +53,12 @@ class HelpMenu : public scene::Scene {
         auto mark = display::newImageRect(button.get(), icon, iconSize, iconSize);
         mark->x = x;
         mark->y = y;
-        frame_->addLink(button, target, topic_, id);
-
-        auto text = display::newText(&frame_->content(), label, x, y + disc / 2 + 6, roman,
-                                     L.labelSize, 0, display::Align::center);
+        // The caption is part of the button, so a press on the words opens the screen too.
+        auto text = display::newText(button.get(), label, x, y + disc / 2 + 6, roman, L.labelSize,
+                                     0, display::Align::center);
         text->anchorY = 0;
         text->fill = frame_->def().colors.text();
+        frame_->addLink(button, target, topic_, id);
     }
 
     int topic_ = 0;

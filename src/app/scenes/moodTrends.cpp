@@ -37,12 +37,13 @@ const Color& moodColor(int mood) {
 struct Metrics {
     float margin, segmentHeight, segmentWidth, segmentSize, chartHeight, labelSize, textSize, gap,
         buttonWidth, buttonHeight, buttonLabel;
-    float axisDot, keyDot;  ///< the marks beside the chart's axis and in its key
+    float keyDot;    ///< the marks in the chart's key
+    float firstGap;  ///< between the axis and the first bar
 };
 Metrics metrics() {
     // Tablets lay out a larger screen in fewer units per pixel, so their sizes are smaller.
-    if (isTablet) return {20, 22, 240, 9, 170, 7, 9, 10, 63, 30, 8, 6, 7};
-    return {24, 30, 272, 13, 150, 10, 14, 12, 84, 40, 11, 8, 10};
+    if (isTablet) return {20, 22, 240, 9, 170, 7, 9, 10, 63, 30, 8, 7, 6};
+    return {24, 30, 272, 13, 150, 10, 14, 12, 84, 40, 11, 10, 8};
 }
 
 class MoodTrends : public scene::Scene {
@@ -107,8 +108,6 @@ class MoodTrends : public scene::Scene {
         unreadable_ = !loaded;
         trends_ = std::move(loaded).valueOr(build(range, today_, {}));
         chartTop_ = frame_->contentTop() + m_.gap * 2 + m_.segmentHeight;
-        chartLeft_ = m_.margin + 4;
-        chartWidth_ = contentWidth - chartLeft_ - m_.margin;
         buildAxes();
         if (trends_.empty())
             buildEmpty();
@@ -123,9 +122,34 @@ class MoodTrends : public scene::Scene {
 
     float chartBottom() const { return chartTop_ + m_.chartHeight; }
 
-    // The axes, with the three mood marks up the left one at the heights the day columns reach.
+    // The axes, with what the heights mean named up the left one: the three moods at the
+    // heights the day columns reach, or the share of the month's days for the bars. The
+    // chart starts right of the widest of those names.
     void buildAxes() {
         auto* g = body_.get();
+        struct Level {
+            const char* word;
+            float share;
+        };
+        const std::vector<Level> levels =
+            range_ == Range::fourWeeks
+                ? std::vector<Level>{{"Happy", 1}, {"So-so", 2.0f / 3}, {"Sad", 1.0f / 3}}
+                : std::vector<Level>{{"100%", 1}, {"50%", 0.5f}};
+        std::vector<std::shared_ptr<display::Text>> words;
+        float widest = 0;
+        for (const Level& l : levels) {
+            auto t = display::newText(g, l.word, 0, 0, thin, m_.labelSize);
+            t->anchorX = 1;
+            t->fill = ink;
+            widest = std::max(widest, t->contentBounds().width());
+            words.push_back(t);
+        }
+        chartLeft_ = m_.margin + widest + 6;
+        chartWidth_ = contentWidth - chartLeft_ - m_.margin;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            words[i]->x = chartLeft_ - 4;
+            words[i]->y = chartBottom() - m_.chartHeight * levels[i].share;
+        }
         auto yAxis = display::newLine(g, chartLeft_, chartTop_, chartLeft_, chartBottom());
         auto xAxis =
             display::newLine(g, chartLeft_, chartBottom(), chartLeft_ + chartWidth_, chartBottom());
@@ -133,13 +157,10 @@ class MoodTrends : public scene::Scene {
             l->stroke = axisGrey;
             l->strokeWidth = 1;
         }
-        if (range_ != Range::fourWeeks) return;
-        float dot = m_.axisDot;
-        for (int mood = 1; mood <= 3; ++mood) {
-            auto mark = display::newImageRect(g, calendar::markImage(4 - mood), dot, dot);
-            mark->x = chartLeft_ - dot / 2 - 4;
-            mark->y = chartBottom() - m_.chartHeight * static_cast<float>(mood) / 3;
-        }
+        // A gap between the axis and the first bar, so the first day or month reads as a bar
+        // of its own.
+        plotLeft_ = chartLeft_ + m_.firstGap;
+        plotWidth_ = chartWidth_ - m_.firstGap;
     }
 
     void buildEmpty() {
@@ -147,29 +168,37 @@ class MoodTrends : public scene::Scene {
         // A diary that cannot be read is not an empty one: it says so, and the log says why.
         auto text = display::newText(
             g, unreadable_ ? "The diary cannot be read just now" : "No moods recorded yet",
-            contentWidth / 2, chartTop_ + m_.chartHeight / 2, roman, m_.textSize + 2, 0,
-            display::Align::center);
+            contentWidth / 2, chartTop_ + m_.chartHeight / 2 - m_.textSize, roman, m_.textSize + 2,
+            0, display::Align::center);
         text->fill = ink;
         if (unreadable_) return;
+        auto hint = display::newText(g, "Record how you feel and your moods will show here.",
+                                     contentWidth / 2, chartTop_ + m_.chartHeight / 2 + 4, thin,
+                                     m_.textSize, chartWidth_ - 16, display::Align::center);
+        hint->anchorY = 0;
+        hint->fill = ink;
         auto b = button(g, "Record a\nMood", contentWidth / 2,
                         chartBottom() + m_.gap * 2 + m_.buttonHeight / 2);
         frame_->addLink(b, wellbeingKey, 1, "recordMood");
     }
 
+    // Each day's column with its weekday's initial beneath, and under each week's first day
+    // its date.
     void buildDays() {
         auto* g = body_.get();
-        float colW = chartWidth_ / static_cast<float>(trends_.columns.size());
+        float colW = plotWidth_ / static_cast<float>(trends_.columns.size());
         for (size_t i = 0; i < trends_.columns.size(); ++i) {
             const DayColumn& c = trends_.columns[i];
-            float cx = chartLeft_ + colW * (static_cast<float>(i) + 0.5f);
+            float cx = plotLeft_ + colW * (static_cast<float>(i) + 0.5f);
             if (c.mood) {
                 // Taller for a better mood, so the line of tops reads as the mood's course.
                 float h = m_.chartHeight * static_cast<float>(*c.mood) / 3;
                 auto bar = display::newRect(g, cx, chartBottom() - h / 2, colW * 0.7f, h);
                 bar->fill = moodColor(*c.mood);
             }
-            if (i % 7 == 0 || i + 1 == trends_.columns.size())
-                label(std::to_string(c.date.day), cx);
+            // Small enough that 28 initials stand apart on a narrow phone.
+            label(weekdayInitial(c.date), cx, 0)->setFontSize(std::min(m_.labelSize, colW * 0.8f));
+            if (i % 7 == 0) label(std::to_string(c.date.day), cx, 1);
             Date d = c.date;
             auto area =
                 display::newTouchArea(g, cx, chartTop_ + m_.chartHeight / 2, colW, m_.chartHeight);
@@ -179,18 +208,18 @@ class MoodTrends : public scene::Scene {
         }
     }
 
+    // One stacked bar a month. Twelve months are named under their bars ("Jan", or "J" where
+    // the name would not fit); all time names the years, under the first bar and each January,
+    // as many as there is room for.
     void buildMonths() {
         auto* g = body_.get();
         const auto& bars = trends_.bars;
-        float colW = chartWidth_ / static_cast<float>(bars.size());
+        float colW = plotWidth_ / static_cast<float>(bars.size());
         float barW = std::max(1.0f, colW * 0.7f);
-        // With many months the initials would run together: the years stand under their
-        // Januaries instead, as many as there is room for.
-        bool initials = colW >= m_.labelSize * 0.9f;
-        int yearStep = std::max(1, static_cast<int>(std::ceil(m_.labelSize * 3 / (colW * 12))));
+        float labelsEnd = -1e9f;
         for (size_t i = 0; i < bars.size(); ++i) {
             const MonthBar& b = bars[i];
-            float cx = chartLeft_ + colW * (static_cast<float>(i) + 0.5f);
+            float cx = plotLeft_ + colW * (static_cast<float>(i) + 0.5f);
             float y = chartBottom();
             for (int mood : {1, 2, 3}) {
                 float h = m_.chartHeight * static_cast<float>(b.share(mood));
@@ -199,10 +228,21 @@ class MoodTrends : public scene::Scene {
                 part->fill = moodColor(mood);
                 y -= h;
             }
-            if (initials)
-                label(monthInitial(b.month.month), cx);
-            else if (b.month.month == 1 && b.month.year % yearStep == 0)
-                label(std::to_string(b.month.year), cx);
+            if (range_ == Range::twelveMonths) {
+                auto name = label(monthShortName(b.month.month), cx, 0);
+                if (name->contentBounds().width() > colW * 0.95f)
+                    name->setText(monthInitial(b.month.month));
+            } else if (i == 0 || b.month.month == 1) {
+                // A year's label starts at its bar and is left out where it would run into
+                // the one before.
+                auto year = label(std::to_string(b.month.year), cx - colW / 2, 0);
+                year->anchorX = 0;
+                if (year->contentBounds().xMin < labelsEnd + 4) {
+                    year->removeSelf();
+                } else {
+                    labelsEnd = year->contentBounds().xMax;
+                }
+            }
             YearMonth m = b.month;
             auto area =
                 display::newTouchArea(g, cx, chartTop_ + m_.chartHeight / 2, colW, m_.chartHeight);
@@ -212,15 +252,18 @@ class MoodTrends : public scene::Scene {
         }
     }
 
-    void label(const std::string& text, float cx) {
-        auto t = display::newText(body_.get(), text, cx, chartBottom() + m_.labelSize, thin,
+    // A label under the chart, on the first line beneath the axis or the one below it.
+    std::shared_ptr<display::Text> label(const std::string& text, float cx, int line) {
+        auto t = display::newText(body_.get(), text, cx,
+                                  chartBottom() + m_.labelSize * (1.0f + 1.2f * line), thin,
                                   m_.labelSize, 0, display::Align::center);
         t->fill = ink;
+        return t;
     }
 
     void buildSummary() {
         auto* g = body_.get();
-        float y = chartBottom() + m_.labelSize * 2 + m_.gap * 1.5f;
+        float y = chartBottom() + m_.labelSize * 3.2f + m_.gap * 1.5f;
         auto line = [&](const std::string& text, const std::string& font) {
             auto t = display::newText(g, text, m_.margin, y, font, m_.textSize);
             t->anchorX = 0;
@@ -291,6 +334,12 @@ class MoodTrends : public scene::Scene {
     // and nothing it wrote is left behind.
     void exportDiary() {
         if (exporting_ || namePrompt_) return;
+        // An empty diary makes no files: there is nothing in them to hand to anyone.
+        if (stores::diaryIsEmpty().valueOr(false)) {
+            utilities::showAlert(engine(), "Nothing to Export", "There is nothing to export yet.",
+                                 "OK");
+            return;
+        }
         // First the name for the report's title page, if the user wants one.
         namePrompt_ = std::make_unique<ReportNamePrompt>(
             view(), *frame_,
@@ -307,6 +356,12 @@ class MoodTrends : public scene::Scene {
         auto job = diaryExport::prepareExport(today_, message);
         if (!job) {
             utilities::showAlert(engine(), "Not Exported", message, "OK");
+            return;
+        }
+        // An empty diary makes no files: there is nothing in them to hand to anyone.
+        if (job->rows.empty()) {
+            utilities::showAlert(engine(), "Nothing to Export", "There is nothing to export yet.",
+                                 "OK");
             return;
         }
         job->reportName = std::move(name);
@@ -397,6 +452,7 @@ class MoodTrends : public scene::Scene {
     Range range_ = Range::fourWeeks;
     Trends trends_;
     float chartTop_ = 0, chartLeft_ = 0, chartWidth_ = 0;
+    float plotLeft_ = 0, plotWidth_ = 0;  ///< where the bars stand, right of the gap
 };
 
 }  // namespace

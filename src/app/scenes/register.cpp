@@ -120,6 +120,7 @@ class Register : public scene::Scene {
                     sender_.submitMembership(name_->text(), email_->text(), ferrowdaleKey);
             },
             "submit");
+        sender_.showSendingOn(submit, label);
 
         auto note = display::newText(&g,
                                      "Please note that your details will be used solely for our "

@@ -42,7 +42,8 @@ class BodyArea : public scene::Scene {
                                        contentHeight - frame_->contentBottom()};
         const content::BodyAreaPlace place = content::placeBodyArea(area, metrics);
 
-        auto picture = display::newImageRect(&g, area.image, area.wh.width, area.wh.height);
+        auto picture = display::newImageRect(&g, area.image, area.wh.width * place.scale,
+                                             area.wh.height * place.scale);
         picture->anchorX = picture->anchorY = 0;
         picture->x = place.imageLeft;
         picture->y = place.imageTop;

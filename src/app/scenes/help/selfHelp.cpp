@@ -81,12 +81,14 @@ class SelfHelp : public scene::Scene {
     }
 
     void buildScrollingPages(const content::Topic& t) {
-        const float top = headerHeightSafe;
+        // The list fills the space between the bars, so its end scrolls into sight above the
+        // bottom bar.
+        const float top = frame_->contentTop();
         auto list = widget::newScrollView(&frame_->content(),
                                           {.left = 0,
                                            .top = top,
                                            .width = contentWidth,
-                                           .height = contentHeight - 72,
+                                           .height = frame_->contentBottom() - top,
                                            .backgroundColor = frame_->def().colors.background,
                                            .hideScrollBar = true,
                                            .bottomPadding = 24});
