@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "app/config.hpp"
@@ -106,6 +107,11 @@ std::string text(const fs::path& pdf) {
     return run("pdftotext '" + pdf.string() + "' - 2>/dev/null");
 }
 
+std::string pageText(const fs::path& pdf, int page) {
+    const std::string p = std::to_string(page);
+    return run("pdftotext -f " + p + " -l " + p + " '" + pdf.string() + "' - 2>/dev/null");
+}
+
 // The words of every page agree between the back ends.
 void expectSamePages(const Reports& r, int expected) {
     ASSERT_EQ(pages(r.haru), expected);
@@ -188,20 +194,39 @@ TEST(DiaryReport, BothBackEndsGiveTheSamePagesAndWords) {
 // month they continue.
 TEST(DiaryReport, AMonthTooLongForItsPageFlowsOntoContinuationPages) {
     if (!have("pdftotext") || !have("pdfinfo")) GTEST_SKIP() << "no poppler-utils";
+    // Thirty days that each fit a column, and one far longer than a page.
     std::vector<app::stores::CalendarRow> rows;
-    for (int day = 1; day <= 31; ++day) rows.push_back(mood(2026, 3, day, 1 + day % 3, words(150)));
+    for (int day = 1; day <= 31; ++day)
+        rows.push_back(mood(2026, 3, day, 1 + day % 3, words(day == 31 ? 1500 : 150),
+                            "Today I have achieved...", "tea"));
     Reports r(rows);
     const int total = pages(r.haru);
-    EXPECT_GE(total, 4);
+    EXPECT_GE(total, 6);
     expectSamePages(r, total);
     for (const auto& file : r.files()) {
         const std::string all = text(file);
-        EXPECT_EQ(count(all, "walk"), 31 * 50) << file;
-        EXPECT_EQ(count(all, "quiet"), 31 * 100) << file;
+        EXPECT_EQ(count(all, "walk"), 30 * 50 + 500) << file;
+        EXPECT_EQ(count(all, "quiet"), 30 * 100 + 1000) << file;
         EXPECT_EQ(count(all, "March 2026 (continued)"), total - 2) << file;
         for (const char* heading : {"Sunday 1 March", "Tuesday 17 March", "Tuesday 31 March"})
             EXPECT_NE(all.find(heading), std::string::npos) << file << " " << heading;
         EXPECT_EQ(all.find("…"), std::string::npos) << file;
+        // The short days are never split: every page up to the long day's first begins with
+        // a day's heading, under the month's.
+        int longDayPage = 0;
+        for (int page = 2; page <= total && !longDayPage; ++page)
+            if (pageText(file, page).find("Tuesday 31 March") != std::string::npos)
+                longDayPage = page;
+        for (int page = 3; page <= longDayPage; ++page) {
+            std::istringstream lines(pageText(file, page));
+            std::string heading, first;
+            std::getline(lines, heading);
+            while (first.empty() && std::getline(lines, first)) {
+            }
+            EXPECT_TRUE(first.find(" March ") != std::string::npos &&
+                        first.find("day ") != std::string::npos)
+                << file << " page " << page << " begins " << first;
+        }
     }
 }
 

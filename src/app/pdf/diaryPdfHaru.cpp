@@ -199,12 +199,29 @@ diaryReport::Canvas& HaruReport::canvas() {
 }
 
 bool HaruReport::save(const std::string& path, std::string& error) {
+    // Written into memory first, then to the file in one write: libharu writes a file a few
+    // bytes at a time, each write a call through the browser's file system.
+    HPDF_Doc doc = s_->doc.get();
     const std::string& fault = s_->fault;
-    if (HPDF_SaveToFile(s_->doc.get(), path.c_str()) != HPDF_OK || !fault.empty()) {
-        error = "cannot write " + path + (fault.empty() ? "" : ": " + fault);
-        return false;
+    std::vector<HPDF_BYTE> bytes;
+    bool ok = HPDF_SaveToStream(doc) == HPDF_OK && fault.empty();
+    if (ok) {
+        HPDF_UINT32 size = HPDF_GetStreamSize(doc), read = size;
+        bytes.resize(size);
+        const HPDF_STATUS status = HPDF_ReadFromStream(doc, bytes.data(), &read);
+        ok = (status == HPDF_OK || status == HPDF_STREAM_EOF) && read == size;
     }
-    return true;
+    if (ok) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ok = file != nullptr;
+        if (file) {
+            ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            ok = std::fclose(file) == 0 && ok;
+            if (!ok) std::remove(path.c_str());
+        }
+    }
+    if (!ok) error = "cannot write " + path + (fault.empty() ? "" : ": " + fault);
+    return ok;
 }
 
 bool writeWithHaru(const std::string& path, Source& source, const Fonts& fonts,

@@ -191,13 +191,16 @@ void Pages::nextColumn(const Month& m) {
 }
 
 void Pages::day(const Day& d, const Month& m) {
-    // The day's lines flow down the columns and onto the month's next pages; its heading is
-    // kept with the line after it.
+    // A day that fits in a column is kept whole; a longer one flows down the columns and onto
+    // the month's next pages, its heading kept with the line after it.
     const auto lines = textLines::lines(dayText(d), columnW, [&](char32_t c, bool bold) {
         return canvas_.advance(c, bold, answersSize);
     });
     const double pitch = lineSpacing * answersSize;
-    const double keep = pitch * static_cast<double>(std::min<size_t>(2, lines.size()));
+    const double whole = pitch * static_cast<double>(lines.size());
+    const double keep = whole <= columnsBottom - top_
+                            ? whole
+                            : pitch * static_cast<double>(std::min<size_t>(2, lines.size()));
     if (y_ + keep > columnsBottom) nextColumn(m);
     for (const auto& line : lines) {
         if (y_ + pitch > columnsBottom) nextColumn(m);
