@@ -3,6 +3,7 @@
 #include "app/config.hpp"
 #include "app/helpers/consistency.hpp"
 #include "app/helpers/networkCalls.hpp"
+#include "app/helpers/passcode.hpp"
 #include "app/helpers/sideMenu.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
@@ -47,6 +48,8 @@ void tellMissedReminders(const std::vector<engine::system::PendingNotification>&
     std::string message;
     for (size_t i = 0; i < names.size() && i < named; ++i) message += (i ? "\n" : "") + names[i];
     if (names.size() > named) message += "\nand " + std::to_string(names.size() - named) + " more";
+    // While locked a reminder says only that it is there, unless the person allowed its text.
+    if (passcode::isLocked()) message = passcode::reminderText(message);
     utilities::showAlert("Reminder", message, "OK");
 }
 
@@ -66,7 +69,11 @@ void onLocalNotification(const engine::system::NotificationEvent& event) {
             e.audio->play(lastReminderSound(), {.channel = channels::reminderSound});
         }
     }
-    utilities::showAlert("Reminder", *event.alert, "OK");
+    // The text the lock kept out of what the system showed is the app's to show once unlocked.
+    std::string text = *event.alert;
+    if (auto kept = event.custom.find("text"); kept != event.custom.end()) text = kept->second;
+    if (passcode::isLocked()) text = passcode::reminderText(text);
+    utilities::showAlert("Reminder", text, "OK");
 }
 
 void start(engine::Engine& engine, const engine::host::Settings& given) {
@@ -102,7 +109,12 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     };
     scenes::registerAll(engine.scenes);
     consistency::registerChecks(engine);
-    engine.scenes.gotoScene((platform == "simulator" ? scenes::homeKey : scenes::splashKey).str());
+    // With a passcode set the app opens on the lock screen; the rest follows the unlocking.
+    if (passcode::startUp(engine))
+        passcode::lockNow();
+    else
+        engine.scenes.gotoScene(
+            (platform == "simulator" ? scenes::homeKey : scenes::splashKey).str());
 
     if (engine.notifications) engine.notifications->setListener(onLocalNotification);
     engine.system.setBadge(0);

@@ -31,6 +31,10 @@ engine::system::NotificationContent reminderContent(const std::string& text, int
 /// skipped. Run after the notifications were cancelled.
 void reschedule(const EntryList& entries, std::time_t now);
 
+/// Cancels every notification and schedules the stored reminders again (their texts shown or
+/// hidden as the lock now says). False, with nothing changed, when the diary cannot be read.
+bool rescheduleAll();
+
 enum class SaveOutcome {
     saved,
     inPast,    ///< the first occurrence is not later than now: nothing written or scheduled

@@ -54,6 +54,7 @@ EM_JS(void, brivolenPageLoadDocuments, (const char* dir), {
 EM_JS(void, brivolenPageListen, (), {
     var hidden = function() {
         if (document.visibilityState == 'hidden') _brivolenWebHidden();
+        _brivolenWebVisible(document.visibilityState == 'hidden' ? 0 : 1);
     };
     document.addEventListener('visibilitychange', hidden);
     window.addEventListener(
@@ -148,6 +149,11 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebGesture() {
 // The page is hidden or left: whatever is still waiting to be copied is copied now.
 EMSCRIPTEN_KEEPALIVE void brivolenWebHidden() {
     if (auto& host = engine::host::web::theHost()) host->flushDocuments();
+}
+
+// The tab was hidden or shown again: the app is away or back.
+EMSCRIPTEN_KEEPALIVE void brivolenWebVisible(int visible) {
+    if (auto& host = engine::host::web::theHost()) host->engine().system.setAway(visible == 0);
 }
 
 }  // extern "C"
