@@ -22,13 +22,8 @@ const PadLayout phonePad{.key = 58,
                          .dot = 12,
                          .dotGap = 12,
                          .dotsAbove = 10};
-const PadLayout tabletPad{.key = 40,
-                          .gap = 10,
-                          .digitSize = 18,
-                          .wordSize = 11,
-                          .dot = 9,
-                          .dotGap = 9,
-                          .dotsAbove = 6};
+const PadLayout tabletPad{
+    .key = 40, .gap = 10, .digitSize = 18, .wordSize = 11, .dot = 9, .dotGap = 9, .dotsAbove = 6};
 
 }  // namespace
 
@@ -54,10 +49,11 @@ DigitPad::DigitPad(Frame& frame, display::Group& parent, float top, Color keyCol
         auto face = display::newImageRect(key.get(), "images/help/sqaure.png", L.key, L.key);
         face->x = x;
         face->y = y;
-        face->fill = isDigit ? keyColor : Color{0.9f, 0.9f, 0.9f, 1};
+        const Color plain{0.9f, 0.9f, 0.9f, 1};
+        face->fill = isDigit ? keyColor : plain;
         auto word = display::newText(key.get(), label, x, y, isDigit ? roman : thin,
                                      isDigit ? L.digitSize : L.wordSize, 0, display::Align::center);
-        word->fill = isDigit ? Color{1, 1, 1, 1} : ink;
+        word->fill = isDigit ? Color{1, 1, 1, 1} : textOn(ink, plain);
         std::function<void()> action;
         if (isDigit)
             action = [this, d = label[0]] { type(d); };
@@ -111,8 +107,8 @@ void DigitPad::submit() {
     if (done_) done_(code);
 }
 
-// One dark dot per typed digit over a row of faint ones as long as the shortest passcode, so the person
-// sees how many they typed and never which.
+// One dark dot per typed digit over a row of faint ones as long as the shortest passcode, so the
+// person sees how many they typed and never which.
 void DigitPad::showDots() {
     const PadLayout& L = forDevice(phonePad, tabletPad);
     while (dots_->numChildren() > 0) dots_->children().front()->removeSelf();

@@ -112,9 +112,8 @@ void showCovered() {
         params = {};
         params.set("sceneName", key).set("sceneInfoIndex", 0);
     }
-    Engine::current().scenes.gotoScene(key, {.effect = scene::Effect::fade,
-                                             .time = 200,
-                                             .params = params});
+    Engine::current().scenes.gotoScene(
+        key, {.effect = scene::Effect::fade, .time = 200, .params = params});
 }
 
 void onAway(bool away) {
@@ -176,8 +175,8 @@ bool matches(std::string_view code, const stores::PasscodeRow& row) {
     auto mem = stores::toNumber(row.memLimit);
     if (!salt || !stored || stored->size() != hashBytes || !ops || !mem || *ops < 1 || *mem < 1)
         return false;
-    auto out = derive(code, *salt, static_cast<unsigned long long>(*ops),
-                      static_cast<size_t>(*mem));
+    auto out =
+        derive(code, *salt, static_cast<unsigned long long>(*ops), static_cast<size_t>(*mem));
     return out && sodium_memcmp(out->data(), stored->data(), hashBytes) == 0;
 }
 

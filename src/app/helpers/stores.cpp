@@ -354,9 +354,10 @@ void createAll() {
          .seed = "INSERT INTO info (id, tutorial, rate, info, volume, song) VALUES (?, ?, ?, ?, ?, "
                  "?)",
          .seedValues = {"1", "false", "0", "0", "1", "1"},
-         .indexes = {{"CREATE TABLE IF NOT EXISTS passcodeLock (id INTEGER PRIMARY KEY, hash, salt, "
-                      "opsLimit, memLimit, lockAfter, showText, wrongTries, lastWrong)",
-                      true}}},
+         .indexes =
+             {{"CREATE TABLE IF NOT EXISTS passcodeLock (id INTEGER PRIMARY KEY, hash, salt, "
+               "opsLimit, memLimit, lockAfter, showText, wrongTries, lastWrong)",
+               true}}},
         {.file = calendarFile,
          .create =
              "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, " + diaryColumnList() + ")",
@@ -861,8 +862,8 @@ bool eraseAll() {
             std::error_code ec;
             std::filesystem::remove(p, ec);
             if (ec) {
-                engine::core::log("stores: " + std::string(file) + ": could not remove: " +
-                                  ec.message());
+                engine::core::log("stores: " + std::string(file) +
+                                  ": could not remove: " + ec.message());
                 all = false;
             }
         }

@@ -290,9 +290,9 @@ struct PasscodeRow {
     std::string hash;  ///< hex; empty while the lock is off
     std::string salt;  ///< hex; made once for this device and kept
     std::string opsLimit, memLimit;
-    int lockAfter = 0;  ///< minutes away before the app locks
-    bool showText = false;  ///< reminders show their text while locked
-    int wrongTries = 0;  ///< wrong passcodes in a row
+    int lockAfter = 0;           ///< minutes away before the app locks
+    bool showText = false;       ///< reminders show their text while locked
+    int wrongTries = 0;          ///< wrong passcodes in a row
     std::int64_t lastWrong = 0;  ///< wall-clock seconds of the last wrong one
 };
 /// The lock's row; the defaults above when there is none yet.

@@ -46,10 +46,9 @@ const LockLayout tabletLock{.promptSize = 13,
                             .helpAboveBottom = 24};
 
 std::string waitText(int seconds) {
-    std::string left = seconds >= 60 ? std::to_string((seconds + 59) / 60) + " minute" +
-                                           (seconds > 60 ? "s" : "")
-                                     : std::to_string(seconds) + " second" +
-                                           (seconds == 1 ? "" : "s");
+    std::string left =
+        seconds >= 60 ? std::to_string((seconds + 59) / 60) + " minute" + (seconds > 60 ? "s" : "")
+                      : std::to_string(seconds) + " second" + (seconds == 1 ? "" : "s");
     return "Too many wrong tries. Try again in " + left + ".";
 }
 
@@ -81,12 +80,13 @@ class Lock : public scene::Scene {
                                        pad_->bottom() + L.linkBelowPad, thin, L.linkSize, 0,
                                        display::Align::center);
         forgot->fill = ink;
-        frame_->addButton(forgot, [] { askToErase(); }, "forgot");
+        frame_->addButton(
+            forgot, [] { askToErase(); }, "forgot");
 
         auto help = display::newGroup(&g);
         float helpY = frame_->contentBottom() - L.helpAboveBottom;
-        auto face =
-            display::newImageRect(help.get(), "images/snake/btnLarge.png", L.helpWidth, L.helpHeight);
+        auto face = display::newImageRect(help.get(), "images/snake/btnLarge.png", L.helpWidth,
+                                          L.helpHeight);
         face->x = contentWidth / 2;
         face->y = helpY;
         face->fill = topicColors(crisisTopic).text();
@@ -121,9 +121,8 @@ class Lock : public scene::Scene {
 
     // While a wait after wrong tries runs the pad is off and the time left counts down.
     void showWait() {
-        int left = passcode::secondsToWait(
-            stores::readPasscode().valueOr({}),
-            static_cast<std::int64_t>(engine().system.time()));
+        int left = passcode::secondsToWait(stores::readPasscode().valueOr({}),
+                                           static_cast<std::int64_t>(engine().system.time()));
         pad_->setEnabled(left == 0);
         countdown_.cancel();
         if (left == 0) {

@@ -94,10 +94,11 @@ class Privacy : public scene::Scene {
         auto face = display::newImageRect(g.get(), "images/snake/btnLarge.png", width, h);
         face->x = x;
         face->y = y + h / 2;
-        face->fill = filled ? ink() : Color{0.9f, 0.9f, 0.9f, 1};
+        const Color plain{0.9f, 0.9f, 0.9f, 1};
+        face->fill = filled ? ink() : plain;
         auto word = display::newText(g.get(), label, x, face->y, roman, L().buttonTextSize, 0,
                                      display::Align::center);
-        word->fill = filled ? Color{1, 1, 1, 1} : ink();
+        word->fill = filled ? Color{1, 1, 1, 1} : textOn(ink(), plain);
         frame_->addButton(g, std::move(action), std::move(id));
         return y + h;
     }
@@ -116,13 +117,16 @@ class Privacy : public scene::Scene {
                       y + L().lineGap / 2, thin, L().textSize);
         y += L().lineGap;
         if (!on) {
-            y = button("Turn Passcode On", contentWidth / 2, y, wide, true,
-                       [this] { ask(Step::chooseNew); }, "turnOn");
+            y = button(
+                "Turn Passcode On", contentWidth / 2, y, wide, true,
+                [this] { ask(Step::chooseNew); }, "turnOn");
         } else {
-            y = button("Change Passcode", contentWidth / 2, y, wide, true,
-                       [this] { ask(Step::currentToChange); }, "change");
-            y = button("Turn Passcode Off", contentWidth / 2, y + L().choiceGap, wide, false,
-                       [this] { ask(Step::currentToRemove); }, "turnOff");
+            y = button(
+                "Change Passcode", contentWidth / 2, y, wide, true,
+                [this] { ask(Step::currentToChange); }, "change");
+            y = button(
+                "Turn Passcode Off", contentWidth / 2, y + L().choiceGap, wide, false,
+                [this] { ask(Step::currentToRemove); }, "turnOff");
 
             y = paragraph("Lock after the app has been away", y + L().lineGap * 1.5f, roman,
                           L().textSize);
@@ -132,19 +136,22 @@ class Privacy : public scene::Scene {
             float x = L().margin + each / 2;
             float bottom = y;
             for (int minutes : passcode::lockAfterChoices) {
-                bottom = button(choiceLabel(minutes), x, y, each, minutes == row.lockAfter,
-                                [this, minutes] { setLockAfter(minutes); },
-                                "lockAfter" + std::to_string(minutes));
+                bottom = button(
+                    choiceLabel(minutes), x, y, each, minutes == row.lockAfter,
+                    [this, minutes] { setLockAfter(minutes); },
+                    "lockAfter" + std::to_string(minutes));
                 x += each + L().choiceGap;
             }
-            y = paragraph("Show the text of reminders while the app is locked", bottom + L().lineGap * 1.5f,
-                          roman, L().textSize);
-            y = button(row.showText ? "Shown" : "Hidden", contentWidth / 2, y + L().choiceGap,
-                       wide, row.showText, [this] { toggleShowText(); }, "showText");
+            y = paragraph("Show the text of reminders while the app is locked",
+                          bottom + L().lineGap * 1.5f, roman, L().textSize);
+            y = button(
+                row.showText ? "Shown" : "Hidden", contentWidth / 2, y + L().choiceGap, wide,
+                row.showText, [this] { toggleShowText(); }, "showText");
         }
-        paragraph("The lock keeps out someone holding your device. It does not encrypt the "
-                  "app's files.",
-                  y + L().lineGap * 1.5f, italic, L().textSize);
+        paragraph(
+            "The lock keeps out someone holding your device. It does not encrypt the "
+            "app's files.",
+            y + L().lineGap * 1.5f, italic, L().textSize);
     }
 
     void ask(Step step, const std::string& note = "") {
@@ -155,9 +162,9 @@ class Privacy : public scene::Scene {
                                                      : currentText;
         if (!note.empty()) text = note;
         float y = frame_->contentTop() + L().lineGap;
-        auto prompt = display::newText(body_.get(), text, contentWidth / 2, y + L().headSize / 2,
-                                       roman, L().headSize, contentWidth - 2 * L().margin,
-                                       display::Align::center);
+        auto prompt =
+            display::newText(body_.get(), text, contentWidth / 2, y + L().headSize / 2, roman,
+                             L().headSize, contentWidth - 2 * L().margin, display::Align::center);
         prompt->fill = ink();
         prompt->id = "privacyPrompt";
         float top = prompt->contentBounds().yMax + L().lineGap;
@@ -186,9 +193,8 @@ class Privacy : public scene::Scene {
                     return;
                 }
                 if (!passcode::set(code)) {
-                    utilities::showAlert("Not Saved",
-                                         "Your passcode could not be saved. Please try again.",
-                                         "OK");
+                    utilities::showAlert(
+                        "Not Saved", "Your passcode could not be saved. Please try again.", "OK");
                 } else {
                     utilities::showAlert("Passcode On",
                                          "The app will ask for this passcode from now on.", "OK");
