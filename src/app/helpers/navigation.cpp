@@ -16,8 +16,8 @@ std::string screenKey(const std::string& name) {
 
 namespace {
 
-bool openRegistered(std::string k, scene::Effect effect, int sceneInfoIndex,
-                    scene::Params extra, double time) {
+bool openRegistered(std::string k, scene::Effect effect, int sceneInfoIndex, scene::Params extra,
+                    double time) {
     auto& scenes = Engine::current().scenes;
     // While locked only the lock and the crisis screens open; any other way leads to the lock.
     if (passcode::isLocked() && !passcode::allowedWhileLocked(k)) {

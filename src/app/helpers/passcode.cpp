@@ -6,9 +6,6 @@
 #include <cctype>
 #include <vector>
 
-#include "app/helpers/calendarReminders.hpp"
-#include "app/helpers/navigation.hpp"
-#include "app/helpers/sideMenu.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
@@ -248,7 +245,6 @@ void lockNow() {
         s.retry = e.timers.after(0, [] { lockNow(); });
         return;
     }
-    if (auto* menu = utilities::menuGroup()) menu->isVisible = false;
     scene::Params p;
     p.set("sceneName", scenes::lockKey.str()).set("sceneInfoIndex", 0);
     e.scenes.gotoScene(scenes::lockKey.str(), {.params = p});
@@ -293,7 +289,6 @@ bool set(std::string_view code) {
     row.wrongTries = 0;
     row.lastWrong = 0;
     if (!writeRow(row)) return false;
-    calendar::rescheduleAll();
     return true;
 }
 
@@ -307,7 +302,6 @@ bool remove() {
     row.wrongTries = 0;
     row.lastWrong = 0;
     if (!writeRow(row)) return false;
-    calendar::rescheduleAll();
     return true;
 }
 
@@ -315,12 +309,9 @@ bool saveChoices(int lockAfter, bool showText) {
     auto read = stores::readPasscode();
     if (!read) return false;
     stores::PasscodeRow row = *read;
-    bool textChanged = row.showText != showText;
     row.lockAfter = lockAfter;
     row.showText = showText;
-    if (!writeRow(row)) return false;
-    if (textChanged) calendar::rescheduleAll();
-    return true;
+    return writeRow(row);
 }
 
 void eraseEverything() {

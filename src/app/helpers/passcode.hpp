@@ -63,12 +63,15 @@ Outcome check(std::string_view code);
 /// Unlocks after a right try: the covered screen (home at start) shows again.
 void unlock();
 
+// What a reminder's notification says follows the lock: after each of the three below the
+// caller schedules the reminders again (`calendar::rescheduleAll`).
+
 /// Sets a new passcode (the lock turns on), keeping the device's salt and the lock's choices.
 bool set(std::string_view code);
 /// Removes the passcode (the lock turns off).
 bool remove();
 /// Keeps the lock's choices: minutes away before it locks, and whether reminders show their
-/// text while locked (the reminders are scheduled again, so what they say follows).
+/// text while locked.
 bool saveChoices(int lockAfter, bool showText);
 /// Erases the diary and every setting, cancels the reminders and starts afresh, unlocked.
 void eraseEverything();

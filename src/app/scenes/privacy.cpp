@@ -108,6 +108,7 @@ class Privacy : public scene::Scene {
         firstCode_.clear();
         const auto row = stores::readPasscode().valueOr({});
         const bool on = !row.hash.empty();
+        wasOn_ = on;
         const float wide = contentWidth - 2 * L().margin;
         float y = frame_->contentTop() + L().lineGap;
         y = paragraph(on ? "Passcode lock is on" : "Passcode lock is off", y, bold, L().headSize);
@@ -196,7 +197,8 @@ class Privacy : public scene::Scene {
                     utilities::showAlert(
                         "Not Saved", "Your passcode could not be saved. Please try again.", "OK");
                 } else {
-                    utilities::showAlert("Passcode On",
+                    calendar::rescheduleAll();
+                    utilities::showAlert(wasOn_ ? "Passcode Changed" : "Passcode On",
                                          "The app will ask for this passcode from now on.", "OK");
                 }
                 showOverview();
@@ -208,7 +210,9 @@ class Privacy : public scene::Scene {
                         if (step_ == Step::currentToChange) {
                             ask(Step::chooseNew);
                         } else {
-                            if (!passcode::remove())
+                            if (passcode::remove())
+                                calendar::rescheduleAll();
+                            else
                                 utilities::showAlert(
                                     "Not Saved",
                                     "The passcode could not be removed. Please try again.", "OK");
@@ -238,7 +242,7 @@ class Privacy : public scene::Scene {
     void toggleShowText() {
         auto row = stores::readPasscode();
         if (!row) return;
-        passcode::saveChoices(row->lockAfter, !row->showText);
+        if (passcode::saveChoices(row->lockAfter, !row->showText)) calendar::rescheduleAll();
         showOverview();
     }
 
@@ -247,6 +251,8 @@ class Privacy : public scene::Scene {
     std::unique_ptr<DigitPad> pad_;
     Step step_ = Step::chooseNew;
     std::string firstCode_;
+    /// Whether a passcode was set when the overview was last shown (a change, not a first).
+    bool wasOn_ = false;
 };
 
 }  // namespace
