@@ -261,6 +261,21 @@ TEST(PasscodeLock, UnlockingShowsTheCoveredScreenAndDigitsComeFromTheKeyboard) {
     run->host->advance(400);
     EXPECT_EQ(run->current(), "help_menu");
     EXPECT_EQ(run->engine().scenes.currentParams().getInt("sceneInfoIndex"), 3);
+
+    // The keys go to the lock's pad even when the covered screen had a pad of its own open.
+    run->engine().scenes.gotoScene("privacy");
+    run->host->advance(100);
+    ASSERT_TRUE(run->tapText("Change Passcode"));
+    run->host->advance(100);
+    run->engine().system.setAway(true);
+    run->host->advance(61000);
+    run->engine().system.setAway(false);
+    run->host->advance(100);
+    ASSERT_EQ(run->current(), "lock");
+    e.offerHostEvent(engine::input::TextInput{code});
+    e.offerHostEvent(engine::input::KeyInput{engine::input::Key::enter});
+    run->host->advance(400);
+    EXPECT_EQ(run->current(), "privacy");
 }
 
 TEST(PasscodeLock, ForgotPasscodeErasesOnlyAfterTwoConfirmations) {

@@ -73,7 +73,7 @@ DigitPad::DigitPad(Frame& frame, display::Group& parent, float top, Color keyCol
 }
 
 DigitPad::~DigitPad() {
-    passcode::setKeyboardDigits(nullptr);
+    passcode::releaseKeyboardDigits(&keyboard_);
 }
 
 void DigitPad::clear() {

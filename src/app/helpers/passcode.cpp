@@ -75,20 +75,28 @@ std::optional<std::vector<unsigned char>> derive(std::string_view code,
     return out;
 }
 
-// The lock's row as last read or written: every reminder's notification asks it.
-std::optional<stores::PasscodeRow>& cachedRow() {
-    static std::optional<stores::PasscodeRow> row;
-    return row;
+// The lock's row as last read, and the file it was read from: every reminder's notification
+// asks it, and a save of many occurrences should not open the file for each.
+struct CachedRow {
+    std::optional<stores::PasscodeRow> row;
+    std::string file;
+    void reset() { row.reset(); }
+};
+CachedRow& cachedRow() {
+    static CachedRow cached;
+    return cached;
 }
 
 stores::PasscodeRow readRow() {
     auto& cached = cachedRow();
-    if (!cached) {
+    std::string file = Engine::current().system.documentsPath(stores::appInfoFile);
+    if (!cached.row || cached.file != file) {
         auto read = stores::readPasscode();
         if (!read) return {};
-        cached = *read;
+        cached.row = *read;
+        cached.file = file;
     }
-    return *cached;
+    return *cached.row;
 }
 
 bool writeRow(const stores::PasscodeRow& row) {
@@ -335,6 +343,10 @@ std::string reminderText(const std::string& text) {
 
 void setKeyboardDigits(KeyboardDigits* target) {
     state().keyboard = target;
+}
+
+void releaseKeyboardDigits(KeyboardDigits* target) {
+    if (state().keyboard == target) state().keyboard = nullptr;
 }
 
 }  // namespace app::passcode

@@ -89,5 +89,7 @@ struct KeyboardDigits {
     std::function<void()> enter;
 };
 void setKeyboardDigits(KeyboardDigits* target);
+/// Stops `target` taking the keys, unless a newer pad has them already (the next screen's).
+void releaseKeyboardDigits(KeyboardDigits* target);
 
 }  // namespace app::passcode
