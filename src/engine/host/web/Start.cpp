@@ -52,14 +52,22 @@ EM_JS(void, brivolenPageLoadDocuments, (const char* dir), {
 // A last copy when the page is hidden or left, and a touch's own handler that runs the
 // loop's input at once (so a text input it focuses may open the phone's keyboard).
 EM_JS(void, brivolenPageListen, (), {
+    var c = Module.canvas;
+    // Keys reach the app through the canvas: it takes the focus whenever nothing else has it
+    // (a page just loaded or shown again), so a keyboard types at once (a digit pad's digits).
+    var focusCanvas = function() {
+        if (c && (!document.activeElement || document.activeElement == document.body))
+            c.focus({preventScroll : true});
+    };
     var hidden = function() {
         if (document.visibilityState == 'hidden') _brivolenWebHidden();
         _brivolenWebVisible(document.visibilityState == 'hidden' ? 0 : 1);
+        if (document.visibilityState != 'hidden') focusCanvas();
     };
+    focusCanvas();
     document.addEventListener('visibilitychange', hidden);
     window.addEventListener(
         'pagehide', function() { _brivolenWebHidden(); });
-    var c = Module.canvas;
     if (c) {
         var gesture = function() {
             _brivolenWebGesture();
