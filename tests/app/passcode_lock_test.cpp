@@ -161,6 +161,28 @@ TEST(PasscodeLock, TheStoredHashVerifiesAndThePasscodeIsInNoFile) {
     }
 }
 
+// A settings file from before the lock gains its table at start and keeps its row.
+TEST(PasscodeLock, AnOlderSettingsFileGainsTheLocksTable) {
+    TempDir docs;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((docs.path / "appInfo.db3").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, tutorial, "
+                               "rate, info, volume, song); INSERT INTO info VALUES "
+                               "(1, 'true', '0', '0', '0.4', '1')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    AppRun run(docs.path, "phone", true);
+    EXPECT_FALSE(app::passcode::isOn());
+    ASSERT_TRUE(app::passcode::set(code));
+    EXPECT_TRUE(app::passcode::isOn());
+    EXPECT_EQ(apptest::plain(docs.path / "appInfo.db3", "SELECT tutorial, volume FROM info"),
+              std::vector<std::string>{"true|0.4"});
+}
+
 TEST(PasscodeLock, AWrongPasscodeNeverUnlocksAndTheWaitsGrowAcrossRestarts) {
     LockedRun run;
     EXPECT_EQ(run->current(), "lock");
