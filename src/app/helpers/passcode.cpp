@@ -53,6 +53,7 @@ std::string toHex(const unsigned char* bytes, size_t n) {
 }
 
 std::optional<std::vector<unsigned char>> fromHex(const std::string& hex) {
+    if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
     std::vector<unsigned char> out(hex.size() / 2);
     size_t len = 0;
     if (sodium_hex2bin(out.data(), out.size(), hex.data(), hex.size(), nullptr, &len, nullptr) !=
