@@ -3,6 +3,7 @@
 #include "app/config.hpp"
 #include "app/helpers/consistency.hpp"
 #include "app/helpers/networkCalls.hpp"
+#include "app/helpers/passcode.hpp"
 #include "app/helpers/sideMenu.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
@@ -48,6 +49,8 @@ void tellMissedReminders(engine::Engine& engine,
     std::string message;
     for (size_t i = 0; i < names.size() && i < named; ++i) message += (i ? "\n" : "") + names[i];
     if (names.size() > named) message += "\nand " + std::to_string(names.size() - named) + " more";
+    // While locked a reminder says only that it is there, unless the person allowed its text.
+    if (passcode::isLocked()) message = passcode::reminderText(message);
     utilities::showAlert(engine, "Reminder", message, "OK");
 }
 
@@ -67,7 +70,11 @@ void onLocalNotification(engine::Engine& engine, const engine::system::Notificat
             e.audio->play(lastReminderSound(), {.channel = channels::reminderSound});
         }
     }
-    utilities::showAlert(engine, "Reminder", *event.alert, "OK");
+    // The text the lock kept out of what the system showed is the app's to show once unlocked.
+    std::string text = *event.alert;
+    if (auto kept = event.custom.find("text"); kept != event.custom.end()) text = kept->second;
+    if (passcode::isLocked()) text = passcode::reminderText(text);
+    utilities::showAlert(engine, "Reminder", text, "OK");
 }
 
 void start(engine::Engine& engine, const engine::host::Settings& given) {
@@ -103,7 +110,12 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     };
     scenes::registerAll(engine.scenes);
     consistency::registerChecks(engine);
-    engine.scenes.gotoScene((platform == "simulator" ? scenes::homeKey : scenes::splashKey).str());
+    // With a passcode set the app opens on the lock screen; the rest follows the unlocking.
+    if (passcode::startUp(engine))
+        passcode::lockNow();
+    else
+        engine.scenes.gotoScene(
+            (platform == "simulator" ? scenes::homeKey : scenes::splashKey).str());
 
     if (engine.notifications)
         engine.notifications->setListener(

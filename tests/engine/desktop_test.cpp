@@ -339,4 +339,38 @@ TEST_F(DesktopWindow, FocusTextKeysAndBadgeReachTheApp) {
     EXPECT_STREQ(SDL_GetWindowTitle(host_->window()), "Brivolen");
 }
 
+// A minimised or hidden window is the app away; restored or shown, it is back. With no text
+// input open, the number keys reach the app as typed digits (a digit pad takes them).
+TEST_F(DesktopWindow, MinimisingIsAwayAndNumberKeysTypeDigits) {
+    auto& e = host_->engine();
+    host_->runFrames(5);
+    std::vector<bool> away;
+    e.system.awayListener = [&](bool a) { away.push_back(a); };
+    for (Uint8 what : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_HIDDEN,
+                       SDL_WINDOWEVENT_SHOWN}) {
+        windowEvent(what);
+        host_->runFrames(1);
+    }
+    EXPECT_EQ(away, (std::vector<bool>{true, false, true, false}));
+    EXPECT_FALSE(e.system.isAway());
+
+    std::vector<std::string> typed;
+    e.hostEventHandlers.push_back([&](const input::HostEvent& ev) {
+        if (auto* t = std::get_if<input::TextInput>(&ev)) typed.push_back(t->utf8);
+        return true;
+    });
+    SDL_StopTextInput();
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    for (SDL_Keycode k : {SDLK_4, SDLK_KP_0, SDLK_KP_9, SDLK_a}) {
+        key.key.keysym.sym = k;
+        push(key);
+    }
+    key.key.keysym.sym = SDLK_5;
+    key.key.keysym.mod = KMOD_LCTRL;  // a shortcut, not a digit
+    push(key);
+    host_->runFrames(1);
+    EXPECT_EQ(typed, (std::vector<std::string>{"4", "0", "9"}));
+}
+
 }  // namespace

@@ -86,6 +86,33 @@ TEST(Driver, RunsAScriptAndPrintsEventsAsTheyHappen) {
     EXPECT_NE(r.out.find("  text \"Say \\\"hi\\\"\""), std::string::npos) << r.out;
 }
 
+// `away MS` takes the app out of sight for MS of the clock; `keys` types on a keyboard with no
+// text input focused, one key a frame.
+TEST(Driver, AwayAndKeysReachTheAppAsTheHostWouldSayThem) {
+    auto start = [](Engine& e, const host::Settings& s) {
+        startBoard(e, s);
+        e.system.awayListener = [&e](bool away) {
+            core::log(std::string(away ? "away at " : "back at ") +
+                      std::to_string(static_cast<int>(e.now())));
+        };
+        e.hostEventHandlers.push_back([](const input::HostEvent& event) {
+            if (auto* t = std::get_if<input::TextInput>(&event)) core::log("key " + t->utf8);
+            return true;
+        });
+    };
+    std::string script = "goto board\naway 2000\nkeys \"4é2\"\n";
+    DriverRun r =
+        testsupport::runDriver({"--headless", "--device", "phone", "--seed", "7"}, start, &script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto at = [&](const std::string& what) {
+        auto p = r.out.find(what);
+        EXPECT_NE(p, std::string::npos) << what << "\n" << r.out;
+        return p == std::string::npos ? 0 : std::stoi(r.out.substr(p + what.size()));
+    };
+    EXPECT_NEAR(at("log: back at ") - at("log: away at "), 2000, 20);
+    EXPECT_NE(r.out.find("log: key 4\nlog: key \u00e9\nlog: key 2\n"), std::string::npos) << r.out;
+}
+
 TEST(Driver, ShotsShowTheAlertCardsAWindowWouldDraw) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("driver-shots-" + std::to_string(getpid()));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/helpers/passcode.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/Engine.hpp"
@@ -17,10 +18,13 @@ std::string reminderSoundFile(int soundIndex) {
 }
 
 engine::system::NotificationContent reminderContent(const std::string& text, int soundIndex) {
-    return {.alert = text,
-            .badge = 1,
-            .sound = reminderSoundFile(soundIndex),
-            .custom = {{"msg", "Reminder"}}};
+    engine::system::NotificationContent content{.alert = passcode::reminderText(text),
+                                                .badge = 1,
+                                                .sound = reminderSoundFile(soundIndex),
+                                                .custom = {{"msg", "Reminder"}}};
+    // Where the lock hides the text from what the system shows, the app still knows it.
+    if (content.alert != text) content.custom["text"] = text;
+    return content;
 }
 
 std::optional<int> groupOf(const Entry& entry) {
@@ -60,6 +64,11 @@ void rescheduleStored(engine::Engine& engine, const StoredReminders& stored, std
 }
 
 }  // namespace
+
+bool rescheduleAll() {
+    auto& engine = engine::Engine::current();
+    return rebuildSchedule(engine, engine.system.time());
+}
 
 void reschedule(engine::Engine& engine, const EntryList& entries, std::time_t now) {
     auto* n = notifications(engine);

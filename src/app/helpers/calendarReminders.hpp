@@ -42,6 +42,10 @@ void reschedule(engine::Engine& engine, const EntryList& entries, std::time_t no
 /// the diary cannot be read.
 bool rebuildSchedule(engine::Engine& engine, std::time_t now);
 
+/// Cancels every notification and schedules the stored reminders again (their texts shown or
+/// hidden as the lock now says). False, with nothing changed, when the diary cannot be read.
+bool rescheduleAll();
+
 enum class SaveOutcome {
     saved,
     inPast,    ///< the first occurrence is not later than now: nothing written or scheduled

@@ -1,6 +1,7 @@
 #include "app/helpers/frame.hpp"
 
 #include "app/config.hpp"
+#include "app/helpers/passcode.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Contrast.hpp"
 
@@ -125,7 +126,8 @@ void Frame::buildHeader() {
                               L.titleSize, 0, display::Align::center);
     title_->fill = def_.colors.text();
 
-    if (def_.menuButton) {
+    // The side menu leads into the app, so a screen shown over the lock has none.
+    if (def_.menuButton && !passcode::isLocked()) {
         float size = L.menuSize;
         menuButton_ = display::newImageRect(header_.get(), "images/menu.png", size, size);
         menuButton_->x = L.menuInset + size / 2;

@@ -1,6 +1,7 @@
 #include "app/helpers/navigation.hpp"
 
 #include "app/config.hpp"
+#include "app/helpers/passcode.hpp"
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 
@@ -15,9 +16,15 @@ std::string screenKey(const std::string& name) {
 
 namespace {
 
-bool openRegistered(Engine& engine, const std::string& k, scene::Effect effect, int sceneInfoIndex,
+bool openRegistered(Engine& engine, std::string k, scene::Effect effect, int sceneInfoIndex,
                     scene::Params extra, double time) {
     auto& scenes = engine.scenes;
+    // While locked only the lock and the crisis screens open; any other way leads to the lock.
+    if (passcode::isLocked() && !passcode::allowedWhileLocked(k)) {
+        k = scenes::lockKey.str();
+        sceneInfoIndex = 0;
+        extra = {};
+    }
     if (!scenes.isRegistered(k)) {
         core::log("navigation: the screen \"" + k + "\" is not in this build yet");
         return false;

@@ -454,7 +454,11 @@ void createAll() {
                    "volume, song)",
          .seed = "INSERT INTO info (id, tutorial, rate, info, volume, song) VALUES (?, ?, ?, ?, ?, "
                  "?)",
-         .seedValues = {"1", "false", "0", "0", "1", "1"}},
+         .seedValues = {"1", "false", "0", "0", "1", "1"},
+         .indexes =
+             {{"CREATE TABLE IF NOT EXISTS passcodeLock (id INTEGER PRIMARY KEY, hash, salt, "
+               "opsLimit, memLimit, lockAfter, showText, wrongTries, lastWrong)",
+               true}}},
         {.file = calendarFile,
          .create =
              "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, " + diaryColumnList() + ")",
@@ -1173,6 +1177,57 @@ bool rememberReportName(const std::string& name) {
 bool forgetReportName() {
     return runOne(appInfoFile, createReportName, {}) &&
            runOne(appInfoFile, "DELETE FROM reportName", {});
+}
+
+Read<PasscodeRow> readPasscode() {
+    Connection db(appInfoFile);
+    Statement s = db.prepare(
+        "SELECT hash, salt, opsLimit, memLimit, lockAfter, showText, wrongTries, lastWrong FROM "
+        "passcodeLock WHERE id = ?");
+    s.bind(1, "1");
+    if (!s.step()) {
+        if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+        return PasscodeRow{};
+    }
+    PasscodeRow row;
+    row.hash = s.text("hash");
+    row.salt = s.text("salt");
+    row.opsLimit = s.text("opsLimit");
+    row.memLimit = s.text("memLimit");
+    row.lockAfter = toWholeNumber(s.text("lockAfter")).value_or(0);
+    row.showText = s.text("showText") == "true";
+    row.wrongTries = toWholeNumber(s.text("wrongTries")).value_or(0);
+    row.lastWrong = static_cast<std::int64_t>(toNumber(s.text("lastWrong")).value_or(0));
+    return row;
+}
+
+bool writePasscode(const PasscodeRow& row) {
+    return runOne(appInfoFile,
+                  "INSERT OR REPLACE INTO passcodeLock (id, hash, salt, opsLimit, memLimit, "
+                  "lockAfter, showText, wrongTries, lastWrong) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {"1", row.hash, row.salt, row.opsLimit, row.memLimit,
+                   std::to_string(row.lockAfter), row.showText ? "true" : "false",
+                   std::to_string(row.wrongTries), std::to_string(row.lastWrong)});
+}
+
+bool eraseAll() {
+    auto& system = engine::Engine::current().system;
+    bool all = true;
+    for (const char* file : {appInfoFile, highScoreFile, calendarFile}) {
+        std::string path = system.documentsPath(file);
+        for (const std::string& p : {path, path + "-journal", path + "-wal", path + "-shm"}) {
+            std::error_code ec;
+            std::filesystem::remove(p, ec);
+            if (ec) {
+                engine::core::log("stores: " + std::string(file) +
+                                  ": could not remove: " + ec.message());
+                all = false;
+            }
+        }
+    }
+    system.documentsChanged();
+    createAll();
+    return all;
 }
 
 }  // namespace app::stores

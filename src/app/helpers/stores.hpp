@@ -427,4 +427,23 @@ int nextReminderGroup(const std::vector<CalendarRow>& rows);
 std::optional<DiaryEntry> findMoodEntry(const std::vector<DiaryEntry>& monthEntries, int year,
                                         int day);
 
+/// The passcode lock's row of appInfo.db3 (table `passcodeLock`, made on every start, so older
+/// files gain it). The passcode itself is never stored: only its hash and how it was made.
+struct PasscodeRow {
+    std::string hash;  ///< hex; empty while the lock is off
+    std::string salt;  ///< hex; made once for this device and kept
+    std::string opsLimit, memLimit;
+    int lockAfter = 0;           ///< minutes away before the app locks
+    bool showText = false;       ///< reminders show their text while locked
+    int wrongTries = 0;          ///< wrong passcodes in a row
+    std::int64_t lastWrong = 0;  ///< wall-clock seconds of the last wrong one
+};
+/// The lock's row; the defaults above when there is none yet.
+Read<PasscodeRow> readPasscode();
+/// Writes the lock's whole row.
+bool writePasscode(const PasscodeRow& row);
+/// Removes the three databases and makes them new, as on a first start; true when every file
+/// went.
+bool eraseAll();
+
 }  // namespace app::stores

@@ -28,6 +28,8 @@ const std::vector<Screen>& all() {
         {gameMenuKey, makeGameMenu},
         {gameKey, makeGame},
         {gameScoreKey, makeGameScore},
+        {privacyKey, makePrivacy},
+        {lockKey, makeLock},
     };
     return table;
 }

@@ -86,6 +86,14 @@ std::unique_ptr<engine::scene::Scene> makeGame();
 inline constexpr ScreenKey gameScoreKey{"gameScore"};
 std::unique_ptr<engine::scene::Scene> makeGameScore();
 
+/// The passcode lock: turned on, changed and removed, the time away before it locks, and
+/// whether reminders show their text while locked.
+inline constexpr ScreenKey privacyKey{"privacy"};
+std::unique_ptr<engine::scene::Scene> makePrivacy();
+/// The lock screen's digit pad, which covers the app until the passcode is typed.
+inline constexpr ScreenKey lockKey{"lock"};
+std::unique_ptr<engine::scene::Scene> makeLock();
+
 /// One screen of the table.
 struct Screen {
     ScreenKey key;

@@ -17,6 +17,7 @@ struct AboutLayout {
     float zudScale, logoSize, nameY, versionY, nameSize, versionSize;
     float column, textSize, firstBelow;  ///< the paragraphs, below the version
     float creditSize, creditAbove;       ///< the credit line, above the bottom bar
+    float privacyBelow;                  ///< the Privacy link, below the paragraphs
 };
 
 AboutLayout aboutLayout() {
@@ -31,7 +32,8 @@ AboutLayout aboutLayout() {
                 .textSize = 10,
                 .firstBelow = 22,
                 .creditSize = 8,
-                .creditAbove = 8};
+                .creditAbove = 8,
+                .privacyBelow = 14};
     const float logoSize = 100, nameY = contentHeight * 0.29f + logoSize / 2 + 22;
     return {.zudScale = 1,
             .logoSize = logoSize,
@@ -43,7 +45,8 @@ AboutLayout aboutLayout() {
             .textSize = 14,
             .firstBelow = 26,
             .creditSize = 11,
-            .creditAbove = 12};
+            .creditAbove = 12,
+            .privacyBelow = 24};
 }
 
 class About : public scene::Scene {
@@ -101,6 +104,14 @@ class About : public scene::Scene {
         // 50 units below the first paragraph, or just under it when that is taller.
         second->y = std::max(first->y + 50, first->contentBounds().yMax + 10);
         second->fill = fg;
+
+        // The way to the passcode lock, under what the app is for.
+        auto privacy = display::newText(&g, "Privacy and passcode lock", w / 2, 0, roman,
+                                        L.textSize, 0, display::Align::center);
+        privacy->anchorY = 0;
+        privacy->y = second->contentBounds().yMax + L.privacyBelow;
+        privacy->fill = fg;
+        frame_->addLink(privacy, privacyKey, 0, "privacy");
 
         auto credit = display::newText(
             &g,

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/core/Utf8.hpp"
 #include "engine/host/Inspect.hpp"
 #include "engine/native/Alerts.hpp"
 #include "engine/net/Http.hpp"
@@ -219,6 +220,28 @@ double Script::run(const std::string& line) {
         event.sound = sound;
         notifications->deliver(event);
         host_.step();
+    } else if (cmd == "away") {
+        // Out of sight (a window minimised, a page hidden) for MS, then seen again.
+        need(2);
+        double ms = toNumber(w[1], "MS");
+        auto& e = host_.engine();
+        e.system.setAway(true);
+        // Where real time passes before the script goes on, the timer brings the app back.
+        auto back = e.timers.after(ms, [&e] { e.system.setAway(false); });
+        if (!host_.wait(ms)) return ms;
+        back.cancel();
+        e.system.setAway(false);
+        host_.step();
+    } else if (cmd == "keys") {
+        // Text typed on a keyboard while no text input has the focus, one key at a time.
+        need(2);
+        const std::string& text = w[1];
+        for (size_t at = 0; at < text.size();) {
+            size_t next = core::utf8::nextBoundary(text, at);
+            host_.engine().offerHostEvent(input::TextInput{text.substr(at, next - at)});
+            host_.step();
+            at = next > at ? next : text.size();
+        }
     } else if (cmd == "scene") {
         host_.write("scene: " + host_.engine().scenes.currentKey() + "\n");
     } else if (cmd == "dump") {

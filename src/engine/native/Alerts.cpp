@@ -28,6 +28,13 @@ void Alerts::cancel(const AlertHandle& handle) {
     display::markDirty();
 }
 
+void Alerts::cancelAll() {
+    if (alerts_.empty()) return;
+    for (auto& a : alerts_) a->live.kill();
+    alerts_.clear();
+    display::markDirty();
+}
+
 bool Alerts::pressIndex(int index) {
     if (alerts_.empty()) return false;
     auto a = alerts_.back();

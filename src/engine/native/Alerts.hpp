@@ -35,6 +35,8 @@ class Alerts {
                      std::function<void(int)> onPress = {});
     /// Closes an alert without a press.
     void cancel(const AlertHandle& handle);
+    /// Closes every standing alert without a press (a lock that covers the app).
+    void cancelAll();
     /// Presses a button of the front-most alert; false when there is none or no such button.
     bool press(const std::string& label);
     bool pressIndex(int index);

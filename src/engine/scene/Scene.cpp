@@ -119,6 +119,7 @@ bool Manager::gotoScene(const std::string& key, GotoOptions options) {
     std::unique_ptr<Scene> leaving = std::move(current_);
     if (leaving) leaving->exit();
     current_ = std::move(next);
+    currentParams_ = options.params;
 
     float w = stage_.contentWidth;
     auto& newView = current_->view_;

@@ -101,6 +101,8 @@ class Manager {
     /// The key of the shown screen ("" before the first).
     std::string currentKey() const;
     Scene* current() const { return current_.get(); }
+    /// The parameters the shown screen was opened with.
+    const Params& currentParams() const { return currentParams_; }
     /// Destroys every screen that is not shown.
     void removeHidden();
     bool isTransitioning() const { return transitioning_; }
@@ -126,6 +128,7 @@ class Manager {
     input::Input& input_;
     std::map<std::string, Factory> factories_;
     std::unique_ptr<Scene> current_;
+    Params currentParams_;
     std::vector<std::unique_ptr<Scene>> hidden_;
     bool transitioning_ = false;
 };

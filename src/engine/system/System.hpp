@@ -98,6 +98,16 @@ class System {
     void documentsNotKept() {
         if (documentsLost) documentsLost();
     }
+    /// Said by the host when the app goes out of sight (its window hidden or minimised, its
+    /// page hidden) and when it is seen again; event thread.
+    void setAway(bool away) {
+        if (away == away_) return;
+        away_ = away;
+        if (awayListener) awayListener(away);
+    }
+    bool isAway() const { return away_; }
+    /// Set by the app: hears the app go out of sight and come back.
+    std::function<void(bool away)> awayListener;
     /// Set by the app: what the person is told when written documents were not kept.
     std::function<void()> documentsLost;
 
@@ -117,6 +127,7 @@ class System {
   private:
     std::mt19937 rng_{12345};
     int badge_ = 0;
+    bool away_ = false;
     StatusBar statusBar_ = StatusBar::hidden;
 };
 

@@ -10,6 +10,7 @@
 #include <png.h>
 #include <samplerate.h>
 #include <sndfile.h>
+#include <sodium.h>
 #include <sqlite3.h>
 #include <zlib.h>
 
@@ -247,6 +248,25 @@ void checkLibharu() {
            std::string(HPDF_GetVersion()) + ", " + std::to_string(size) + " byte PDF");
 }
 
+// An Argon2id hash with a random salt, as a passcode is kept: the same passcode and salt give
+// the same hash, another passcode does not.
+void checkLibsodium() {
+    if (sodium_init() < 0) return report("libsodium", false, "sodium_init failed");
+    unsigned char salt[crypto_pwhash_SALTBYTES], again[crypto_pwhash_SALTBYTES];
+    randombytes_buf(salt, sizeof salt);
+    randombytes_buf(again, sizeof again);
+    auto hash = [&](const char* code, unsigned char* out) {
+        return crypto_pwhash(out, 32, code, std::strlen(code), salt,
+                             crypto_pwhash_OPSLIMIT_INTERACTIVE, 32u * 1024 * 1024,
+                             crypto_pwhash_ALG_ARGON2ID13) == 0;
+    };
+    unsigned char a[32], b[32], c[32];
+    bool ok = hash("482916", a) && hash("482916", b) && hash("482917", c);
+    ok = ok && sodium_memcmp(a, b, 32) == 0 && sodium_memcmp(a, c, 32) != 0 &&
+         std::memcmp(salt, again, sizeof salt) != 0;
+    report("libsodium", ok, std::string(sodium_version_string()) + ", Argon2id over 32 MiB");
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -258,6 +278,7 @@ int main(int, char**) {
     checkBox2d();
     checkLibxml2();
     checkLibharu();
+    checkLibsodium();
     std::puts(failures == 0 ? "OK" : "FAIL");
     return failures == 0 ? 0 : 1;
 }

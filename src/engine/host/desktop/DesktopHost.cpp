@@ -98,6 +98,16 @@ bool spawnDetached(const std::vector<std::string>& args) {
     return true;
 }
 
+// The digit of a number key, on the main row or the keypad.
+std::optional<std::string> digitOf(const SDL_Keysym& k) {
+    if (k.mod & (KMOD_CTRL | KMOD_GUI | KMOD_ALT)) return std::nullopt;
+    if (k.sym >= SDLK_0 && k.sym <= SDLK_9) return std::string(1, static_cast<char>(k.sym));
+    if (k.sym >= SDLK_KP_1 && k.sym <= SDLK_KP_9)
+        return std::string(1, static_cast<char>('1' + (k.sym - SDLK_KP_1)));
+    if (k.sym == SDLK_KP_0) return std::string("0");
+    return std::nullopt;
+}
+
 std::optional<input::Key> keyOf(const SDL_Keysym& k) {
     using input::Key;
     bool command = (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
@@ -415,11 +425,18 @@ void DesktopHost::handle(const SDL_Event& ev) {
                     e.offerHostEvent(input::Quit{});
                     running_ = false;
                     break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    e.system.setAway(true);
+                    break;
                 case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    e.system.setAway(false);
+                    exposed_ = true;
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESTORED:
                     exposed_ = true;
                     break;
                 default:
@@ -462,6 +479,10 @@ void DesktopHost::handle(const SDL_Event& ev) {
         case SDL_KEYDOWN:
             if (auto key = keyOf(ev.key.keysym))
                 e.offerHostEvent(input::KeyInput{*key, (ev.key.keysym.mod & KMOD_SHIFT) != 0});
+            // With no text input open SDL sends no text, yet a screen may take digits from
+            // the keyboard (a digit pad): they arrive as typed text.
+            else if (!SDL_IsTextInputActive())
+                if (auto digit = digitOf(ev.key.keysym)) e.offerHostEvent(input::TextInput{*digit});
             break;
         default:
             break;

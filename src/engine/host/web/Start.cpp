@@ -52,9 +52,19 @@ EM_JS(void, brivolenPageLoadDocuments, (const char* dir), {
 // A last copy when the page is hidden or left, and a touch's own handler that runs the
 // loop's input at once (so a text input it focuses may open the phone's keyboard).
 EM_JS(void, brivolenPageListen, (), {
+    var c = Module.canvas;
+    // Keys reach the app through the canvas: it takes the focus whenever nothing else has it
+    // (a page just loaded or shown again), so a keyboard types at once (a digit pad's digits).
+    var focusCanvas = function() {
+        if (c && (!document.activeElement || document.activeElement == document.body))
+            c.focus({preventScroll : true});
+    };
     var hidden = function() {
         if (document.visibilityState == 'hidden') _brivolenWebHidden();
+        _brivolenWebVisible(document.visibilityState == 'hidden' ? 0 : 1);
+        if (document.visibilityState != 'hidden') focusCanvas();
     };
+    focusCanvas();
     document.addEventListener('visibilitychange', hidden);
     window.addEventListener(
         'pagehide', function() { _brivolenWebHidden(); });
@@ -74,7 +84,6 @@ EM_JS(void, brivolenPageListen, (), {
         });
     document.addEventListener('visibilitychange', wake);
     if (window.visualViewport) window.visualViewport.addEventListener('resize', wake);
-    var c = Module.canvas;
     if (c) {
         var gesture = function() {
             _brivolenWebGesture();
@@ -172,6 +181,11 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebGesture() {
 // The page is hidden or left: whatever is still waiting to be copied is copied now.
 EMSCRIPTEN_KEEPALIVE void brivolenWebHidden() {
     if (auto& host = engine::host::web::theHost()) host->flushDocuments();
+}
+
+// The tab was hidden or shown again: the app is away or back.
+EMSCRIPTEN_KEEPALIVE void brivolenWebVisible(int visible) {
+    if (auto& host = engine::host::web::theHost()) host->engine().system.setAway(visible == 0);
 }
 
 }  // extern "C"

@@ -398,7 +398,17 @@ void WebHost::handle(const SDL_Event& ev) {
                 case SDLK_ESCAPE:
                     e.offerHostEvent(input::KeyInput{input::Key::escape, false});
                     break;
+                case SDLK_BACKSPACE:
+                    if (!native::keyboardFocus())
+                        e.offerHostEvent(input::KeyInput{input::Key::backspace, false});
+                    break;
                 default:
+                    // A digit typed while no text input has the focus goes to the screen (a
+                    // digit pad); a focused input gets its text from the page's own input.
+                    if (ev.key.keysym.sym >= SDLK_0 && ev.key.keysym.sym <= SDLK_9 &&
+                        !native::keyboardFocus())
+                        e.offerHostEvent(
+                            input::TextInput{std::string(1, static_cast<char>(ev.key.keysym.sym))});
                     break;
             }
             break;
