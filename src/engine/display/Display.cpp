@@ -15,10 +15,15 @@
 namespace engine::display {
 namespace {
 bool dirtyFlag = true;
-}
+std::uint64_t changes = 0;
+}  // namespace
 
 void markDirty() {
     dirtyFlag = true;
+    ++changes;
+}
+std::uint64_t changeCount() {
+    return changes;
 }
 bool isDirty() {
     return dirtyFlag;
@@ -67,6 +72,7 @@ void Object::markRemovedTree() {
     removed_ = true;
     // Listeners often capture the object they sit on; dropping them breaks those cycles.
     listeners_.clear();
+    semanticsInfo.reset();  // its actions may hold the object too
     onRemoved();
     if (auto* group = dynamic_cast<Group*>(this)) {
         for (auto& child : group->children_) child->markRemovedTree();

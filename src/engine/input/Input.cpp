@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/semantics/Semantics.hpp"
+
 namespace engine::display {
 struct Object::ListenerSlot {
     bool isTap = false;
@@ -78,6 +80,9 @@ ListenerHandle addTapListener(display::Object& object, TapFn fn) {
 
 ListenerHandle onRelease(Input& input, display::Object& object, std::function<void()> action,
                          PressDef def) {
+    // Whatever is pressed is a button to a screen reader, named by the texts it holds unless
+    // the screen names it.
+    if (!object.semanticsInfo) semantics::describe(object, {.role = semantics::Role::button});
     display::Object* o = &object;
     auto held = std::make_shared<bool>(false);
     auto restAlpha = std::make_shared<float>(object.alpha);
@@ -127,7 +132,16 @@ bool hasTouchListeners(const display::Object& object) {
 }
 
 void Input::push(Phase phase, float x, float y, int id) {
-    pending_.push_back({phase, x, y, id});
+    pending_.push_back({phase, x, y, id, {}, false});
+}
+
+void Input::pressObject(display::Object& object) {
+    // A touch id no finger uses, so a real touch in progress goes on undisturbed.
+    constexpr int pressId = -100;
+    auto b = object.contentBounds();
+    float x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+    pending_.push_back({Phase::began, x, y, pressId, object.weak_from_this(), true});
+    pending_.push_back({Phase::ended, x, y, pressId, {}, false});
 }
 
 void Input::process(double nowMs) {
@@ -208,6 +222,14 @@ size_t Input::screenListenerCount() const {
 void Input::dispatch(const Raw& raw, double nowMs) {
     if (raw.phase == Phase::began) {
         touches_[raw.id] = Touch{raw.x, raw.y, nowMs, {}, false, false};
+        if (raw.targeted) {
+            auto t = raw.target.lock();
+            if (!t || t->isRemoved()) {
+                touches_.erase(raw.id);
+                return;
+            }
+            touches_[raw.id] = Touch{raw.x, raw.y, nowMs, t, true, true};
+        }
     }
     auto it = touches_.find(raw.id);
     if (it == touches_.end()) return;  // a move or release without a press
