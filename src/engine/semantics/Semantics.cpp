@@ -29,6 +29,7 @@ class State {
     };
 
     std::uint64_t focus = 0;
+    std::weak_ptr<display::Object> modal;  ///< the open modal of the last snapshot
     std::unordered_map<std::uint64_t, Target> targets;
     std::vector<AlertIds> alertIds;
     std::shared_ptr<display::Group> ring;
@@ -135,7 +136,9 @@ class Walker {
 
     void run(display::Object& root) { visit(root, 1, screen_, -1); }
     std::vector<Found> found;
-    size_t modalCut = 0;
+    // The last modal met: the nodes it holds lie from `modalStart` to `modalEnd`.
+    std::weak_ptr<display::Object> modal;
+    size_t modalStart = 0, modalEnd = 0;
 
   private:
     void visit(display::Object& o, float alpha, display::Bounds clip, int owner) {
@@ -152,7 +155,8 @@ class Walker {
 
         display::Bounds b = o.contentBounds();
         if (info && info->update) info->update(*info);
-        if (info && info->modal && overlaps(b, clip)) modalCut = found.size();
+        bool isModal = info && info->modal && overlaps(b, clip);
+        size_t start = found.size();
 
         int self = owner;
         // A bare mark (modal, hidden, Back) on a group makes no node of its own.
@@ -202,6 +206,11 @@ class Walker {
             if (g->kind() == display::Kind::container) inner = intersect(clip, b);
             auto kids = g->children();
             for (auto& k : kids) visit(*k, a, inner, self);
+        }
+        if (isModal) {
+            modal = o.weak_from_this();
+            modalStart = start;
+            modalEnd = found.size();
         }
     }
 
@@ -346,15 +355,26 @@ Tree snapshot(Engine& engine) {
 
     Walker walker(screen, skip);
     walker.run(engine.stage);
+    size_t overlayStart = walker.found.size();
     walker.run(engine.overlay);
     std::vector<Found> found = std::move(walker.found);
-    // Whatever is drawn under an open modal is out of reach: the modal holds the focus.
-    if (walker.modalCut > 0) {
-        std::vector<Found> kept(found.begin() + static_cast<std::ptrdiff_t>(walker.modalCut),
-                                found.end());
-        for (auto& f : kept) f.owner -= static_cast<int>(walker.modalCut);
+    // An open modal holds the focus: of the rest only what draws above the screens (its fields)
+    // stays in reach, or, for a modal in that layer, what draws above it.
+    if (!walker.modal.expired()) {
+        size_t keepFrom = std::max(overlayStart, walker.modalEnd);
+        std::vector<int> moved(found.size(), -1);
+        std::vector<Found> kept;
+        for (size_t i = 0; i < found.size(); ++i) {
+            if ((i >= walker.modalStart && i < walker.modalEnd) || i >= keepFrom) {
+                moved[i] = static_cast<int>(kept.size());
+                kept.push_back(std::move(found[i]));
+            }
+        }
+        for (auto& f : kept)
+            if (f.owner >= 0) f.owner = moved[static_cast<size_t>(f.owner)];
         found = std::move(kept);
     }
+    state.modal = walker.modal;
 
     // A control without a name of its own takes the texts it holds, and else the free texts
     // that lie on it (a touch area laid over a tile's picture and words).
@@ -626,6 +646,14 @@ bool handleKey(Engine& engine, input::Key key, bool shift) {
                 return true;
             }
             Tree tree = snapshot(engine);
+            // An open modal that closes itself (the side menu) goes first.
+            if (auto modal = state.modal.lock()) {
+                Info* info = modal->semanticsInfo.get();
+                if (info && info->back && info->perform) {
+                    auto run = info->perform;
+                    return run(Action::press, {});
+                }
+            }
             if (auto back = backNode(engine, tree)) return perform(engine, *back, Action::press);
             return false;
         }

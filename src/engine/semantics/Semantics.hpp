@@ -39,7 +39,8 @@ struct Info {
                           ///< hides everything drawn under it
     /// Runs an action other than press (increase, decrease, setValue); press taps the object.
     std::function<bool(Action, std::string_view value)> perform;
-    /// Escape presses it: the screen's Back, a menu's or an editor's close.
+    /// Escape presses it: the screen's Back, an editor's close; on an open modal, Escape runs
+    /// `perform` with `press` (the side menu closes).
     bool back = false;
     int headingLevel = 0;     ///< headings: 1 for a screen's title
     std::string description;  ///< read after the name (an alert's message)
