@@ -170,10 +170,14 @@ void Frame::buildBottomBar() {
 
     float w = L.backWidth > 0 ? L.backWidth : word->contentBounds().xMax;
     float h = L.backHeight > 0 ? L.backHeight : height;
-    display::newTouchArea(backArea_.get(), w / 2, middle, w, h);
+    // The touch area is a full finger high, kept on the screen; the arrow and word stay put.
+    h = std::max(h, 44.0f);
+    display::newTouchArea(backArea_.get(), w / 2, std::min(middle, contentHeight - h / 2), w, h);
     addButton(
         backArea_, [this] { back(); }, "back");
-    semantics::describe(*backArea_, {.role = semantics::Role::button, .name = "Back", .back = true});
+    semantics::describe(*backArea_,
+                        {.role = semantics::Role::button, .name = "Back", .back = true});
+    backArea_->touchMinimum = 44;
 }
 
 void Frame::addButton(const display::ObjectPtr& object, std::function<void()> action,

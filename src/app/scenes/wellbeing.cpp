@@ -126,6 +126,7 @@ class Wellbeing : public scene::Scene {
         save_ = button("Save to\nCalendar", right - m_.buttonWidth / 2, by, 3);
         frame_->addButton(
             save_, [this] { save(); }, "save");
+        save_->touchMinimum = 44;
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
         frame_->addLink(viewCalendar_, calendarScreen(), 1, "viewCalendar");
         auto myMoods = button("My\nMoods", right - m_.buttonWidth * 2.5f - 16, by, 4);

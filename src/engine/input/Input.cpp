@@ -1,5 +1,6 @@
 #include "engine/input/Input.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/semantics/Semantics.hpp"
@@ -17,6 +18,8 @@ namespace engine::input {
 namespace {
 using Slot = display::Object::ListenerSlot;
 
+// The least touch area of anything pressable, each way, in content units (points).
+constexpr float minimumTarget = 24;
 // A release this close to where the touch began counts as a tap.
 constexpr float tapSlop = 10;
 
@@ -46,7 +49,7 @@ void collect(display::Object& object, float x, float y, bool taps,
     bool has = false;
     for (auto& s : object.listeners())
         if (s->live.alive() && s->isTap == taps) has = true;
-    if (has && eligible(object) && object.contentBounds().contains(x, y)) out.push_back(&object);
+    if (has && eligible(object) && object.touchBounds().contains(x, y)) out.push_back(&object);
 }
 }  // namespace
 
@@ -83,6 +86,8 @@ ListenerHandle onRelease(Input& input, display::Object& object, std::function<vo
     // Whatever is pressed is a button to a screen reader, named by the texts it holds unless
     // the screen names it.
     if (!object.semanticsInfo) semantics::describe(object, {.role = semantics::Role::button});
+    // Nothing pressable is smaller to a finger than this, however small it is drawn.
+    object.touchMinimum = std::max(object.touchMinimum, minimumTarget);
     display::Object* o = &object;
     auto held = std::make_shared<bool>(false);
     auto restAlpha = std::make_shared<float>(object.alpha);
@@ -114,7 +119,7 @@ ListenerHandle onRelease(Input& input, display::Object& object, std::function<vo
                 if (def.onHold) def.onHold(false);
                 if (e.phase == Phase::cancelled) break;
                 if (def.enabled && !def.enabled()) break;
-                if (!o->contentBounds().contains(e.x, e.y)) break;
+                if (!o->touchBounds().contains(e.x, e.y)) break;
                 // A copy: the action may remove the object and with it this listener.
                 auto run = action;
                 if (run) run();

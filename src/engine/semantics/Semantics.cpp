@@ -153,7 +153,8 @@ class Walker {
         if (a <= 0 && !o.isHitTestable) return;
         bool shown = o.isVisible && a > 0;
 
-        display::Bounds b = o.contentBounds();
+        // A control is where a finger reaches it, its grown touch area included.
+        display::Bounds b = info && isControl(info->role) ? o.touchBounds() : o.contentBounds();
         if (info && info->update) info->update(*info);
         bool isModal = info && info->modal && overlaps(b, clip);
         size_t start = found.size();
@@ -218,8 +219,8 @@ class Walker {
     std::vector<const display::Object*> skip_;
 };
 
-// Reading order: rows from the top, each row left to right. A node joins the row of the one
-// before it when its middle lies within that one's height.
+// Reading order: rows from the top, each row left to right. A node joins the row that the
+// first node of it leads when each one's middle lies within the other's height.
 void readingOrder(std::vector<Found>& nodes) {
     std::stable_sort(nodes.begin(), nodes.end(), [](const Found& a, const Found& b) {
         return a.node.bounds.yMin < b.node.bounds.yMin;
@@ -230,8 +231,9 @@ void readingOrder(std::vector<Found>& nodes) {
         size_t end = start + 1;
         while (end < nodes.size()) {
             const auto& b = nodes[end].node.bounds;
-            float middle = (b.yMin + b.yMax) / 2;
-            if (middle > lead.yMax || b.yMin >= lead.yMax) break;
+            float middle = (b.yMin + b.yMax) / 2, leadMiddle = (lead.yMin + lead.yMax) / 2;
+            // Both ways, so a tall node (a panel, a swipe area) makes a row of its own.
+            if (middle > lead.yMax || leadMiddle < b.yMin || leadMiddle > b.yMax) break;
             ++end;
         }
         std::stable_sort(
@@ -515,7 +517,7 @@ display::Bounds targetBounds(Engine& engine, const State::Target& target, bool& 
     auto object = target.object.lock();
     if (!object || object->isRemoved() || !object->parent()) return {};
     ok = true;
-    return object->contentBounds();
+    return object->touchBounds();
 }
 
 // The ring: a dark band with a light halo on either side, so it stands out against light and
