@@ -36,20 +36,28 @@ bool eligible(const display::Object& object) {
     return object.isVisible && object.worldAlpha() > 0;
 }
 
+// Objects under the point go to `out`; those it reaches only through their grown touch area go
+// to `near`, after every object it truly lies on, so a small button's margin never takes a
+// touch from the neighbour it overlaps.
 void collect(display::Object& object, float x, float y, bool taps,
-             std::vector<display::Object*>& out) {
+             std::vector<display::Object*>& out, std::vector<display::Object*>& near) {
     if (object.isRemoved()) return;
     if (auto* group = dynamic_cast<display::Group*>(&object)) {
         if (!group->isVisible && !group->isHitTestable) return;
         if (group->kind() == display::Kind::container && !group->contentBounds().contains(x, y))
             return;
         auto kids = group->children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(**it, x, y, taps, out);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            collect(**it, x, y, taps, out, near);
     }
     bool has = false;
     for (auto& s : object.listeners())
         if (s->live.alive() && s->isTap == taps) has = true;
-    if (has && eligible(object) && object.touchBounds().contains(x, y)) out.push_back(&object);
+    if (!has || !eligible(object)) return;
+    if (object.contentBounds().contains(x, y))
+        out.push_back(&object);
+    else if (object.touchBounds().contains(x, y))
+        near.push_back(&object);
 }
 }  // namespace
 
@@ -157,10 +165,11 @@ void Input::process(double nowMs) {
 }
 
 std::vector<display::Object*> Input::hitTest(float x, float y, bool taps) const {
-    std::vector<display::Object*> out;
+    std::vector<display::Object*> out, near;
     // Native inputs and alerts sit above the app's screens and take touches first.
-    if (overlay_) collect(*overlay_, x, y, taps, out);
-    collect(stage_, x, y, taps, out);
+    if (overlay_) collect(*overlay_, x, y, taps, out, near);
+    collect(stage_, x, y, taps, out, near);
+    out.insert(out.end(), near.begin(), near.end());
     return out;
 }
 
