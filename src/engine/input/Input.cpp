@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/semantics/Semantics.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace engine::display {
 struct Object::ListenerSlot {

@@ -293,28 +293,6 @@ void placeRing(Engine& engine, State& state);
 
 }  // namespace
 
-void describe(display::Object& object, Info info) {
-    object.semanticsInfo = std::make_shared<Info>(std::move(info));
-    display::markDirty();
-}
-
-Info* infoOf(display::Object& object) {
-    return object.semanticsInfo.get();
-}
-
-void label(display::Object& object, std::string name) {
-    if (!object.semanticsInfo)
-        object.semanticsInfo = std::make_shared<Info>(Info{.role = Role::button});
-    object.semanticsInfo->name = std::move(name);
-    display::markDirty();
-}
-
-void hide(display::Object& object) {
-    if (!object.semanticsInfo) object.semanticsInfo = std::make_shared<Info>();
-    object.semanticsInfo->hidden = true;
-    display::markDirty();
-}
-
 bool isFocusable(const Node& node) {
     return !node.actions.empty() && !node.disabled;
 }
@@ -610,6 +588,12 @@ bool perform(Engine& engine, std::uint64_t id, Action action, std::string_view v
     bool done = run(action, value);
     if (done) display::markDirty();
     return done;
+}
+
+void attach(Engine& engine) {
+    engine.keyboard = [&engine](input::Key key, bool shift) {
+        return handleKey(engine, key, shift);
+    };
 }
 
 std::uint64_t focused(Engine& engine) {
