@@ -36,7 +36,8 @@ struct KeyWalk {
             auto tree = sem::snapshot(run.engine());
             if (auto* n = focusedNode(tree); n && n->name == name) return true;
         }
-        ADD_FAILURE() << "no focus reaches \"" << name << "\"\n" << sem::treeText(sem::snapshot(run.engine()));
+        ADD_FAILURE() << "no focus reaches \"" << name << "\"\n"
+                      << sem::treeText(sem::snapshot(run.engine()));
         return false;
     }
     // Draws the screen and checks the ring around the focused control: dark on its left edge,

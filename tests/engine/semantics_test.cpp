@@ -1,11 +1,12 @@
 // The accessibility tree over small display lists: reading order, what a modal or an alert
 // hides, decorative pictures left out, ids that stay put, actions run through it, and the
 // keyboard focus that Tab moves and Enter and Escape act on.
+#include "engine/semantics/Semantics.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/TextInput.hpp"
-#include "engine/semantics/Semantics.hpp"
 
 using namespace engine;
 namespace sem = engine::semantics;
@@ -24,8 +25,8 @@ struct Tree : ::testing::Test {
         return display::newText(parent, t, x, y, "HelveticaNeueLTStd-Roman.otf", 14);
     }
     // A labelled button as the press helpers make it: a group of a frame and its word.
-    std::shared_ptr<display::Group> button(const std::string& label, float x, float y,
-                                           float w = 80, float h = 40) {
+    std::shared_ptr<display::Group> button(const std::string& label, float x, float y, float w = 80,
+                                           float h = 40) {
         auto g = display::newGroup(screen.get());
         display::newRect(g.get(), x, y, w, h)->fill = {0.9f, 0.9f, 0.9f, 1};
         text(g.get(), label, x, y);

@@ -47,8 +47,7 @@ void collect(display::Object& object, float x, float y, bool taps,
         if (group->kind() == display::Kind::container && !group->contentBounds().contains(x, y))
             return;
         auto kids = group->children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            collect(**it, x, y, taps, out, near);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(**it, x, y, taps, out, near);
     }
     bool has = false;
     for (auto& s : object.listeners())

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/display/Display.hpp"
-#include "engine/semantics/Describe.hpp"
 #include "engine/input/HostEvents.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace engine {
 class Engine;
