@@ -136,9 +136,9 @@ class Walker {
 
     void run(display::Object& root) { visit(root, 1, screen_, -1); }
     std::vector<Found> found;
-    // The last modal met: the nodes it holds lie from `modalStart` to `modalEnd`.
+    // The last modal met: its nodes and those drawn above it come from `modalStart` on.
     std::weak_ptr<display::Object> modal;
-    size_t modalStart = 0, modalEnd = 0;
+    size_t modalStart = 0;
 
   private:
     void visit(display::Object& o, float alpha, display::Bounds clip, int owner) {
@@ -211,7 +211,6 @@ class Walker {
         if (isModal) {
             modal = o.weak_from_this();
             modalStart = start;
-            modalEnd = found.size();
         }
     }
 
@@ -335,17 +334,14 @@ Tree snapshot(Engine& engine) {
 
     Walker walker(screen, skip);
     walker.run(engine.stage);
-    size_t overlayStart = walker.found.size();
     walker.run(engine.overlay);
     std::vector<Found> found = std::move(walker.found);
-    // An open modal holds the focus: of the rest only what draws above the screens (its fields)
-    // stays in reach, or, for a modal in that layer, what draws above it.
+    // An open modal holds the focus: what is drawn under it is out of reach.
     if (!walker.modal.expired()) {
-        size_t keepFrom = std::max(overlayStart, walker.modalEnd);
         std::vector<int> moved(found.size(), -1);
         std::vector<Found> kept;
         for (size_t i = 0; i < found.size(); ++i) {
-            if ((i >= walker.modalStart && i < walker.modalEnd) || i >= keepFrom) {
+            if (i >= walker.modalStart) {
                 moved[i] = static_cast<int>(kept.size());
                 kept.push_back(std::move(found[i]));
             }
