@@ -660,13 +660,23 @@ bool handleKey(Engine& engine, input::Key key, bool shift) {
         case Key::right:
         case Key::up:
         case Key::down: {
-            if (typing || state.focus == 0) return false;
+            if (typing) return false;
             Tree tree = snapshot(engine);
-            auto it = state.targets.find(state.focus);
-            if (it == state.targets.end() || it->second.role != Role::slider) return false;
             bool up = key == Key::right || key == Key::up;
-            perform(engine, state.focus, up ? Action::increase : Action::decrease);
-            return true;
+            auto it = state.targets.find(state.focus);
+            if (state.focus != 0 && it != state.targets.end() && it->second.role == Role::slider) {
+                perform(engine, state.focus, up ? Action::increase : Action::decrease);
+                return true;
+            }
+            // Elsewhere Left and Right turn the screen's pages, if it has any.
+            if (key != Key::left && key != Key::right) return false;
+            for (const auto& n : tree.nodes) {
+                auto t = state.targets.find(n.id);
+                auto object = t != state.targets.end() ? t->second.object.lock() : nullptr;
+                if (object && object->semanticsInfo && object->semanticsInfo->pager)
+                    return perform(engine, n.id, up ? Action::increase : Action::decrease);
+            }
+            return false;
         }
         default:
             return false;
