@@ -204,7 +204,10 @@ class Walker {
         }
         if (auto* g = dynamic_cast<display::Group*>(&o)) {
             display::Bounds inner = clip;
-            if (g->kind() == display::Kind::container) inner = intersect(clip, b);
+            if (info && info->reveal)
+                inner = {-1e9f, -1e9f, 1e9f, 1e9f};  // what a scroll view holds, seen or not
+            else if (g->kind() == display::Kind::container)
+                inner = intersect(clip, b);
             auto kids = g->children();
             for (auto& k : kids) visit(*k, a, inner, self);
         }
@@ -475,6 +478,15 @@ void setFocus(Engine& engine, State& state, std::uint64_t id) {
         info->perform(Action::focus, {});
     else if (native::keyboardFocus())
         native::setKeyboardFocus(nullptr);
+    // A control out of sight in a scroll view is scrolled into sight first.
+    if (object) {
+        for (display::Group* p = object->parent(); p; p = p->parent()) {
+            if (p->semanticsInfo && p->semanticsInfo->reveal) {
+                auto reveal = p->semanticsInfo->reveal;
+                reveal(object->touchBounds());
+            }
+        }
+    }
     placeRing(engine, state);
     display::markDirty();
 }
