@@ -253,6 +253,9 @@ struct AlertPlace {
     std::vector<display::Bounds> buttons;
 };
 AlertPlace alertPlace(const Engine& engine, const native::Alert& alert) {
+    // Where a layer drew it, when one has.
+    if (alert.card.width() > 0 && alert.buttonBounds.size() == alert.buttons.size())
+        return {alert.card, alert.buttonBounds};
     float sw = engine.stage.contentWidth, sh = engine.stage.contentHeight;
     float w = std::min(270.0f, sw - 40);
     bool stacked = alert.buttons.size() > 2;
