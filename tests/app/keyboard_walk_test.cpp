@@ -102,6 +102,10 @@ TEST(KeyboardWalk, HomeToASavedMoodAndBackByKeysAlone) {
     EXPECT_EQ(run.engine().alerts.standing().back()->title, "Saved");
     walk.key(Key::enter);
     EXPECT_TRUE(run.engine().alerts.standing().empty());
+    const sem::Tree after = sem::snapshot(run.engine());
+    const sem::Node* back = walk.focusedNode(after);
+    ASSERT_NE(back, nullptr) << "the focus comes back from the alert";
+    EXPECT_EQ(back->name, "Save to Calendar");
 
     auto days = app::stores::readMoodDays({});
     ASSERT_TRUE(days.ok());

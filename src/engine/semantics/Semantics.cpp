@@ -29,6 +29,7 @@ class State {
     };
 
     std::uint64_t focus = 0;
+    std::uint64_t focusBeforeAlert = 0;    ///< the focus an alert took, given back when it goes
     std::weak_ptr<display::Object> modal;  ///< the open modal of the last snapshot
     std::unordered_map<std::uint64_t, Target> targets;
     std::vector<AlertIds> alertIds;
@@ -391,8 +392,14 @@ Tree snapshot(Engine& engine) {
     std::erase_if(found, [](const Found& f) { return f.taken; });
     readingOrder(found);
 
-    state.targets.clear();
     const auto& standing = engine.alerts.standing();
+    // The control that had the focus when an alert came up has it again once the alert goes.
+    if (!standing.empty() && state.focus != 0) {
+        auto at = state.targets.find(state.focus);
+        if (at != state.targets.end() && at->second.alert.expired())
+            state.focusBeforeAlert = state.focus;
+    }
+    state.targets.clear();
     if (!standing.empty()) {
         // The front-most alert is modal over everything, the other alerts included.
         found.clear();
@@ -421,6 +428,11 @@ Tree snapshot(Engine& engine) {
     for (auto& f : found) {
         state.targets[f.node.id] = {f.object, {}, 0, f.node.role};
         tree.nodes.push_back(std::move(f.node));
+    }
+    if (standing.empty() && state.focusBeforeAlert != 0) {
+        if (state.focus == 0 && state.targets.count(state.focusBeforeAlert))
+            state.focus = state.focusBeforeAlert;
+        state.focusBeforeAlert = 0;
     }
     // A field being typed in holds the focus, wherever it came from.
     if (auto* in = typingInput()) {
