@@ -61,6 +61,7 @@ Engine::~Engine() {
     natives.reset();
     // Work left running in the background ends before the queue it posts into.
     background_.clear();
+    semanticsState.reset();
     // Services end before the queue their threads post into.
     notifications.reset();
     notificationBackend.reset();
@@ -101,6 +102,10 @@ double Engine::nextFrameDueMs() const {
 }
 
 bool Engine::offerHostEvent(const input::HostEvent& event) {
+    // The keyboard's way through the screens comes first: Tab leaves a field, Escape closes an
+    // alert; the keys a field edits with are passed on to it.
+    if (auto* k = std::get_if<input::KeyInput>(&event))
+        if (keyboard && keyboard(k->key, k->shift)) return true;
     auto handlers = hostEventHandlers;
     for (auto& h : handlers)
         if (h && h(event)) return true;

@@ -26,6 +26,9 @@ namespace engine::net {
 class Http;
 class Reachability;
 }  // namespace engine::net
+namespace engine::semantics {
+class State;
+}
 namespace engine::system {
 class Notifications;
 class NotificationBackend;
@@ -98,11 +101,17 @@ class Engine {
     /// Where threads do not run beside the loop the work runs at once. Event thread.
     void runInBackground(std::function<void()> work);
 
+    /// The keyboard's way through the screens (Tab, Enter, Escape, arrows), asked before the
+    /// handlers above; set by the semantics module when a host attaches it. Event thread.
+    std::function<bool(input::Key key, bool shift)> keyboard;
     /// Offers an event to the handlers above; true when one took it.
     bool offerHostEvent(const input::HostEvent& event);
     /// The native views' record (text inputs, web views, the keyboard focus), made by the
     /// native module on first use.
     std::shared_ptr<native::Natives> natives;
+    /// The accessibility tree's record (the keyboard focus, the ring), made by the semantics
+    /// module on first use.
+    std::shared_ptr<semantics::State> semanticsState;
 
     /// What must always hold of the app's stored state, registered by the app at start-up: each
     /// check returns what is wrong, or "" when all holds. The headless soak runs them after every

@@ -69,10 +69,27 @@ std::string describe(const display::Object& o, const display::Bounds& b) {
 std::vector<std::string> underTheBars(engine::Engine& engine) {
     float headerBottom = 0, barTop = engine.stage.contentHeight;
     const float width = engine.stage.contentWidth;
+    // A bar reaches as far as what it draws: a control's touch area grown past its edge is no
+    // part of the bar's picture.
+    float drawnHeaderBottom = 0, drawnBarTop = engine.stage.contentHeight;
+    bool headerDrawn = false, barDrawn = false;
     for (const auto& f : engine::host::shownObjects(engine)) {
         if (f.object->id == "header") headerBottom = f.bounds.yMax;
         if (f.object->id == "bottomBar") barTop = f.bounds.yMin;
+        const display::Object* bar = barOf(*f.object);
+        if (!bar || f.object->kind() == display::Kind::group ||
+            f.object->kind() == display::Kind::container)
+            continue;
+        if (bar->id == "header") {
+            drawnHeaderBottom = std::max(drawnHeaderBottom, f.bounds.yMax);
+            headerDrawn = true;
+        } else {
+            drawnBarTop = std::min(drawnBarTop, f.bounds.yMin);
+            barDrawn = true;
+        }
     }
+    if (headerDrawn) headerBottom = drawnHeaderBottom;
+    if (barDrawn) barTop = drawnBarTop;
     std::vector<std::string> faults;
     for (const auto& f : engine::host::shownObjects(engine)) {
         const display::Object& o = *f.object;

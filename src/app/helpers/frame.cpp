@@ -4,6 +4,7 @@
 #include "app/helpers/passcode.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Contrast.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app {
 
@@ -38,6 +39,8 @@ std::shared_ptr<display::Rect> newShield(Engine& engine, display::Group* parent,
     auto r = display::newRect(parent, x, y, w, h);
     r->fill = fill;
     input::onRelease(engine.input, *r, std::move(onReleased), {.pressedAlpha = 1});
+    // A cover, not a control: a screen reader passes over it.
+    semantics::hide(*r);
     return r;
 }
 
@@ -125,6 +128,7 @@ void Frame::buildHeader() {
     title_ = display::newText(header_.get(), def_.title, contentWidth / 2, middle, roman,
                               L.titleSize, 0, display::Align::center);
     title_->fill = def_.colors.text();
+    semantics::describe(*title_, {.role = semantics::Role::heading, .headingLevel = 1});
 
     // The side menu leads into the app, so a screen shown over the lock has none.
     if (def_.menuButton && !passcode::isLocked()) {
@@ -136,6 +140,7 @@ void Frame::buildHeader() {
         addButton(
             menuButton_, [this] { utilities::showMenu(screen_.engine(), screen_.view(), natives); },
             "menu");
+        semantics::label(*menuButton_, "Menu");
     }
 }
 
@@ -171,9 +176,14 @@ void Frame::buildBottomBar() {
 
     float w = L.backWidth > 0 ? L.backWidth : word->contentBounds().xMax;
     float h = L.backHeight > 0 ? L.backHeight : height;
-    display::newTouchArea(backArea_.get(), w / 2, middle, w, h);
+    // The touch area is a full finger high, kept on the screen; the arrow and word stay put.
+    h = std::max(h, 44.0f);
+    display::newTouchArea(backArea_.get(), w / 2, std::min(middle, contentHeight - h / 2), w, h);
     addButton(
         backArea_, [this] { back(); }, "back");
+    semantics::describe(*backArea_,
+                        {.role = semantics::Role::button, .name = "Back", .back = true});
+    backArea_->touchMinimum = 44;
 }
 
 void Frame::addButton(const display::ObjectPtr& object, std::function<void()> action,

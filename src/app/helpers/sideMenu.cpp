@@ -8,6 +8,7 @@
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Contrast.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::utilities {
 
@@ -132,16 +133,27 @@ void showMenu(Engine& engine, display::Group& view, std::vector<Native> natives)
     auto close = [&e, viewPtr, group, closing, shield, edge, natives]() {
         if (*closing) return;
         *closing = true;
-        e.tweens.to(viewPtr, {.time = 200, .x = 0.0f, .onComplete = [group, shield, edge, natives] {
-                                  shield->removeSelf();
-                                  edge->removeSelf();
-                                  removeMenuGroup(group);
-                                  for (auto& n : natives)
-                                      if (n.exists && n.exists() && n.setVisible)
-                                          n.setVisible(true);
-                              }});
+        e.tweens.to(viewPtr,
+                    {.time = 200, .x = 0.0f, .onComplete = [viewPtr, group, shield, edge, natives] {
+                         shield->removeSelf();
+                         edge->removeSelf();
+                         viewPtr->semanticsInfo.reset();
+                         removeMenuGroup(group);
+                         for (auto& n : natives)
+                             if (n.exists && n.exists() && n.setVisible) n.setVisible(true);
+                     }});
     };
     input::onRelease(e.input, *shield, close, {.pressedAlpha = 1});
+    // The open menu holds the keyboard and a screen reader, and the screen it slid aside is
+    // out of their reach until it closes; Escape closes it.
+    semantics::hide(view);
+    semantics::describe(*group, {.modal = true,
+                                 .perform =
+                                     [close](semantics::Action, std::string_view) {
+                                         close();
+                                         return true;
+                                     },
+                                 .back = true});
 
     // Leaves for another screen: the view slides out, the new one comes in from the right, and
     // the menu group goes once it is covered.

@@ -3,6 +3,7 @@
 #include "app/config.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 
@@ -43,6 +44,8 @@ CalendarController::CalendarController(CalendarControllerDef def) : def_(std::mo
     if (auto* bg = frame.background())
         input::onRelease(def_.screen->engine().input, *bg, [this] { deselect(); },
                          {.pressedAlpha = 1});
+    // A tap on the background clears the selection; it is no control of its own.
+    if (auto* bg = frame.background()) semantics::hide(*bg);
     auto controls = newCalendarBarControls(
         frame, def_.colors, def_.barMiddle, def_.bar,
         [this] {
@@ -61,6 +64,13 @@ CalendarController::~CalendarController() = default;
 void CalendarController::pickOnRelease(display::Object& object, CalendarDay day) {
     input::onRelease(def_.screen->engine().input, object, [this, day] { select(day); },
                      {.pressedAlpha = 1});
+    // Read as the date, not the bare number it shows.
+    if (def_.cell) {
+        const calendar::DayCell& cell = def_.cell(day);
+        if (cell.month >= 1 && cell.month <= 12)
+            semantics::label(object, std::to_string(cell.day) + " " +
+                                         calendar::monthNames[static_cast<size_t>(cell.month - 1)]);
+    }
 }
 
 void CalendarController::select(CalendarDay day) {

@@ -22,6 +22,7 @@
 #include "engine/native/AlertLayer.hpp"
 #include "engine/net/desktop/DesktopReachability.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,8 @@ std::optional<input::Key> keyOf(const SDL_Keysym& k) {
             return Key::escape;
         case SDLK_TAB:
             return Key::tab;
+        case SDLK_SPACE:
+            return Key::space;
         default:
             return std::nullopt;
     }
@@ -339,6 +342,7 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     }
 
     host->engine_ = std::make_unique<Engine>(host->clock_, device);
+    semantics::attach(*host->engine_);  // Tab, Enter, Escape and the arrows
     auto& e = *host->engine_;
     e.system.seed(
         static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));

@@ -174,6 +174,10 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebWake() {
     if (auto& host = engine::host::web::theHost()) host->wake();
 }
 
+EMSCRIPTEN_KEEPALIVE void brivolenWebKey(int which, int shift) {
+    if (auto& host = engine::host::web::theHost()) host->inputKey(which, shift != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void brivolenWebGesture() {
     if (auto& host = engine::host::web::theHost()) host->pump();
 }
