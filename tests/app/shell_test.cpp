@@ -222,7 +222,8 @@ TEST(StartUp, WithoutItsContentTheAppStillStartsWithHomeAndItsMenu) {
         EXPECT_TRUE(named);
         ASSERT_TRUE(run.tapImage("images/menu.png"));
         run.host->advance(400);
-        EXPECT_EQ(run.menuLabels(), (std::vector<std::string>{"Home", "Play the Game"}));
+        EXPECT_EQ(run.menuLabels(),
+                  (std::vector<std::string>{"Home", "Play the Game", "Accessibility"}));
         EXPECT_EQ(app::topicColors(1).foreground.r, app::shellColors().foreground.r);
     }
     engine::system::setAssetRoot(shipped);
@@ -299,7 +300,8 @@ TEST(SideMenu, ListsHomeTopicsAndGameOnPhoneAndTablet) {
         std::vector<std::string> want{"Home"};
         for (auto& t : app::utilities::menuInfo()) want.push_back(t.text);
         want.push_back("Play the Game");
-        ASSERT_EQ(want.size(), 8u);
+        want.push_back("Accessibility");
+        ASSERT_EQ(want.size(), 9u);
         EXPECT_EQ(run.menuLabels(), want);
         auto& view = run.engine().scenes.current()->view();
         EXPECT_FLOAT_EQ(view.x, app::isTablet ? 120 : 200);
@@ -315,9 +317,10 @@ TEST(SideMenu, ListsHomeTopicsAndGameOnPhoneAndTablet) {
         if (app::isTablet) {
             for (size_t i = 0; i < ys.size(); ++i) EXPECT_FLOAT_EQ(ys[i], 35.0f * i + 18);
         } else {
-            float row = (app::contentHeight - 55 - app::yTopSafe - app::yBotSafe) / 8;
+            const float n = static_cast<float>(want.size());
+            float row = (app::contentHeight - 55 - app::yTopSafe - app::yBotSafe) / n;
             EXPECT_NEAR(ys[0], 44 + app::yTopSafe + row / 2, 1);
-            EXPECT_NEAR(ys[7], 44 + app::yTopSafe + 7.5f * row, 1);
+            EXPECT_NEAR(ys.back(), 44 + app::yTopSafe + (n - 0.5f) * row, 1);
         }
     }
 }

@@ -6,6 +6,7 @@
 // message; the write functions also return whether they succeeded, and the reads give a `Read`
 // that tells what they found from why they found nothing. Event thread only.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,6 +160,12 @@ Read<std::int64_t> countAppInfoRows();
 bool setTutorialShown();
 /// Sets `volume` of row 1 to the fraction as decimal text.
 bool setVolume(double volume);
+
+/// The accessibility settings of appInfo.db3 by name ("reduceMotion" -> "true"); the settings
+/// never changed are absent.
+Read<std::map<std::string, std::string>> readAccessibility();
+/// Stores one accessibility setting, replacing what it held.
+bool setAccessibility(const std::string& setting, const std::string& value);
 
 /// A finished game of highScore.db3.
 struct ScoreRow {

@@ -59,6 +59,7 @@ class SwipePager {
   private:
     bool onTouch(const engine::input::TouchEvent& e);
     void begin(const engine::input::TouchEvent& e);
+    void follow(float fingerX);
     void settle(float travel);
 
     Def def_;

@@ -28,6 +28,7 @@ const std::vector<Screen>& all() {
         {gameMenuKey, makeGameMenu},
         {gameKey, makeGame},
         {gameScoreKey, makeGameScore},
+        {accessibilityKey, makeAccessibility},
     };
     return table;
 }
