@@ -10,7 +10,7 @@ namespace app::scenes {
 namespace {
 
 using namespace engine;
-namespace access = app::accessibility;
+namespace ax = app::accessibility;
 
 // The screen's sizes on one device profile: the column, the headings and notes, the switch,
 // the row of text sizes and the sample set at the chosen size.
@@ -62,7 +62,7 @@ class Accessibility : public scene::Scene {
         if (page_) page_->removeSelf();
         page_ = display::newGroup(&frame_->content());
         const AccessLayout& L = forDevice(phoneAccess, tabletAccess);
-        const access::Settings& s = access::current();
+        const ax::Settings& s = ax::current();
         const ColorPair colors = frame_->def().colors;
         const Color ink = colors.text();
         const float left = L.margin, right = contentWidth - L.margin;
@@ -84,7 +84,7 @@ class Accessibility : public scene::Scene {
         motion->y = middle - motion->height() / 2;
         choice(s.reduceMotion ? "On" : "Off", right - L.switchWidth / 2, middle, L.switchWidth,
                L.switchHeight, L.switchTextSize, s.reduceMotion, "reduceMotion",
-               [on = !s.reduceMotion] { access::setReduceMotion(on); });
+               [on = !s.reduceMotion] { ax::setReduceMotion(on); });
         y = middle + std::max(motion->height(), L.switchHeight) / 2 + L.sizeGap;
         std::string note = "Screens fade in place of sliding, and pages turn without moving.";
         if (engine().tweens.motion.reducedBySystem)
@@ -93,20 +93,20 @@ class Accessibility : public scene::Scene {
 
         // Text size: a row of four choices, then a sample at the chosen size.
         y += text("Text size", bold, L.headingSize, column)->height() + L.sizeGap;
-        const int n = static_cast<int>(access::textSizes.size());
+        const int n = static_cast<int>(ax::textSizes.size());
         const float w = (column - L.sizeGap * static_cast<float>(n - 1)) / static_cast<float>(n);
         for (int i = 0; i < n; ++i) {
-            const int percent = access::textSizes[static_cast<size_t>(i)];
+            const int percent = ax::textSizes[static_cast<size_t>(i)];
             const float x = left + w / 2 + static_cast<float>(i) * (w + L.sizeGap);
             choice(std::to_string(percent) + " %", x, y + L.sizeHeight / 2, w, L.sizeHeight,
                    L.sizeTextSize, s.textSize == percent, "textSize" + std::to_string(percent),
-                   [percent] { access::setTextSize(percent); });
+                   [percent] { ax::setTextSize(percent); });
         }
         y += L.sizeHeight + L.gap;
         y += text(
                  "Help topics, self-help pages, the body map, the five steps, the crisis card, "
                  "the helplines and the trust's pages are set at this size.",
-                 thin, access::reading(L.sampleSize), column)
+                 thin, ax::reading(L.sampleSize), column)
                  ->height();
         display::markDirty();
     }
