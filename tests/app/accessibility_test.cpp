@@ -1,8 +1,9 @@
 // The accessibility settings: kept across starts beside the volume, read safely from older and
 // damaged files, and what reduce motion does to screen changes, the tour and the crisis card.
+#include "app/helpers/accessibility.hpp"
+
 #include <map>
 
-#include "app/helpers/accessibility.hpp"
 #include "app/helpers/navigation.hpp"
 #include "wellbeing_fixture.hpp"
 

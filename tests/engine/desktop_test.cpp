@@ -18,6 +18,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/host/desktop/DesktopHost.hpp"
+#include "engine/host/desktop/DesktopMotion.hpp"
 #include "support/testSupport.hpp"
 
 namespace fs = std::filesystem;
@@ -377,3 +378,50 @@ TEST_F(DesktopWindow, FocusTextKeysAndBadgeReachTheApp) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the desktop's animations switch reads as in a process of its own (GSettings picks its
+// store once a process), with GNOME's settings kept in a key file under `config`.
+bool motionOffIn(const fs::path& config, const char* schemaId) {
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("GSETTINGS_BACKEND", "keyfile", 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        _exit(animationsTurnedOff(schemaId) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+}  // namespace
+
+TEST(DesktopMotion, GnomesAnimationsSwitchOffReducesMotionAndAMissingSchemaAsksNothing) {
+    if (!fs::exists("/usr/share/glib-2.0/schemas/org.gnome.desktop.interface.gschema.xml"))
+        GTEST_SKIP() << "GNOME's interface schema is not installed";
+    struct Case {
+        const char* keyfile;  // null: nothing stored, the schema's default holds
+        const char* schemaId;
+        bool off;
+    };
+    const Case cases[] = {
+        {"[org/gnome/desktop/interface]\nenable-animations=false\n", "org.gnome.desktop.interface",
+         true},
+        {"[org/gnome/desktop/interface]\nenable-animations=true\n", "org.gnome.desktop.interface",
+         false},
+        {nullptr, "org.gnome.desktop.interface", false},
+        {"[org/gnome/desktop/interface]\nenable-animations=false\n", "org.example.not.installed",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.schemaId) + (c.keyfile ? c.keyfile : " (nothing stored)"));
+        TempDir config("brivolen-desk-config");
+        if (c.keyfile) {
+            fs::create_directories(config.path / "glib-2.0" / "settings");
+            std::ofstream(config.path / "glib-2.0" / "settings" / "keyfile") << c.keyfile;
+        }
+        EXPECT_EQ(motionOffIn(config.path, c.schemaId), c.off);
+    }
+}
