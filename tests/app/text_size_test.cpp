@@ -133,19 +133,46 @@ std::vector<std::string> textFaults(AppRun& run) {
 
 }  // namespace
 
+// The sum of the type sizes of the texts between the bars: how large the page's reading is set.
+float typeTotal(AppRun& run) {
+    float total = 0, barTop = app::contentHeight;
+    if (auto back = run.host->findId("back"); !back.empty() && back.back().object->parent())
+        barTop = back.back().object->parent()->contentBounds().yMin;
+    for (const auto& f : run.host->shown()) {
+        auto* t = dynamic_cast<const display::Text*>(f.object);
+        if (!t || t->text().empty()) continue;
+        const display::Bounds b = t->contentBounds();
+        if (scrollOf(*t) || (b.yMin >= app::headerHeightSafe - 0.5f && b.yMax <= barTop + 0.5f))
+            total += t->size();
+    }
+    return total;
+}
+
 TEST(TextSize, ReadingScreensAtTheLargestSizeWrapScrollAndKeepTextsApart) {
     for (const char* device : {"phone", "notch", "tablet", "android"}) {
         TempDir docs;
         AppRun run(docs.path, device, true);
-        ASSERT_TRUE(ax::setTextSize(200));
-        for (const Opening& o : readingScreens()) {
-            SCOPED_TRACE(std::string(device) + " " + o.name());
+        auto open = [&](const Opening& o) {
             run.engine().scenes.gotoScene(app::scenes::homeKey.str());
             auto params = o.extra;
             params.set("sceneInfoIndex", o.index);
-            ASSERT_TRUE(run.engine().scenes.gotoScene(o.key.str(), {.params = params}));
+            EXPECT_TRUE(run.engine().scenes.gotoScene(o.key.str(), {.params = params}));
             run.host->advance(100);
+        };
+        for (const Opening& o : readingScreens()) {
+            SCOPED_TRACE(std::string(device) + " " + o.name());
+            ASSERT_TRUE(ax::setTextSize(100));
+            open(o);
+            const float usual = typeTotal(run);
+            ASSERT_TRUE(ax::setTextSize(200));
+            open(o);
             for (const auto& fault : textFaults(run)) ADD_FAILURE() << fault;
+            // The reading is set larger (numbers on artwork, such as a step's cog, keep the
+            // artwork's size). The tablet's hub of the trust holds the membership form inline
+            // and keeps its size.
+            if (!(app::isTablet && o.key == app::scenes::ferrowdaleKey)) {
+                EXPECT_GE(typeTotal(run), 1.5f * usual);
+            }
         }
     }
 }
