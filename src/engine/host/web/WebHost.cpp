@@ -52,6 +52,12 @@ EM_JS(void, brivolenPageViewport, (float* out), {
 });
 
 // The canvas fills the viewport: its CSS size is the viewport's, its pixels the device's.
+// Whether the browser asks for less motion: the person's own setting, as the page sees it.
+EM_JS(int, brivolenPageReducesMotion, (), {
+    return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1
+                                                                                              : 0;
+});
+
 EM_JS(void, brivolenPageFitCanvas, (), {
     var c = Module.canvas;
     if (!c) return;
@@ -301,6 +307,7 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
     host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer());
     system::setAssetFetcher(fetchAsset);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
+    e.tweens.motion.reducedBySystem = brivolenPageReducesMotion() != 0;
     return host;
 }
 
