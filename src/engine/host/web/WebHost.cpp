@@ -51,13 +51,13 @@ EM_JS(void, brivolenPageViewport, (float* out), {
     HEAPF32[(out >> 2) + 6] = parseFloat(s.paddingRight) || 0;
 });
 
-// The canvas fills the viewport: its CSS size is the viewport's, its pixels the device's.
 // Whether the browser asks for less motion: the person's own setting, as the page sees it.
 EM_JS(int, brivolenPageReducesMotion, (), {
-    return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1
-                                                                                              : 0;
+    var query = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)');
+    return query && query.matches ? 1 : 0;
 });
 
+// The canvas fills the viewport: its CSS size is the viewport's, its pixels the device's.
 EM_JS(void, brivolenPageFitCanvas, (), {
     var c = Module.canvas;
     if (!c) return;
