@@ -171,3 +171,22 @@ TEST(Accessibility, WithMotionReducedTheTourTurnsItsPagesWithoutSliding) {
     run.host->step();
     EXPECT_FLOAT_EQ(pageLeft(1), 0);
 }
+
+TEST(Accessibility, WithMotionReducedTheCrisisCardTurnsItsPagesWithoutSliding) {
+    TempDir docs;
+    MoodRun run(docs.path);
+    ax::setReduceMotion(true);
+    ASSERT_TRUE(app::openScreen(app::scenes::crisiscardKey, engine::scene::Effect::none, 5));
+    run.host->advance(50);
+    auto* strip = run.one("cardStrip").object;
+    ASSERT_NE(strip, nullptr);
+    const float y = app::contentHeight / 2, x = 250;
+    run.host->press(x, y);
+    for (float dx = 20; dx <= 160; dx += 20) {
+        run.host->move(x - dx, y);
+        EXPECT_FLOAT_EQ(strip->x, 0) << dx;
+    }
+    run.host->release(x - 160, y);
+    run.host->step();
+    EXPECT_FLOAT_EQ(strip->x, -app::contentWidth);
+}
