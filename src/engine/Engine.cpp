@@ -6,6 +6,7 @@
 #include "engine/display/Files.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/Reachability.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "engine/system/Assets.hpp"
 #include "engine/system/Notifications.hpp"
 
@@ -40,6 +41,7 @@ Engine::~Engine() {
     // Native views the app still holds go inert, and a web view's network thread stops,
     // before the services and the queue they post into.
     natives.reset();
+    semanticsState.reset();
     // Services end before the queue their threads post into.
     notifications.reset();
     notificationBackend.reset();
@@ -68,6 +70,10 @@ size_t Engine::stepCount(Phase phase) const {
 }
 
 bool Engine::offerHostEvent(const input::HostEvent& event) {
+    // The keyboard's way through the screens comes first: Tab leaves a field, Escape closes an
+    // alert; the keys a field edits with are passed on to it.
+    if (auto* k = std::get_if<input::KeyInput>(&event))
+        if (semantics::handleKey(*this, k->key, k->shift)) return true;
     auto handlers = hostEventHandlers;
     for (auto& h : handlers)
         if (h && h(event)) return true;

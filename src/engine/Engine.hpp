@@ -26,6 +26,9 @@ namespace engine::net {
 class Http;
 class Reachability;
 }  // namespace engine::net
+namespace engine::semantics {
+class State;
+}
 namespace engine::system {
 class Notifications;
 class NotificationBackend;
@@ -88,6 +91,9 @@ class Engine {
     /// The native views' record (text inputs, web views, the keyboard focus), made by the
     /// native module on first use.
     std::shared_ptr<native::Natives> natives;
+    /// The accessibility tree's record (the keyboard focus, the ring), made by the semantics
+    /// module on first use.
+    std::shared_ptr<semantics::State> semanticsState;
 
     /// What must always hold of the app's stored state, registered by the app at start-up: each
     /// check returns what is wrong, or "" when all holds. The headless soak runs them after every

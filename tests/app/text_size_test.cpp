@@ -79,14 +79,17 @@ const engine::widget::ScrollView* scrollOf(const display::Object& o) {
     return nullptr;
 }
 
+// The bottom bar's top edge: where the rectangle the Back button stands on begins.
+float bottomBarTop(AppRun& run) {
+    auto back = run.host->findId("back");
+    if (back.empty() || !back.back().object->parent()) return app::contentHeight;
+    return back.back().object->parent()->children().front()->contentBounds().yMin;
+}
+
 // What is wrong with the texts on screen, one line each; empty when all is well.
 std::vector<std::string> textFaults(AppRun& run) {
     std::vector<std::string> faults;
-    const float w = app::contentWidth, top = app::headerHeightSafe;
-    // The bottom bar's top edge: where the Back button's bar begins.
-    float barTop = app::contentHeight;
-    if (auto back = run.host->findId("back"); !back.empty() && back.back().object->parent())
-        barTop = back.back().object->parent()->contentBounds().yMin;
+    const float w = app::contentWidth, top = app::headerHeightSafe, barTop = bottomBarTop(run);
     std::vector<LineBox> lines;
     std::map<const engine::widget::ScrollView*, float> lowest;
     for (const auto& f : run.host->shown()) {
@@ -135,9 +138,8 @@ std::vector<std::string> textFaults(AppRun& run) {
 
 // The sum of the type sizes of the texts between the bars: how large the page's reading is set.
 float typeTotal(AppRun& run) {
-    float total = 0, barTop = app::contentHeight;
-    if (auto back = run.host->findId("back"); !back.empty() && back.back().object->parent())
-        barTop = back.back().object->parent()->contentBounds().yMin;
+    float total = 0;
+    const float barTop = bottomBarTop(run);
     for (const auto& f : run.host->shown()) {
         auto* t = dynamic_cast<const display::Text*>(f.object);
         if (!t || t->text().empty()) continue;

@@ -5,6 +5,7 @@
 #include "app/config.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -80,11 +81,18 @@ class Accessibility : public scene::Scene {
         // Reduce motion: the heading on the left, its switch on the right.
         const float headingWidth = column - L.switchWidth - L.sizeGap;
         auto motion = text("Reduce motion", bold, L.headingSize, headingWidth);
+        semantics::describe(*motion, {.role = semantics::Role::heading, .headingLevel = 2});
         const float middle = y + std::max(motion->height(), L.switchHeight) / 2;
         motion->y = middle - motion->height() / 2;
-        choice(s.reduceMotion ? "On" : "Off", right - L.switchWidth / 2, middle, L.switchWidth,
-               L.switchHeight, L.switchTextSize, s.reduceMotion, "reduceMotion",
-               [on = !s.reduceMotion] { ax::setReduceMotion(on); });
+        auto toggle = choice(s.reduceMotion ? "On" : "Off", right - L.switchWidth / 2, middle,
+                             L.switchWidth, L.switchHeight, L.switchTextSize, s.reduceMotion,
+                             "reduceMotion", [on = !s.reduceMotion] { ax::setReduceMotion(on); });
+        // A screen reader hears a switch with its heading's name and its state.
+        if (auto* info = semantics::infoOf(*toggle)) {
+            info->role = semantics::Role::toggle;
+            info->name = "Reduce motion";
+            info->checked = s.reduceMotion;
+        }
         y = middle + std::max(motion->height(), L.switchHeight) / 2 + L.sizeGap;
         std::string note = "Screens fade in place of sliding, and pages turn without moving.";
         if (engine().tweens.motion.reducedBySystem)
@@ -92,15 +100,23 @@ class Accessibility : public scene::Scene {
         y += text(note, thin, L.noteSize, column)->height() + L.gap * 1.5f;
 
         // Text size: a row of four choices, then a sample at the chosen size.
-        y += text("Text size", bold, L.headingSize, column)->height() + L.sizeGap;
+        auto sizes = text("Text size", bold, L.headingSize, column);
+        semantics::describe(*sizes, {.role = semantics::Role::heading, .headingLevel = 2});
+        y += sizes->height() + L.sizeGap;
         const int n = static_cast<int>(ax::textSizes.size());
         const float w = (column - L.sizeGap * static_cast<float>(n - 1)) / static_cast<float>(n);
         for (int i = 0; i < n; ++i) {
             const int percent = ax::textSizes[static_cast<size_t>(i)];
             const float x = left + w / 2 + static_cast<float>(i) * (w + L.sizeGap);
-            choice(std::to_string(percent) + " %", x, y + L.sizeHeight / 2, w, L.sizeHeight,
-                   L.sizeTextSize, s.textSize == percent, "textSize" + std::to_string(percent),
-                   [percent] { ax::setTextSize(percent); });
+            auto size =
+                choice(std::to_string(percent) + " %", x, y + L.sizeHeight / 2, w, L.sizeHeight,
+                       L.sizeTextSize, s.textSize == percent, "textSize" + std::to_string(percent),
+                       [percent] { ax::setTextSize(percent); });
+            if (auto* info = semantics::infoOf(*size)) {
+                info->role = semantics::Role::tab;
+                info->name = "Text size " + std::to_string(percent) + " %";
+                info->selected = s.textSize == percent;
+            }
         }
         y += L.sizeHeight + L.gap;
         y += text(
@@ -112,8 +128,9 @@ class Accessibility : public scene::Scene {
     }
 
     // A framed choice: filled in the screen's colour while it is the one chosen.
-    void choice(const std::string& label, float x, float y, float w, float h, float size,
-                bool chosen, const std::string& id, std::function<void()> pick) {
+    std::shared_ptr<display::Group> choice(const std::string& label, float x, float y, float w,
+                                           float h, float size, bool chosen, const std::string& id,
+                                           std::function<void()> pick) {
         const ColorPair colors = frame_->def().colors;
         auto g = display::newGroup(page_.get());
         auto box = display::newRect(g.get(), x, y, w, h);
@@ -131,6 +148,7 @@ class Accessibility : public scene::Scene {
                 timer(0, [this] { build(); });
             },
             id);
+        return g;
     }
 
     std::unique_ptr<Frame> frame_;

@@ -9,6 +9,7 @@
 #include "app/helpers/readingPage.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -160,6 +161,8 @@ class Crisis : public scene::Scene {
                                       });
             },
             "dial" + std::to_string(row + 1));
+        semantics::label(*dial, "Call " + line.name);
+        dial->touchMinimum = 44;
     }
 
     // Centred in the room between the header and the first row, never up against the header.

@@ -8,6 +8,7 @@
 #include "app/helpers/helpContent.hpp"
 #include "app/helpers/readingPage.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -72,6 +73,7 @@ class HelpMenu : public scene::Scene {
                                      readingPage::enlarged() ? contentWidth * 0.46f : 0,
                                      display::Align::center);
         text->anchorY = 0;
+        semantics::label(*button, label);
         text->fill = frame_->def().colors.text();
         return text->height();
     }

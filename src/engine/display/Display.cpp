@@ -15,10 +15,15 @@
 namespace engine::display {
 namespace {
 bool dirtyFlag = true;
-}
+std::uint64_t changes = 0;
+}  // namespace
 
 void markDirty() {
     dirtyFlag = true;
+    ++changes;
+}
+std::uint64_t changeCount() {
+    return changes;
 }
 bool isDirty() {
     return dirtyFlag;
@@ -67,6 +72,7 @@ void Object::markRemovedTree() {
     removed_ = true;
     // Listeners often capture the object they sit on; dropping them breaks those cycles.
     listeners_.clear();
+    semanticsInfo.reset();  // its actions may hold the object too
     onRemoved();
     if (auto* group = dynamic_cast<Group*>(this)) {
         for (auto& child : group->children_) child->markRemovedTree();
@@ -101,6 +107,19 @@ Bounds transformBox(const Affine& t, const Bounds& box) {
 
 Bounds Object::contentBounds() const {
     return transformBox(worldTransform(), localBox());
+}
+
+Bounds Object::touchBounds() const {
+    Bounds b = contentBounds();
+    auto grow = [this](float& lo, float& hi) {
+        float missing = touchMinimum - (hi - lo);
+        if (missing <= 0) return;
+        lo -= missing / 2;
+        hi += missing / 2;
+    };
+    grow(b.xMin, b.xMax);
+    grow(b.yMin, b.yMax);
+    return b;
 }
 
 float Object::worldAlpha() const {

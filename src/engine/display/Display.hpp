@@ -4,10 +4,15 @@
 // an object taken off the tree is marked removed, which every timer, tween, listener and body
 // that names it checks before it touches it again.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace engine::semantics {
+struct Info;
+}
 
 namespace engine::display {
 
@@ -44,6 +49,9 @@ void markDirty();
 /// True when something changed since the last `clearDirty`.
 bool isDirty();
 void clearDirty();
+/// Counts every `markDirty` of the run: what reads the display list (the accessibility tree)
+/// compares it to know whether anything may have changed.
+std::uint64_t changeCount();
 
 class Object : public std::enable_shared_from_this<Object> {
   public:
@@ -63,6 +71,9 @@ class Object : public std::enable_shared_from_this<Object> {
     bool isVisible = true;
     /// Lets an invisible object (hidden or alpha 0) still receive touches.
     bool isHitTestable = false;
+    /// The least width and height, in content units, of the area that takes its touches: a
+    /// small picture's touch area grows about its middle to this, the picture stays as drawn.
+    float touchMinimum = 0;
     std::string id;
     /// The fill colour of rectangles and texts, the tint of images, the stroke of lines.
     Color fill;
@@ -85,6 +96,8 @@ class Object : public std::enable_shared_from_this<Object> {
     Affine worldTransform() const;
     /// Axis-aligned bounds on screen, in content units.
     virtual Bounds contentBounds() const;
+    /// Where a touch on screen reaches it: its bounds grown to `touchMinimum` about their middle.
+    Bounds touchBounds() const;
     /// The own box in local coordinates (origin at the anchor point).
     Bounds localBox() const;
     /// Opacity on screen: own alpha times every ancestor's.
@@ -99,6 +112,11 @@ class Object : public std::enable_shared_from_this<Object> {
     struct ListenerSlot;
     std::vector<std::shared_ptr<ListenerSlot>>& listeners() { return listeners_; }
     const std::vector<std::shared_ptr<ListenerSlot>>& listeners() const { return listeners_; }
+
+    /// What the object says of itself to the accessibility tree (semantics/); null for most.
+    std::shared_ptr<semantics::Info> semanticsInfo;
+    /// The object's node id in the accessibility tree, given when it first appears there.
+    std::uint64_t semanticsId = 0;
 
   protected:
     friend class Group;

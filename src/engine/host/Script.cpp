@@ -7,6 +7,7 @@
 #include "engine/host/Inspect.hpp"
 #include "engine/native/Alerts.hpp"
 #include "engine/net/Http.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace engine::host {
@@ -62,6 +63,32 @@ float toNumber(const std::string& s, const char* what) {
     } catch (...) {
         throw ScriptError{std::string("expected a number for ") + what + ", got \"" + s + "\""};
     }
+}
+
+// A key as a keyboard sends it: named keys as keys, a digit or a letter as typed text.
+void pressKey(Engine& engine, const std::string& name) {
+    using input::Key;
+    static const std::vector<std::pair<std::string, input::KeyInput>> keys = {
+        {"Tab", {Key::tab, false}},       {"Shift+Tab", {Key::tab, true}},
+        {"Enter", {Key::enter, false}},   {"Space", {Key::space, false}},
+        {"Escape", {Key::escape, false}}, {"Left", {Key::left, false}},
+        {"Right", {Key::right, false}},   {"Up", {Key::up, false}},
+        {"Down", {Key::down, false}},     {"Backspace", {Key::backspace, false}},
+        {"Home", {Key::home, false}},     {"End", {Key::end, false}},
+    };
+    for (const auto& [n, k] : keys) {
+        if (n == name) {
+            bool used = engine.offerHostEvent(k);
+            // A space that no control took is typed, as a keyboard would type it.
+            if (!used && k.key == Key::space) engine.offerHostEvent(input::TextInput{" "});
+            return;
+        }
+    }
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
+        engine.offerHostEvent(input::TextInput{name});
+        return;
+    }
+    throw ScriptError{"key: unknown key " + name};
 }
 
 }  // namespace
@@ -209,6 +236,12 @@ double Script::run(const std::string& line) {
         host_.write("scene: " + host_.engine().scenes.currentKey() + "\n");
     } else if (cmd == "dump") {
         host_.write(dumpTree(host_.engine(), nativeLines(host_.engine())));
+    } else if (cmd == "tree") {
+        host_.write(semantics::treeText(semantics::snapshot(host_.engine())));
+    } else if (cmd == "key") {
+        need(2);
+        pressKey(host_.engine(), w[1]);
+        host_.step();
     } else if (cmd == "shot") {
         need(2);
         auto written = host_.shot(w[1]);

@@ -1,8 +1,8 @@
 #pragma once
 // The driver's script, whichever host runs it: one command a line (`wait`, `tap`, `press`,
 // `move`, `release`, `drag`, `alert`, `fill`, `type`, `goto`, `notify`, `scene`, `dump`, `shot`,
-// `draw`), and the event lines a run prints as they happen (`scene:`, `log:`, `alert:`, `url:`,
-// `notify:`, `badge:`, `http:`).
+// `draw`, `tree`, `key`), and the event lines a run prints as they happen (`scene:`, `log:`,
+// `alert:`, `url:`, `notify:`, `badge:`, `http:`).
 #include <functional>
 #include <optional>
 #include <string>

@@ -37,7 +37,8 @@ enum class Key {
     copy,
     paste,
     cut,
-    selectAll
+    selectAll,
+    space
 };
 struct KeyInput {
     Key key = Key::enter;

@@ -78,6 +78,9 @@ class Input {
 
     /// Queues a raw touch from the host; handled in the next frame's touch step.
     void push(Phase phase, float x, float y, int id = 0);
+    /// Queues a press and release at the centre of `object`, given to it alone whatever lies
+    /// above it (a screen reader's or the keyboard's press); handled in the next touch step.
+    void pressObject(display::Object& object);
     /// The frame's touch step: dispatches what arrived since the last one.
     void process(double nowMs);
 
@@ -103,6 +106,8 @@ class Input {
         Phase phase;
         float x, y;
         int id;
+        std::weak_ptr<display::Object> target;  ///< a press given to one object
+        bool targeted = false;
     };
     struct Touch {
         float xStart = 0, yStart = 0;

@@ -7,6 +7,7 @@
 #include "engine/Engine.hpp"
 #include "engine/display/Fonts.hpp"
 #include "engine/display/LineBreak.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace engine::native {
 
@@ -740,6 +741,7 @@ bool TextInput::handleKey(const input::HostEvent& event) {
             return true;
         case Key::escape:
         case Key::tab:
+        case Key::space:  // the space itself comes as text
             return false;
     }
     return false;
@@ -748,6 +750,33 @@ bool TextInput::handleKey(const input::HostEvent& event) {
 void TextInput::setUp(TextInput& input) {
     input.build();
     input.attach();
+    // A field tells a screen reader its placeholder as its name and its text as its value;
+    // focusing it gives it the keyboard, and a set value is typed into it as a person would.
+    TextInput* self = &input;
+    semantics::describe(*input.view_,
+                        {.role = semantics::Role::textField,
+                         .perform =
+                             [self](semantics::Action action, std::string_view value) {
+                                 if (self->isRemoved() || !self->isShown()) return false;
+                                 if (action == semantics::Action::focus) {
+                                     setKeyboardFocus(self);
+                                     return true;
+                                 }
+                                 if (action == semantics::Action::setValue && self->isEditable()) {
+                                     self->fill(std::string(value));
+                                     return true;
+                                 }
+                                 return false;
+                             },
+                         .update =
+                             [self](semantics::Info& info) {
+                                 // A box that only shows a text reads as that text.
+                                 bool editable = self->isEditable();
+                                 info.role =
+                                     editable ? semantics::Role::textField : semantics::Role::text;
+                                 info.name = editable ? self->placeholder() : self->text();
+                                 info.value = editable ? self->text() : "";
+                             }});
 }
 
 std::shared_ptr<TextField> newTextField(float x, float y, float w, float h) {

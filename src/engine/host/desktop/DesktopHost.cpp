@@ -138,6 +138,8 @@ std::optional<input::Key> keyOf(const SDL_Keysym& k) {
             return Key::escape;
         case SDLK_TAB:
             return Key::tab;
+        case SDLK_SPACE:
+            return Key::space;
         default:
             return std::nullopt;
     }
