@@ -1,4 +1,4 @@
-// The reading screens at the largest text size: on every device profile their texts wrap
+// The reading screens at the larger text sizes: on every device profile their texts wrap
 // inside the screen, none lies over another or under the bars, and what reaches below the
 // bottom bar can be scrolled into view.
 #include <gtest/gtest.h>
@@ -150,7 +150,7 @@ float typeTotal(AppRun& run) {
     return total;
 }
 
-TEST(TextSize, ReadingScreensAtTheLargestSizeWrapScrollAndKeepTextsApart) {
+TEST(TextSize, ReadingScreensAtLargerSizesWrapScrollAndKeepTextsApart) {
     for (const char* device : {"phone", "notch", "tablet", "android"}) {
         TempDir docs;
         AppRun run(docs.path, device, true);
@@ -166,9 +166,14 @@ TEST(TextSize, ReadingScreensAtTheLargestSizeWrapScrollAndKeepTextsApart) {
             ASSERT_TRUE(ax::setTextSize(100));
             open(o);
             const float usual = typeTotal(run);
-            ASSERT_TRUE(ax::setTextSize(200));
-            open(o);
-            for (const auto& fault : textFaults(run)) ADD_FAILURE() << fault;
+            // The sizes between lay their pages out as the largest does, but wrap and break
+            // their lines in other places.
+            for (int percent : {130, 160, 200}) {
+                SCOPED_TRACE(std::to_string(percent) + " %");
+                ASSERT_TRUE(ax::setTextSize(percent));
+                open(o);
+                for (const auto& fault : textFaults(run)) ADD_FAILURE() << fault;
+            }
             // The reading is set larger (numbers on artwork, such as a step's cog, keep the
             // artwork's size). The tablet's hub of the trust holds the membership form inline
             // and keeps its size.
