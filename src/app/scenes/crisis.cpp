@@ -112,7 +112,9 @@ class Crisis : public scene::Scene {
     void buildFlowing(const std::vector<content::Helpline>& lines) {
         using accessibility::reading;
         auto& g = frame_->content();
-        const float right = left() + columnWidth();
+        // The whole width less a margin: the tablet's narrow centred column would leave larger
+        // type only a few words a line.
+        const float margin = 20, right = contentWidth - margin;
         auto text = [&](const std::string& value, const std::string& font, float size, float x,
                         float top) {
             auto t = display::newText(&g, value, x, top, font, reading(size), right - x);
@@ -120,11 +122,11 @@ class Crisis : public scene::Scene {
             t->fill = ink_;
             return t;
         };
-        auto intro = text(introduction, thin, L_.introSize, left(), frame_->contentTop() + 12);
+        auto intro = text(introduction, thin, L_.introSize, margin, frame_->contentTop() + 12);
         float y = intro->y + intro->height() + L_.introAboveRow;
         for (size_t i = 0; i < lines.size(); ++i) {
             const content::Helpline& line = lines[i];
-            float textLeft = left();
+            float textLeft = L_.dialButtons ? left() : margin;
             if (L_.dialButtons) {
                 dialButton(line, y + dialSize / 2, i);
                 textLeft += dialSize + 12;
