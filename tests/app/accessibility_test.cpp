@@ -120,9 +120,10 @@ TEST(Accessibility, WithMotionReducedAScreenChangeFadesAndNothingMoves) {
         if (c.byApp) ax::setReduceMotion(true);
         run.engine().tweens.motion.reducedBySystem = c.bySystem;
 
-        auto* leaving = run.engine().scenes.current();
+        // The views are held here: the leaving screen ends once the new one has come in.
+        auto leaving = run.engine().scenes.current()->viewPtr();
         ASSERT_TRUE(app::openScreen(app::scenes::aboutKey, engine::scene::Effect::slideLeft));
-        auto* coming = run.engine().scenes.current();
+        auto coming = run.engine().scenes.current()->viewPtr();
         auto before = places(run);
         bool moved = false, faded = false;
         int frames = 0;
@@ -133,8 +134,8 @@ TEST(Accessibility, WithMotionReducedAScreenChangeFadesAndNothingMoves) {
             for (auto& [object, at] : now)
                 if (auto it = before.find(object); it != before.end() && it->second != at)
                     moved = true;
-            float a = coming->view().alpha;
-            faded = faded || (a > 0 && a < 1) || leaving->view().alpha < 1;
+            float a = coming->alpha;
+            faded = faded || (a > 0 && a < 1) || leaving->alpha < 1;
             before = std::move(now);
         }
         EXPECT_EQ(run.current(), "about");
