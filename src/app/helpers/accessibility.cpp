@@ -28,7 +28,8 @@ void load(engine::Engine& engine) {
         if (auto it = stored->find("textSize"); it != stored->end()) {
             // A size this build does not offer leaves the text at its own size.
             auto percent = stores::toWholeNumber(it->second);
-            if (percent && std::ranges::find(textSizes, *percent) != textSizes.end())
+            if (percent &&
+                std::find(textSizes.begin(), textSizes.end(), *percent) != textSizes.end())
                 s.textSize = *percent;
         }
     }
@@ -47,7 +48,7 @@ bool setReduceMotion(bool on) {
 }
 
 bool setTextSize(int percent) {
-    if (std::ranges::find(textSizes, percent) == textSizes.end()) return false;
+    if (std::find(textSizes.begin(), textSizes.end(), percent) == textSizes.end()) return false;
     settings().textSize = percent;
     return stores::setAccessibility("textSize", std::to_string(percent));
 }
