@@ -6,13 +6,16 @@ import {launch, newPage, openApp, run, dump, parseDump} from './lib/browser.mjs'
 
 const slow = {timeout: 120000};
 
+const settle = (ms) => new Promise((r) => setTimeout(r, ms));
+
 // Where About's title stands 150 ms after the link is pressed, and at rest.
 async function titleDuringChange(page) {
   await run(page, 'goto home\nwait 500');
-  const mid = parseDump(await run(page, 'tap #about\nwait 150\ndump'))
-      .find((o) => o.kind === 'text' && o.text === 'About');
+  // The last "About" drawn is the new screen's title (home's own About button lies under it).
+  const title = (objects) => objects.filter((o) => o.kind === 'text' && o.text === 'About').pop();
+  const mid = title(parseDump(await run(page, 'tap #about\nwait 150\ndump')));
   await run(page, 'wait 1000');
-  const rest = (await dump(page)).find((o) => o.kind === 'text' && o.text === 'About');
+  const rest = title(await dump(page));
   assert.ok(mid && rest, 'About shows its title');
   return {mid, rest};
 }
@@ -39,6 +42,8 @@ describe('reduce motion in the browser', () => {
         assert.ok(reduced.mid.alpha < 1, 'the new screen did not fade in');
 
         await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'no-preference'}]);
+        // The browser tells the page of the change with its next frame.
+        await settle(300);
         const moving = await titleDuringChange(page);
         assert.notEqual(moving.mid.x, moving.rest.x, 'the title stood still with motion allowed');
       });
