@@ -1,11 +1,13 @@
 // The accessibility tree over small display lists: reading order, what a modal or an alert
 // hides, decorative pictures left out, ids that stay put, actions run through it, and the
 // keyboard focus that Tab moves and Enter and Escape act on.
+#include "engine/semantics/Semantics.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/TextInput.hpp"
-#include "engine/semantics/Semantics.hpp"
+#include "engine/widget/ScrollView.hpp"
 
 using namespace engine;
 namespace sem = engine::semantics;
@@ -24,8 +26,8 @@ struct Tree : ::testing::Test {
         return display::newText(parent, t, x, y, "HelveticaNeueLTStd-Roman.otf", 14);
     }
     // A labelled button as the press helpers make it: a group of a frame and its word.
-    std::shared_ptr<display::Group> button(const std::string& label, float x, float y,
-                                           float w = 80, float h = 40) {
+    std::shared_ptr<display::Group> button(const std::string& label, float x, float y, float w = 80,
+                                           float h = 40) {
         auto g = display::newGroup(screen.get());
         display::newRect(g.get(), x, y, w, h)->fill = {0.9f, 0.9f, 0.9f, 1};
         text(g.get(), label, x, y);
@@ -279,6 +281,30 @@ TEST_F(Tree, ASmallTargetGrowsToAFingerButNeverTakesANeighboursTouch) {
     ASSERT_EQ(t.nodes.size(), 2u);
     EXPECT_EQ(t.nodes[0].bounds.width(), 24);
     EXPECT_EQ(t.nodes[0].bounds.height(), 24);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tree, AScrollViewShowsAllItHoldsAndScrollsTheFocusIntoSight) {
+    auto view =
+        widget::newScrollView(screen.get(), {.left = 0, .top = 100, .width = 320, .height = 200});
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 8; ++i) {
+        auto row = display::newGroup(nullptr);
+        display::newRect(row.get(), 160, 50.0f * static_cast<float>(i), 300, 40);
+        text(row.get(), "Row " + std::to_string(i), 160, 50.0f * static_cast<float>(i));
+        input::onRelease(engine.input, *row, [] {});
+        view->insert(row);
+    }
+    auto t = sem::snapshot(engine);
+    ASSERT_EQ(t.nodes.size(), 8u) << "rows out of sight are read too";
+    for (int i = 0; i < 7; ++i) key(Key::tab);
+    EXPECT_EQ(sem::focused(engine), find(t, "Row 7")->id);
+    auto seen = find(sem::snapshot(engine), "Row 7")->bounds;
+    EXPECT_GE(seen.yMin, 100);
+    EXPECT_LE(seen.yMax, 300);
 }
 
 }  // namespace

@@ -144,18 +144,18 @@ class Wellbeing : public scene::Scene {
                                 [this](const input::TouchEvent& e) { return onSliderTouch(e); });
         // To a screen reader and the keyboard the strip is a slider from sad to happy whose
         // value is the mood's word; the arrows move it a face at a time.
-        semantics::describe(*sliderBack_,
-                            {.role = semantics::Role::slider,
-                             .name = "Mood",
-                             .minimum = md::sad,
-                             .maximum = md::happy,
-                             .perform = [this](semantics::Action a,
-                                               std::string_view value) { return moveMood(a, value); },
-                             .update =
-                                 [this](semantics::Info& info) {
-                                     info.value = moodWord(mood_);
-                                     info.current = mood_;
-                                 }});
+        semantics::describe(
+            *sliderBack_, {.role = semantics::Role::slider,
+                           .name = "Mood",
+                           .minimum = md::sad,
+                           .maximum = md::happy,
+                           .perform = [this](semantics::Action a,
+                                             std::string_view value) { return moveMood(a, value); },
+                           .update =
+                               [this](semantics::Info& info) {
+                                   info.value = moodWord(mood_);
+                                   info.current = mood_;
+                               }});
 
         // The strip is clipped to the slider, so a face slid out of it can be neither seen nor
         // touched; the covers either side are the screen's background, as the slider's edge.

@@ -198,11 +198,12 @@ class WellbeingMusic : public scene::Scene {
                      .maximum = 100,
                      .perform = [this](semantics::Action a,
                                        std::string_view value) { return stepVolume(a, value); },
-                     .update = [](semantics::Info& info) {
-                         double percent = std::round(ut::player().musicVol * 100);
-                         info.current = percent;
-                         info.value = std::to_string(static_cast<int>(percent)) + " %";
-                     }});
+                     .update =
+                         [](semantics::Info& info) {
+                             double percent = std::round(ut::player().musicVol * 100);
+                             info.current = percent;
+                             info.value = std::to_string(static_cast<int>(percent)) + " %";
+                         }});
     }
 
     void buildToggles(float y, float repeatX, float shuffleX) {
@@ -212,13 +213,13 @@ class WellbeingMusic : public scene::Scene {
                 display::newText(&g, label, x, y, bold, m_.toggleSize, 0, display::Align::center);
             t->fill = toggleInk;
             frame_->addButton(t, action, id);
-            semantics::describe(*t, {.role = semantics::Role::toggle,
-                                     .name = label,
-                                     .update = [repeat = std::string(id) == "repeat"](
-                                                   semantics::Info& info) {
-                                         const ut::TrackPlayer& p = ut::player();
-                                         info.checked = repeat ? p.repeatSong : p.shuffleSong;
-                                     }});
+            semantics::describe(
+                *t, {.role = semantics::Role::toggle,
+                     .name = label,
+                     .update = [repeat = std::string(id) == "repeat"](semantics::Info& info) {
+                         const ut::TrackPlayer& p = ut::player();
+                         info.checked = repeat ? p.repeatSong : p.shuffleSong;
+                     }});
             return t;
         };
         repeat_ = make("Repeat", repeatX, "repeat", [this] { toggle(true); });

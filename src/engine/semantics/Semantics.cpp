@@ -136,9 +136,9 @@ class Walker {
 
     void run(display::Object& root) { visit(root, 1, screen_, -1); }
     std::vector<Found> found;
-    // The last modal met: the nodes it holds lie from `modalStart` to `modalEnd`.
+    // The last modal met: its nodes and those drawn above it come from `modalStart` on.
     std::weak_ptr<display::Object> modal;
-    size_t modalStart = 0, modalEnd = 0;
+    size_t modalStart = 0;
 
   private:
     void visit(display::Object& o, float alpha, display::Bounds clip, int owner) {
@@ -204,14 +204,16 @@ class Walker {
         }
         if (auto* g = dynamic_cast<display::Group*>(&o)) {
             display::Bounds inner = clip;
-            if (g->kind() == display::Kind::container) inner = intersect(clip, b);
+            if (info && info->reveal)
+                inner = {-1e9f, -1e9f, 1e9f, 1e9f};  // what a scroll view holds, seen or not
+            else if (g->kind() == display::Kind::container)
+                inner = intersect(clip, b);
             auto kids = g->children();
             for (auto& k : kids) visit(*k, a, inner, self);
         }
         if (isModal) {
             modal = o.weak_from_this();
             modalStart = start;
-            modalEnd = found.size();
         }
     }
 
@@ -293,28 +295,6 @@ void placeRing(Engine& engine, State& state);
 
 }  // namespace
 
-void describe(display::Object& object, Info info) {
-    object.semanticsInfo = std::make_shared<Info>(std::move(info));
-    display::markDirty();
-}
-
-Info* infoOf(display::Object& object) {
-    return object.semanticsInfo.get();
-}
-
-void label(display::Object& object, std::string name) {
-    if (!object.semanticsInfo)
-        object.semanticsInfo = std::make_shared<Info>(Info{.role = Role::button});
-    object.semanticsInfo->name = std::move(name);
-    display::markDirty();
-}
-
-void hide(display::Object& object) {
-    if (!object.semanticsInfo) object.semanticsInfo = std::make_shared<Info>();
-    object.semanticsInfo->hidden = true;
-    display::markDirty();
-}
-
 bool isFocusable(const Node& node) {
     return !node.actions.empty() && !node.disabled;
 }
@@ -357,17 +337,14 @@ Tree snapshot(Engine& engine) {
 
     Walker walker(screen, skip);
     walker.run(engine.stage);
-    size_t overlayStart = walker.found.size();
     walker.run(engine.overlay);
     std::vector<Found> found = std::move(walker.found);
-    // An open modal holds the focus: of the rest only what draws above the screens (its fields)
-    // stays in reach, or, for a modal in that layer, what draws above it.
+    // An open modal holds the focus: what is drawn under it is out of reach.
     if (!walker.modal.expired()) {
-        size_t keepFrom = std::max(overlayStart, walker.modalEnd);
         std::vector<int> moved(found.size(), -1);
         std::vector<Found> kept;
         for (size_t i = 0; i < found.size(); ++i) {
-            if ((i >= walker.modalStart && i < walker.modalEnd) || i >= keepFrom) {
+            if (i >= walker.modalStart) {
                 moved[i] = static_cast<int>(kept.size());
                 kept.push_back(std::move(found[i]));
             }
@@ -501,6 +478,15 @@ void setFocus(Engine& engine, State& state, std::uint64_t id) {
         info->perform(Action::focus, {});
     else if (native::keyboardFocus())
         native::setKeyboardFocus(nullptr);
+    // A control out of sight in a scroll view is scrolled into sight first.
+    if (object) {
+        for (display::Group* p = object->parent(); p; p = p->parent()) {
+            if (p->semanticsInfo && p->semanticsInfo->reveal) {
+                auto reveal = p->semanticsInfo->reveal;
+                reveal(object->touchBounds());
+            }
+        }
+    }
     placeRing(engine, state);
     display::markDirty();
 }
@@ -612,6 +598,12 @@ bool perform(Engine& engine, std::uint64_t id, Action action, std::string_view v
     return done;
 }
 
+void attach(Engine& engine) {
+    engine.keyboard = [&engine](input::Key key, bool shift) {
+        return handleKey(engine, key, shift);
+    };
+}
+
 std::uint64_t focused(Engine& engine) {
     State& state = stateOf(engine);
     if (state.focus == 0) return 0;
@@ -680,13 +672,23 @@ bool handleKey(Engine& engine, input::Key key, bool shift) {
         case Key::right:
         case Key::up:
         case Key::down: {
-            if (typing || state.focus == 0) return false;
+            if (typing) return false;
             Tree tree = snapshot(engine);
-            auto it = state.targets.find(state.focus);
-            if (it == state.targets.end() || it->second.role != Role::slider) return false;
             bool up = key == Key::right || key == Key::up;
-            perform(engine, state.focus, up ? Action::increase : Action::decrease);
-            return true;
+            auto it = state.targets.find(state.focus);
+            if (state.focus != 0 && it != state.targets.end() && it->second.role == Role::slider) {
+                perform(engine, state.focus, up ? Action::increase : Action::decrease);
+                return true;
+            }
+            // Elsewhere Left and Right turn the screen's pages, if it has any.
+            if (key != Key::left && key != Key::right) return false;
+            for (const auto& n : tree.nodes) {
+                auto t = state.targets.find(n.id);
+                auto object = t != state.targets.end() ? t->second.object.lock() : nullptr;
+                if (object && object->semanticsInfo && object->semanticsInfo->pager)
+                    return perform(engine, n.id, up ? Action::increase : Action::decrease);
+            }
+            return false;
         }
         default:
             return false;
