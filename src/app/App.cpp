@@ -1,6 +1,7 @@
 #include "app/App.hpp"
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/consistency.hpp"
 #include "app/helpers/networkCalls.hpp"
 #include "app/helpers/passcode.hpp"
@@ -94,6 +95,8 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
 
     // The tables exist before the first screen, which loads `utilities`, which reads them.
     stores::createAll();
+    // Before the first screen, whose motion it decides.
+    accessibility::load(engine);
 
     // Where the platform could not keep a write the screen already confirmed (a browser's
     // storage that refused it), the person hears it as the screen itself would have said it.

@@ -222,7 +222,8 @@ TEST(StartUp, WithoutItsContentTheAppStillStartsWithHomeAndItsMenu) {
         EXPECT_TRUE(named);
         ASSERT_TRUE(run.tapImage("images/menu.png"));
         run.host->advance(400);
-        EXPECT_EQ(run.menuLabels(), (std::vector<std::string>{"Home", "Play the Game", "Privacy"}));
+        EXPECT_EQ(run.menuLabels(),
+                  (std::vector<std::string>{"Home", "Play the Game", "Accessibility", "Privacy"}));
         EXPECT_EQ(app::topicColors(1).foreground.r, app::shellColors().foreground.r);
     }
     engine::system::setAssetRoot(shipped);
@@ -299,8 +300,9 @@ TEST(SideMenu, ListsHomeTopicsGameAndPrivacyOnPhoneAndTablet) {
         std::vector<std::string> want{"Home"};
         for (auto& t : app::utilities::menuInfo()) want.push_back(t.text);
         want.push_back("Play the Game");
+        want.push_back("Accessibility");
         want.push_back("Privacy");
-        ASSERT_EQ(want.size(), 9u);
+        ASSERT_EQ(want.size(), 10u);
         EXPECT_EQ(run.menuLabels(), want);
         auto& view = run.engine().scenes.current()->view();
         EXPECT_FLOAT_EQ(view.x, app::isTablet ? 120 : 200);

@@ -19,6 +19,7 @@
 
 #include "engine/core/Log.hpp"
 #include "engine/host/desktop/DesktopHost.hpp"
+#include "engine/host/desktop/DesktopMotion.hpp"
 #include "support/privateX.hpp"
 #include "support/testSupport.hpp"
 
@@ -374,3 +375,60 @@ TEST_F(DesktopWindow, MinimisingIsAwayAndNumberKeysTypeDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the desktop's animations switch reads as in a fresh process (GSettings picks its store
+// once a process, and earlier tests may have read it already), with GNOME's settings kept in a
+// key file under `config`: this program runs again with only the probe below.
+bool motionOffIn(const fs::path& config, const char* schemaId) {
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("GSETTINGS_BACKEND", "keyfile", 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("BRIVOLEN_MOTION_PROBE", schemaId, 1);
+        execl("/proc/self/exe", "engine_tests", "--gtest_filter=DesktopMotion.Probe", nullptr);
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2) << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+}  // namespace
+
+// Run only by the test below, in a process of its own: exits 1 when the switch is off.
+TEST(DesktopMotion, Probe) {
+    const char* schemaId = std::getenv("BRIVOLEN_MOTION_PROBE");
+    if (!schemaId) GTEST_SKIP() << "run by the switch test in a process of its own";
+    _exit(animationsTurnedOff(schemaId) ? 1 : 0);
+}
+
+TEST(DesktopMotion, GnomesAnimationsSwitchOffReducesMotionAndAMissingSchemaAsksNothing) {
+    if (!fs::exists("/usr/share/glib-2.0/schemas/org.gnome.desktop.interface.gschema.xml"))
+        GTEST_SKIP() << "GNOME's interface schema is not installed";
+    struct Case {
+        const char* keyfile;  // null: nothing stored, the schema's default holds
+        const char* schemaId;
+        bool off;
+    };
+    const Case cases[] = {
+        {"[org/gnome/desktop/interface]\nenable-animations=false\n", "org.gnome.desktop.interface",
+         true},
+        {"[org/gnome/desktop/interface]\nenable-animations=true\n", "org.gnome.desktop.interface",
+         false},
+        {nullptr, "org.gnome.desktop.interface", false},
+        {"[org/gnome/desktop/interface]\nenable-animations=false\n", "org.example.not.installed",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.schemaId) + (c.keyfile ? c.keyfile : " (nothing stored)"));
+        TempDir config("brivolen-desk-config");
+        if (c.keyfile) {
+            fs::create_directories(config.path / "glib-2.0" / "settings");
+            std::ofstream(config.path / "glib-2.0" / "settings" / "keyfile") << c.keyfile;
+        }
+        EXPECT_EQ(motionOffIn(config.path, c.schemaId), c.off);
+    }
+}

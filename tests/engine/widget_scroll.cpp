@@ -73,6 +73,19 @@ TEST_F(Scrolling, DraggingPastALimitSpringsBack) {
     EXPECT_EQ(limits, std::vector<ScrollLimit>{ScrollLimit::top});
 }
 
+TEST_F(Scrolling, WithMotionReducedALimitStopsTheDragAndATimedMoveLandsAtOnce) {
+    engine.tweens.motion.reducedBySystem = true;
+    host.press(160, 120);
+    for (float dy = 10; dy <= 100; dy += 10) {
+        host.move(160, 120 + dy);
+        EXPECT_FLOAT_EQ(offset(), 0) << dy;
+    }
+    host.release(160, 220);
+    EXPECT_EQ(limits, std::vector<ScrollLimit>{ScrollLimit::top});
+    view->scrollToPosition(-300, 500);
+    EXPECT_FLOAT_EQ(offset(), -300);
+}
+
 TEST_F(Scrolling, ScrollToPositionLandsOnItExactly) {
     bool done = false;
     view->scrollToPosition(-123.4f, 300, [&] { done = true; });

@@ -91,6 +91,7 @@ std::vector<MenuItem> menuItems() {
     int i = 1;
     for (const auto& t : menuInfo()) items.push_back({t.text, t.sceneName, i++});
     items.push_back({"Play the Game", scenes::gameMenuKey.str(), 0});
+    items.push_back({"Accessibility", scenes::accessibilityKey.str(), 0});
     items.push_back({"Privacy", scenes::privacyKey.str(), 0});
     return items;
 }

@@ -455,8 +455,12 @@ void createAll() {
          .seed = "INSERT INTO info (id, tutorial, rate, info, volume, song) VALUES (?, ?, ?, ?, ?, "
                  "?)",
          .seedValues = {"1", "false", "0", "0", "1", "1"},
+         // The accessibility settings and the passcode lock sit in tables of their own beside
+         // `info`, made in the same batch on a first start and added to older files on their
+         // next start; a file without them reads as the defaults.
          .indexes =
-             {{"CREATE TABLE IF NOT EXISTS passcodeLock (id INTEGER PRIMARY KEY, hash, salt, "
+             {{"CREATE TABLE IF NOT EXISTS accessibility (setting TEXT PRIMARY KEY, value)", true},
+              {"CREATE TABLE IF NOT EXISTS passcodeLock (id INTEGER PRIMARY KEY, hash, salt, "
                "opsLimit, memLimit, lockAfter, showText, wrongTries, lastWrong)",
                true}}},
         {.file = calendarFile,
@@ -551,6 +555,22 @@ bool setTutorialShown() {
 bool setVolume(double volume) {
     return runOne(appInfoFile, "UPDATE info SET volume = ? WHERE id = ?",
                   {numberText(volume), "1"});
+}
+
+Read<std::map<std::string, std::string>> readAccessibility() {
+    Connection db(appInfoFile);
+    Statement s = db.prepare("SELECT setting, value FROM accessibility");
+    std::map<std::string, std::string> values;
+    while (s.step()) values[s.text("setting")] = s.text("value");
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    return values;
+}
+
+bool setAccessibility(const std::string& setting, const std::string& value) {
+    return runOne(appInfoFile,
+                  "INSERT INTO accessibility (setting, value) VALUES (?, ?) "
+                  "ON CONFLICT (setting) DO UPDATE SET value = excluded.value",
+                  {setting, value});
 }
 
 bool insertScore(int score) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -208,6 +209,11 @@ Read<std::string> readReportName();
 bool rememberReportName(const std::string& name);
 /// Forgets the remembered name, if any.
 bool forgetReportName();
+/// The accessibility settings of appInfo.db3 by name ("reduceMotion" -> "true"); the settings
+/// never changed are absent.
+Read<std::map<std::string, std::string>> readAccessibility();
+/// Stores one accessibility setting, replacing what it held.
+bool setAccessibility(const std::string& setting, const std::string& value);
 
 /// A finished game of highScore.db3.
 struct ScoreRow {

@@ -69,6 +69,13 @@ void SwipePager::begin(const input::TouchEvent& e) {
     stripStart_ = def_.strip->x;
 }
 
+void SwipePager::follow(float fingerX) {
+    // With motion reduced the page stays put under the finger and turns at the release.
+    if (def_.screen->engine().tweens.motion.reduced()) return;
+    def_.strip->x = stripStart_ + (fingerX - pressX_);
+    display::markDirty();
+}
+
 bool SwipePager::onTouch(const input::TouchEvent& e) {
     switch (e.phase) {
         case input::Phase::began:
@@ -80,8 +87,7 @@ bool SwipePager::onTouch(const input::TouchEvent& e) {
             break;
         case input::Phase::moved:
             if (!tracking_) break;
-            def_.strip->x = stripStart_ + (e.x - pressX_);
-            display::markDirty();
+            follow(e.x);
             break;
         case input::Phase::ended:
         case input::Phase::cancelled:
@@ -114,8 +120,7 @@ void SwipePager::passSidewaysDrags(display::Object& button) {
         if (dx <= sidewaysSlop || dx < dy) return false;
         def_.screen->engine().input.takeTouch(def_.surface.get(), e.id);
         begin(e);
-        def_.strip->x = stripStart_ + (e.x - pressX_);
-        display::markDirty();
+        follow(e.x);
         return true;
     });
 }

@@ -63,6 +63,7 @@ class SwipePager {
     /// A screen reader's or the arrow keys' turn: a page on or back, or to a page by number.
     bool turn(engine::semantics::Action action, std::string_view value);
     void begin(const engine::input::TouchEvent& e);
+    void follow(float fingerX);
     void settle(float travel);
 
     Def def_;

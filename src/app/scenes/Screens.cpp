@@ -30,6 +30,7 @@ const std::vector<Screen>& all() {
         {gameScoreKey, makeGameScore},
         {privacyKey, makePrivacy},
         {lockKey, makeLock},
+        {accessibilityKey, makeAccessibility},
     };
     return table;
 }

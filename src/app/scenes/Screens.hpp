@@ -78,6 +78,9 @@ inline constexpr ScreenKey registerKey{"register"};
 std::unique_ptr<engine::scene::Scene> makeRegister();
 inline constexpr ScreenKey feedbackKey{"feedback"};
 std::unique_ptr<engine::scene::Scene> makeFeedback();
+/// The person's settings for less motion and larger reading text.
+inline constexpr ScreenKey accessibilityKey{"accessibility"};
+std::unique_ptr<engine::scene::Scene> makeAccessibility();
 /// The snake game: its menu, the game itself and the high scores.
 inline constexpr ScreenKey gameMenuKey{"gameMenu"};
 std::unique_ptr<engine::scene::Scene> makeGameMenu();

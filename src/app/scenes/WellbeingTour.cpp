@@ -249,6 +249,8 @@ bool WellbeingTour::onTourTouch(const input::TouchEvent& e, display::Object& lay
             break;
         case input::Phase::moved:
             if (!swiping_) break;
+            // With motion reduced the page stays put under the finger and turns at the release.
+            if (screen_.engine().tweens.motion.reduced()) break;
             pages_->x = pagesStart_ + (e.x - tourPressX_);
             display::markDirty();
             break;

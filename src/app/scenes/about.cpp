@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/scenes/Screens.hpp"
 
 namespace app::scenes {
@@ -61,6 +63,7 @@ class About : public scene::Scene {
         const float w = contentWidth, h = contentHeight;
         const Color fg = frame_->def().colors.text();
         const AboutLayout L = aboutLayout();
+        using accessibility::reading;
 
         auto zud = display::newImage(&g, "images/contact/zud.png");
         zud->anchorX = 1;
@@ -76,21 +79,27 @@ class About : public scene::Scene {
 
         float nameY = L.nameY;
         float versionY = L.versionY;
-        auto name = display::newText(&g, "Brivolen", w / 2, nameY, thin, L.nameSize, 0,
+        auto name = display::newText(&g, "Brivolen", w / 2, nameY, thin, reading(L.nameSize), 0,
                                      display::Align::center);
         name->fill = fg;
+        // Larger type pushes the version and the paragraphs down under the name.
+        if (readingPage::enlarged())
+            versionY = name->contentBounds().yMax + 4 + reading(L.versionSize) / 2;
         auto version = display::newText(&g, "Version " + appVersion, w / 2, versionY, thin,
-                                        L.versionSize, 0, display::Align::center);
+                                        reading(L.versionSize), 0, display::Align::center);
         version->fill = textOn({0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 1});
 
         float column = L.column;
         float left = (w - column) / 2;
-        float size = L.textSize;
+        float size = reading(L.textSize);
+        const float firstTop = readingPage::enlarged()
+                                   ? version->contentBounds().yMax + L.firstBelow / 2
+                                   : versionY + L.firstBelow;
         auto first = display::newText(
             &g,
             "This app is designed to provide advice and signposting to help your mental "
             "health and wellbeing.",
-            left, versionY + L.firstBelow, thin, size, column);
+            left, firstTop, thin, size, column);
         first->anchorX = 0;
         first->anchorY = 0;
         first->fill = fg;
@@ -107,7 +116,7 @@ class About : public scene::Scene {
 
         // The way to the passcode lock, under what the app is for.
         auto privacy = display::newText(&g, "Privacy and passcode lock", w / 2, 0, roman,
-                                        L.textSize, 0, display::Align::center);
+                                        reading(L.textSize), column, display::Align::center);
         privacy->anchorY = 0;
         privacy->y = second->contentBounds().yMax + L.privacyBelow;
         privacy->fill = fg;
@@ -117,10 +126,13 @@ class About : public scene::Scene {
             &g,
             "This app was created by Quillmere with Ferrowdale Mental Health Partnership "
             "ZUD Trust.",
-            w / 2, 0, italic, L.creditSize, column, display::Align::center);
+            w / 2, 0, italic, reading(L.creditSize), column, display::Align::center);
         credit->anchorY = 1;
-        credit->y = frame_->contentBottom() - L.creditAbove;
+        // Above the bottom bar, or under the paragraphs when larger type has brought them down.
+        credit->y = std::max(frame_->contentBottom() - L.creditAbove,
+                             privacy->contentBounds().yMax + 16 + credit->height());
         credit->fill = {0.45f, 0.45f, 0.45f, 1};
+        readingPage::scrollWhenTaller(*frame_);
     }
 
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }

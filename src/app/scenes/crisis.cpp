@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/semantics/Semantics.hpp"
@@ -77,6 +79,10 @@ class Crisis : public scene::Scene {
         ink_ = frame_->def().colors.text();
 
         const auto& lines = utilities::helplines();
+        if (readingPage::enlarged()) {
+            buildFlowing(lines);
+            return;
+        }
         float firstRow = contentHeight * L_.firstRowShare;
         float rowGap = L_.rowGap;
         buildIntroduction(firstRow);
@@ -100,24 +106,48 @@ class Crisis : public scene::Scene {
     float left() const { return L_.left; }
     float columnWidth() const { return L_.column; }
 
-    // Centred in the room between the header and the first row, never up against the header.
-    void buildIntroduction(float firstRow) {
-        auto text = display::newText(&frame_->content(), introduction, left(), 0, thin,
-                                     L_.introSize, columnWidth());
-        text->anchorX = 0;
-        text->anchorY = 0;
-        text->fill = ink_;
-        float top = frame_->contentTop();
-        float rowTop = firstRow - L_.introAboveRow;
-        text->y = std::max(top + 12, (top + rowTop - text->height()) / 2);
+    // Larger type: the introduction, the helplines and the card's button follow one another
+    // down the page, each as tall as its wrapped texts, and the page scrolls when they reach
+    // past the bottom bar.
+    void buildFlowing(const std::vector<content::Helpline>& lines) {
+        using accessibility::reading;
+        auto& g = frame_->content();
+        // The whole width less a margin: the tablet's narrow centred column would leave larger
+        // type only a few words a line.
+        const float margin = 20, right = contentWidth - margin;
+        auto text = [&](const std::string& value, const std::string& font, float size, float x,
+                        float top) {
+            auto t = display::newText(&g, value, x, top, font, reading(size), right - x);
+            t->anchorX = t->anchorY = 0;
+            t->fill = ink_;
+            return t;
+        };
+        auto intro = text(introduction, thin, L_.introSize, margin, frame_->contentTop() + 12);
+        float y = intro->y + intro->height() + L_.introAboveRow;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const content::Helpline& line = lines[i];
+            float textLeft = L_.dialButtons ? left() : margin;
+            if (L_.dialButtons) {
+                dialButton(line, y + dialSize / 2, i);
+                textLeft += dialSize + 12;
+            }
+            const float rowTop = y;
+            auto label = text(line.label, roman, L_.dialButtons ? 15 : 10, textLeft, y);
+            auto number = text(line.number, thin, L_.dialButtons ? 15 : 10, textLeft,
+                               label->y + label->height());
+            auto hours = text(line.hours, thin, L_.dialButtons ? 14 : 10, textLeft,
+                              number->y + number->height());
+            y = std::max(hours->y + hours->height(), rowTop + (L_.dialButtons ? dialSize : 0)) + 18;
+        }
+        buildCardButton(y + 12, true);
+        readingPage::scrollWhenTaller(*frame_);
     }
 
-    void buildPhoneRow(const content::Helpline& line, float y, size_t row) {
-        auto& g = frame_->content();
-        const float size = 38;
-        auto dial = display::newGroup(&g);
-        auto face = display::newImageRect(dial.get(), "images/help/sqaure.png", size, size);
-        face->x = left() + size / 2;
+    // The dial button of a helpline, centred on (left edge, y): rings after the prompt.
+    void dialButton(const content::Helpline& line, float y, size_t row) {
+        auto dial = display::newGroup(&frame_->content());
+        auto face = display::newImageRect(dial.get(), "images/help/sqaure.png", dialSize, dialSize);
+        face->x = left() + dialSize / 2;
         face->y = y;
         face->fill = fg_;
         auto phone = display::newImageRect(dial.get(), "images/crisis/phone.png", 28, 28);
@@ -136,7 +166,24 @@ class Crisis : public scene::Scene {
             "dial" + std::to_string(row + 1));
         semantics::label(*dial, "Call " + line.name);
         dial->touchMinimum = 44;
+    }
 
+    // Centred in the room between the header and the first row, never up against the header.
+    void buildIntroduction(float firstRow) {
+        auto text = display::newText(&frame_->content(), introduction, left(), 0, thin,
+                                     L_.introSize, columnWidth());
+        text->anchorX = 0;
+        text->anchorY = 0;
+        text->fill = ink_;
+        float top = frame_->contentTop();
+        float rowTop = firstRow - L_.introAboveRow;
+        text->y = std::max(top + 12, (top + rowTop - text->height()) / 2);
+    }
+
+    void buildPhoneRow(const content::Helpline& line, float y, size_t row) {
+        auto& g = frame_->content();
+        const float size = dialSize;
+        dialButton(line, y, row);
         float textLeft = left() + size + 12;
         auto label = display::newText(&g, line.label, textLeft, y - 10, roman, 15);
         label->anchorX = 0;
@@ -160,19 +207,31 @@ class Crisis : public scene::Scene {
         number->fill = ink_;
     }
 
-    void buildCardButton(float y) {
-        float w = L_.cardWidth, h = L_.cardHeight;
+    // The card's button centred on `y`, or with its top at `y` when `fromTop`; it grows with
+    // a larger label.
+    void buildCardButton(float y, bool fromTop = false) {
         auto button = display::newGroup(&frame_->content());
-        auto face = display::newImageRect(button.get(), "images/snake/btnLarge.png", w, h);
+        auto word = display::newText(button.get(), "Advice in a Crisis", contentWidth / 2, y, roman,
+                                     accessibility::reading(L_.cardTextSize),
+                                     readingPage::enlarged() ? columnWidth() - 16 : 0,
+                                     display::Align::center);
+        word->fill = {1, 1, 1, 1};
+        float textWidth = 0;
+        for (const auto& l : word->lines()) textWidth = std::max(textWidth, l.width);
+        const float w = std::max(L_.cardWidth, textWidth + 24);
+        const float h = std::max(L_.cardHeight, word->height() + 12);
+        if (fromTop) y += h / 2;
+        word->y = y;
+        auto face = display::newImageRect(nullptr, "images/snake/btnLarge.png", w, h);
+        button->insertAt(0, face);
         face->x = contentWidth / 2;
         face->y = y;
         face->fill = fg_;
-        auto word = display::newText(button.get(), "Advice in a Crisis", face->x, y, roman,
-                                     L_.cardTextSize, 0, display::Align::center);
-        word->fill = {1, 1, 1, 1};
         frame_->addLink(button, crisiscardKey, index_, "advice");
     }
 
+    // The dial button's side.
+    static constexpr float dialSize = 38;
     int index_ = crisisTopic;
     const CrisisLayout L_ = crisisLayout();
     std::unique_ptr<Frame> frame_;

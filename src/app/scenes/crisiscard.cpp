@@ -3,7 +3,9 @@
 #include <string>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/helpers/swipePages.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
@@ -56,9 +58,21 @@ class CrisisCard : public scene::Scene {
         fg_ = frame_->def().colors.foreground;
         ink_ = frame_->def().colors.text();
 
+        const auto& card = utilities::crisisCard();
+        if (readingPage::enlarged()) {
+            // Larger type: the pages stand one under another and scroll, with no swiping.
+            auto list = readingPage::newScroll(*frame_);
+            list->id = "cardList";
+            float top = 0;
+            for (size_t i = 0; i < card.size() && i < static_cast<size_t>(pages); ++i) {
+                auto group = display::newGroup(nullptr);
+                list->insert(group);
+                top = stackedPage(*group, card[i], top) + 24;
+            }
+            return;
+        }
         strip_ = display::newGroup(&frame_->content());
         strip_->id = "cardStrip";
-        const auto& card = utilities::crisisCard();
         for (size_t i = 0; i < card.size(); ++i) buildPage(card[i], static_cast<int>(i) + 1);
         buildSwipeSurface();
         drawDots();
@@ -91,6 +105,29 @@ class CrisisCard : public scene::Scene {
             text->fill = ink_;
             top += text->height() + 10;
         }
+    }
+
+    // A page in the scrolling list, its heading from `top` down; returns the bottom of its
+    // last text.
+    float stackedPage(display::Group& group, const content::CrisisPage& page, float top) {
+        const float w = contentWidth, textWidth = w - 20;
+        const CardLayout L = cardLayout();
+        auto heading = display::newText(&group, page.title, w / 2, top + 16, bold,
+                                        accessibility::reading(L.headingSize), textWidth);
+        heading->anchorY = 0;
+        heading->fill = ink_;
+        const float ruleY = heading->y + heading->height() + 6;
+        auto rule = display::newRect(&group, w / 2, ruleY, textWidth, 2);
+        rule->fill = fg_;
+        float y = ruleY + 14;
+        for (const auto& item : page.content) {
+            auto text = display::newText(&group, item.text, w / 2, y, item.subtitle ? bold : roman,
+                                         accessibility::reading(L.textSize), textWidth);
+            text->anchorY = 0;
+            text->fill = ink_;
+            y += text->height() + 10;
+        }
+        return y;
     }
 
     // Between the bars and above the pages, so that it takes every touch there. It is never

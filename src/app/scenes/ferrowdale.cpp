@@ -1,11 +1,14 @@
 // "ferrowdale" ("Our Trust"): the door to the trust. Phones show four buttons (the social-media
 // page, the trust's website in the app, the membership form, the feedback form); tablets show
 // three in a row and hold the membership form inline, above a note on spam.
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/helpers/trustForms.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/native/TextInput.hpp"
@@ -52,6 +55,10 @@ class Ferrowdale : public scene::Scene {
             {"Feedback on\nour Services", "images/ferrowdale/button.png", "feedback", feedbackKey},
         };
         int column = 0;
+        // Larger type on phones: the buttons grow with their labels and follow one another
+        // down from under the logo.
+        const bool flowing = !isTablet && readingPage::enlarged();
+        float next = zud->y + logoH + 16;
         for (int i = 0; i < 4; ++i) {
             const Entry& e = entries[i];
             bool member = e.key == registerKey;
@@ -74,9 +81,20 @@ class Ferrowdale : public scene::Scene {
             face->y = y;
             // The speech bubble of "Follow Us" sits at the left, so its label moves over.
             float labelX = i == 0 ? x + bw * 0.1f : x;
-            auto label = display::newText(button.get(), e.label, labelX, y, roman, size, 0,
-                                          display::Align::center);
+            auto label = display::newText(button.get(), e.label, labelX, y, roman,
+                                          flowing ? accessibility::reading(size) : size,
+                                          flowing ? w - 80 : 0, display::Align::center);
             label->fill = trustColors().foreground;
+            if (flowing) {
+                float textWidth = 0;
+                for (const auto& l : label->lines()) textWidth = std::max(textWidth, l.width);
+                bw = std::max(bw, textWidth * (i == 0 ? 1.45f : 1.0f) + 32);
+                bh = std::max(bh, label->height() + 16);
+                face->setSize(bw, bh);
+                face->y = label->y = next + bh / 2;
+                label->x = i == 0 ? x + bw * 0.1f : x;
+                next += bh + 16;
+            }
             if (i == 0)
                 frame_->addButton(
                     button, [this] { engine().system.openUrl(settings.trustSocialPage); }, e.id);
@@ -84,6 +102,7 @@ class Ferrowdale : public scene::Scene {
                 frame_->addLink(button, *e.key, 0, e.id);
         }
         if (isTablet) buildInlineForm();
+        if (flowing) readingPage::scrollWhenTaller(*frame_);
         // A touch on the background closes the keyboard.
         screenTouch([](const input::TouchEvent& e) {
             if (e.phase == input::Phase::began) native::setKeyboardFocus(nullptr);

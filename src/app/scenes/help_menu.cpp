@@ -1,8 +1,12 @@
 // "help_menu": the hub of one help topic. Four tiles in the topic's colours open its advice,
 // its body map, its five steps and the mood diary, each told which topic it is for.
+#include <algorithm>
+
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/helpContent.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/semantics/Semantics.hpp"
 
@@ -28,21 +32,28 @@ class HelpMenu : public scene::Scene {
                                                          .backTarget = homeKey,
                                                          .backIndex = 0});
         const float w = contentWidth, h = contentHeight;
-        tile(w * 0.27f, h * 0.3f, "images/help/i.png", "Advice on\n" + t.pageTitle, helpSelfHelpKey,
-             "advice");
-        tile(w * 0.73f, h * 0.3f, "images/help/man.png", "Body Map", helpBodyKey, "bodyMap");
-        tile(w * 0.27f, h * 0.6f, "images/help/life.png", "5 Steps\nto Help", helpStepsKey,
-             "steps");
-        tile(w * 0.73f, h * 0.6f, "images/help/face.png", "My Wellbeing", wellbeingKey,
-             "wellbeing");
+        const TileLayout& L = forDevice(phoneTile, tabletTile);
+        const float first = h * 0.3f;
+        const float a = tile(w * 0.27f, first, "images/help/i.png", "Advice on\n" + t.pageTitle,
+                             helpSelfHelpKey, "advice");
+        const float b =
+            tile(w * 0.73f, first, "images/help/man.png", "Body Map", helpBodyKey, "bodyMap");
+        // Larger labels push the second row down under the first one's, and the page scrolls.
+        float second = h * 0.6f;
+        if (readingPage::enlarged())
+            second = std::max(second, first + L.disc + 6 + std::max(a, b) + 16);
+        tile(w * 0.27f, second, "images/help/life.png", "5 Steps\nto Help", helpStepsKey, "steps");
+        tile(w * 0.73f, second, "images/help/face.png", "My Wellbeing", wellbeingKey, "wellbeing");
+        readingPage::scrollWhenTaller(*frame_);
     }
 
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
-    // A tinted cog with its white icon and the label centred under it, all one button.
-    void tile(float x, float y, const std::string& icon, const std::string& label, ScreenKey target,
-              const std::string& id) {
+    // A tinted cog with its white icon and the label centred under it, all one button;
+    // returns the label's height.
+    float tile(float x, float y, const std::string& icon, const std::string& label,
+               ScreenKey target, const std::string& id) {
         const Color fg = frame_->def().colors.foreground;
         const TileLayout& L = forDevice(phoneTile, tabletTile);
         const float disc = L.disc, iconSize = L.icon;
@@ -54,13 +65,16 @@ class HelpMenu : public scene::Scene {
         auto mark = display::newImageRect(button.get(), icon, iconSize, iconSize);
         mark->x = x;
         mark->y = y;
-        // The caption is part of the button, so a press on the words opens the screen too.
-        auto text = display::newText(button.get(), label, x, y + disc / 2 + 6, roman, L.labelSize,
-                                     0, display::Align::center);
+        // The caption is part of the button, so a press on the words opens the screen too;
+        // larger labels wrap within their half of the screen.
+        auto text = display::newText(
+            button.get(), label, x, y + disc / 2 + 6, roman, accessibility::reading(L.labelSize),
+            readingPage::enlarged() ? contentWidth * 0.46f : 0, display::Align::center);
         text->anchorY = 0;
         semantics::label(*button, label);
         text->fill = frame_->def().colors.text();
         frame_->addLink(button, target, topic_, id);
+        return text->height();
     }
 
     int topic_ = 0;

@@ -61,8 +61,10 @@ class Splash : public scene::Scene {
         return c;
     }
 
-    // One full turn, then back to 0 and the next, for as long as the splash stands.
+    // One full turn, then back to 0 and the next, for as long as the splash stands; with
+    // motion reduced the cogs stand still.
     void turn(const std::shared_ptr<display::Image>& c, float degrees, double ms) {
+        if (engine().tweens.motion.reduced()) return;
         c->rotation = 0;
         turns_.push_back(
             tween(c, {.time = ms, .rotation = degrees, .onComplete = [this, c, degrees, ms] {

@@ -81,12 +81,14 @@ void Tweens::update(double nowMs) {
             t->fromXScale = object->xScale;
             t->fromYScale = object->yScale;
         }
-        double p = t->def.time <= 0 ? 1.0 : std::min(1.0, elapsed / t->def.time);
-        double e = t->def.ease == Ease::outQuad ? easeOutQuad(p) : p;
+        const TweenDef& d = t->def;
+        const bool moves = d.x || d.y || d.rotation || d.xScale || d.yScale;
+        double p =
+            d.time <= 0 || (moves && motion.reduced()) ? 1.0 : std::min(1.0, elapsed / d.time);
+        double e = d.ease == Ease::outQuad ? easeOutQuad(p) : p;
         auto lerp = [&](float from, float to) {
             return p >= 1.0 ? to : static_cast<float>(from + (to - from) * e);
         };
-        const TweenDef& d = t->def;
         if (d.x) object->x = lerp(t->fromX, *d.x);
         if (d.y) object->y = lerp(t->fromY, *d.y);
         if (d.alpha) object->alpha = lerp(t->fromAlpha, *d.alpha);

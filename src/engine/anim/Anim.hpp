@@ -33,8 +33,19 @@ class TweenHandle {
     std::weak_ptr<TweenState> state_;
 };
 
+/// Whether motion is kept to a minimum, by the app's own setting or by the system's (a
+/// desktop's or a browser's "reduce motion"); event thread.
+struct Motion {
+    bool reducedByApp = false;
+    bool reducedBySystem = false;
+    bool reduced() const { return reducedByApp || reducedBySystem; }
+};
+
 class Tweens {
   public:
+    /// With motion reduced, a tween that moves, turns or scales its object lands on its end
+    /// values at once when its delay ends (its completion runs then); fades run as given.
+    Motion motion;
     /// Moves `object` to the values in `def`, starting from where it is when the delay ends.
     TweenHandle to(const display::ObjectPtr& object, TweenDef def);
     /// Cancels every tween of the object.

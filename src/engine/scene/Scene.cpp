@@ -1,8 +1,15 @@
 #include "engine/scene/Scene.hpp"
 
+#include <algorithm>
+
 #include "engine/core/Log.hpp"
 
 namespace engine::scene {
+
+namespace {
+// With motion reduced every screen change is a cross-fade no longer than this.
+constexpr double reducedMotionFadeMs = 200;
+}  // namespace
 
 std::string Params::get(const std::string& key, const std::string& fallback) const {
     auto it = values.find(key);
@@ -135,7 +142,13 @@ bool Manager::gotoScene(const std::string& key, GotoOptions options) {
         finish(std::move(*carried), params);
     };
     double t = options.time;
-    switch (options.effect) {
+    Effect effect = options.effect;
+    if (tweens_.motion.reduced() && effect != Effect::fade) {
+        // Nothing slides across the screen: the new screen fades in over the old one briefly.
+        effect = Effect::fade;
+        t = std::min(t, reducedMotionFadeMs);
+    }
+    switch (effect) {
         case Effect::slideLeft:
         case Effect::slideRight: {
             float dir = options.effect == Effect::slideLeft ? 1.0f : -1.0f;

@@ -95,7 +95,8 @@ class Manager {
     /// Every registered key, in alphabetical order.
     std::vector<std::string> keys() const;
 
-    /// Opens a screen. Ignored while a transition runs, so a second press on the leaving screen
+    /// Opens a screen. With motion reduced (`Tweens::motion`) a slide becomes a short fade.
+    /// Ignored while a transition runs, so a second press on the leaving screen
     /// never starts a second navigation; going to the current screen does nothing.
     bool gotoScene(const std::string& key, GotoOptions options = {});
     /// The key of the shown screen ("" before the first).

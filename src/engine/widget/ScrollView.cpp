@@ -126,7 +126,7 @@ void ScrollView::ensureTicking() {
 
 void ScrollView::scrollToPosition(float target, double timeMs, std::function<void()> onComplete) {
     velocity_ = 0;
-    if (timeMs <= 0 || !Engine::exists()) {
+    if (timeMs <= 0 || !Engine::exists() || Engine::current().tweens.motion.reduced()) {
         glide_.reset();
         setOffset(target);
         if (onComplete) onComplete();
@@ -212,14 +212,17 @@ bool ScrollView::onTouch(const input::TouchEvent& e) {
             }
             float offset = dragStartOffset_ + (e.y - dragOriginY_);
             float low = bottomLimit();
+            // With motion reduced the content stops at its limits instead of stretching past
+            // them and springing back.
+            const float rate = Engine::current().tweens.motion.reduced() ? 0 : pastLimitRate;
             if (offset > 0) {
-                offset *= pastLimitRate;
+                offset *= rate;
                 if (!reportedTop_) {
                     reportedTop_ = true;
                     emit(ScrollPhase::limitReached, ScrollLimit::top);
                 }
             } else if (offset < low) {
-                offset = low + (offset - low) * pastLimitRate;
+                offset = low + (offset - low) * rate;
                 if (!reportedBottom_) {
                     reportedBottom_ = true;
                     emit(ScrollPhase::limitReached, ScrollLimit::bottom);

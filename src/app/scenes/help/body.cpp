@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/helpContent.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/scenes/Screens.hpp"
 
 namespace app::scenes {
@@ -35,15 +37,21 @@ class Body : public scene::Scene {
 
         const LineLayout& L = forDevice(phoneLine, tabletLine);
         const float left = L.left;
-        auto line = display::newText(&g, helpContent::bodyLine(topic_), left,
-                                     headerHeightSafe + L.below, thin, L.size, w * 0.75f - left);
+        // Larger type takes the whole width, so the line stays short above the pictures.
+        const float lineWidth = readingPage::enlarged() ? w - 2 * left : w * 0.75f - left;
+        auto line =
+            display::newText(&g, helpContent::bodyLine(topic_), left, headerHeightSafe + L.below,
+                             thin, accessibility::reading(L.size), lineWidth);
         line->anchorX = line->anchorY = 0;
         line->fill = frame_->def().colors.text();
         line->id = "bodyLine";
 
+        // The map's pictures and tap regions, in a layer of their own that larger type moves
+        // down under the line.
+        map_ = display::newGroup(&g);
         const auto pictures = helpContent::bodyPictures(w, h);
         for (const auto& p : pictures) {
-            auto image = display::newImageRect(&g, p.image, p.width, p.height);
+            auto image = display::newImageRect(map_.get(), p.image, p.width, p.height);
             image->x = p.x;
             image->y = p.y;
             if (p.tinted) image->fill = fg;
@@ -57,13 +65,18 @@ class Body : public scene::Scene {
             region(r.label, n, "area" + std::to_string(n) + "Label");
             region(r.body, n, "area" + std::to_string(n) + "Body");
         }
+        if (readingPage::enlarged()) {
+            const float below = line->y + line->height() + 8 - map_->contentBounds().yMin;
+            if (below > 0) map_->y = below;
+            readingPage::scrollWhenTaller(*frame_);
+        }
     }
 
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
     void region(const helpContent::Region& r, int area, const std::string& id) {
-        auto touch = display::newTouchArea(&frame_->content(), r.x, r.y, r.width, r.height);
+        auto touch = display::newTouchArea(map_.get(), r.x, r.y, r.width, r.height);
         frame_->addButton(
             touch,
             [this, area] {
@@ -76,6 +89,7 @@ class Body : public scene::Scene {
 
     int topic_ = 0;
     std::unique_ptr<Frame> frame_;
+    std::shared_ptr<display::Group> map_;
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 // "help.bodyArea": one area of the body map. The area's picture, its name as the heading, and
 // its parts, each a bold line with its text under it; tablets set them smaller.
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/helpContent.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/scenes/Screens.hpp"
 
 namespace app::scenes {
@@ -28,6 +30,7 @@ class BodyArea : public scene::Scene {
         const int n = params.getInt("bodyArea");
         if (n < 1 || n > static_cast<int>(body.size())) return;
         show(body[static_cast<size_t>(n - 1)]);
+        readingPage::scrollWhenTaller(*frame_);
     }
 
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
@@ -50,7 +53,9 @@ class BodyArea : public scene::Scene {
         picture->fill = fg;
 
         const float width = contentWidth - place.tagX - 14;
-        const AreaType& type = forDevice(phoneType, tabletType);
+        AreaType type = forDevice(phoneType, tabletType);
+        type.text = accessibility::reading(type.text);
+        type.heading = accessibility::reading(type.heading);
         const float size = type.text;
         auto text = [&](const std::string& value, const std::string& font, float fontSize,
                         float top) {
@@ -72,7 +77,9 @@ class BodyArea : public scene::Scene {
                 isTablet && !part.textiPad.empty() ? part.textiPad : part.text;
             if (!words.empty()) {
                 float top = next + 1;
-                if (isTablet) top = part.bold.empty() ? heading->y + 20 : boldTop + 26;
+                // The tablet's fixed places hold only at the usual size.
+                if (isTablet && !readingPage::enlarged())
+                    top = part.bold.empty() ? heading->y + 20 : boldTop + 26;
                 auto body = text(words, thin, size, top);
                 next = body->y + body->height();
             }

@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/helpContent.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/helpers/swipePages.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/core/Log.hpp"
@@ -18,14 +20,17 @@ namespace {
 
 using namespace engine;
 
-// Type and spacing of a page; tablets set the same pages in smaller type.
+// Type and spacing of a page; tablets set the same pages in smaller type, and every type
+// size follows the chosen text size.
 struct PageStyle {
     float margin, heading, body, description, gap, guideButton, boldLinkDrop;
 };
 
 PageStyle pageStyle() {
-    if (isTablet) return {20, 15, 11, 10, 8, 28, 0.5f};
-    return {16, 20, 15, 13, 10, 36, platform == "Android" ? 1.0f : 2.0f};
+    PageStyle s = isTablet ? PageStyle{20, 15, 11, 10, 8, 28, 0.5f}
+                           : PageStyle{16, 20, 15, 13, 10, 36, platform == "Android" ? 1.0f : 2.0f};
+    for (float* size : {&s.heading, &s.body, &s.description}) *size = accessibility::reading(*size);
+    return s;
 }
 
 // A word space of the app's type, as a share of the type size.
@@ -45,7 +50,8 @@ class SelfHelp : public scene::Scene {
                                                          .backIndex = topic_});
         fg_ = frame_->def().colors.foreground;
         ink_ = frame_->def().colors.text();
-        if (isTablet) {
+        // Larger type stands the phone's pages one under another too, so each can grow.
+        if (isTablet || readingPage::enlarged()) {
             buildScrollingPages(t);
         } else {
             buildPagedStrip(t);
@@ -129,6 +135,12 @@ class SelfHelp : public scene::Scene {
                 line = text(p.textbold, bold, s.body, x, 0, 0);
                 line->anchorY = 1;
                 line->y = paragraphBottom + s.boldLinkDrop;
+                if (x + line->width() > left + width) {
+                    // Too long to end that line (larger type): it starts a line of its own.
+                    line->removeSelf();
+                    line = text(p.textbold, bold, s.body, left, y, width);
+                    y = line->y + line->height();
+                }
             } else {
                 line = text(p.textbold, bold, s.body, left, y + s.gap, width);
                 y = line->y + line->height();
@@ -163,10 +175,17 @@ class SelfHelp : public scene::Scene {
         icon->x = face->x;
         icon->y = face->y;
         icon->fill = fg_;
-        auto label = display::newText(guide.get(), "Read our Self Help Guide", left + b + 10,
-                                      face->y, roman, s.body);
+        // Beside the button, wrapping under itself when the type is larger.
+        const float labelLeft = left + b + 10;
+        auto label =
+            display::newText(guide.get(), "Read our Self Help Guide", labelLeft, face->y, roman,
+                             s.body, readingPage::enlarged() ? left + width - labelLeft : 0);
         label->anchorX = 0;
         label->fill = ink_;
+        if (label->height() > b) {
+            label->anchorY = 0;
+            label->y = y;
+        }
         if (pager_) pager_->passSidewaysDrags(*guide);
         if (auto list = list_.lock()) {
             // A finger that moves up or down from the button scrolls the pages instead.
@@ -185,7 +204,7 @@ class SelfHelp : public scene::Scene {
                 openAddress(pdf);
             },
             guide->id);
-        return y + b;
+        return y + std::max(b, label->height());
     }
 
     // A tap on a link text. A tap that ends a touch the pages ignored, or that lands while the

@@ -2,9 +2,13 @@
 // row of dots, on phones and tablets alike. A step page shows the step's number on a cog, its
 // title with a large bold initial, a rule and its explanation; an entry after the fifth is a
 // closing page whose "Relax" button leads to the relaxation tracks.
+#include <algorithm>
+
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/helpContent.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/helpers/swipePages.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/display/Contrast.hpp"
@@ -25,9 +29,13 @@ struct StepStyle {
     float dotsAbove;  ///< the page dots' middle above the bottom bar
 };
 
+// The texts' sizes follow the chosen text size; the cog and its number stay as they are.
 StepStyle stepStyle() {
-    if (isTablet) return {20, 20, 44, 20, 24, 17, 11, 1, 8, 12, 80, 26, 11, 10};
-    return {16, 24, 64, 28, 32, 22, 15, 2, 14, 14, 110, 36, 15, 16};
+    StepStyle s = isTablet ? StepStyle{20, 20, 44, 20, 24, 17, 11, 1, 8, 12, 80, 26, 11, 10}
+                           : StepStyle{16, 24, 64, 28, 32, 22, 15, 2, 14, 14, 110, 36, 15, 16};
+    for (float* size : {&s.initial, &s.title, &s.text, &s.buttonText})
+        *size = accessibility::reading(*size);
+    return s;
 }
 
 class Steps : public scene::Scene {
@@ -44,6 +52,10 @@ class Steps : public scene::Scene {
         // What carries white words (the step numbers, the Relax label) is dark enough for them.
         underWhite_ = display::darkenedFor(fg_, {1, 1, 1, 1}, 4.5f);
         count_ = static_cast<int>(t.steps.size());
+        if (readingPage::enlarged()) {
+            buildList(t);
+            return;
+        }
 
         const float w = contentWidth, top = frame_->contentTop();
         auto area = display::newContainer(&frame_->content(), w, frame_->contentBottom() - top);
@@ -75,6 +87,23 @@ class Steps : public scene::Scene {
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
 
   private:
+    // Larger type: the pages stand one under another in a scrolling list, each as tall as its
+    // texts, with no swiping and no dots.
+    void buildList(const content::Topic& t) {
+        auto list = readingPage::newScroll(*frame_);
+        list->id = "stepList";
+        float y = 0;
+        for (int i = 1; i <= count_; ++i) {
+            auto page = display::newGroup(nullptr);
+            list->insert(page);
+            page->y = y;
+            const content::Step& step = t.steps[static_cast<size_t>(i - 1)];
+            const float bottom =
+                i <= numberedSteps ? stepPage(*page, i, step) : closingPage(*page, step);
+            y += bottom + 8;
+        }
+    }
+
     // The cog at the page's top left; returns its centre's y.
     float disc(display::Group& page) {
         const StepStyle s = stepStyle();
@@ -99,7 +128,8 @@ class Steps : public scene::Scene {
         return s.margin + s.disc + s.columnGap;
     }
 
-    void stepPage(display::Group& page, int number, const content::Step& step) {
+    // Both pages return the bottom of what they placed, in the page's own units.
+    float stepPage(display::Group& page, int number, const content::Step& step) {
         const StepStyle s = stepStyle();
         const float middle = disc(page);
         auto digit = display::newText(&page, std::to_string(number), s.margin + s.disc / 2, middle,
@@ -112,17 +142,30 @@ class Steps : public scene::Scene {
         auto initial = columnText(page, first, bold, s.initial, left, s.top + 4, 0);
         float bottom = initial->y + initial->height();
         if (!rest.empty()) {
-            auto tail = columnText(page, rest, roman, s.title, left + initial->width(),
-                                   initial->y + initial->ascent(), 0);
+            // Larger type wraps the rest of the title under itself, beside the initial.
+            const float tailLeft = left + initial->width();
+            auto tail =
+                columnText(page, rest, roman, s.title, tailLeft, initial->y + initial->ascent(),
+                           readingPage::enlarged() ? left + width - tailLeft : 0);
             tail->y -= tail->ascent();
+            bottom = std::max(bottom, tail->y + tail->height());
         }
         auto rule = display::newLine(&page, left, bottom + 4, left + width, bottom + 4);
         rule->stroke = fg_;
         rule->strokeWidth = s.rule;
-        columnText(page, step.text, thin, s.text, left, bottom + 4 + s.rule + 10, width);
+        float textTop = bottom + 4 + s.rule + 10;
+        float textLeft = left;
+        if (readingPage::enlarged()) {
+            // Larger type takes the whole width under the cog rather than the column beside it.
+            textLeft = s.margin;
+            textTop = std::max(textTop, s.top + s.disc + 10);
+        }
+        auto text = columnText(page, step.text, thin, s.text, textLeft, textTop,
+                               contentWidth - textLeft - s.margin);
+        return text->y + text->height();
     }
 
-    void closingPage(display::Group& page, const content::Step& step) {
+    float closingPage(display::Group& page, const content::Step& step) {
         const StepStyle s = stepStyle();
         const float middle = disc(page);
         const float noteSize = s.disc * 0.5f;
@@ -148,8 +191,16 @@ class Steps : public scene::Scene {
         auto label = display::newText(button.get(), "Relax", left + bh + (bw - bh) / 2 - 4, face->y,
                                       roman, s.buttonText, 0, display::Align::center);
         label->fill = {1, 1, 1, 1};
-        pager_->passSidewaysDrags(*button);
+        if (label->width() > bw - bh - 8) {
+            // A larger word widens the button to the right.
+            const float grown = bh + label->width() + 16;
+            face->setSize(grown, bh);
+            face->x = left + grown / 2;
+            label->x = left + bh + (grown - bh) / 2 - 4;
+        }
+        if (pager_) pager_->passSidewaysDrags(*button);
         frame_->addLink(button, wellbeingMusicKey, topic_, "relax");
+        return face->y + bh / 2;
     }
 
     void drawDots(int page) {

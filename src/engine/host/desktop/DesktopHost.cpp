@@ -19,6 +19,7 @@
 #include "engine/audio/Audio.hpp"
 #include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/host/desktop/DesktopMotion.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/net/desktop/DesktopReachability.hpp"
 #include "engine/render/Renderer.hpp"
@@ -362,6 +363,7 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     e.notifications->setApplicationState(host->focused_);
     e.reachability = std::make_unique<net::desktop::DesktopReachability>(e.queue);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
+    e.tweens.motion.reducedBySystem = animationsTurnedOff();
     return host;
 }
 
@@ -403,6 +405,8 @@ void DesktopHost::setFocused(bool focused) {
     focused_ = focused;
     if (engine_->notifications) engine_->notifications->setApplicationState(focused);
     engine_->offerHostEvent(input::FocusChange{focused});
+    // The desktop's switch may have changed while the window was in the background.
+    if (focused) engine_->tweens.motion.reducedBySystem = animationsTurnedOff();
     auto observers = focusObservers;
     for (auto& fn : observers)
         if (fn) fn(focused);

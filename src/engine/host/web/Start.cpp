@@ -91,6 +91,17 @@ EM_JS(void, brivolenPageListen, (), {
         c.addEventListener('touchend', gesture);
         c.addEventListener('mouseup', gesture);
     }
+    // The person may turn the system's reduce-motion setting on or off while the page is open.
+    if (window.matchMedia) {
+        var motion = window.matchMedia('(prefers-reduced-motion: reduce)');
+        var changed = function() {
+            _brivolenWebMotionChanged(motion.matches ? 1 : 0);
+        };
+        if (motion.addEventListener)
+            motion.addEventListener('change', changed);
+        else if (motion.addListener)
+            motion.addListener(changed);
+    }
 });
 
 std::unique_ptr<WebHost>& theHost() {
@@ -180,6 +191,12 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebKey(int which, int shift) {
 
 EMSCRIPTEN_KEEPALIVE void brivolenWebGesture() {
     if (auto& host = engine::host::web::theHost()) host->pump();
+}
+
+// The browser's reduce-motion setting changed.
+EMSCRIPTEN_KEEPALIVE void brivolenWebMotionChanged(int reduce) {
+    if (auto& host = engine::host::web::theHost())
+        host->engine().tweens.motion.reducedBySystem = reduce != 0;
 }
 
 // The page is hidden or left: whatever is still waiting to be copied is copied now.

@@ -54,6 +54,12 @@ EM_JS(void, brivolenPageViewport, (float* out), {
     HEAPF32[(out >> 2) + 6] = parseFloat(s.paddingRight) || 0;
 });
 
+// Whether the browser asks for less motion: the person's own setting, as the page sees it.
+EM_JS(int, brivolenPageReducesMotion, (), {
+    var query = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)');
+    return query && query.matches ? 1 : 0;
+});
+
 // The canvas fills the viewport: its CSS size is the viewport's, its pixels the device's.
 EM_JS(void, brivolenPageFitCanvas, (), {
     var c = Module.canvas;
@@ -309,6 +315,7 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
     host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer());
     system::setAssetFetcher(fetchAsset);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
+    e.tweens.motion.reducedBySystem = brivolenPageReducesMotion() != 0;
     return host;
 }
 
