@@ -5,7 +5,8 @@ pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image
   libsamplerate0-dev libcurl4-openssl-dev libsqlite3-dev libbox2d-dev libxml2-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libnotify-dev librsvg2-bin sox libsox-fmt-all espeak-ng
   lame fonts-roboto-unhinted xvfb xauth xdotool libcpp-httplib-dev libpq-dev postgresql libboost-dev
-  libcairo2-dev libpango1.0-dev poppler-utils fonts-noto-color-emoji jq libpng-dev libhpdf-dev qpdf)
+  libcairo2-dev libpango1.0-dev poppler-utils fonts-noto-color-emoji jq libpng-dev libhpdf-dev qpdf
+  libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -19,6 +19,7 @@
 #include "engine/audio/Audio.hpp"
 #include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/host/desktop/Accessibility.hpp"
 #include "engine/host/desktop/DesktopReachability.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/render/Renderer.hpp"
@@ -349,6 +350,25 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     e.notifications->setApplicationState(host->focused_);
     e.reachability = std::make_unique<DesktopReachability>(e.queue);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
+    // Screen readers: the semantics tree on the accessibility bus. An action a reader asks for
+    // wakes the loop with an event of its own, so it runs even while the window sleeps.
+    host->accessibility_ = DesktopAccessibility::start(
+        e,
+        [self](const display::Bounds& b) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(self->window_, &wx, &wy);
+            auto a = self->contentToWindow(b.xMin, b.yMin);
+            auto z = self->contentToWindow(b.xMax, b.yMax);
+            return ScreenRect{wx + static_cast<int>(std::lround(a[0])),
+                              wy + static_cast<int>(std::lround(a[1])),
+                              static_cast<int>(std::lround(z[0] - a[0])),
+                              static_cast<int>(std::lround(z[1] - a[1]))};
+        },
+        [] {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
     return host;
 }
 
@@ -357,6 +377,8 @@ DesktopHost::~DesktopHost() {
     // draws, then the window.
     // The sound card stops pulling the mixer before the engine lets go of it.
     audio_.reset();
+    // The bridge's thread stops before the engine it posts into goes.
+    accessibility_.reset();
     alerts_.reset();
     engine_.reset();
     renderer_.reset();
@@ -492,6 +514,12 @@ bool DesktopHost::runFrame() {
         drawnSignature_ = signature;
         exposed_ = false;
         ++framesDrawn_;
+    }
+    if (accessibility_) {
+        ScreenRect window;
+        SDL_GetWindowPosition(window_, &window.x, &window.y);
+        SDL_GetWindowSize(window_, &window.width, &window.height);
+        accessibility_->afterFrame(window, focused_, SDL_GetWindowTitle(window_));
     }
     return running_;
 }
