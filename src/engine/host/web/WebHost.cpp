@@ -15,6 +15,7 @@
 #include "engine/audio/Audio.hpp"
 #include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/host/web/WebMirror.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/native/TextInput.hpp"
@@ -301,6 +302,12 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
     host->audio_ = std::make_unique<audio::sdl::SdlOutput>(e.audio->mixer());
     system::setAssetFetcher(fetchAsset);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
+    // The phone's screen reader reads hidden elements that mirror the semantics tree.
+    host->mirror_ = std::make_unique<WebMirror>(e, [self](const display::Bounds& b) {
+        auto a = self->contentToPage(b.xMin, b.yMin);
+        auto z = self->contentToPage(b.xMax, b.yMax);
+        return std::array<float, 4>{a[0], a[1], z[0] - a[0], z[1] - a[1]};
+    });
     return host;
 }
 
@@ -308,6 +315,7 @@ WebHost::~WebHost() {
     system::setAssetFetcher(nullptr);
     brivolenPageHideInput();
     audio_.reset();
+    mirror_.reset();
     alerts_.reset();
     engine_.reset();
     renderer_.reset();
@@ -571,6 +579,11 @@ void WebHost::loop() {
         step();
     }
     draw();
+    if (mirror_) {
+        auto a = contentToPage(0, 0);
+        auto z = contentToPage(engine_->display.contentWidth, engine_->display.contentHeight);
+        mirror_->afterFrame({a[0], a[1], z[0], z[1]});
+    }
     startSync();
 }
 

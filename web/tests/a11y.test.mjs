@@ -1,0 +1,158 @@
+// The phone's screen reader in the browser: Chromium's own accessibility tree (what TalkBack
+// and VoiceOver are handed) names and roles what the headless driver's `tree` lists, on home
+// and on the crisis screen; a press on a mirrored button opens its screen, and a saved mood's
+// alert is an alert dialog that is also announced.
+import {describe, test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {join} from 'node:path';
+import {launch, newPage, openApp, run, waitForEvent, repo} from './lib/browser.mjs';
+
+const slow = {timeout: 120000};
+const now = '2026-03-10 09:00';
+
+// The AX role Chromium gives each element the mirror makes for a role of the tree.
+const axRole = {
+  button: 'button', toggle: 'button', link: 'link', heading: 'heading', text: 'paragraph',
+  image: 'image', slider: 'slider', textField: 'textbox', tab: 'tab', alertDialog: 'alertdialog',
+};
+
+/// The role and name of each node of a driver's `tree`, in its order.
+function parseTree(text) {
+  const out = [];
+  for (const line of text.split('\n')) {
+    const m = /^(\w+) "((?:[^"\\]|\\.)*)"/.exec(line);
+    if (m) out.push({role: m[1], name: m[2].replace(/\\n/g, '\n').replace(/\\"/g, '"')});
+  }
+  return out;
+}
+
+/// The headless driver's `tree` of a screen, from the desktop build's program.
+function headlessTree(script) {
+  const out = execFileSync(join(repo, 'build/bin/brivolen'),
+      ['--headless', '--device', 'phone', '--now', now, '--script', '-'],
+      {input: script + '\ntree\n', encoding: 'utf8', env: {...process.env, SDL_AUDIODRIVER: 'dummy'}});
+  return parseTree(out);
+}
+
+/// What Chromium's accessibility tree holds under the mirror, in its order: the role and name
+/// of each element (a paragraph's name is its text).
+async function axMirror(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    const {root} = await cdp.send('DOM.getDocument', {depth: 0});
+    const {nodeId} = await cdp.send('DOM.querySelector', {nodeId: root.nodeId, selector: '#brivolen-a11y'});
+    assert.ok(nodeId, 'the page has no mirror');
+    const {node} = await cdp.send('DOM.describeNode', {nodeId});
+    const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const top = nodes.find((n) => n.backendDOMNodeId === node.backendNodeId);
+    assert.ok(top, 'the mirror is not in the accessibility tree');
+    const textOf = (n) => (n.role?.value === 'StaticText' ? n.name?.value ?? '' :
+      (n.childIds ?? []).map((c) => textOf(byId.get(c))).join(''));
+    const out = [];
+    const walk = (n) => {
+      const role = n.role?.value;
+      if (!n.ignored && role === 'paragraph') {
+        out.push({role, name: textOf(n)});
+        return;
+      }
+      if (!n.ignored && role && !['generic', 'none', 'StaticText', 'InlineTextBox'].includes(role)) {
+        out.push({role, name: n.name?.value ?? ''});
+      }
+      for (const c of n.childIds ?? []) walk(byId.get(c));
+    };
+    for (const c of top.childIds ?? []) walk(byId.get(c));
+    return out;
+  } finally {
+    await cdp.detach();
+  }
+}
+
+/// The tree the app has now, as the page mirrors it (the elements follow the next frame).
+async function mirrorOf(page, wanted) {
+  const expected = wanted.map((n) => ({role: axRole[n.role], name: n.name}));
+  let got = [];
+  for (let i = 0; i < 50; i++) {
+    got = await axMirror(page);
+    if (JSON.stringify(got) === JSON.stringify(expected)) return got;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(got, expected);
+  return got;
+}
+
+/// Activates the mirrored element named `name`, as a reader's double tap does: a click on it.
+async function activate(page, selector, name) {
+  const done = await page.evaluate((s, n) => {
+    const el = [...document.querySelectorAll(`#brivolen-a11y ${s}`)].find((e) => e.textContent === n);
+    if (!el) return false;
+    el.click();
+    return true;
+  }, selector, name);
+  assert.ok(done, `no mirrored ${selector} "${name}"`);
+}
+
+describe('the screen reader in the browser', () => {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  test('Chromium reads home and the crisis screen as the headless tree lists them', slow, async (t) => {
+    const context = await browser.createBrowserContext();
+    t.after(() => context.close().catch(() => {}));
+    const page = await newPage(context, 'phone');
+    await openApp(page, {now, clock: 'virtual'});
+    await run(page, 'wait 1000');
+
+    const home = headlessTree('wait 6000');
+    for (const name of ['My Wellbeing', 'Stress', 'Anxiety', 'Depression', 'Crisis Support', 'Our Trust',
+      'Play the Game', 'Relax']) {
+      assert.ok(home.some((n) => n.role === 'button' && n.name === name), `the headless tree has no ${name}`);
+    }
+    await mirrorOf(page, home);
+
+    // Pressed through its element, as a reader presses it.
+    await activate(page, 'button', 'Crisis Support');
+    await run(page, 'wait 1500');
+    await waitForEvent(page, /^scene: crisis$/);
+    await mirrorOf(page, headlessTree('wait 6000\ntap "Crisis Support"\nwait 1500'));
+  });
+
+  test('a saved mood\'s alert is an alert dialog, announced once', slow, async (t) => {
+    const context = await browser.createBrowserContext();
+    t.after(() => context.close().catch(() => {}));
+    const page = await newPage(context, 'phone');
+    await openApp(page, {now, clock: 'virtual'});
+    await run(page, 'goto wellbeing\nwait 1200\ntap #howtoClose\nwait 800');
+    await activate(page, 'button', 'Save to Calendar');
+    await run(page, 'wait 500');
+    await waitForEvent(page, /^alert: Saved \|/);
+    await run(page, 'wait 100');
+
+    const ax = await axMirror(page);
+    const dialog = ax.findIndex((n) => n.role === 'alertdialog');
+    assert.ok(dialog >= 0, `no alert dialog in ${JSON.stringify(ax)}`);
+    assert.equal(ax[dialog].name, 'Saved');
+    // Under the open alert only the alert is there to read: its message and its button.
+    assert.ok(!ax.some((n) => n.name === 'Save to Calendar'), JSON.stringify(ax));
+    assert.ok(ax.slice(dialog).some((n) => n.role === 'button' && n.name === 'OK'), JSON.stringify(ax));
+    const said = await page.evaluate(() => ({
+      live: document.getElementById('brivolen-announce')?.textContent,
+      politeness: document.getElementById('brivolen-announce')?.getAttribute('aria-live'),
+    }));
+    assert.equal(said.politeness, 'assertive');
+    assert.match(said.live, /^Saved\. Your mood today has been saved to the calendar!/);
+
+    await activate(page, 'button', 'OK');
+    await run(page, 'wait 300');
+    for (let i = 0; i < 20 && (await axMirror(page)).some((n) => n.role === 'alertdialog'); i++) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(!(await axMirror(page)).some((n) => n.role === 'alertdialog'), 'the alert stayed');
+  });
+});
