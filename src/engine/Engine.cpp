@@ -6,7 +6,6 @@
 #include "engine/display/Files.hpp"
 #include "engine/net/Http.hpp"
 #include "engine/net/Reachability.hpp"
-#include "engine/semantics/Semantics.hpp"
 #include "engine/system/Assets.hpp"
 #include "engine/system/Notifications.hpp"
 
@@ -73,7 +72,7 @@ bool Engine::offerHostEvent(const input::HostEvent& event) {
     // The keyboard's way through the screens comes first: Tab leaves a field, Escape closes an
     // alert; the keys a field edits with are passed on to it.
     if (auto* k = std::get_if<input::KeyInput>(&event))
-        if (semantics::handleKey(*this, k->key, k->shift)) return true;
+        if (keyboard && keyboard(k->key, k->shift)) return true;
     auto handlers = hostEventHandlers;
     for (auto& h : handlers)
         if (h && h(event)) return true;

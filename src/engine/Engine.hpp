@@ -86,6 +86,9 @@ class Engine {
     /// Keyboard, text and focus events from the host, offered to each handler in turn until one
     /// returns true (native text inputs, alerts on screen); event thread.
     std::vector<std::function<bool(const input::HostEvent&)>> hostEventHandlers;
+    /// The keyboard's way through the screens (Tab, Enter, Escape, arrows), asked before the
+    /// handlers above; set by the semantics module when a host attaches it. Event thread.
+    std::function<bool(input::Key key, bool shift)> keyboard;
     /// Offers an event to the handlers above; true when one took it.
     bool offerHostEvent(const input::HostEvent& event);
     /// The native views' record (text inputs, web views, the keyboard focus), made by the

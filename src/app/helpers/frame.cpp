@@ -3,6 +3,7 @@
 #include "app/config.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Contrast.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app {
 
@@ -36,6 +37,8 @@ std::shared_ptr<display::Rect> newShield(display::Group* parent, float x, float 
     auto r = display::newRect(parent, x, y, w, h);
     r->fill = fill;
     input::onRelease(Engine::current().input, *r, std::move(onReleased), {.pressedAlpha = 1});
+    // A cover, not a control: a screen reader passes over it.
+    semantics::hide(*r);
     return r;
 }
 
@@ -122,6 +125,7 @@ void Frame::buildHeader() {
     title_ = display::newText(header_.get(), def_.title, contentWidth / 2, middle, roman,
                               L.titleSize, 0, display::Align::center);
     title_->fill = def_.colors.text();
+    semantics::describe(*title_, {.role = semantics::Role::heading, .headingLevel = 1});
 
     if (def_.menuButton) {
         float size = L.menuSize;
@@ -131,6 +135,7 @@ void Frame::buildHeader() {
         menuButton_->fill = fg;
         addButton(
             menuButton_, [this] { utilities::showMenu(screen_.view(), natives); }, "menu");
+        semantics::label(*menuButton_, "Menu");
     }
 }
 
@@ -165,9 +170,14 @@ void Frame::buildBottomBar() {
 
     float w = L.backWidth > 0 ? L.backWidth : word->contentBounds().xMax;
     float h = L.backHeight > 0 ? L.backHeight : height;
-    display::newTouchArea(backArea_.get(), w / 2, middle, w, h);
+    // The touch area is a full finger high, kept on the screen; the arrow and word stay put.
+    h = std::max(h, 44.0f);
+    display::newTouchArea(backArea_.get(), w / 2, std::min(middle, contentHeight - h / 2), w, h);
     addButton(
         backArea_, [this] { back(); }, "back");
+    semantics::describe(*backArea_,
+                        {.role = semantics::Role::button, .name = "Back", .back = true});
+    backArea_->touchMinimum = 44;
 }
 
 void Frame::addButton(const display::ObjectPtr& object, std::function<void()> action,

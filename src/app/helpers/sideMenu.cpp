@@ -8,6 +8,7 @@
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Contrast.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::utilities {
 
@@ -141,6 +142,15 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
                       }});
     };
     input::onRelease(e.input, *shield, close, {.pressedAlpha = 1});
+    // The open menu holds the keyboard and a screen reader; Escape closes it.
+    semantics::hide(*shield);
+    semantics::describe(*group, {.modal = true,
+                                 .perform =
+                                     [close](semantics::Action, std::string_view) {
+                                         close();
+                                         return true;
+                                     },
+                                 .back = true});
 
     // Leaves for another screen: the view slides out, the new one comes in from the right, and
     // the menu group goes once it is covered.

@@ -3,6 +3,7 @@
 #include "app/config.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 
@@ -43,6 +44,8 @@ CalendarController::CalendarController(CalendarControllerDef def) : def_(std::mo
     if (auto* bg = frame.background())
         input::onRelease(def_.screen->engine().input, *bg, [this] { deselect(); },
                          {.pressedAlpha = 1});
+    // A tap on the background clears the selection; it is no control of its own.
+    if (auto* bg = frame.background()) semantics::hide(*bg);
     auto controls = newCalendarBarControls(
         frame, def_.colors, def_.barMiddle, def_.bar,
         [this] {

@@ -6,6 +6,7 @@
 #include "app/config.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "engine/widget/ScrollView.hpp"
 
 namespace app::scenes {
@@ -129,6 +130,7 @@ CalendarBarControls newCalendarBarControls(Frame& frame, const ColorPair& colors
     bell->y = middle;
     display::newTouchArea(control.get(), cog->x, middle, layout.cogAreaWidth, layout.toggleHeight);
     frame.addButton(control, std::move(onReminder), "reminder");
+    semantics::label(*control, "Reminder");
     return out;
 }
 

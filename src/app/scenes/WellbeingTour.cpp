@@ -6,6 +6,7 @@
 #include "app/helpers/moodDiary.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/display/Fonts.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 
@@ -95,6 +96,15 @@ void WellbeingTour::build() {
     // The frame's buttons are all held still while the tour is open; the close button is
     // the tour's own.
     input::onRelease(screen_.engine().input, *close, [this] { this->close(); });
+    semantics::label(*close, "Close");
+    // The open tour holds the keyboard; Escape closes it.
+    semantics::describe(*group_, {.modal = true,
+                                  .perform =
+                                      [this](semantics::Action, std::string_view) {
+                                          this->close();
+                                          return true;
+                                      },
+                                  .back = true});
 }
 
 std::shared_ptr<display::Text> WellbeingTour::tourText(display::Group& page,

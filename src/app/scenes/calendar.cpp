@@ -11,6 +11,7 @@
 #include "app/scenes/CalendarController.hpp"
 #include "app/scenes/DayView.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -102,6 +103,7 @@ class Calendar : public scene::Scene {
                     buildGrid();
                 },
                 side < 0 ? "previousMonth" : "nextMonth");
+            semantics::label(*arrow, side < 0 ? "Previous month" : "Next month");
         }
 
         float cellWidth = (w - 24) / 7;

@@ -17,6 +17,7 @@
 #include "app/scenes/ReminderEditor.hpp"
 #include "app/scenes/Screens.hpp"
 #include "app/scenes/TimeWheels.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -171,6 +172,7 @@ class CalendarIpad : public scene::Scene {
                     buildPage();
                 },
                 dir < 0 ? "up" : "down");
+            semantics::label(*bar, dir < 0 ? "Earlier months" : "Later months");
         }
     }
 

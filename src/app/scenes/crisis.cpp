@@ -7,6 +7,7 @@
 #include "app/helpers/frame.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -132,6 +133,8 @@ class Crisis : public scene::Scene {
                                       });
             },
             "dial" + std::to_string(row + 1));
+        semantics::label(*dial, "Call " + line.name);
+        dial->touchMinimum = 44;
 
         float textLeft = left() + size + 12;
         auto label = display::newText(&g, line.label, textLeft, y - 10, roman, 15);

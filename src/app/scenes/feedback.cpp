@@ -139,6 +139,7 @@ class Feedback : public scene::Scene {
         auto label =
             display::newText(submit.get(), "Submit", x, y, roman, size, 0, display::Align::center);
         label->fill = white;
+        submit->touchMinimum = 44;  // a main action: a full finger's width each way
         frame_->addButton(
             submit,
             [this] {

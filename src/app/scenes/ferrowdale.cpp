@@ -123,6 +123,7 @@ class Ferrowdale : public scene::Scene {
         auto label = display::newText(submit.get(), "Submit", face->x, face->y, roman, 8, 0,
                                       display::Align::center);
         label->fill = {1, 1, 1, 1};
+        submit->touchMinimum = 44;  // a main action: a full finger's width each way
         frame_->addButton(
             submit,
             [this] {

@@ -4,6 +4,7 @@
 #include "app/helpers/frame.hpp"
 #include "app/helpers/helpContent.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -58,6 +59,7 @@ class HelpMenu : public scene::Scene {
         auto text = display::newText(&frame_->content(), label, x, y + disc / 2 + 6, roman,
                                      L.labelSize, 0, display::Align::center);
         text->anchorY = 0;
+        semantics::label(*button, label);
         text->fill = frame_->def().colors.text();
     }
 

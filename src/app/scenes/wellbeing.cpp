@@ -14,6 +14,7 @@
 #include "app/scenes/WellbeingTour.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/display/Fonts.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -125,6 +126,7 @@ class Wellbeing : public scene::Scene {
         save_ = button("Save to\nCalendar", right - m_.buttonWidth / 2, by, 3);
         frame_->addButton(
             save_, [this] { save(); }, "save");
+        save_->touchMinimum = 44;
         viewCalendar_ = button("View\nCalendar", right - m_.buttonWidth * 1.5f - 8, by, 4);
         frame_->addLink(viewCalendar_, calendarScreen(), 1, "viewCalendar");
         auto myMoods = button("My\nMoods", right - m_.buttonWidth * 2.5f - 16, by, 4);
@@ -140,6 +142,20 @@ class Wellbeing : public scene::Scene {
         fade(sliderBack_.get());
         input::addTouchListener(*sliderBack_,
                                 [this](const input::TouchEvent& e) { return onSliderTouch(e); });
+        // To a screen reader and the keyboard the strip is a slider from sad to happy whose
+        // value is the mood's word; the arrows move it a face at a time.
+        semantics::describe(
+            *sliderBack_, {.role = semantics::Role::slider,
+                           .name = "Mood",
+                           .minimum = md::sad,
+                           .maximum = md::happy,
+                           .perform = [this](semantics::Action a,
+                                             std::string_view value) { return moveMood(a, value); },
+                           .update =
+                               [this](semantics::Info& info) {
+                                   info.value = moodWord(mood_);
+                                   info.current = mood_;
+                               }});
 
         // The strip is clipped to the slider, so a face slid out of it can be neither seen nor
         // touched; the covers either side are the screen's background, as the slider's edge.
@@ -155,6 +171,7 @@ class Wellbeing : public scene::Scene {
             face->y = 0;
             face->id = md::faceId(mood);
             faces_[mood - 1] = face;
+            semantics::label(*face, moodWord(mood));
             fade(face.get());
             page(1, face.get());
             // A touch that travels turns into a drag of the strip; one released on the face
@@ -236,6 +253,27 @@ class Wellbeing : public scene::Scene {
     }
 
     // The face strip
+
+    static std::string moodWord(int mood) {
+        return mood == md::happy ? "Happy" : mood == md::soso ? "So-so" : "Sad";
+    }
+
+    // The slider's actions: a face up or down, or straight to a mood named by its word or
+    // number.
+    bool moveMood(semantics::Action action, std::string_view value) {
+        if (busy_ || dragging_) return false;
+        int to = mood_;
+        if (action == semantics::Action::increase) to = std::min(mood_ + 1, md::happy);
+        if (action == semantics::Action::decrease) to = std::max(mood_ - 1, md::sad);
+        if (action == semantics::Action::setValue) {
+            to = 0;
+            for (int m : {md::sad, md::soso, md::happy})
+                if (value == moodWord(m) || value == std::to_string(m)) to = m;
+            if (to == 0) return false;
+        }
+        if (to != mood_) snapTo(to);
+        return true;
+    }
 
     void snapTo(int mood) {
         mood_ = mood;

@@ -11,6 +11,7 @@
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/audio/Audio.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 namespace {
@@ -150,12 +151,14 @@ class WellbeingMusic : public scene::Scene {
         back->y = y;
         frame_->addButton(
             back, [this] { previous(); }, "seekLeft");
+        semantics::label(*back, "Previous track");
         auto forward = display::newImageRect(&g, "images/wellbeingMusic/trackForward.png",
                                              m_.skipSize, m_.skipSize);
         forward->x = nextX;
         forward->y = y;
         frame_->addButton(
             forward, [this] { next(); }, "seekRight");
+        semantics::label(*forward, "Next track");
         playX_ = playX;
         playY_ = y;
     }
@@ -187,6 +190,20 @@ class WellbeingMusic : public scene::Scene {
         knob_->y = y;
         showVolume(ut::player().musicVol);
         input::addTouchListener(*knob_, [this](const input::TouchEvent& e) { return drag(e); });
+        // The knob is the volume slider to a screen reader and the arrow keys, a tenth a step.
+        semantics::describe(
+            *knob_, {.role = semantics::Role::slider,
+                     .name = "Volume",
+                     .minimum = 0,
+                     .maximum = 100,
+                     .perform = [this](semantics::Action a,
+                                       std::string_view value) { return stepVolume(a, value); },
+                     .update =
+                         [](semantics::Info& info) {
+                             double percent = std::round(ut::player().musicVol * 100);
+                             info.current = percent;
+                             info.value = std::to_string(static_cast<int>(percent)) + " %";
+                         }});
     }
 
     void buildToggles(float y, float repeatX, float shuffleX) {
@@ -196,6 +213,13 @@ class WellbeingMusic : public scene::Scene {
                 display::newText(&g, label, x, y, bold, m_.toggleSize, 0, display::Align::center);
             t->fill = toggleInk;
             frame_->addButton(t, action, id);
+            semantics::describe(
+                *t, {.role = semantics::Role::toggle,
+                     .name = label,
+                     .update = [repeat = std::string(id) == "repeat"](semantics::Info& info) {
+                         const ut::TrackPlayer& p = ut::player();
+                         info.checked = repeat ? p.repeatSong : p.shuffleSong;
+                     }});
             return t;
         };
         repeat_ = make("Repeat", repeatX, "repeat", [this] { toggle(true); });
@@ -292,6 +316,9 @@ class WellbeingMusic : public scene::Scene {
         // The panel takes every touch on it; only once the turn has ended does one close it.
         input::onRelease(engine().input, *panel, [this] { closeIntro(); },
                          {.pressedAlpha = 1, .enabled = [this] { return introReady_; }});
+        // The intro covers the screen until it is tapped away: it holds the focus meanwhile.
+        semantics::label(*panel, "Start Unwinding");
+        semantics::describe(*intro_, {.modal = true});
         introAnim_ = tween(spinner, {.time = 2000, .rotation = 360.0f, .onComplete = [this] {
                                          introLabel_->setText("[ Tap to Start Unwinding ]");
                                          introReady_ = true;
@@ -340,6 +367,7 @@ class WellbeingMusic : public scene::Scene {
         playButton_->y = playY_;
         frame_->addButton(
             playButton_, [this] { playPause(); }, "pause");
+        semantics::label(*playButton_, pauseFace ? "Pause" : "Play");
         // The intro panel stays on top while it is shown.
         if (intro_ && !intro_->isRemoved()) intro_->toFront();
     }
@@ -423,6 +451,28 @@ class WellbeingMusic : public scene::Scene {
     }
 
     // The fill covers the volume's share of the track (a sliver at 0); the knob ends it.
+    // The volume slider's actions: a tenth up or down, or a value in per cent; kept as a drag
+    // would keep it.
+    bool stepVolume(semantics::Action action, std::string_view value) {
+        if (frame_->ignorePresses) return false;
+        ut::TrackPlayer& p = ut::player();
+        float v = p.musicVol;
+        if (action == semantics::Action::increase) v += 0.1f;
+        if (action == semantics::Action::decrease) v -= 0.1f;
+        if (action == semantics::Action::setValue) {
+            std::string text(value);
+            char* end = nullptr;
+            double percent = std::strtod(text.c_str(), &end);
+            if (end == text.c_str()) return false;
+            v = static_cast<float>(percent / 100);
+        }
+        p.musicVol = std::clamp(std::round(v * 100) / 100, 0.0f, 1.0f);
+        if (auto* a = engine().audio.get()) a->setVolume(p.musicVol, p.musicChannel);
+        showVolume(p.musicVol);
+        stores::setVolume(p.musicVol);
+        return true;
+    }
+
     void showVolume(float volume) {
         const float len = volRight_ - volLeft_;
         fill_->setSize(len * rc::fillShare(volume), fill_->height());

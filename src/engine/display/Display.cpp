@@ -109,6 +109,19 @@ Bounds Object::contentBounds() const {
     return transformBox(worldTransform(), localBox());
 }
 
+Bounds Object::touchBounds() const {
+    Bounds b = contentBounds();
+    auto grow = [this](float& lo, float& hi) {
+        float missing = touchMinimum - (hi - lo);
+        if (missing <= 0) return;
+        lo -= missing / 2;
+        hi += missing / 2;
+    };
+    grow(b.xMin, b.xMax);
+    grow(b.yMin, b.yMax);
+    return b;
+}
+
 float Object::worldAlpha() const {
     float a = alpha;
     for (const Group* p = parent_; p; p = p->parent()) a *= p->alpha;

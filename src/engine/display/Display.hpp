@@ -71,6 +71,9 @@ class Object : public std::enable_shared_from_this<Object> {
     bool isVisible = true;
     /// Lets an invisible object (hidden or alpha 0) still receive touches.
     bool isHitTestable = false;
+    /// The least width and height, in content units, of the area that takes its touches: a
+    /// small picture's touch area grows about its middle to this, the picture stays as drawn.
+    float touchMinimum = 0;
     std::string id;
     /// The fill colour of rectangles and texts, the tint of images, the stroke of lines.
     Color fill;
@@ -93,6 +96,8 @@ class Object : public std::enable_shared_from_this<Object> {
     Affine worldTransform() const;
     /// Axis-aligned bounds on screen, in content units.
     virtual Bounds contentBounds() const;
+    /// Where a touch on screen reaches it: its bounds grown to `touchMinimum` about their middle.
+    Bounds touchBounds() const;
     /// The own box in local coordinates (origin at the anchor point).
     Bounds localBox() const;
     /// Opacity on screen: own alpha times every ancestor's.

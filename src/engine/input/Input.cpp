@@ -1,8 +1,9 @@
 #include "engine/input/Input.hpp"
 
+#include <algorithm>
 #include <cmath>
 
-#include "engine/semantics/Semantics.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace engine::display {
 struct Object::ListenerSlot {
@@ -17,6 +18,8 @@ namespace engine::input {
 namespace {
 using Slot = display::Object::ListenerSlot;
 
+// The least touch area of anything pressable, each way, in content units (points).
+constexpr float minimumTarget = 24;
 // A release this close to where the touch began counts as a tap.
 constexpr float tapSlop = 10;
 
@@ -33,20 +36,27 @@ bool eligible(const display::Object& object) {
     return object.isVisible && object.worldAlpha() > 0;
 }
 
+// Objects under the point go to `out`; those it reaches only through their grown touch area go
+// to `near`, after every object it truly lies on, so a small button's margin never takes a
+// touch from the neighbour it overlaps.
 void collect(display::Object& object, float x, float y, bool taps,
-             std::vector<display::Object*>& out) {
+             std::vector<display::Object*>& out, std::vector<display::Object*>& near) {
     if (object.isRemoved()) return;
     if (auto* group = dynamic_cast<display::Group*>(&object)) {
         if (!group->isVisible && !group->isHitTestable) return;
         if (group->kind() == display::Kind::container && !group->contentBounds().contains(x, y))
             return;
         auto kids = group->children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(**it, x, y, taps, out);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) collect(**it, x, y, taps, out, near);
     }
     bool has = false;
     for (auto& s : object.listeners())
         if (s->live.alive() && s->isTap == taps) has = true;
-    if (has && eligible(object) && object.contentBounds().contains(x, y)) out.push_back(&object);
+    if (!has || !eligible(object)) return;
+    if (object.contentBounds().contains(x, y))
+        out.push_back(&object);
+    else if (object.touchBounds().contains(x, y))
+        near.push_back(&object);
 }
 }  // namespace
 
@@ -83,6 +93,8 @@ ListenerHandle onRelease(Input& input, display::Object& object, std::function<vo
     // Whatever is pressed is a button to a screen reader, named by the texts it holds unless
     // the screen names it.
     if (!object.semanticsInfo) semantics::describe(object, {.role = semantics::Role::button});
+    // Nothing pressable is smaller to a finger than this, however small it is drawn.
+    object.touchMinimum = std::max(object.touchMinimum, minimumTarget);
     display::Object* o = &object;
     auto held = std::make_shared<bool>(false);
     auto restAlpha = std::make_shared<float>(object.alpha);
@@ -114,7 +126,7 @@ ListenerHandle onRelease(Input& input, display::Object& object, std::function<vo
                 if (def.onHold) def.onHold(false);
                 if (e.phase == Phase::cancelled) break;
                 if (def.enabled && !def.enabled()) break;
-                if (!o->contentBounds().contains(e.x, e.y)) break;
+                if (!o->touchBounds().contains(e.x, e.y)) break;
                 // A copy: the action may remove the object and with it this listener.
                 auto run = action;
                 if (run) run();
@@ -152,10 +164,11 @@ void Input::process(double nowMs) {
 }
 
 std::vector<display::Object*> Input::hitTest(float x, float y, bool taps) const {
-    std::vector<display::Object*> out;
+    std::vector<display::Object*> out, near;
     // Native inputs and alerts sit above the app's screens and take touches first.
-    if (overlay_) collect(*overlay_, x, y, taps, out);
-    collect(stage_, x, y, taps, out);
+    if (overlay_) collect(*overlay_, x, y, taps, out, near);
+    collect(stage_, x, y, taps, out, near);
+    out.insert(out.end(), near.begin(), near.end());
     return out;
 }
 

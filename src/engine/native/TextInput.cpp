@@ -7,7 +7,7 @@
 #include "engine/Engine.hpp"
 #include "engine/display/Fonts.hpp"
 #include "engine/display/LineBreak.hpp"
-#include "engine/semantics/Semantics.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace engine::native {
 

@@ -29,6 +29,7 @@ class State {
     };
 
     std::uint64_t focus = 0;
+    std::weak_ptr<display::Object> modal;  ///< the open modal of the last snapshot
     std::unordered_map<std::uint64_t, Target> targets;
     std::vector<AlertIds> alertIds;
     std::shared_ptr<display::Group> ring;
@@ -135,7 +136,9 @@ class Walker {
 
     void run(display::Object& root) { visit(root, 1, screen_, -1); }
     std::vector<Found> found;
-    size_t modalCut = 0;
+    // The last modal met: the nodes it holds lie from `modalStart` to `modalEnd`.
+    std::weak_ptr<display::Object> modal;
+    size_t modalStart = 0, modalEnd = 0;
 
   private:
     void visit(display::Object& o, float alpha, display::Bounds clip, int owner) {
@@ -150,9 +153,11 @@ class Walker {
         if (a <= 0 && !o.isHitTestable) return;
         bool shown = o.isVisible && a > 0;
 
-        display::Bounds b = o.contentBounds();
+        // A control is where a finger reaches it, its grown touch area included.
+        display::Bounds b = info && isControl(info->role) ? o.touchBounds() : o.contentBounds();
         if (info && info->update) info->update(*info);
-        if (info && info->modal && overlaps(b, clip)) modalCut = found.size();
+        bool isModal = info && info->modal && overlaps(b, clip);
+        size_t start = found.size();
 
         int self = owner;
         // A bare mark (modal, hidden, Back) on a group makes no node of its own.
@@ -203,14 +208,19 @@ class Walker {
             auto kids = g->children();
             for (auto& k : kids) visit(*k, a, inner, self);
         }
+        if (isModal) {
+            modal = o.weak_from_this();
+            modalStart = start;
+            modalEnd = found.size();
+        }
     }
 
     display::Bounds screen_;
     std::vector<const display::Object*> skip_;
 };
 
-// Reading order: rows from the top, each row left to right. A node joins the row of the one
-// before it when its middle lies within that one's height.
+// Reading order: rows from the top, each row left to right. A node joins the row that the
+// first node of it leads when each one's middle lies within the other's height.
 void readingOrder(std::vector<Found>& nodes) {
     std::stable_sort(nodes.begin(), nodes.end(), [](const Found& a, const Found& b) {
         return a.node.bounds.yMin < b.node.bounds.yMin;
@@ -221,8 +231,9 @@ void readingOrder(std::vector<Found>& nodes) {
         size_t end = start + 1;
         while (end < nodes.size()) {
             const auto& b = nodes[end].node.bounds;
-            float middle = (b.yMin + b.yMax) / 2;
-            if (middle > lead.yMax || b.yMin >= lead.yMax) break;
+            float middle = (b.yMin + b.yMax) / 2, leadMiddle = (lead.yMin + lead.yMax) / 2;
+            // Both ways, so a tall node (a panel, a swipe area) makes a row of its own.
+            if (middle > lead.yMax || leadMiddle < b.yMin || leadMiddle > b.yMax) break;
             ++end;
         }
         std::stable_sort(
@@ -282,28 +293,6 @@ void placeRing(Engine& engine, State& state);
 
 }  // namespace
 
-void describe(display::Object& object, Info info) {
-    object.semanticsInfo = std::make_shared<Info>(std::move(info));
-    display::markDirty();
-}
-
-Info* infoOf(display::Object& object) {
-    return object.semanticsInfo.get();
-}
-
-void label(display::Object& object, std::string name) {
-    if (!object.semanticsInfo)
-        object.semanticsInfo = std::make_shared<Info>(Info{.role = Role::button});
-    object.semanticsInfo->name = std::move(name);
-    display::markDirty();
-}
-
-void hide(display::Object& object) {
-    if (!object.semanticsInfo) object.semanticsInfo = std::make_shared<Info>();
-    object.semanticsInfo->hidden = true;
-    display::markDirty();
-}
-
 bool isFocusable(const Node& node) {
     return !node.actions.empty() && !node.disabled;
 }
@@ -346,15 +335,26 @@ Tree snapshot(Engine& engine) {
 
     Walker walker(screen, skip);
     walker.run(engine.stage);
+    size_t overlayStart = walker.found.size();
     walker.run(engine.overlay);
     std::vector<Found> found = std::move(walker.found);
-    // Whatever is drawn under an open modal is out of reach: the modal holds the focus.
-    if (walker.modalCut > 0) {
-        std::vector<Found> kept(found.begin() + static_cast<std::ptrdiff_t>(walker.modalCut),
-                                found.end());
-        for (auto& f : kept) f.owner -= static_cast<int>(walker.modalCut);
+    // An open modal holds the focus: of the rest only what draws above the screens (its fields)
+    // stays in reach, or, for a modal in that layer, what draws above it.
+    if (!walker.modal.expired()) {
+        size_t keepFrom = std::max(overlayStart, walker.modalEnd);
+        std::vector<int> moved(found.size(), -1);
+        std::vector<Found> kept;
+        for (size_t i = 0; i < found.size(); ++i) {
+            if ((i >= walker.modalStart && i < walker.modalEnd) || i >= keepFrom) {
+                moved[i] = static_cast<int>(kept.size());
+                kept.push_back(std::move(found[i]));
+            }
+        }
+        for (auto& f : kept)
+            if (f.owner >= 0) f.owner = moved[static_cast<size_t>(f.owner)];
         found = std::move(kept);
     }
+    state.modal = walker.modal;
 
     // A control without a name of its own takes the texts it holds, and else the free texts
     // that lie on it (a touch area laid over a tile's picture and words).
@@ -495,7 +495,7 @@ display::Bounds targetBounds(Engine& engine, const State::Target& target, bool& 
     auto object = target.object.lock();
     if (!object || object->isRemoved() || !object->parent()) return {};
     ok = true;
-    return object->contentBounds();
+    return object->touchBounds();
 }
 
 // The ring: a dark band with a light halo on either side, so it stands out against light and
@@ -590,6 +590,12 @@ bool perform(Engine& engine, std::uint64_t id, Action action, std::string_view v
     return done;
 }
 
+void attach(Engine& engine) {
+    engine.keyboard = [&engine](input::Key key, bool shift) {
+        return handleKey(engine, key, shift);
+    };
+}
+
 std::uint64_t focused(Engine& engine) {
     State& state = stateOf(engine);
     if (state.focus == 0) return 0;
@@ -626,6 +632,14 @@ bool handleKey(Engine& engine, input::Key key, bool shift) {
                 return true;
             }
             Tree tree = snapshot(engine);
+            // An open modal that closes itself (the side menu) goes first.
+            if (auto modal = state.modal.lock()) {
+                Info* info = modal->semanticsInfo.get();
+                if (info && info->back && info->perform) {
+                    auto run = info->perform;
+                    return run(Action::press, {});
+                }
+            }
             if (auto back = backNode(engine, tree)) return perform(engine, *back, Action::press);
             return false;
         }

@@ -23,6 +23,7 @@
 #include "engine/host/desktop/DesktopReachability.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace fs = std::filesystem;
@@ -332,6 +333,7 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     host->renderer_ = std::make_unique<render::Renderer>(host->sdl_);
 
     host->engine_ = std::make_unique<Engine>(host->clock_, device);
+    semantics::attach(*host->engine_);  // Tab, Enter, Escape and the arrows
     auto& e = *host->engine_;
     e.system.seed(
         static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/audio/Audio.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "engine/system/Notifications.hpp"
 
 namespace engine::host::headless {
@@ -26,6 +27,7 @@ void wireNatives(HeadlessHost& host) {
 HeadlessHost::HeadlessHost(system::DeviceProfile device, std::time_t startEpoch, uint32_t seed)
     : startEpoch_(startEpoch) {
     engine_ = std::make_unique<Engine>(clock_, std::move(device));
+    semantics::attach(*engine_);  // Tab, Enter, Escape and the arrows
     engine_->system.seed(seed);
     engine_->system.wallClock = [this] {
         return startEpoch_ + static_cast<std::time_t>(std::floor(virtualNow_ / 1000.0));

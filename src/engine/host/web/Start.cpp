@@ -141,6 +141,10 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebInputChanged(const char* text, int submitte
     if (auto& host = engine::host::web::theHost()) host->inputChanged(text, submitted != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void brivolenWebKey(int which, int shift) {
+    if (auto& host = engine::host::web::theHost()) host->inputKey(which, shift != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void brivolenWebGesture() {
     if (auto& host = engine::host::web::theHost()) host->pump();
 }

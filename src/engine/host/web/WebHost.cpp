@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "engine/audio/Audio.hpp"
 #include "engine/audio/sdl/SdlOutput.hpp"
@@ -20,6 +21,7 @@
 #include "engine/native/Natives.hpp"
 #include "engine/native/TextInput.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "engine/system/Assets.hpp"
 #include "engine/system/Notifications.hpp"
 
@@ -117,6 +119,12 @@ EM_JS(void, brivolenPageShowInput,
                       if (e.key == 'Enter' && !multiline) {
                           e.preventDefault();
                           send(true);
+                      } else if (e.key == 'Tab' || e.key == 'Escape') {
+                          // Tab moves on to the app's next control rather than out of the
+                          // page; Escape is the app's Back.
+                          e.preventDefault();
+                          if (el.brivolenActive)
+                              _brivolenWebKey(e.key == 'Tab' ? 0 : 1, e.shiftKey ? 1 : 0);
                       }
                   });
               document.body.appendChild(el);
@@ -282,6 +290,7 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
         host->clock_ = std::make_unique<core::RealClock>();
     }
     host->engine_ = std::make_unique<Engine>(*host->clock_, device);
+    semantics::attach(*host->engine_);  // Tab, Enter, Escape and the arrows
     auto& e = *host->engine_;
     e.system.seed(options.seed ? *options.seed
                                : static_cast<std::uint32_t>(
@@ -402,18 +411,43 @@ void WebHost::handle(const SDL_Event& ev) {
             push(input::Phase::moved, static_cast<float>(ev.motion.x),
                  static_cast<float>(ev.motion.y));
             break;
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+            // The keys that move through the screens and act on them; the text keys belong to
+            // the hidden input, which hears them while a field is being typed in.
+            bool shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+            std::optional<input::Key> key;
             switch (ev.key.keysym.sym) {
                 case SDLK_RETURN:
-                    e.offerHostEvent(input::KeyInput{input::Key::enter, false});
+                case SDLK_KP_ENTER:
+                    key = input::Key::enter;
                     break;
                 case SDLK_ESCAPE:
-                    e.offerHostEvent(input::KeyInput{input::Key::escape, false});
+                    key = input::Key::escape;
+                    break;
+                case SDLK_TAB:
+                    key = input::Key::tab;
+                    break;
+                case SDLK_SPACE:
+                    key = input::Key::space;
+                    break;
+                case SDLK_LEFT:
+                    key = input::Key::left;
+                    break;
+                case SDLK_RIGHT:
+                    key = input::Key::right;
+                    break;
+                case SDLK_UP:
+                    key = input::Key::up;
+                    break;
+                case SDLK_DOWN:
+                    key = input::Key::down;
                     break;
                 default:
                     break;
             }
+            if (key) e.offerHostEvent(input::KeyInput{*key, shift});
             break;
+        }
         default:
             break;
     }
@@ -467,6 +501,12 @@ void WebHost::inputChanged(const std::string& text, bool submitted) {
     // The input may have refused part of it (a length limit): the page shows what it kept.
     if (shownInput_ == native::keyboardFocus() && shownInput_->text() != text)
         brivolenPageSetInputText(shownInput_->text().c_str());
+    display::markDirty();
+}
+
+void WebHost::inputKey(int which, bool shift) {
+    engine_->offerHostEvent(
+        input::KeyInput{which == 0 ? input::Key::tab : input::Key::escape, shift});
     display::markDirty();
 }
 

@@ -75,6 +75,8 @@ class WebHost {
 
     /// The hidden input's text changed (the phone's keyboard typed, or deleted, or composed).
     void inputChanged(const std::string& text, bool submitted);
+    /// Tab (0) or Escape (1) pressed in the hidden input, passed on to the app's keyboard.
+    void inputKey(int which, bool shift);
     /// The documents folder was copied to the browser's storage, or failed to be.
     void documentsSynced(bool ok);
     /// Starts the copy of what was written and not yet copied, now (the page is being hidden,

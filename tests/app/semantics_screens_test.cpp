@@ -1,0 +1,111 @@
+// What a screen reader and a keyboard find on every screen: each control a person can press
+// has a role, a name and a touch area a finger can hit. With BRIVOLEN_TREE_TABLE set, the walk
+// prints every screen's nodes on every profile as a table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/helpers/frame.hpp"
+#include "app/helpers/utilities.hpp"
+#include "app/scenes/Screens.hpp"
+#include "engine/host/Inspect.hpp"
+#include "engine/semantics/Semantics.hpp"
+#include "shell_fixture.hpp"
+
+using namespace shelltest;
+namespace sem = engine::semantics;
+
+namespace {
+
+int indexFor(const std::string& key) {
+    const auto& topics = app::utilities::menuInfo();
+    for (size_t i = 0; i < topics.size(); ++i)
+        if (app::screenKey(topics[i].sceneName) == key) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+bool pressable(const sem::Node& n) {
+    return std::find(n.actions.begin(), n.actions.end(), sem::Action::press) != n.actions.end();
+}
+
+// The main actions, which take a 44-unit target: saving, sending, calling, the home tiles and
+// Back.
+bool mainAction(const std::string& screen, const sem::Node& n) {
+    static const std::vector<std::string> tiles = {"My Wellbeing", "Stress",         "Anxiety",
+                                                   "Depression",   "Crisis Support", "Our Trust"};
+    if (n.name == "Back" || n.name == "Save to Calendar" || n.name == "Submit" ||
+        n.name.rfind("Call ", 0) == 0)
+        return true;
+    return screen == "home" && std::find(tiles.begin(), tiles.end(), n.name) != tiles.end();
+}
+
+// A target under 24 units passes when a 24-unit circle about its middle meets no other target
+// (nor that one's circle).
+bool spacedEnough(const sem::Node& n, const std::vector<sem::Node>& all) {
+    float cx = (n.bounds.xMin + n.bounds.xMax) / 2, cy = (n.bounds.yMin + n.bounds.yMax) / 2;
+    for (const auto& o : all) {
+        if (o.id == n.id || !pressable(o)) continue;
+        float ox = std::clamp(cx, o.bounds.xMin, o.bounds.xMax);
+        float oy = std::clamp(cy, o.bounds.yMin, o.bounds.yMax);
+        if (std::hypot(ox - cx, oy - cy) < 12) return false;
+        float mx = (o.bounds.xMin + o.bounds.xMax) / 2, my = (o.bounds.yMin + o.bounds.yMax) / 2;
+        if (std::hypot(mx - cx, my - cy) < 24) return false;
+    }
+    return true;
+}
+
+void checkScreen(const std::string& device, const std::string& screen, const sem::Tree& tree,
+                 bool print) {
+    if (print) {
+        std::cout << "== " << device << " " << screen << "\n" << sem::treeText(tree);
+    }
+    for (const auto& n : tree.nodes) {
+        if (!sem::isFocusable(n)) continue;
+        SCOPED_TRACE(std::string(sem::roleName(n.role)) + " \"" + n.name + "\" at " +
+                     engine::host::formatNumber(n.bounds.xMin) + "," +
+                     engine::host::formatNumber(n.bounds.yMin));
+        EXPECT_FALSE(n.name.empty()) << "a control without a name";
+        if (!pressable(n)) continue;
+        float w = n.bounds.width(), h = n.bounds.height();
+        if (w < 23.99f || h < 23.99f) {
+            EXPECT_TRUE(spacedEnough(n, tree.nodes)) << "too small";
+        }
+        if (mainAction(screen, n)) {
+            EXPECT_GE(w, 43.99f) << "a main action narrower than 44";
+            EXPECT_GE(h, 43.99f) << "a main action lower than 44";
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ScreenSemantics, EveryControlOnEveryScreenHasARoleANameAndATargetToHit) {
+    bool print = std::getenv("BRIVOLEN_TREE_TABLE") != nullptr;
+    for (const char* device : {"phone", "notch", "tablet", "android"}) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device, true);
+        run.host->advance(2500);
+        ASSERT_EQ(run.current(), "home");
+        for (const auto& screen : app::scenes::all()) {
+            const std::string key = screen.key.str();
+            SCOPED_TRACE(key);
+            if (key != "home")
+                app::openNamedScreen(key, engine::scene::Effect::none, indexFor(key), {}, 0);
+            run.host->advance(3000);
+            // The screens that open on something of their own (the splash, the tour) are read as
+            // they open, and again once it is closed.
+            sem::Tree tree = sem::snapshot(run.engine());
+            if (tree.screenKey != key) continue;  // a screen that moves straight on
+            checkScreen(device, key, tree, print);
+            while (!run.engine().alerts.standing().empty()) run.engine().alerts.pressIndex(1);
+            if (run.current() != "home") {
+                app::openNamedScreen("home", engine::scene::Effect::none, 0, {}, 0);
+                run.host->advance(2500);
+            }
+        }
+    }
+}
