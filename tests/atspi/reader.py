@@ -11,11 +11,15 @@ import signal
 import subprocess
 import sys
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+# The bindings call the action's name lookup deprecated, yet it is the one this library has.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TILES = ["My Wellbeing", "Stress", "Anxiety", "Depression", "Crisis Support", "Our Trust"]
 PILLS = ["Play the Game", "Relax"]
@@ -64,8 +68,9 @@ class Run:
         # What the app prints goes to a file, shown when something fails.
         self.logPath = docs + ".log"
         self.log = open(self.logPath, "w")
+        env = dict(os.environ, DISPLAY=os.environ["BRIVOLEN_READER_DISPLAY"])
         self.process = subprocess.Popen([binary, "--docs", docs, "--scale", "0.5"],
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+                                        stdout=self.log, stderr=subprocess.STDOUT, env=env)
         self.app = None
         self.events = []
         self.listener = Atspi.EventListener.new(self._heard)
@@ -155,7 +160,7 @@ class Run:
 
 def press(node):
     for i in range(Atspi.Action.get_n_actions(node)):
-        if Atspi.Action.get_name(node, i) == "press":
+        if Atspi.Action.get_action_name(node, i) == "press":
             if not Atspi.Action.do_action(node, i):
                 raise Failure("pressing %r was refused" % node.get_name())
             return
@@ -182,7 +187,12 @@ def home_and_wellbeing(run):
     settle()
     press(run.find("push button", "My Wellbeing"))
 
+    # The first visit opens the how-to-use card over the screen; it holds the reader's focus
+    # until its Close button is pressed.
+    close = run.find("push button", "Close")
+    press(close)
     slider = run.wait(lambda: (run.nodes("slider") or [None])[0], "the mood slider")
+    check(slider.get_name() == "Mood", "the slider is %r, not \"Mood\"" % slider.get_name())
     low, high = Atspi.Value.get_minimum_value(slider), Atspi.Value.get_maximum_value(slider)
     check(low < high, "the mood slider's range is empty: %s..%s" % (low, high))
     # A reader sets a place and hears the value it shows; "Sad" is found by trying each place.
