@@ -2,7 +2,8 @@
 
 Home shows its six tiles and two pills as buttons with their names; My Wellbeing's mood slider
 is set to "Sad" through its value, "Save to Calendar" is pressed and the alert that answers is
-read, with the events a reader follows; the crisis screen names its three helplines.
+read, with the events a reader follows; the crisis screen names its three helplines' call
+buttons, and the one a reader focuses takes the app's focus.
 Run by tests/atspi/run, which gives it a session bus and a display: reader.py APP WORKDIR.
 """
 
@@ -230,9 +231,17 @@ def crisis(run):
     run.find("push button", "Crisis Support", START_TIMEOUT)
     settle()
     press(run.find("push button", "Crisis Support"))
+    calls = []
     for name in HELPLINES:
-        run.wait(lambda: [n for n in run.nodes("push button") if name in n.get_name()],
-                 "a button for the helpline %r" % name)
+        calls.append(run.find("push button", "Call " + name))
+    # A reader moving its focus to a call button moves the app's focus there, and hears it.
+    run.events.clear()
+    check(Atspi.Component.grab_focus(calls[0]), "the call button refused the focus")
+    run.wait(lambda: any(e[0] == "object:state-changed:focused" and e[1] == 1 and
+                         e[3] == "Call " + HELPLINES[0] for e in run.events),
+             "the focus event of %r" % calls[0].get_name())
+    check(calls[0].get_state_set().contains(Atspi.StateType.FOCUSED),
+          "%r does not say it has the focus" % calls[0].get_name())
 
 
 def main():

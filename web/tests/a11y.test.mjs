@@ -1,7 +1,7 @@
 // The phone's screen reader in the browser: Chromium's own accessibility tree (what TalkBack
 // and VoiceOver are handed) names and roles what the headless driver's `tree` lists, on home
-// and on the crisis screen; a press on a mirrored button opens its screen, and a saved mood's
-// alert is an alert dialog that is also announced.
+// and on the crisis screen; a press on a mirrored button opens its screen, the mood slider moves
+// through its element, and a saved mood's alert is an alert dialog that is also announced.
 import {describe, test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
@@ -69,6 +69,25 @@ async function axMirror(page) {
   }
 }
 
+/// The mirrored slider as Chromium exposes it: its name and spoken value.
+async function axSlider(page) {
+  const cdp = await page.createCDPSession();
+  try {
+    const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+    const n = nodes.find((x) => x.role?.value === 'slider');
+    assert.ok(n, 'no slider in the accessibility tree');
+    const property = (name) => n.properties?.find((p) => p.name === name)?.value?.value;
+    // The protocol leaves the spoken value out (it reports it empty even for a plain ARIA
+    // slider), so it is read where the browser takes it from.
+    const valuetext = await page.evaluate(() =>
+      document.querySelector('#brivolen-a11y [role=slider]')?.getAttribute('aria-valuetext'));
+    return {name: n.name?.value, valuetext, min: property('valuemin'), max: property('valuemax'),
+      now: n.value?.value};
+  } finally {
+    await cdp.detach();
+  }
+}
+
 /// The tree the app has now, as the page mirrors it (the elements follow the next frame).
 async function mirrorOf(page, wanted) {
   const expected = wanted.map((n) => ({role: axRole[n.role], name: n.name}));
@@ -129,6 +148,24 @@ describe('the screen reader in the browser', () => {
     const page = await newPage(context, 'phone');
     await openApp(page, {now, clock: 'virtual'});
     await run(page, 'goto wellbeing\nwait 1200\ntap #howtoClose\nwait 800');
+
+    // The mood slider's spoken value is the mood's word; a reader's swipe down on it (an arrow
+    // key on the element) moves the mood a face down, and the canvas does not take the key too.
+    const slider = await axSlider(page);
+    assert.equal(slider.name, 'Mood');
+    assert.equal(slider.valuetext, 'So-so');
+    assert.deepEqual([slider.min, slider.max, slider.now], [1, 3, 2]);
+    await page.evaluate(() => {
+      const el = document.querySelector('#brivolen-a11y [role=slider]');
+      el.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowDown', bubbles: true}));
+    });
+    await run(page, 'wait 600');
+    assert.match(await run(page, 'tree'), /^slider "Mood" value="Sad"/m);
+    for (let i = 0; i < 20 && (await axSlider(page)).valuetext !== 'Sad'; i++) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal((await axSlider(page)).valuetext, 'Sad');
+
     await activate(page, 'button', 'Save to Calendar');
     await run(page, 'wait 500');
     await waitForEvent(page, /^alert: Saved \|/);

@@ -51,8 +51,6 @@ EM_JS(void, brivolenPageMirror, (const char* json), {
                 return 'h' + Math.min(Math.max(n.level || 2, 1), 6);
             case 'text':
                 return 'p';
-            case 'slider':
-                return 'input';
             default:
                 return 'div';
         }
@@ -73,9 +71,17 @@ EM_JS(void, brivolenPageMirror, (const char* json), {
                 el.setAttribute('role', 'img');
                 break;
             case 'slider':
-                el.type = 'range';
+                // A reader's swipe up or down on a slider arrives as an arrow key on it.
+                el.setAttribute('role', 'slider');
+                el.tabIndex = 0;
                 el.addEventListener(
-                    'input', function() { m.act(id, 'setValue', el.value); });
+                    'keydown', function(e) {
+                        var up = e.key == 'ArrowUp' || e.key == 'ArrowRight';
+                        var down = e.key == 'ArrowDown' || e.key == 'ArrowLeft';
+                        if (!up && !down) return;
+                        e.preventDefault();
+                        m.act(id, up ? 'increase' : 'decrease');
+                    });
                 break;
             case 'textField':
                 el.setAttribute('role', 'textbox');
@@ -143,12 +149,9 @@ EM_JS(void, brivolenPageMirror, (const char* json), {
                 break;
             case 'slider':
                 set(el, 'aria-label', label || undefined);
-                if (n.min != undefined) el.min = n.min;
-                if (n.max != undefined) el.max = n.max;
-                el.step = (n.max - n.min >= 1 && Number.isInteger(n.min) && Number.isInteger(n.max))
-                              ? '1'
-                              : 'any';
-                if (n.now != undefined && Number(el.value) != n.now) el.value = n.now;
+                set(el, 'aria-valuemin', n.min);
+                set(el, 'aria-valuemax', n.max);
+                set(el, 'aria-valuenow', n.now);
                 set(el, 'aria-valuetext', n.value || undefined);
                 break;
             case 'textField':
