@@ -6,7 +6,7 @@ import {describe, test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {join} from 'node:path';
-import {launch, newPage, openApp, run, waitForEvent, repo} from './lib/browser.mjs';
+import {launch, newPage, openApp, run, waitForEvent, events, repo} from './lib/browser.mjs';
 
 const slow = {timeout: 120000};
 const now = '2026-03-10 09:00';
@@ -141,6 +141,34 @@ describe('the screen reader in the browser', () => {
     await waitForEvent(page, /^scene: crisis$/);
     await mirrorOf(page, headlessTree('wait 6000\ntap "Crisis Support"\nwait 1500'));
   });
+
+  test('keys reach the app once whether the page\'s focus is on the canvas or on an element', slow,
+      async (t) => {
+        const context = await browser.createBrowserContext();
+        t.after(() => context.close().catch(() => {}));
+        const page = await newPage(context, 'phone');
+        await openApp(page, {now, clock: 'virtual'});
+        await run(page, 'wait 1000');
+        // The first Tab leaves the canvas for the first element; the page's focus and the
+        // app's ring then move on together.
+        for (let i = 0; i < 3; i++) {
+          await page.keyboard.press('Tab');
+          await run(page, 'wait 50');
+        }
+        assert.match(await run(page, 'tree'), /^button "My Wellbeing" .* focused$/m);
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), 'My Wellbeing');
+        await page.keyboard.press('Enter');
+        await run(page, 'wait 1500');
+        await waitForEvent(page, /^scene: wellbeing$/);
+        // Escape is Back, wherever the page's focus is.
+        await run(page, 'tap #howtoClose\nwait 800');
+        await page.keyboard.press('Tab');
+        await run(page, 'wait 50');
+        assert.ok(await page.evaluate(() => document.activeElement.closest('#brivolen-a11y') !== null));
+        await page.keyboard.press('Escape');
+        await run(page, 'wait 1500\nscene');
+        assert.equal((await events(page)).filter((l) => l.startsWith('scene: ')).at(-1), 'scene: home');
+      });
 
   test('a saved mood\'s alert is an alert dialog, announced once', slow, async (t) => {
     const context = await browser.createBrowserContext();

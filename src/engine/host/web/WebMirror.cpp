@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <string>
+#include <string_view>
 
 #include "engine/Engine.hpp"
 
@@ -80,6 +81,7 @@ EM_JS(void, brivolenPageMirror, (const char* json), {
                         var down = e.key == 'ArrowDown' || e.key == 'ArrowLeft';
                         if (!up && !down) return;
                         e.preventDefault();
+                        e.stopPropagation();
                         m.act(id, up ? 'increase' : 'decrease');
                     });
                 break;
@@ -112,10 +114,31 @@ EM_JS(void, brivolenPageMirror, (const char* json), {
             'focus', function() {
                 if (el.brivolenFocusable) m.act(id, 'focus');
             });
-        // Keys on an element are the element's (a slider's arrows, a button's Enter): the
-        // canvas's keyboard would take them a second time.
+        // Once the page's focus is on an element the canvas hears no keys: Tab moves the
+        // page's focus on (and the app's follows it), Enter or Space press the element, a
+        // slider's arrows move it (above), and Escape and the other arrows are handed to the
+        // app as the canvas would hand them.
         el.addEventListener(
-            'keydown', function(e) { e.stopPropagation(); });
+            'keydown', function(e) {
+                var forwarded =
+                    {Escape : 1, ArrowLeft : 1, ArrowRight : 1, ArrowUp : 1, ArrowDown : 1};
+                if (forwarded[e.key] && !e.defaultPrevented) {
+                    e.preventDefault();
+                    var p = stringToNewUTF8(e.key);
+                    _brivolenWebMirrorKey(p, e.shiftKey ? 1 : 0);
+                    _free(p);
+                    return;
+                }
+                var press = e.key == 'Enter' || e.key == ' ';
+                if (e.key != 'Tab' && !press) return;
+                e.stopPropagation();
+                if (!press || el.brivolenRole == 'slider') return;
+                // A button clicks itself on both keys and a link on Enter; other elements
+                // are pressed here.
+                if (el.tagName == 'BUTTON' || (el.tagName == 'A' && e.key == 'Enter')) return;
+                e.preventDefault();
+                m.act(id, 'press');
+            });
         return el;
     };
     var set = function(el, name, value) {
@@ -264,6 +287,33 @@ EMSCRIPTEN_KEEPALIVE void brivolenWebPerform(double id, int action, const char* 
     engine::Engine* e = mirrored;
     e->queue.post([e, node, a, text] {
         if (engine::host::web::mirrored == e) engine::semantics::perform(*e, node, a, text);
+    });
+}
+
+/// A key pressed while the page's focus is on an element of the mirror, by its DOM name: given
+/// to the app in the next frame as the canvas's keyboard gives it.
+EMSCRIPTEN_KEEPALIVE void brivolenWebMirrorKey(const char* name, int shift) {
+    using engine::host::web::mirrored;
+    using engine::input::Key;
+    if (!mirrored || !name) return;
+    std::string_view n = name;
+    Key key;
+    if (n == "Escape")
+        key = Key::escape;
+    else if (n == "ArrowLeft")
+        key = Key::left;
+    else if (n == "ArrowRight")
+        key = Key::right;
+    else if (n == "ArrowUp")
+        key = Key::up;
+    else if (n == "ArrowDown")
+        key = Key::down;
+    else
+        return;
+    engine::Engine* e = mirrored;
+    e->queue.post([e, key, shift] {
+        if (engine::host::web::mirrored == e)
+            e->offerHostEvent(engine::input::KeyInput{key, shift != 0});
     });
 }
 
