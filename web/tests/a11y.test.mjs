@@ -101,15 +101,19 @@ async function mirrorOf(page, wanted) {
   return got;
 }
 
+/// Waits for the mirrored element `selector` named `name` (the page mirrors a change in the
+/// frame after it), then runs `what` on it in the page; resolves to what that returns.
+async function onMirrored(page, selector, name, what) {
+  const found = await page.waitForFunction((s, n) =>
+    [...document.querySelectorAll(`#brivolen-a11y ${s}`)].find((e) => e.textContent === n),
+  {timeout: 5000}, selector, name).catch(() => null);
+  assert.ok(found, `no mirrored ${selector} "${name}"`);
+  return found.evaluate(what);
+}
+
 /// Activates the mirrored element named `name`, as a reader's double tap does: a click on it.
-async function activate(page, selector, name) {
-  const done = await page.evaluate((s, n) => {
-    const el = [...document.querySelectorAll(`#brivolen-a11y ${s}`)].find((e) => e.textContent === n);
-    if (!el) return false;
-    el.click();
-    return true;
-  }, selector, name);
-  assert.ok(done, `no mirrored ${selector} "${name}"`);
+function activate(page, selector, name) {
+  return onMirrored(page, selector, name, (el) => el.click());
 }
 
 describe('the screen reader in the browser', () => {
@@ -160,11 +164,15 @@ describe('the screen reader in the browser', () => {
         await page.keyboard.press('Enter');
         await run(page, 'wait 1500');
         await waitForEvent(page, /^scene: wellbeing$/);
-        // Escape is Back, wherever the page's focus is.
+        // An element a reader or the page's focus lands on takes the app's focus; Escape there
+        // is still Back.
         await run(page, 'tap #howtoClose\nwait 800');
-        await page.keyboard.press('Tab');
+        assert.ok(await onMirrored(page, 'button', 'Save to Calendar', (el) => {
+          el.focus();
+          return document.activeElement === el;
+        }), 'the mirrored "Save to Calendar" takes no focus');
         await run(page, 'wait 50');
-        assert.ok(await page.evaluate(() => document.activeElement.closest('#brivolen-a11y') !== null));
+        assert.match(await run(page, 'tree'), /^button "Save to Calendar" .* focused$/m);
         await page.keyboard.press('Escape');
         await run(page, 'wait 1500\nscene');
         assert.equal((await events(page)).filter((l) => l.startsWith('scene: ')).at(-1), 'scene: home');
