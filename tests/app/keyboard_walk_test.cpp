@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "app/helpers/navigation.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/semantics/Semantics.hpp"
@@ -101,6 +102,10 @@ TEST(KeyboardWalk, HomeToASavedMoodAndBackByKeysAlone) {
     EXPECT_EQ(run.engine().alerts.standing().back()->title, "Saved");
     walk.key(Key::enter);
     EXPECT_TRUE(run.engine().alerts.standing().empty());
+    const sem::Tree after = sem::snapshot(run.engine());
+    const sem::Node* back = walk.focusedNode(after);
+    ASSERT_NE(back, nullptr) << "the focus comes back from the alert";
+    EXPECT_EQ(back->name, "Save to Calendar");
 
     auto days = app::stores::readMoodDays({});
     ASSERT_TRUE(days.ok());
@@ -110,6 +115,42 @@ TEST(KeyboardWalk, HomeToASavedMoodAndBackByKeysAlone) {
     walk.key(Key::escape);
     run.host->advance(1000);
     EXPECT_EQ(run.current(), "home");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyboardWalk, ArrowsTurnPagesAndTheChartsRangeIsATab) {
+    TempDir docs;
+    AppRun run(docs.path, "phone");
+    run.host->advance(6000);
+    KeyWalk walk{run};
+    app::openNamedScreen("crisiscard", engine::scene::Effect::none, 1, {}, 0);
+    run.host->advance(1000);
+    auto page = [&] {
+        for (auto& n : sem::snapshot(run.engine()).nodes)
+            if (n.name == "Page") return n.value;
+        return std::string("none");
+    };
+    EXPECT_EQ(page(), "1 of 4");
+    walk.key(Key::right);
+    run.host->advance(400);
+    walk.key(Key::right);
+    run.host->advance(400);
+    walk.key(Key::left);
+    run.host->advance(400);
+    EXPECT_EQ(page(), "2 of 4");
+
+    app::openNamedScreen("moodTrends", engine::scene::Effect::none, 1, {}, 0);
+    run.host->advance(1000);
+    ASSERT_TRUE(walk.tabTo("12 Months"));
+    walk.key(Key::space);
+    run.host->advance(300);
+    std::vector<std::string> selected;
+    for (auto& n : sem::snapshot(run.engine()).nodes)
+        if (n.role == sem::Role::tab && n.selected) selected.push_back(n.name);
+    EXPECT_EQ(selected, std::vector<std::string>{"12 Months"});
 }
 
 }  // namespace

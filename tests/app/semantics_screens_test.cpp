@@ -36,8 +36,8 @@ bool pressable(const sem::Node& n) {
 bool mainAction(const std::string& screen, const sem::Node& n) {
     static const std::vector<std::string> tiles = {"My Wellbeing", "Stress",         "Anxiety",
                                                    "Depression",   "Crisis Support", "Our Trust"};
-    if (n.name == "Back" || n.name == "Save to Calendar" || n.name == "Submit" ||
-        n.name.rfind("Call ", 0) == 0)
+    if (n.name == "Back" || n.name == "Save to Calendar" || n.name == "Save" ||
+        n.name == "Submit" || n.name.rfind("Call ", 0) == 0)
         return true;
     return screen == "home" && std::find(tiles.begin(), tiles.end(), n.name) != tiles.end();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/TextInput.hpp"
+#include "engine/widget/ScrollView.hpp"
 
 using namespace engine;
 namespace sem = engine::semantics;
@@ -280,6 +281,30 @@ TEST_F(Tree, ASmallTargetGrowsToAFingerButNeverTakesANeighboursTouch) {
     ASSERT_EQ(t.nodes.size(), 2u);
     EXPECT_EQ(t.nodes[0].bounds.width(), 24);
     EXPECT_EQ(t.nodes[0].bounds.height(), 24);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tree, AScrollViewShowsAllItHoldsAndScrollsTheFocusIntoSight) {
+    auto view =
+        widget::newScrollView(screen.get(), {.left = 0, .top = 100, .width = 320, .height = 200});
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 8; ++i) {
+        auto row = display::newGroup(nullptr);
+        display::newRect(row.get(), 160, 50.0f * static_cast<float>(i), 300, 40);
+        text(row.get(), "Row " + std::to_string(i), 160, 50.0f * static_cast<float>(i));
+        input::onRelease(engine.input, *row, [] {});
+        view->insert(row);
+    }
+    auto t = sem::snapshot(engine);
+    ASSERT_EQ(t.nodes.size(), 8u) << "rows out of sight are read too";
+    for (int i = 0; i < 7; ++i) key(Key::tab);
+    EXPECT_EQ(sem::focused(engine), find(t, "Row 7")->id);
+    auto seen = find(sem::snapshot(engine), "Row 7")->bounds;
+    EXPECT_GE(seen.yMin, 100);
+    EXPECT_LE(seen.yMax, 300);
 }
 
 }  // namespace

@@ -133,17 +133,20 @@ void showMenu(display::Group& view, std::vector<Native> natives) {
         if (*closing) return;
         *closing = true;
         Engine::current().tweens.to(
-            viewPtr, {.time = 200, .x = 0.0f, .onComplete = [group, shield, edge, natives] {
-                          shield->removeSelf();
-                          edge->removeSelf();
-                          removeMenuGroup(group);
-                          for (auto& n : natives)
-                              if (n.exists && n.exists() && n.setVisible) n.setVisible(true);
-                      }});
+            viewPtr,
+            {.time = 200, .x = 0.0f, .onComplete = [viewPtr, group, shield, edge, natives] {
+                 shield->removeSelf();
+                 edge->removeSelf();
+                 viewPtr->semanticsInfo.reset();
+                 removeMenuGroup(group);
+                 for (auto& n : natives)
+                     if (n.exists && n.exists() && n.setVisible) n.setVisible(true);
+             }});
     };
     input::onRelease(e.input, *shield, close, {.pressedAlpha = 1});
-    // The open menu holds the keyboard and a screen reader; Escape closes it.
-    semantics::hide(*shield);
+    // The open menu holds the keyboard and a screen reader, and the screen it slid aside is
+    // out of their reach until it closes; Escape closes it.
+    semantics::hide(view);
     semantics::describe(*group, {.modal = true,
                                  .perform =
                                      [close](semantics::Action, std::string_view) {

@@ -1,6 +1,9 @@
 #include "app/helpers/swipePages.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace app::swipePages {
 
@@ -29,6 +32,35 @@ SwipePager::SwipePager(Def def) : def_(std::move(def)) {
     def_.strip->x = stripOffset(page_, def_.pageWidth);
     input::addTouchListener(*def_.surface,
                             [this](const input::TouchEvent& e) { return onTouch(e); });
+    // The pages are a slider to a screen reader; Left and Right turn them from anywhere.
+    semantics::describe(
+        *def_.surface,
+        {.role = semantics::Role::slider,
+         .name = "Page",
+         .minimum = 1,
+         .maximum = static_cast<double>(def_.pages),
+         .perform = [this](semantics::Action a, std::string_view value) { return turn(a, value); },
+         .pager = true,
+         .update =
+             [this](semantics::Info& info) {
+                 info.current = page_;
+                 info.value = std::to_string(page_) + " of " + std::to_string(def_.pages);
+             }});
+}
+
+bool SwipePager::turn(semantics::Action action, std::string_view value) {
+    if (moving_ || tracking_) return false;
+    int to = page_;
+    if (action == semantics::Action::increase) to = page_ + 1;
+    if (action == semantics::Action::decrease) to = page_ - 1;
+    if (action == semantics::Action::setValue) to = std::atoi(std::string(value).c_str());
+    to = std::clamp(to, 1, def_.pages);
+    if (to == page_) return true;
+    // As a swipe would: the strip settles on the page and the screen hears of the turn.
+    page_ = to;
+    settle(0);
+    if (def_.onTurned) def_.onTurned(page_);
+    return true;
 }
 
 void SwipePager::begin(const input::TouchEvent& e) {

@@ -5,8 +5,10 @@
 // while it settles). Event thread only.
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/Engine.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace app::swipePages {
 
@@ -58,6 +60,8 @@ class SwipePager {
 
   private:
     bool onTouch(const engine::input::TouchEvent& e);
+    /// A screen reader's or the arrow keys' turn: a page on or back, or to a page by number.
+    bool turn(engine::semantics::Action action, std::string_view value);
     void begin(const engine::input::TouchEvent& e);
     void settle(float travel);
 

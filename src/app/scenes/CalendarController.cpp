@@ -64,6 +64,13 @@ CalendarController::~CalendarController() = default;
 void CalendarController::pickOnRelease(display::Object& object, CalendarDay day) {
     input::onRelease(def_.screen->engine().input, object, [this, day] { select(day); },
                      {.pressedAlpha = 1});
+    // Read as the date, not the bare number it shows.
+    if (def_.cell) {
+        const calendar::DayCell& cell = def_.cell(day);
+        if (cell.month >= 1 && cell.month <= 12)
+            semantics::label(object, std::to_string(cell.day) + " " +
+                                         calendar::monthNames[static_cast<size_t>(cell.month - 1)]);
+    }
 }
 
 void CalendarController::select(CalendarDay day) {

@@ -2,6 +2,7 @@
 
 #include "app/config.hpp"
 #include "app/helpers/moodDiary.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace app::scenes {
 
@@ -58,6 +59,9 @@ void PromptEditor::arrived() {
     }
     frame_.addButton(
         done, [this] { this->done(); }, "done");
+    // The editor holds the focus over the screen; Escape is its Done.
+    semantics::describe(*panel_, {.modal = true});
+    semantics::describe(*done, {.role = semantics::Role::button, .name = "Done", .back = true});
 }
 
 void PromptEditor::done() {

@@ -5,6 +5,7 @@
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/display/TextFit.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "engine/system/Assets.hpp"
 
 namespace app::scenes {
@@ -85,18 +86,21 @@ std::unique_ptr<ReminderTimeInput> ReminderEditor::newPicker(display::Group& par
     std::vector<std::string> hours, minutes;
     for (int i = 0; i < 24; ++i) hours.push_back(twoDigits(i));
     for (int i = 0; i < 60; ++i) minutes.push_back(twoDigits(i));
-    auto picker = widget::newPickerWheel(
-        &parent,
-        {.left = box.xMin,
-         .top = box.yMin,
-         .width = box.width(),
-         .height = box.height(),
-         .rowHeight = 30,
-         .font = roman,
-         .fontSize = 20,
-         .columns = {
-             {.labels = hours, .align = display::Align::right, .startIndex = hour + 1},
-             {.labels = minutes, .align = display::Align::left, .startIndex = minute + 1}}});
+    auto picker = widget::newPickerWheel(&parent, {.left = box.xMin,
+                                                   .top = box.yMin,
+                                                   .width = box.width(),
+                                                   .height = box.height(),
+                                                   .rowHeight = 30,
+                                                   .font = roman,
+                                                   .fontSize = 20,
+                                                   .columns = {{.labels = hours,
+                                                                .align = display::Align::right,
+                                                                .startIndex = hour + 1,
+                                                                .name = "Hour"},
+                                                               {.labels = minutes,
+                                                                .align = display::Align::left,
+                                                                .startIndex = minute + 1,
+                                                                .name = "Minute"}}});
     picker->id = "timePicker";
     return std::make_unique<PickerTime>(picker);
 }
@@ -117,6 +121,8 @@ void ReminderEditor::build(int hour, int minute) {
     for (size_t i = 0; i < view.numChildren(); ++i)
         if (view.children()[i].get() == frame_.bottomBar()) barIndex = i;
     view.insertAt(barIndex, group_);
+    // The editor holds the focus; the bottom bar above it stays live, its Back closes it.
+    semantics::describe(*group_, {.modal = true});
 
     newShield(group_.get(), w / 2, bottom / 2, w, bottom, {1, 1, 1, 0.74f},
               [] { native::setKeyboardFocus(nullptr); });
@@ -229,6 +235,7 @@ void ReminderEditor::button(const std::string& text, float x, float y, Color fac
         display::newText(g.get(), text, x, y, roman, L.buttonTextSize, 0, display::Align::center);
     label->fill = white;
     editorButton(g, id, std::move(action));
+    g->touchMinimum = 44;  // Save and Cancel: a full finger's height
 }
 
 // The name as the field shows it: its first line, no wider than the field, with dots where
@@ -274,6 +281,9 @@ void ReminderEditor::openNameEntry() {
     done->isVisible = false;
     frame_.addButton(
         done, [this] { finishNameEntry(); }, "done");
+    // The name entry holds the focus over everything; Escape is its Done.
+    semantics::describe(*entry_, {.modal = true});
+    semantics::describe(*done, {.role = semantics::Role::button, .name = "Done", .back = true});
 
     std::weak_ptr<display::Group> weakDone = done;
     screen_.tween(entry_, {.time = 200, .y = 0.0f, .onComplete = [this, weakDone] {

@@ -5,6 +5,7 @@
 
 #include "app/config.hpp"
 #include "app/helpers/calendarModel.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace app::scenes {
 
@@ -90,6 +91,38 @@ void TimeWheels::build(Wheel& wheel, display::Group& parent, float left, float t
         wheel.labels.push_back(label);
     }
     wheel.view->setListener([this, &wheel](const widget::ScrollEvent& e) { onScroll(wheel, e); });
+    // Each wheel is a slider to a screen reader and the arrow keys: a row at a time, or the
+    // row of a number.
+    semantics::describe(
+        *wheel.view, {.role = semantics::Role::slider,
+                      .name = std::string(id) == "hourWheel" ? "Hour" : "Minute",
+                      .minimum = 1,
+                      .maximum = static_cast<double>(rows),
+                      .perform =
+                          [this, &wheel](semantics::Action a, std::string_view value) {
+                              int rowCount = static_cast<int>(wheel.labels.size());
+                              int to = wheel.current;
+                              if (a == semantics::Action::increase) to = wheel.current + 1;
+                              if (a == semantics::Action::decrease) to = wheel.current - 1;
+                              if (a == semantics::Action::setValue) {
+                                  to = 0;
+                                  for (int r = 1; r <= rowCount; ++r)
+                                      if (wheel.labels[static_cast<size_t>(r - 1)]->text() == value)
+                                          to = r;
+                                  if (to == 0) return false;
+                              }
+                              to = std::clamp(to, 1, rowCount);
+                              wheel.watch.remove();
+                              wheel.view->scrollToPosition(wheelRestOffset(to), glideMs);
+                              setCurrent(wheel, to);
+                              return true;
+                          },
+                      .update =
+                          [&wheel](semantics::Info& info) {
+                              info.current = wheel.current;
+                              info.value =
+                                  wheel.labels[static_cast<size_t>(wheel.current - 1)]->text();
+                          }});
     wheel.current = std::clamp(start, 1, rows);
     wheel.view->scrollToPosition(wheelRestOffset(wheel.current), 0);
     setCurrent(wheel, wheel.current);

@@ -14,6 +14,7 @@
 #include "app/scenes/Screens.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Thread.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace app::scenes {
 namespace {
@@ -90,6 +91,12 @@ class MoodTrends : public scene::Scene {
             auto range = static_cast<Range>(i);
             frame_->addButton(
                 seg, [this, range] { show(range); }, std::string("range") + std::to_string(i + 1));
+            // The three ranges are tabs; the one shown is selected.
+            semantics::describe(*seg, {.role = semantics::Role::tab,
+                                       .name = labels[i],
+                                       .update = [this, range](semantics::Info& info) {
+                                           info.selected = range_ == range;
+                                       }});
         }
     }
 

@@ -91,8 +91,12 @@ ListenerHandle addTapListener(display::Object& object, TapFn fn) {
 ListenerHandle onRelease(Input& input, display::Object& object, std::function<void()> action,
                          PressDef def) {
     // Whatever is pressed is a button to a screen reader, named by the texts it holds unless
-    // the screen names it.
-    if (!object.semanticsInfo) semantics::describe(object, {.role = semantics::Role::button});
+    // the screen names it; it reads as dimmed while presses are refused.
+    if (!object.semanticsInfo)
+        semantics::describe(object, {.role = semantics::Role::button,
+                                     .update = [enabled = def.enabled](semantics::Info& info) {
+                                         info.disabled = enabled && !enabled();
+                                     }});
     // Nothing pressable is smaller to a finger than this, however small it is drawn.
     object.touchMinimum = std::max(object.touchMinimum, minimumTarget);
     display::Object* o = &object;

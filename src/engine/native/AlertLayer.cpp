@@ -41,6 +41,11 @@ AlertLayer::AlertLayer(Engine& engine, Use use)
     : engine_(engine), alive_(std::make_shared<bool>(true)) {
     if (use == Use::picture) {
         layer_ = display::newGroup();
+        // Kept up to date every frame too, so the cards' places are known before a picture.
+        std::weak_ptr<bool> alive = alive_;
+        step_ = engine.addStep(Engine::Phase::services, [this, alive](double) {
+            if (!alive.expired()) refresh();
+        });
         return;
     }
     layer_ = display::newGroup(&alertLayerGroup(engine));
@@ -148,6 +153,10 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
         group->insert(message);
     }
     float buttonsTop = top + h - buttonsH;
+    if (depth == 0) {
+        alert->card = {left, top, left + w, top + h};
+        alert->buttonBounds.clear();
+    }
     auto rule = display::newRect(group.get(), left, buttonsTop, w, 1);
     rule->anchorX = rule->anchorY = 0;
     rule->fill = ruleGrey;
@@ -157,6 +166,7 @@ std::shared_ptr<display::Group> AlertLayer::buildCard(const std::shared_ptr<Aler
     for (size_t i = 0; i < n; ++i) {
         float bx = stacked ? left : left + bw * static_cast<float>(i);
         float by = stacked ? buttonsTop + buttonHeight * static_cast<float>(i) : buttonsTop;
+        if (depth == 0) alert->buttonBounds.push_back({bx, by, bx + bw, by + buttonHeight});
         auto hit = display::newRect(group.get(), bx, by, bw, buttonHeight);
         hit->anchorX = hit->anchorY = 0;
         // Clear until pressed, so the card's border shows around the buttons.

@@ -19,8 +19,9 @@ namespace engine::native {
 class AlertLayer {
   public:
     /// `window`: cards in the engine's alert layer that answer clicks and keys. `picture`: the
-    /// same cards in a group of their own that nothing touches, brought up to date by
-    /// `refresh` and drawn above a frame by whoever asks (the headless host's screenshots).
+    /// same cards in a group of their own that nothing touches, brought up to date once a
+    /// frame and by `refresh`, and drawn above a frame by whoever asks (the headless host's
+    /// screenshots).
     enum class Use { window, picture };
     /// Starts drawing `engine`'s alerts; lives no longer than the engine; event thread.
     explicit AlertLayer(Engine& engine, Use use = Use::window);

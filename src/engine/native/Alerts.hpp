@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Handle.hpp"
+#include "engine/display/Display.hpp"
 
 namespace engine::native {
 
@@ -15,6 +16,10 @@ struct Alert {
     std::vector<std::string> buttons;
     std::function<void(int index)> onPress;
     core::Liveness live;
+    /// Where the alert layer drew it as the front-most card, content units (empty until it
+    /// has): its card and its buttons, for the accessibility tree.
+    display::Bounds card;
+    std::vector<display::Bounds> buttonBounds;
 };
 
 class AlertHandle : public core::Handle {

@@ -34,6 +34,11 @@ struct Info {
     bool back = false;
     int headingLevel = 0;     ///< headings: 1 for a screen's title
     std::string description;  ///< read after the name (an alert's message)
+    /// A screen's pages: Left and Right turn them wherever the focus is (a slider keeps them).
+    bool pager = false;
+    /// A scroll view: what it holds is in the tree even out of sight, and this scrolls the
+    /// given bounds (content units on screen) into sight when the focus moves there.
+    std::function<void(const display::Bounds&)> reveal;
     /// Brings what changes on its own (a field's text, a slider's place) up to date when a
     /// snapshot is taken.
     std::function<void(Info&)> update;

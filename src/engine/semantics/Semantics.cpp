@@ -29,6 +29,7 @@ class State {
     };
 
     std::uint64_t focus = 0;
+    std::uint64_t focusBeforeAlert = 0;    ///< the focus an alert took, given back when it goes
     std::weak_ptr<display::Object> modal;  ///< the open modal of the last snapshot
     std::unordered_map<std::uint64_t, Target> targets;
     std::vector<AlertIds> alertIds;
@@ -136,9 +137,9 @@ class Walker {
 
     void run(display::Object& root) { visit(root, 1, screen_, -1); }
     std::vector<Found> found;
-    // The last modal met: the nodes it holds lie from `modalStart` to `modalEnd`.
+    // The last modal met: its nodes and those drawn above it come from `modalStart` on.
     std::weak_ptr<display::Object> modal;
-    size_t modalStart = 0, modalEnd = 0;
+    size_t modalStart = 0;
 
   private:
     void visit(display::Object& o, float alpha, display::Bounds clip, int owner) {
@@ -204,14 +205,16 @@ class Walker {
         }
         if (auto* g = dynamic_cast<display::Group*>(&o)) {
             display::Bounds inner = clip;
-            if (g->kind() == display::Kind::container) inner = intersect(clip, b);
+            if (info && info->reveal)
+                inner = {-1e9f, -1e9f, 1e9f, 1e9f};  // what a scroll view holds, seen or not
+            else if (g->kind() == display::Kind::container)
+                inner = intersect(clip, b);
             auto kids = g->children();
             for (auto& k : kids) visit(*k, a, inner, self);
         }
         if (isModal) {
             modal = o.weak_from_this();
             modalStart = start;
-            modalEnd = found.size();
         }
     }
 
@@ -251,6 +254,9 @@ struct AlertPlace {
     std::vector<display::Bounds> buttons;
 };
 AlertPlace alertPlace(const Engine& engine, const native::Alert& alert) {
+    // Where a layer drew it, when one has.
+    if (alert.card.width() > 0 && alert.buttonBounds.size() == alert.buttons.size())
+        return {alert.card, alert.buttonBounds};
     float sw = engine.stage.contentWidth, sh = engine.stage.contentHeight;
     float w = std::min(270.0f, sw - 40);
     bool stacked = alert.buttons.size() > 2;
@@ -335,17 +341,14 @@ Tree snapshot(Engine& engine) {
 
     Walker walker(screen, skip);
     walker.run(engine.stage);
-    size_t overlayStart = walker.found.size();
     walker.run(engine.overlay);
     std::vector<Found> found = std::move(walker.found);
-    // An open modal holds the focus: of the rest only what draws above the screens (its fields)
-    // stays in reach, or, for a modal in that layer, what draws above it.
+    // An open modal holds the focus: what is drawn under it is out of reach.
     if (!walker.modal.expired()) {
-        size_t keepFrom = std::max(overlayStart, walker.modalEnd);
         std::vector<int> moved(found.size(), -1);
         std::vector<Found> kept;
         for (size_t i = 0; i < found.size(); ++i) {
-            if ((i >= walker.modalStart && i < walker.modalEnd) || i >= keepFrom) {
+            if (i >= walker.modalStart) {
                 moved[i] = static_cast<int>(kept.size());
                 kept.push_back(std::move(found[i]));
             }
@@ -389,8 +392,14 @@ Tree snapshot(Engine& engine) {
     std::erase_if(found, [](const Found& f) { return f.taken; });
     readingOrder(found);
 
-    state.targets.clear();
     const auto& standing = engine.alerts.standing();
+    // The control that had the focus when an alert came up has it again once the alert goes.
+    if (!standing.empty() && state.focus != 0) {
+        auto at = state.targets.find(state.focus);
+        if (at != state.targets.end() && at->second.alert.expired())
+            state.focusBeforeAlert = state.focus;
+    }
+    state.targets.clear();
     if (!standing.empty()) {
         // The front-most alert is modal over everything, the other alerts included.
         found.clear();
@@ -419,6 +428,11 @@ Tree snapshot(Engine& engine) {
     for (auto& f : found) {
         state.targets[f.node.id] = {f.object, {}, 0, f.node.role};
         tree.nodes.push_back(std::move(f.node));
+    }
+    if (standing.empty() && state.focusBeforeAlert != 0) {
+        if (state.focus == 0 && state.targets.count(state.focusBeforeAlert))
+            state.focus = state.focusBeforeAlert;
+        state.focusBeforeAlert = 0;
     }
     // A field being typed in holds the focus, wherever it came from.
     if (auto* in = typingInput()) {
@@ -479,6 +493,15 @@ void setFocus(Engine& engine, State& state, std::uint64_t id) {
         info->perform(Action::focus, {});
     else if (native::keyboardFocus())
         native::setKeyboardFocus(nullptr);
+    // A control out of sight in a scroll view is scrolled into sight first.
+    if (object) {
+        for (display::Group* p = object->parent(); p; p = p->parent()) {
+            if (p->semanticsInfo && p->semanticsInfo->reveal) {
+                auto reveal = p->semanticsInfo->reveal;
+                reveal(object->touchBounds());
+            }
+        }
+    }
     placeRing(engine, state);
     display::markDirty();
 }
@@ -664,13 +687,23 @@ bool handleKey(Engine& engine, input::Key key, bool shift) {
         case Key::right:
         case Key::up:
         case Key::down: {
-            if (typing || state.focus == 0) return false;
+            if (typing) return false;
             Tree tree = snapshot(engine);
-            auto it = state.targets.find(state.focus);
-            if (it == state.targets.end() || it->second.role != Role::slider) return false;
             bool up = key == Key::right || key == Key::up;
-            perform(engine, state.focus, up ? Action::increase : Action::decrease);
-            return true;
+            auto it = state.targets.find(state.focus);
+            if (state.focus != 0 && it != state.targets.end() && it->second.role == Role::slider) {
+                perform(engine, state.focus, up ? Action::increase : Action::decrease);
+                return true;
+            }
+            // Elsewhere Left and Right turn the screen's pages, if it has any.
+            if (key != Key::left && key != Key::right) return false;
+            for (const auto& n : tree.nodes) {
+                auto t = state.targets.find(n.id);
+                auto object = t != state.targets.end() ? t->second.object.lock() : nullptr;
+                if (object && object->semanticsInfo && object->semanticsInfo->pager)
+                    return perform(engine, n.id, up ? Action::increase : Action::decrease);
+            }
+            return false;
         }
         default:
             return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace engine::widget {
 namespace {
@@ -84,6 +85,41 @@ void PickerWheel::build(const PickerWheelDef& def) {
             auto p = weak.lock();
             return p && !p->isRemoved() && Engine::exists() ? p->onTouch(ci, e) : false;
         });
+        // Each column is a slider to a screen reader and the arrow keys: a row up or down, or
+        // straight to a row by its label.
+        semantics::describe(
+            *c.clip,
+            {.role = semantics::Role::slider,
+             .name = c.def.name.empty() ? "Picker" : c.def.name,
+             .minimum = 1,
+             .maximum = static_cast<double>(c.labels.size()),
+             .perform =
+                 [weak, ci](semantics::Action a, std::string_view value) {
+                     auto p = weak.lock();
+                     if (!p || p->isRemoved()) return false;
+                     auto& col = p->columns_[ci];
+                     int to = col.index;
+                     if (a == semantics::Action::increase) to = col.index + 1;
+                     if (a == semantics::Action::decrease) to = col.index - 1;
+                     if (a == semantics::Action::setValue) {
+                         auto at = std::find(col.def.labels.begin(), col.def.labels.end(), value);
+                         if (at == col.def.labels.end()) return false;
+                         to = static_cast<int>(at - col.def.labels.begin()) + 1;
+                     }
+                     p->snapTo(ci, to, true);
+                     return true;
+                 },
+             .update =
+                 [weak, ci](semantics::Info& info) {
+                     auto p = weak.lock();
+                     if (!p || p->isRemoved()) return;
+                     const auto& col = p->columns_[ci];
+                     info.current = col.index;
+                     info.value =
+                         col.index >= 1 && col.index <= static_cast<int>(col.def.labels.size())
+                             ? col.def.labels[static_cast<size_t>(col.index - 1)]
+                             : "";
+                 }});
         columns_.push_back(std::move(c));
     }
     // The selection band: a line above and below the middle row.

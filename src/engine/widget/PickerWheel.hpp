@@ -17,6 +17,7 @@ struct PickerColumn {
     display::Align align = display::Align::center;
     float width = 0;     ///< 0 shares the wheel's width evenly
     int startIndex = 1;  ///< 1-based
+    std::string name;    ///< what a screen reader calls the column ("Hour"); "" reads "Picker"
 };
 
 /// One column's selection: its label and its 1-based row.

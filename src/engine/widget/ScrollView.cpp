@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace engine::widget {
 namespace {
@@ -64,6 +65,16 @@ float ScrollView::scrollHeight() const {
         bottom = std::max(bottom, b.yMax - origin[1]);
     }
     return bottom + bottomPadding_;
+}
+
+void ScrollView::reveal(const display::Bounds& b) {
+    constexpr float margin = 8;
+    display::Bounds sight = contentBounds();
+    float offset = content_->y;
+    if (b.yMax > sight.yMax) offset -= b.yMax - sight.yMax + margin;
+    if (b.yMin < sight.yMin) offset += sight.yMin - b.yMin + margin;
+    offset = std::clamp(offset, bottomLimit(), 0.0f);
+    if (offset != content_->y) scrollToPosition(offset, 0);
 }
 
 float ScrollView::bottomLimit() const {
@@ -254,6 +265,13 @@ std::shared_ptr<ScrollView> newScrollView(display::Group* parent, const ScrollVi
         auto v = weak.lock();
         return v && !v->isRemoved() && Engine::exists() ? v->onTouch(e) : false;
     });
+    // All it holds is in the accessibility tree, out of sight or not; a control the keyboard
+    // moves to is scrolled into sight.
+    semantics::describe(*view, {.reveal = [weak](const display::Bounds& b) {
+        auto v = weak.lock();
+        if (!v || v->isRemoved()) return;
+        v->reveal(b);
+    }});
     if (parent) parent->insert(view);
     return view;
 }

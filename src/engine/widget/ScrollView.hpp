@@ -57,6 +57,8 @@ class ScrollView : public display::Container {
     /// child gets a cancelled phase.
     void takeFocus(const input::TouchEvent& event);
 
+    /// Scrolls, at once, just far enough that `bounds` (content units on screen) are in sight.
+    void reveal(const display::Bounds& bounds);
     /// The content's height with the bottom padding.
     float scrollHeight() const;
     void setListener(std::function<void(const ScrollEvent&)> listener) {
