@@ -782,18 +782,24 @@ void Bridge::diffChildren(std::uint64_t parent, const std::vector<std::uint64_t>
                           const std::unordered_map<std::uint64_t, AtkObject*>& removed) {
     AtkObject* parentObject = objectOf(parent);
     if (!parentObject) return;
-    // The children that stay keep their order in nearly every change (a screen came, an alert
-    // went); where they do not, the whole list is said again.
+    // A child stays when it is in both lists with the same object (one whose kind changed was
+    // made anew, so it went and came). The children that stay keep their order in nearly every
+    // change (a screen came, an alert went); where they do not, the whole list is said again.
+    auto in = [](const std::vector<std::uint64_t>& list, std::uint64_t id) {
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
+    auto kept = [&](std::uint64_t id) {
+        return in(before, id) && in(after, id) && !removed.count(id);
+    };
     std::vector<std::uint64_t> keptBefore, keptAfter;
     for (auto id : before)
-        if (std::find(after.begin(), after.end(), id) != after.end()) keptBefore.push_back(id);
+        if (kept(id)) keptBefore.push_back(id);
     for (auto id : after)
-        if (std::find(before.begin(), before.end(), id) != before.end()) keptAfter.push_back(id);
+        if (kept(id)) keptAfter.push_back(id);
     bool reordered = keptBefore != keptAfter;
     for (size_t i = before.size(); i-- > 0;) {
         std::uint64_t id = before[i];
-        bool stays = std::find(after.begin(), after.end(), id) != after.end();
-        if (stays && !reordered) continue;
+        if (kept(id) && !reordered) continue;
         AtkObject* child = nullptr;
         if (auto it = removed.find(id); it != removed.end())
             child = it->second;
@@ -805,8 +811,7 @@ void Bridge::diffChildren(std::uint64_t parent, const std::vector<std::uint64_t>
     }
     for (size_t i = 0; i < after.size(); ++i) {
         std::uint64_t id = after[i];
-        bool stayed = std::find(before.begin(), before.end(), id) != before.end();
-        if (stayed && !reordered) continue;
+        if (kept(id) && !reordered) continue;
         if (AtkObject* child = objectOf(id))
             g_signal_emit_by_name(parentObject, "children-changed::add", static_cast<guint>(i),
                                   child);
@@ -854,15 +859,6 @@ void Bridge::apply(AccessibleView view) {
             ++it;
         }
     }
-    // Ids replaced by a new object count as removed and added.
-    auto scrub = [&](std::vector<std::uint64_t>& list) {
-        for (auto& id : list)
-            if (removed.count(id) && parents.count(id)) id = 0;
-        list.erase(std::remove(list.begin(), list.end(), 0), list.end());
-    };
-    scrub(windowBefore);
-    scrub(alertBefore);
-
     view_.focused = view.focused;
     view_.active = view.active;
     view_.window = view.window;
