@@ -6,7 +6,7 @@ pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image
   libgtest-dev libgmock-dev libbenchmark-dev libnotify-dev librsvg2-bin sox libsox-fmt-all espeak-ng
   lame fonts-roboto-unhinted xvfb xauth xdotool libcpp-httplib-dev libpq-dev postgresql libboost-dev
   libcairo2-dev libpango1.0-dev poppler-utils fonts-noto-color-emoji jq libpng-dev libhpdf-dev qpdf libsodium-dev
-  gsettings-desktop-schemas)
+  gsettings-desktop-schemas libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

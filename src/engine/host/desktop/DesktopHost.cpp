@@ -19,6 +19,7 @@
 #include "engine/audio/Audio.hpp"
 #include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/host/desktop/Accessibility.hpp"
 #include "engine/host/desktop/DesktopMotion.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/net/desktop/DesktopReachability.hpp"
@@ -364,6 +365,25 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     e.reachability = std::make_unique<net::desktop::DesktopReachability>(e.queue);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
     e.tweens.motion.reducedBySystem = animationsTurnedOff();
+    // Screen readers: the semantics tree on the accessibility bus. An action a reader asks for
+    // wakes the loop with an event of its own, so it runs even while the window sleeps.
+    host->accessibility_ = DesktopAccessibility::start(
+        e,
+        [self](const display::Bounds& b) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(self->window(), &wx, &wy);
+            auto a = self->contentToWindow(b.xMin, b.yMin);
+            auto z = self->contentToWindow(b.xMax, b.yMax);
+            return ScreenRect{wx + static_cast<int>(std::lround(a[0])),
+                              wy + static_cast<int>(std::lround(a[1])),
+                              static_cast<int>(std::lround(z[0] - a[0])),
+                              static_cast<int>(std::lround(z[1] - a[1]))};
+        },
+        [] {
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        });
     return host;
 }
 
@@ -372,6 +392,8 @@ DesktopHost::~DesktopHost() {
     // draws and the window, with screen_ after every member declared below it.
     // The sound card stops pulling the mixer before the engine lets go of it.
     audio_.reset();
+    // The bridge's thread stops before the engine it posts into goes.
+    accessibility_.reset();
     alerts_.reset();
     engine_.reset();
 }
@@ -517,6 +539,12 @@ bool DesktopHost::runFrame() {
         drawnSignature_ = signature;
         exposed_ = false;
         ++framesDrawn_;
+    }
+    if (accessibility_) {
+        ScreenRect place;
+        SDL_GetWindowPosition(window(), &place.x, &place.y);
+        SDL_GetWindowSize(window(), &place.width, &place.height);
+        accessibility_->afterFrame(place, focused_, SDL_GetWindowTitle(window()));
     }
     return running_;
 }

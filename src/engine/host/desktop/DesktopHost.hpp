@@ -25,6 +25,8 @@ class SdlOutput;
 
 namespace engine::host::desktop {
 
+class DesktopAccessibility;
+
 struct DesktopOptions {
     system::DeviceProfile device = *system::presetProfile("phone");
     /// Window pixels per device pixel; 0 fits the window into the screen's usable area.
@@ -105,6 +107,7 @@ class DesktopHost {
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<audio::sdl::SdlOutput> audio_;
     std::unique_ptr<native::AlertLayer> alerts_;
+    std::unique_ptr<DesktopAccessibility> accessibility_;  ///< null without a bus
     Settings settings_;
     bool running_ = true, focused_ = true, mouseDown_ = false, exposed_ = true;
     std::uint64_t drawnSignature_ = 0;

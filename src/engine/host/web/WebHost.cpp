@@ -17,6 +17,7 @@
 #include "engine/audio/Audio.hpp"
 #include "engine/audio/sdl/SdlOutput.hpp"
 #include "engine/core/Log.hpp"
+#include "engine/host/web/WebMirror.hpp"
 #include "engine/native/AlertLayer.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/native/TextInput.hpp"
@@ -316,6 +317,12 @@ std::unique_ptr<WebHost> WebHost::open(const PageOptions& options, std::string& 
     system::setAssetFetcher(fetchAsset);
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
     e.tweens.motion.reducedBySystem = brivolenPageReducesMotion() != 0;
+    // The phone's screen reader reads hidden elements that mirror the semantics tree.
+    host->mirror_ = std::make_unique<WebMirror>(e, [self](const display::Bounds& b) {
+        auto a = self->contentToPage(b.xMin, b.yMin);
+        auto z = self->contentToPage(b.xMax, b.yMax);
+        return std::array<float, 4>{a[0], a[1], z[0] - a[0], z[1] - a[1]};
+    });
     return host;
 }
 
@@ -323,6 +330,7 @@ WebHost::~WebHost() {
     system::setAssetFetcher(nullptr);
     brivolenPageHideInput();
     audio_.reset();
+    mirror_.reset();
     alerts_.reset();
     engine_.reset();
     // What draws and the window go after this, with screen_ after every member below it.
@@ -631,6 +639,11 @@ void WebHost::loop() {
         step();
     }
     draw();
+    if (mirror_) {
+        auto a = contentToPage(0, 0);
+        auto z = contentToPage(engine_->display.contentWidth, engine_->display.contentHeight);
+        mirror_->afterFrame({a[0], a[1], z[0], z[1]});
+    }
     startSync();
     rest();
 }

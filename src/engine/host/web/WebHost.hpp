@@ -21,6 +21,9 @@ namespace engine::native {
 class AlertLayer;
 class TextInput;
 }  // namespace engine::native
+namespace engine::host::web {
+class WebMirror;
+}
 namespace engine::audio::sdl {
 class SdlOutput;
 }
@@ -107,6 +110,7 @@ class WebHost {
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<audio::sdl::SdlOutput> audio_;
     std::unique_ptr<native::AlertLayer> alerts_;
+    std::unique_ptr<WebMirror> mirror_;  ///< the screen reader's copy of the tree
     Settings settings_;
     bool deviceFromViewport_ = true;
     Viewport viewport_;
