@@ -40,7 +40,7 @@ std::string headerLine() {
 std::string writerFile(const std::string& who, int days) {
     std::string file = headerLine();
     for (int i = 0; i < days; ++i) {
-        char date[16];
+        char date[32];
         std::snprintf(date, sizeof date, "2100-%02d-%02d", 1 + i / 28, 1 + i % 28);
         file +=
             std::string("mood,") + date + (who == "a" ? ",happy," : ",sad,") + who + ",,,,,,,\r\n";

@@ -49,6 +49,8 @@ const char* const repeatWords[] = {"Never", "Daily", "Weekly", "Monthly"};
 // An imported reminder group may not grow past this many occurrences (eleven years daily);
 // a longer one is a mistake in the file rather than a reminder.
 constexpr int maxOccurrences = 4000;
+// How much of the CSV's text is made before it goes to the file.
+constexpr size_t csvBatchBytes = 64 * 1024;
 // The longest record the import reads (a day's three answers of any length a person writes
 // fit many times over).
 constexpr size_t maxRecordBytes = 1 << 20;
@@ -132,13 +134,12 @@ std::map<Date, stores::CalendarRow> moodsByDate(const std::vector<stores::Calend
 }  // namespace
 
 PartFile::PartFile(std::string path) : path_(std::move(path)) {
-    const std::filesystem::path place(path_);
-    std::random_device random;
+    std::random_device fresh;
     // A fresh name each time, made only where nothing is (no planted file or link is ever
     // opened or followed), so that no two exports and no leftover share one.
     for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
         char tag[16];
-        std::snprintf(tag, sizeof tag, ".%08x", static_cast<unsigned>(random()));
+        std::snprintf(tag, sizeof tag, ".%08x", static_cast<unsigned>(fresh()));
         part_ = path_ + tag + partSuffix;
         fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0 && errno != EEXIST) break;
@@ -168,8 +169,8 @@ bool PartFile::written() {
     if (fd_ < 0) return false;
     // Another writer (a report drawn by a library that opens the file by its name) wrote the
     // file: it is ours only while the name still leads to the file this opened.
-    struct stat mine {
-    }, named{};
+    struct stat mine = {};
+    struct stat named = {};
     const int check = ::open(part_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     const bool same = check >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(check, &named) == 0 &&
                       mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
@@ -658,7 +659,15 @@ void writeExport(ExportJob& job) {
         job.error = "cannot write " + path;
         job.result.message = notWritten;
     };
-    if (!csv.write(toCsv(job.rows))) return fail(job.csvPath);
+    // The CSV goes to its file a batch of lines at a time, never held whole.
+    CsvLines lines(job.rows);
+    for (const auto& r : job.rows) {
+        lines.add(r);
+        if (lines.text.size() < csvBatchBytes) continue;
+        if (!csv.write(lines.text)) return fail(job.csvPath);
+        lines.text.clear();
+    }
+    if (!csv.write(lines.text)) return fail(job.csvPath);
     RowsSource source(job.rows, job.reportName);
     if (!pdf.ok() || !writeReport(pdf.partPath(), source, why) || !wholeReport(pdf))
         return fail(job.pdfPath);
@@ -848,10 +857,9 @@ bool streamCsv(const std::string& path, std::string& error) {
     }
     CsvLines lines(std::move(groups));
     PartFile part(path);
-    constexpr size_t batch = 64 * 1024;
     const bool read = stores::eachCalendarRow([&](const stores::CalendarRow& r) {
         lines.add(r);
-        if (lines.text.size() < batch) return;
+        if (lines.text.size() < csvBatchBytes) return;
         part.write(lines.text);
         lines.text.clear();
     });
