@@ -765,33 +765,78 @@ const std::vector<DiaryColumn>& diaryColumns() {
     // the columns a kind does not use hold "" (a reminder's second and third answers, a mood's
     // sound and repeat).
     static const std::vector<DiaryColumn> columns = {
-        {"year", &CalendarRow::year, [](const MoodEntry& e) { return std::to_string(e.year); },
-         [](const Reminder& r) { return std::to_string(r.year); }},
-        {"month", &CalendarRow::month, [](const MoodEntry& e) { return std::to_string(e.month); },
-         [](const Reminder& r) { return std::to_string(r.month); }},
-        {"day", &CalendarRow::day, [](const MoodEntry& e) { return std::to_string(e.day); },
-         [](const Reminder& r) { return std::to_string(r.day); }},
-        {"time", &CalendarRow::time, [](const MoodEntry&) { return std::string("0"); },
-         [](const Reminder& r) { return r.time; }},
-        {"type", &CalendarRow::type, [](const MoodEntry&) { return std::string("mood"); },
-         [](const Reminder&) { return std::string("reminder"); }},
-        {"mood", &CalendarRow::mood, [](const MoodEntry& e) { return std::to_string(e.mood); },
-         [](const Reminder&) { return std::string("1"); }, true},
-        {"text1", &CalendarRow::text1, [](const MoodEntry& e) { return e.lookingForward; },
-         [](const Reminder& r) { return r.text; }, true},
-        {"text2", &CalendarRow::text2, [](const MoodEntry& e) { return e.achieved; },
-         [](const Reminder&) { return std::string(); }, true},
-        {"text3", &CalendarRow::text3, [](const MoodEntry& e) { return e.grateful; },
-         [](const Reminder&) { return std::string(); }, true},
-        {"sound", &CalendarRow::sound, [](const MoodEntry&) { return std::string(); },
-         [](const Reminder& r) { return std::to_string(r.sound); }},
-        {"curRepeat", &CalendarRow::curRepeat, [](const MoodEntry&) { return std::string(); },
-         [](const Reminder& r) { return std::to_string(r.curRepeat); }},
-        {"repeatId", &CalendarRow::repeatId, [](const MoodEntry&) { return std::string("1"); },
-         [](const Reminder& r) { return std::to_string(r.repeatId); }},
-        {"notificationId", &CalendarRow::notificationId,
-         [](const MoodEntry&) { return std::string("1"); },
-         [](const Reminder& r) { return std::to_string(r.notificationId); }},
+        {.name = "year",
+         .stored = &CalendarRow::year,
+         .ofMood = [](const MoodEntry& e) { return std::to_string(e.year); },
+         .ofReminder = [](const Reminder& r) { return std::to_string(r.year); },
+         .inMood = &MoodEntry::year,
+         .inReminder = &Reminder::year},
+        {.name = "month",
+         .stored = &CalendarRow::month,
+         .ofMood = [](const MoodEntry& e) { return std::to_string(e.month); },
+         .ofReminder = [](const Reminder& r) { return std::to_string(r.month); },
+         .inMood = &MoodEntry::month,
+         .inReminder = &Reminder::month},
+        {.name = "day",
+         .stored = &CalendarRow::day,
+         .ofMood = [](const MoodEntry& e) { return std::to_string(e.day); },
+         .ofReminder = [](const Reminder& r) { return std::to_string(r.day); },
+         .inMood = &MoodEntry::day,
+         .inReminder = &Reminder::day},
+        {.name = "time",
+         .stored = &CalendarRow::time,
+         .ofMood = [](const MoodEntry&) { return std::string("0"); },
+         .ofReminder = [](const Reminder& r) { return r.time; },
+         .inReminder = &Reminder::time},
+        {.name = "type",
+         .stored = &CalendarRow::type,
+         .ofMood = [](const MoodEntry&) { return std::string("mood"); },
+         .ofReminder = [](const Reminder&) { return std::string("reminder"); }},
+        {.name = "mood",
+         .stored = &CalendarRow::mood,
+         .ofMood = [](const MoodEntry& e) { return std::to_string(e.mood); },
+         .ofReminder = [](const Reminder&) { return std::string("1"); },
+         .rewrittenBySave = true,
+         .inMood = &MoodEntry::mood},
+        {.name = "text1",
+         .stored = &CalendarRow::text1,
+         .ofMood = [](const MoodEntry& e) { return e.lookingForward; },
+         .ofReminder = [](const Reminder& r) { return r.text; },
+         .rewrittenBySave = true,
+         .inMood = &MoodEntry::lookingForward,
+         .inReminder = &Reminder::text},
+        {.name = "text2",
+         .stored = &CalendarRow::text2,
+         .ofMood = [](const MoodEntry& e) { return e.achieved; },
+         .ofReminder = [](const Reminder&) { return std::string(); },
+         .rewrittenBySave = true,
+         .inMood = &MoodEntry::achieved},
+        {.name = "text3",
+         .stored = &CalendarRow::text3,
+         .ofMood = [](const MoodEntry& e) { return e.grateful; },
+         .ofReminder = [](const Reminder&) { return std::string(); },
+         .rewrittenBySave = true,
+         .inMood = &MoodEntry::grateful},
+        {.name = "sound",
+         .stored = &CalendarRow::sound,
+         .ofMood = [](const MoodEntry&) { return std::string(); },
+         .ofReminder = [](const Reminder& r) { return std::to_string(r.sound); },
+         .inReminder = &Reminder::sound},
+        {.name = "curRepeat",
+         .stored = &CalendarRow::curRepeat,
+         .ofMood = [](const MoodEntry&) { return std::string(); },
+         .ofReminder = [](const Reminder& r) { return std::to_string(r.curRepeat); },
+         .inReminder = &Reminder::curRepeat},
+        {.name = "repeatId",
+         .stored = &CalendarRow::repeatId,
+         .ofMood = [](const MoodEntry&) { return std::string("1"); },
+         .ofReminder = [](const Reminder& r) { return std::to_string(r.repeatId); },
+         .inReminder = &Reminder::repeatId},
+        {.name = "notificationId",
+         .stored = &CalendarRow::notificationId,
+         .ofMood = [](const MoodEntry&) { return std::string("1"); },
+         .ofReminder = [](const Reminder& r) { return std::to_string(r.notificationId); },
+         .inReminder = &Reminder::notificationId},
     };
     return columns;
 }
@@ -836,14 +881,24 @@ int DiaryEntry::day() const {
     return std::visit([](const auto& e) { return e.day; }, value);
 }
 
+// Reads every column the entry keeps, where the column table places it; the texts are moved
+// out of a row that is read for the last time.
+template <class Entry, class Row>
+Entry readInto(Row& row, DiaryColumn::Place<Entry> DiaryColumn::*place) {
+    Entry entry;
+    for (const DiaryColumn& c : diaryColumns()) {
+        auto& text = row.*c.stored;
+        const auto& at = c.*place;
+        if (auto number = std::get_if<int Entry::*>(&at))
+            entry.** number = wholeOf(text);
+        else if (auto kept = std::get_if<std::string Entry::*>(&at))
+            entry.** kept = std::move(text);
+    }
+    return entry;
+}
+
 MoodEntry moodEntryOf(const CalendarRow& row) {
-    return {.year = wholeOf(row.year),
-            .month = wholeOf(row.month),
-            .day = wholeOf(row.day),
-            .mood = wholeOf(row.mood),
-            .lookingForward = row.text1,
-            .achieved = row.text2,
-            .grateful = row.text3};
+    return readInto(row, &DiaryColumn::inMood);
 }
 
 DiaryEntry diaryEntry(CalendarRow row) {
@@ -851,25 +906,10 @@ DiaryEntry diaryEntry(CalendarRow row) {
     auto t = toNumber(row.time);
     e.untimed = t && *t == 0;
     e.storedTime = row.time;
-    if (row.isMood()) {
-        e.value = MoodEntry{.year = wholeOf(row.year),
-                            .month = wholeOf(row.month),
-                            .day = wholeOf(row.day),
-                            .mood = wholeOf(row.mood),
-                            .lookingForward = std::move(row.text1),
-                            .achieved = std::move(row.text2),
-                            .grateful = std::move(row.text3)};
-    } else {
-        e.value = Reminder{.year = wholeOf(row.year),
-                           .month = wholeOf(row.month),
-                           .day = wholeOf(row.day),
-                           .time = std::move(row.time),
-                           .text = std::move(row.text1),
-                           .sound = wholeOf(row.sound),
-                           .curRepeat = wholeOf(row.curRepeat),
-                           .repeatId = wholeOf(row.repeatId),
-                           .notificationId = wholeOf(row.notificationId)};
-    }
+    if (row.isMood())
+        e.value = readInto(row, &DiaryColumn::inMood);
+    else
+        e.value = readInto(row, &DiaryColumn::inReminder);
     return e;
 }
 

@@ -287,15 +287,24 @@ struct DiaryEntry {
 };
 
 /// A column of calendarInfo.db3's `info` after `id`, in stored order: its name, where a row
-/// keeps it, and the text a mood entry and a reminder store in it. The one list that every
-/// statement on the diary is built from.
+/// keeps it, the text a mood entry and a reminder store in it, and where each keeps it when
+/// read. The one list that every statement on the diary, and every read into an entry, is
+/// built from.
 struct DiaryColumn {
+    /// Where a read entry keeps a column: nowhere, as a whole number or as the stored text.
+    template <class Entry>
+    using Place = std::variant<std::monostate, int Entry::*, std::string Entry::*>;
+
     const char* name;
     std::string CalendarRow::*stored;
     std::string (*ofMood)(const MoodEntry&);
     std::string (*ofReminder)(const Reminder&);
     /// Saving a day's mood again rewrites this column (the date, time and kind stay).
     bool rewrittenBySave = false;
+    /// Where a mood entry and a reminder read from the stored row keep this column; a whole
+    /// number that does not read as one is `notWhole`.
+    Place<MoodEntry> inMood = {};
+    Place<Reminder> inReminder = {};
 };
 /// The diary's columns, in stored order.
 const std::vector<DiaryColumn>& diaryColumns();
