@@ -97,6 +97,9 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
         else if (key == "calendar" || key == "calendaripad")
             utilities::showAlert("Not Saved", "Your reminder could not be saved. Please try again.",
                                  "OK");
+        else if (key == "safetyPlan")
+            utilities::showAlert("Not Saved",
+                                 "Your safety plan could not be saved. Please try again.", "OK");
         else
             engine::core::log("stores: what was written could not be kept");
     };
