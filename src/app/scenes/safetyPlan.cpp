@@ -122,15 +122,15 @@ class SafetyPlan : public scene::Scene {
 
     // A filled button with a white word, as the crisis screen draws its own.
     display::ObjectPtr button(display::Group* parent, const std::string& word, float x, float y,
-                              float w = 0) {
+                              float w = 0, float size = 0) {
         if (w == 0) w = L_.buttonWidth;
         auto g = display::newGroup(parent);
         auto face = display::newImageRect(g.get(), "images/snake/btnLarge.png", w, L_.buttonHeight);
         face->x = x;
         face->y = y;
         face->fill = fg_;
-        auto label =
-            display::newText(g.get(), word, x, y, roman, L_.buttonText, 0, display::Align::center);
+        auto label = display::newText(g.get(), word, x, y, roman, size > 0 ? size : L_.buttonText,
+                                      0, display::Align::center);
         label->fill = {1, 1, 1, 1};
         return g;
     }
@@ -307,13 +307,15 @@ class SafetyPlan : public scene::Scene {
             y += L_.buttonHeight + L_.gap * 2;
             const float third = L_.column / 3;
             const float bw = std::min(L_.buttonWidth, third - 6);
-            auto up = button(editor_.get(), "Move Up", w / 2 - third, y, bw);
+            // Three in a row: a smaller word so "Move Down" keeps clear of its edges.
+            const float small = L_.buttonText * 0.87f;
+            auto up = button(editor_.get(), "Move Up", w / 2 - third, y, bw, small);
             frame_->addButton(
                 up, [this] { moveEdited(-1); }, "up");
-            auto down = button(editor_.get(), "Move Down", w / 2, y, bw);
+            auto down = button(editor_.get(), "Move Down", w / 2, y, bw, small);
             frame_->addButton(
                 down, [this] { moveEdited(1); }, "down");
-            auto remove = button(editor_.get(), "Remove", w / 2 + third, y, bw);
+            auto remove = button(editor_.get(), "Remove", w / 2 + third, y, bw, small);
             frame_->addButton(
                 remove, [this] { removeEdited(); }, "remove");
         }
