@@ -180,6 +180,24 @@ TEST(SafetyPlanScreen, AFirstVisitIntroducesThePlanAndAStoredOneOpensOnItsSectio
     EXPECT_EQ(again.stored(plan::servicesSection).size(), 5u);
 }
 
+TEST(SafetyPlanScreen, TheCrisisCardsLastPageLeadsToThePlan) {
+    for (const char* device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device);
+        run.host->advance(100);
+        open(run, "crisiscard", 5);
+        for (int page = 1; page < 4; ++page) {
+            EXPECT_TRUE(run.host->findId("safetyPlan").empty()) << "page " << page;
+            run.host->drag(app::contentWidth * 0.75f, app::contentHeight / 2, -150, 0, 100);
+            run.host->advance(600);
+        }
+        ASSERT_TRUE(run.tapId("safetyPlan"));
+        run.host->advance(1000);
+        EXPECT_EQ(run.current(), "safetyPlan");
+    }
+}
+
 TEST(SafetyPlanScreen, EachSectionIsEditedOnScreenAndKeptAcrossARestart) {
     TempDir docs;
     for (size_t s = 0; s < plan::sectionCount; ++s) {
