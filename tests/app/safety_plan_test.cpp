@@ -18,6 +18,8 @@
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "crisis_fixture.hpp"
+#include "engine/host/headless/Alive.hpp"
+#include "engine/native/TextInput.hpp"
 #include "sqlite_peek.hpp"
 
 namespace fs = std::filesystem;
@@ -178,6 +180,14 @@ TEST(SafetyPlanScreen, AFirstVisitIntroducesThePlanAndAStoredOneOpensOnItsSectio
     EXPECT_TRUE(again.shows("Not sleeping well"));
     EXPECT_TRUE(again.host->findText("Not sleeping").empty());  // examples only while empty
     EXPECT_EQ(again.stored(plan::servicesSection).size(), 5u);
+    // Leaving with the editor open takes its fields and the keyboard along.
+    ASSERT_TRUE(again.tapId("add4"));
+    again.host->advance(50);
+    EXPECT_EQ(engine::host::headless::alive(again.engine()).natives, 2u);
+    app::openNamedScreen("home", engine::scene::Effect::none, 0, {}, 0);
+    again.host->advance(2500);
+    EXPECT_EQ(engine::host::headless::alive(again.engine()).natives, 0u);
+    EXPECT_EQ(engine::native::keyboardFocus(), nullptr);
 }
 
 TEST(SafetyPlanScreen, TheCrisisCardsLastPageLeadsToThePlan) {
