@@ -2,16 +2,12 @@
 // (introduction, add, change, move, remove, dialling only after "Call"), and its store (kept
 // across a restart, whole after a kill during a save, the old plan kept when a save fails).
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
-#include <sstream>
-#include <thread>
 
 #include "app/config.hpp"
 #include "app/helpers/safetyPlan.hpp"
@@ -20,6 +16,7 @@
 #include "crisis_fixture.hpp"
 #include "engine/host/headless/Alive.hpp"
 #include "engine/native/TextInput.hpp"
+#include "kill_fixture.hpp"
 #include "sqlite_peek.hpp"
 
 namespace fs = std::filesystem;
@@ -360,44 +357,17 @@ TEST(SafetyPlanStore, AKillDuringASaveLeavesTheOldPlanOrTheNewOneWhole) {
     int confirmed = -1, next = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            AppRun child(docs.path);
-            auto say = [&](const std::string& line) {
-                std::string l = line + "\n";
-                if (::write(fds[1], l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(3);
-            };
-            say("ready");
-            for (int g = next;; ++g)
-                if (stores::saveSafetyPlan(generation(g))) say("ok " + std::to_string(g));
-        }
-        ::close(fds[1]);
-        std::string got;
-        char buf[4096];
-        auto readSome = [&] {
-            ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n > 0) got.append(buf, static_cast<size_t>(n));
-            return n;
-        };
-        while (got.find("ready\n") == std::string::npos && readSome() > 0) {
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 30000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        while (readSome() > 0) {
-        }
-        ::close(fds[0]);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        std::istringstream lines(got);
-        for (std::string line; std::getline(lines, line);) {
-            if (lines.eof()) break;  // cut by the kill: never told
+        auto killed = killtest::killDuring(
+            [&](const killtest::Say& say) {
+                AppRun child(docs.path);
+                say("ready");
+                for (int g = next;; ++g)
+                    if (stores::saveSafetyPlan(generation(g))) say("ok " + std::to_string(g));
+            },
+            std::chrono::microseconds(rng() % 30000));
+        ASSERT_TRUE(killed.byTheKill()) << killed.output;
+        for (const std::string& line : killed.lines)
             if (line.starts_with("ok ")) confirmed = std::stoi(line.substr(3));
-        }
 
         AppRun again(docs.path);
         auto rows = stores::readSafetyPlan();
