@@ -102,12 +102,15 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     // storage that refused it), the person hears it as the screen itself would have said it.
     engine.system.documentsLost = [&engine] {
         const std::string& key = engine.scenes.currentKey();
-        if (key == "wellbeing")
+        if (key == scenes::wellbeingKey.str())
             utilities::showAlert(engine, "Not Saved",
                                  "Your mood could not be saved. Please try again.", "OK");
-        else if (key == "calendar" || key == "calendaripad")
+        else if (key == scenes::calendarKey.str() || key == scenes::calendaripadKey.str())
             utilities::showAlert(engine, "Not Saved",
                                  "Your reminder could not be saved. Please try again.", "OK");
+        else if (key == scenes::safetyPlanKey.str())
+            utilities::showAlert(engine, "Not Saved",
+                                 "Your safety plan could not be saved. Please try again.", "OK");
         else
             engine::core::log("stores: what was written could not be kept");
     };

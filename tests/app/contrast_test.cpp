@@ -292,6 +292,14 @@ TEST(Contrast, TheSplashAndTheStatesReachedByTouchAreReadable) {
         run.host->advance(600);
         expectReadable(run, "tablet calendar day with a reminder", device);
 
+        open(run, "safetyPlan", 5);
+        ASSERT_TRUE(run.tapId("start"));
+        run.host->advance(300);
+        expectReadable(run, "safety plan sections", device);
+        ASSERT_TRUE(run.tapId("add1"));
+        run.host->advance(300);
+        expectReadable(run, "safety plan editor", device);
+
         open(run, "wellbeingMusic", 1);
         ASSERT_TRUE(run.tapText("[ Tap to Start Unwinding ]"));
         run.host->advance(600);

@@ -5,9 +5,6 @@
 //
 // BRIVOLEN_CRASH_ROUNDS sets the number of kills (20 by default).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,10 +13,10 @@
 #include <map>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include "app/helpers/calendarReminders.hpp"
 #include "app/helpers/consistency.hpp"
+#include "kill_fixture.hpp"
 #include "wellbeing_fixture.hpp"
 
 namespace stores = app::stores;
@@ -41,18 +38,12 @@ engine::system::DateTime dayOfRound(int round) {
     return t;
 }
 
-void say(int fd, const std::string& line) {
-    std::string l = line + "\n";
-    // One write a line: a pipe takes it whole or not at all.
-    if (::write(fd, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(3);
-}
-
 // The child: saves and edits as fast as it can, telling the parent what it tries and what the
 // screens confirmed, until it is killed.
-[[noreturn]] void saveUntilKilled(const fs::path& docs, int round, int fd) {
+[[noreturn]] void saveUntilKilled(const fs::path& docs, int round, const killtest::Say& say) {
     MoodRun run(docs, "phone", true, dayOfRound(round));
     run.host->advance(100);
-    say(fd, "ready");
+    say("ready");
     std::mt19937 rng(static_cast<uint32_t>(round));
     auto today = run.engine().system.date();
     std::string date = std::to_string(today.year) + "-" + std::to_string(today.month) + "-" +
@@ -65,8 +56,8 @@ void say(int fd, const std::string& line) {
             run.host->advance(50);
             run.open();
             run.answer(1, text.c_str());
-            say(fd, "try mood " + date + " " + text);
-            if (run.save() != "Not Saved") say(fd, "ok mood " + date + " " + text);
+            say("try mood " + date + " " + text);
+            if (run.save() != "Not Saved") say("ok mood " + date + " " + text);
             continue;
         }
         cal::ReminderDraft draft;
@@ -83,11 +74,11 @@ void say(int fd, const std::string& line) {
                     if (auto g = stores::toWholeNumber(r.repeatId)) groups.push_back(*g);
             if (!groups.empty()) edited = groups[rng() % groups.size()];
         }
-        say(fd, edited ? "try edit " + std::to_string(*edited) + " " + text : "try new " + text);
+        say(edited ? "try edit " + std::to_string(*edited) + " " + text : "try new " + text);
         auto result = cal::saveReminder(run.engine(), draft, edited);
         if (result.outcome == cal::SaveOutcome::saved)
-            say(fd, (edited ? "ok edit " + std::to_string(*edited) + " " : "ok new ") +
-                        std::to_string(result.group) + " " + text);
+            say((edited ? "ok edit " + std::to_string(*edited) + " " : "ok new ") +
+                std::to_string(result.group) + " " + text);
     }
 }
 
@@ -149,41 +140,16 @@ TEST(CrashConsistency, KilledDuringSavesAndEditsItLosesNothingItConfirmed) {
     int killedDuringSaves = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            saveUntilKilled(docs.path, round, fds[1]);
-        }
-        ::close(fds[1]);
-        std::string got;
-        char buf[4096];
-        auto readSome = [&] {
-            ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n > 0) got.append(buf, static_cast<size_t>(n));
-            return n;
-        };
-        while (got.find("ready\n") == std::string::npos && readSome() > 0) {
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        while (readSome() > 0) {
-        }
-        ::close(fds[0]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            << "the saving app ended on its own, status " << status << "\n"
-            << got;
+        auto killed = killtest::killDuring(
+            [&](const killtest::Say& say) { saveUntilKilled(docs.path, round, say); },
+            std::chrono::microseconds(rng() % 40000));
+        ASSERT_TRUE(killed.byTheKill())
+            << "the saving app ended on its own, status " << killed.status << "\n"
+            << killed.output;
 
         Confirmed told = expected;
-        std::istringstream lines(got);
         int said = 0;
-        for (std::string line; std::getline(lines, line);) {
-            // A line cut by the kill has no line break and was never told.
-            if (lines.eof()) break;
+        for (const std::string& line : killed.lines) {
             follow(told, line);
             ++said;
         }

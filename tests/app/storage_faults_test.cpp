@@ -394,3 +394,43 @@ TEST(StorageFaults, ThePlatformHearsEachCommitAndALostCopyIsTold) {
     EXPECT_EQ(run.alertTitles.back(), "Not Saved");
     EXPECT_EQ(run.alertMessages.back(), "Your mood could not be saved. Please try again.");
 }
+
+// The safety plan on a full disk: the change is refused with its own "Not Saved", the plan's
+// file is what it was, and with room again the same change goes in.
+TEST(StorageFaults, AFullDiskRefusesASafetyPlanChangeAndKeepsTheOldPlan) {
+    Disk::install();
+    shelltest::TempDir docs;
+    shelltest::AppRun run(docs.path);
+    run.host->advance(100);
+    app::openNamedScreen(run.engine(), app::scenes::safetyPlanKey.str(),
+                         engine::scene::Effect::none, 5, {}, 0);
+    run.host->advance(100);
+    ASSERT_TRUE(run.tapId("start"));
+    run.host->advance(50);
+    auto add = [&](const std::string& text) {
+        EXPECT_TRUE(run.tapId("add1"));
+        run.host->advance(50);
+        EXPECT_TRUE(run.host->fillInput("Write it here", text));
+        EXPECT_TRUE(run.tapId("save"));
+        run.host->advance(50);
+        auto alerts = run.engine().alerts.standing();
+        return alerts.empty() ? std::string()
+                              : alerts.back()->title + ": " + alerts.back()->message;
+    };
+    ASSERT_EQ(add("Not sleeping"), "");
+    const std::string before = bytesOf(docs.path / stores::safetyPlanFile);
+
+    Disk::full = true;
+    EXPECT_EQ(add("Staying in"),
+              "Not Saved: Your safety plan could not be saved. Please try again.");
+    Disk::full = false;
+    EXPECT_EQ(bytesOf(docs.path / stores::safetyPlanFile), before);
+    ASSERT_TRUE(run.engine().alerts.press("OK"));
+    EXPECT_TRUE(run.tapId("save"));  // the editor kept what was typed
+    run.host->advance(50);
+    EXPECT_TRUE(run.engine().alerts.standing().empty());
+    auto rows = stores::readSafetyPlan();
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows->size(), 7u);  // the two warning signs and the five services
+    EXPECT_EQ(rows->at(1).text, "Staying in");
+}

@@ -103,6 +103,29 @@ for (const viewport of ['phone', 'tablet']) {
       assert.ok(mark, `no mood mark under the 10th:\n${JSON.stringify(objects.filter((o) => o.file?.includes('dot')))}`);
     });
 
+    test('a safety plan entry saved with a touch is on the plan after a reload', slow, async (t) => {
+      const {page} = await fresh(t);
+      await openApp(page, {});
+      await waitForScene(page, 'home');
+      await run(page, 'goto safetyPlan 5\nwait 500');
+      await touch(page, '#start');
+      await run(page, 'wait 300');
+      await touch(page, '#add1');
+      await run(page, 'wait 300\nfill "Write it here" "Not sleeping well"\nwait 100');
+      await touch(page, '#save');
+      await run(page, 'wait 300');
+
+      // Reloaded at once: the plan's own file is already in the browser's storage.
+      await page.reload({waitUntil: 'load'});
+      await appReady(page, false);
+      await waitForScene(page, 'home');
+      await run(page, 'goto safetyPlan 5\nwait 800');
+      const objects = await dump(page);
+      assert.ok(!objects.some((o) => o.id === 'start'), 'a stored plan opens on its sections');
+      assert.ok(objects.some((o) => o.kind === 'text' && o.text === 'Not sleeping well'),
+          'the entry is on the plan');
+    });
+
     test('a reminder saved with permission shows its notification at its time in the background', slow, async (t) => {
       const {context, page} = await fresh(t);
       await context.overridePermissions(origin, ['notifications']);

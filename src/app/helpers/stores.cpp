@@ -1290,4 +1290,54 @@ bool eraseAll() {
     return all;
 }
 
+Read<std::vector<SafetyPlanRow>> readSafetyPlan() {
+    std::error_code ec;
+    std::string path = engine::Engine::current().system.documentsPath(safetyPlanFile);
+    if (!std::filesystem::exists(path, ec)) {
+        if (ec) return ReadFault::unreadable;
+        return std::vector<SafetyPlanRow>{};
+    }
+    Connection db(safetyPlanFile);
+    Statement table = db.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ?");
+    table.bindAll({"table", "entry"});
+    if (!table.step()) return ReadFault::unreadable;
+    if (table.integerAt(0) == 0) return std::vector<SafetyPlanRow>{};
+    // Positions are stored as text like every value, so they are ordered as numbers.
+    Statement s = db.prepare(
+        "SELECT section, text, number FROM entry ORDER BY CAST(position AS INTEGER), id");
+    std::vector<SafetyPlanRow> rows;
+    while (s.step()) {
+        auto section = toWholeNumber(std::string(s.textAt(0)));
+        if (!section) continue;
+        rows.push_back({*section, std::string(s.textAt(1)), std::string(s.textAt(2))});
+    }
+    if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
+    // Stored in the plan's own order already; sections kept together whatever a file holds.
+    std::stable_sort(rows.begin(), rows.end(), [](const SafetyPlanRow& a, const SafetyPlanRow& b) {
+        return a.section < b.section;
+    });
+    return rows;
+}
+
+bool saveSafetyPlan(const std::vector<SafetyPlanRow>& rows) {
+    Connection db(safetyPlanFile);
+    if (!db.isOpen() || !db.begin()) return false;
+    // Any failure returns before the commit; the connection's close rolls the transaction back,
+    // so the old plan stays whole.
+    if (!db.exec("CREATE TABLE IF NOT EXISTS entry (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                 "section, position, text, number)"))
+        return false;
+    if (!db.exec("DELETE FROM entry")) return false;
+    Statement s =
+        db.prepare("INSERT INTO entry (section, position, text, number) VALUES (?, ?, ?, ?)");
+    if (!s.isValid()) return false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        s.reset();
+        s.bindAll(
+            {std::to_string(rows[i].section), std::to_string(i), rows[i].text, rows[i].number});
+        if (!s.run()) return false;
+    }
+    return db.commit();
+}
+
 }  // namespace app::stores

@@ -57,6 +57,8 @@ class Read {
 inline constexpr const char* appInfoFile = "appInfo.db3";
 inline constexpr const char* highScoreFile = "highScore.db3";
 inline constexpr const char* calendarFile = "calendarInfo.db3";
+/// The person's safety plan, kept apart from the diary; made at its first save.
+inline constexpr const char* safetyPlanFile = "safetyPlan.db3";
 
 class Statement;
 
@@ -460,5 +462,19 @@ bool writePasscode(const PasscodeRow& row);
 /// Removes the three databases and makes them new, as on a first start; true when every file
 /// went.
 bool eraseAll();
+
+/// One entry of the safety plan as it is stored: its section (1 to 7), its text or name and,
+/// for people and services, its number.
+struct SafetyPlanRow {
+    int section = 1;
+    std::string text, number;
+    friend bool operator==(const SafetyPlanRow&, const SafetyPlanRow&) = default;
+};
+/// The plan's entries, section by section, each in the person's order. A folder without the
+/// plan's file, or a file without its table, holds the empty plan; the read never makes either.
+Read<std::vector<SafetyPlanRow>> readSafetyPlan();
+/// Replaces the stored plan by `rows` (in their order) as one transaction: the whole new plan
+/// or the old one stays; true when it committed. Makes the file and its table when missing.
+bool saveSafetyPlan(const std::vector<SafetyPlanRow>& rows);
 
 }  // namespace app::stores

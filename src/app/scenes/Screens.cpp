@@ -14,6 +14,7 @@ const std::vector<Screen>& all() {
         {wellbeingKey, makeWellbeing},
         {crisisKey, makeCrisis},
         {crisiscardKey, makeCrisisCard},
+        {safetyPlanKey, makeSafetyPlan},
         {moodTrendsKey, makeMoodTrends},
         {wellbeingMusicKey, makeWellbeingMusic},
         {helpMenuKey, makeHelpMenu},

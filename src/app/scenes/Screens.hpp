@@ -51,6 +51,9 @@ std::unique_ptr<engine::scene::Scene> makeCrisis();
 /// The crisis card's four pages, turned by swiping.
 inline constexpr ScreenKey crisiscardKey{"crisiscard"};
 std::unique_ptr<engine::scene::Scene> makeCrisisCard();
+/// The person's own safety plan: its introduction, its seven sections and their editor.
+inline constexpr ScreenKey safetyPlanKey{"safetyPlan"};
+std::unique_ptr<engine::scene::Scene> makeSafetyPlan();
 /// The mood diary over 4 weeks, 12 months or all time, and its export.
 inline constexpr ScreenKey moodTrendsKey{"moodTrends"};
 std::unique_ptr<engine::scene::Scene> makeMoodTrends();

@@ -96,7 +96,9 @@ class Crisis : public scene::Scene {
         }
         float lastRow =
             firstRow + rowGap * static_cast<float>(std::max<size_t>(lines.size(), 1) - 1);
-        buildCardButton(L_.cardY > 0 ? L_.cardY : lastRow + 70);
+        float cardY = L_.cardY > 0 ? L_.cardY : lastRow + 70;
+        buildCardButton(cardY);
+        buildPlanButton(cardY + L_.cardHeight + 8);
     }
 
     void enter(const scene::Params&) override { engine().scenes.removeHidden(); }
@@ -232,6 +234,21 @@ class Crisis : public scene::Scene {
 
     // The dial button's side.
     static constexpr float dialSize = 38;
+    // The person's own plan, in the card's shape, below it.
+    void buildPlanButton(float y) {
+        float w = L_.cardWidth, h = L_.cardHeight;
+        y = std::min(y, frame_->contentBottom() - h / 2 - 2);
+        auto button = display::newGroup(&frame_->content());
+        auto face = display::newImageRect(button.get(), "images/snake/btnLarge.png", w, h);
+        face->x = contentWidth / 2;
+        face->y = y;
+        face->fill = fg_;
+        auto word = display::newText(button.get(), "My Safety Plan", face->x, y, roman,
+                                     L_.cardTextSize, 0, display::Align::center);
+        word->fill = {1, 1, 1, 1};
+        frame_->addLink(button, safetyPlanKey, index_, "safetyPlan");
+    }
+
     int index_ = crisisTopic;
     const CrisisLayout L_ = crisisLayout();
     std::unique_ptr<Frame> frame_;

@@ -1,5 +1,6 @@
 // "crisiscard": the crisis card, short pages of what to do in a crisis, leafed through by
 // swiping sideways, with a row of four dots that marks the page shown.
+#include <algorithm>
 #include <string>
 
 #include "app/config.hpp"
@@ -75,6 +76,7 @@ class CrisisCard : public scene::Scene {
         strip_->id = "cardStrip";
         for (size_t i = 0; i < card.size(); ++i) buildPage(card[i], static_cast<int>(i) + 1);
         buildSwipeSurface();
+        buildPlanButton(index);
         drawDots();
     }
 
@@ -105,6 +107,27 @@ class CrisisCard : public scene::Scene {
             text->fill = ink_;
             top += text->height() + 10;
         }
+        if (number == pages) lastPageBottom_ = top;
+    }
+
+    // The way on to the person's own safety plan, on the last page only. It lies above the
+    // swipe surface so that it takes a tap, and hands a sideways drag on to the pages.
+    void buildPlanButton(int index) {
+        const CardLayout L = cardLayout();
+        const float w = isTablet ? 83 : 130, h = isTablet ? 25 : 39;
+        // A card without a last page of its own shows the button at the top of the empty one.
+        if (lastPageBottom_ == 0) lastPageBottom_ = frame_->contentTop() + 20;
+        const float y = std::min(lastPageBottom_ + 20 + h / 2, L.dotsY - L.dotSize - h / 2 - 8);
+        plan_ = display::newGroup(&frame_->content());
+        auto face = display::newImageRect(plan_.get(), "images/snake/btnLarge.png", w, h);
+        face->x = contentWidth / 2;
+        face->y = y;
+        face->fill = fg_;
+        auto word = display::newText(plan_.get(), "My Safety Plan", face->x, y, roman,
+                                     isTablet ? 10 : 15, 0, display::Align::center);
+        word->fill = {1, 1, 1, 1};
+        pager_->passSidewaysDrags(*plan_);
+        frame_->addLink(plan_, safetyPlanKey, index, "safetyPlan");
     }
 
     // A page in the scrolling list, its heading from `top` down; returns the bottom of its
@@ -154,6 +177,7 @@ class CrisisCard : public scene::Scene {
         const float size = L.dotSize, gap = L.dotGap;
         const float y = L.dotsY;
         const int current = pager_ ? pager_->page() : 1;
+        if (plan_) plan_->isVisible = current == pages;
         for (int p = 1; p <= pages; ++p) {
             auto dot = display::newImageRect(
                 dots_.get(), p == current ? "images/help/dot2.png" : "images/help/dot1.png", size,
@@ -169,7 +193,8 @@ class CrisisCard : public scene::Scene {
     std::unique_ptr<Frame> frame_;
     // The rule and the dots take the foreground colour, texts its readable shade.
     Color fg_, ink_;
-    std::shared_ptr<display::Group> strip_, dots_;
+    std::shared_ptr<display::Group> strip_, dots_, plan_;
+    float lastPageBottom_ = 0;  ///< below the last page's texts
     std::unique_ptr<swipePages::SwipePager> pager_;
 };
 
