@@ -55,6 +55,8 @@ TEST(Stores, ANewFileIsPutInPlaceWholeOverWhatACrashLeftHalfMade) {
     TempDir docs;
     // A first start cut off while it made the settings file, before that file was in place.
     std::ofstream(docs.path / "appInfo.db3.new") << "half a database";
+    // And one by a process that has ended since (a pid above the kernel's largest).
+    std::ofstream(docs.path / "calendarInfo.db3.99999999.new") << "half a database";
     {
         AppRun run(docs.path, "phone", true);
         EXPECT_EQ(plain(docs.path / "appInfo.db3", "SELECT id, tutorial, volume FROM info"),

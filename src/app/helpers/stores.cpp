@@ -1,10 +1,12 @@
 #include "app/helpers/stores.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -327,6 +329,27 @@ bool runCreation(Connection& db, const Creation& c) {
     return db.commit();
 }
 
+// Removes the half-made copies of FILE that a first start cut off left behind: "FILE.new", and
+// "FILE.PID.new" of a process that has ended (one still running is making its own).
+void removeLeftNewFiles(const char* file, const std::string& beside) {
+    namespace fs = std::filesystem;
+    const std::string legacy = std::string(file) + ".new", prefix = std::string(file) + ".";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(beside).parent_path(), ec)) {
+        const std::string n = entry.path().filename().string();
+        bool left = n == legacy;
+        if (!left && n.size() > prefix.size() + 4 && n.compare(0, prefix.size(), prefix) == 0 &&
+            n.compare(n.size() - 4, 4, ".new") == 0) {
+            const std::string pid = n.substr(prefix.size(), n.size() - prefix.size() - 4);
+            if (pid.find_first_not_of("0123456789") == std::string::npos) {
+                const auto p = static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));
+                left = p == ::getpid() || (::kill(p, 0) != 0 && errno == ESRCH);
+            }
+        }
+        if (left) ::unlink(entry.path().c_str());
+    }
+}
+
 // Makes a database file that does not exist yet under a name of its own beside it, then links
 // it into place. The new file holds nothing to protect, so it is written without a journal and
 // synced once, at the commit, instead of journal, folder and file each time; link() puts it in
@@ -334,9 +357,11 @@ bool runCreation(Connection& db, const Creation& c) {
 // (the next start makes it again) or a whole one. False when the file was not put in place (the
 // caller then makes it where it stands).
 bool createNew(const Creation& c, const std::string& path) {
-    const std::string name = std::string(c.file) + ".new";
+    // A name of this process's own: two first starts at once (two imports into a fresh folder)
+    // each make a whole file, and the one linked first is the one both use.
+    const std::string name = std::string(c.file) + "." + std::to_string(::getpid()) + ".new";
     const std::string made = engine::Engine::current().system.documentsPath(name);
-    ::unlink(made.c_str());  // a copy that a crash left behind
+    removeLeftNewFiles(c.file, made);
     bool ok = false;
     {
         Connection db(name);
