@@ -654,11 +654,12 @@ void WebHost::rest() {
     double now = clock_->nowMs();
     double due = engine_->nextFrameDueMs();
     if (audio_) due = std::min(due, audio_->nextDueMs(now));
-    if (resting_ || syncWanted_ || due <= now + frameMs) return;
+    // On the virtual clock (the page under test) time moves only on the driver's `wait`, and the
+    // loop turns every frame as it always has, so the mirror and the page follow each frame.
+    if (virtualClock_ || resting_ || syncWanted_ || due <= now + frameMs) return;
     resting_ = true;
     emscripten_pause_main_loop();
-    // On the virtual clock time moves only on the driver's `wait`, which runs its own frames.
-    if (!virtualClock_ && std::isfinite(due))
+    if (std::isfinite(due))
         restTimer_ = emscripten_set_timeout(
             [](void* host) {
                 auto* h = static_cast<WebHost*>(host);

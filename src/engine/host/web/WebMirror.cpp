@@ -226,8 +226,10 @@ EM_JS(void, brivolenPageMirror, (const char* json), {
             }
         }
     }
+    var lostFocus = false;
     m.els.forEach(function(el, id) {
         if (!seen.has(id)) {
+            if (document.activeElement == el) lostFocus = true;
             el.remove();
             m.els.delete(id);
             m.alerts.delete(id);
@@ -246,6 +248,16 @@ EM_JS(void, brivolenPageMirror, (const char* json), {
     var focusedNode = tree.nodes.find(function(n) { return n.id == tree.focused; });
     if (input && focusedNode && focusedNode.role == 'textField')
         set(input, 'aria-label', focusedNode.name || undefined);
+    // The element the page's focus was on went with its screen: the canvas takes the keys again.
+    if (lostFocus && Module.canvas) Module.canvas.focus({preventScroll : true});
+    // The app's focus moved by a key the canvas heard (the page's focus was on the canvas): the
+    // page's focus follows it onto its element, and from there Tab moves both on together.
+    if (tree.focused != m.lastFocused) {
+        m.lastFocused = tree.focused;
+        var target = focusedNode && m.els.get(focusedNode.id);
+        if (target && target.brivolenFocusable && document.activeElement == Module.canvas)
+            target.focus({preventScroll : true});
+    }
     m.root.setAttribute('data-screen', tree.screen);
 });
 
