@@ -93,16 +93,22 @@ class Register : public scene::Scene {
             "clickHere");
         float lineGap = size + 6;
         if (flowing) {
-            // "click here" moves to the next line when it would run off the side, and the rest
-            // of the sentence wraps under it.
+            // Each piece moves to the next line when it would run off the side, and the end of
+            // the sentence wraps under them.
             if (click->contentBounds().xMax > w - 18) {
                 y += lineGap;
                 click->x = left;
                 click->y = y + drop;
             }
-            y = click->contentBounds().yMax + 6;
-            auto rest = text("to fill in the online form. To find out more, visit", left, y, thin,
-                             size, w - 36);
+            auto then =
+                text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
+            if (then->contentBounds().xMax > w - 18) {
+                y += lineGap;
+                then->x = left;
+                then->y = y;
+            }
+            y = then->contentBounds().yMax + 6;
+            auto rest = text("online form. To find out more, visit", left, y, thin, size, w - 36);
             y = rest->contentBounds().yMax + 6;
         } else {
             text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
