@@ -249,15 +249,26 @@ class Feedback : public scene::Scene {
             panel.get(),
             "Thank you for taking the time to leave feedback. Your feedback helps us to provide "
             "the best possible care and treatment for service users.",
-            w / 2, h * 0.4f, thin, L.thanksSize, 220, display::Align::center);
+            w / 2, h * 0.4f, thin, L.thanksSize * grow_, flowing_ ? w - 40 : 220,
+            display::Align::center);
+        if (flowing_) {
+            // Larger type: from just under the bar down, so that the thanks and its button
+            // stay clear of the bottom bar.
+            thanks->anchorY = 0;
+            thanks->y = frame_->contentTop() + 16;
+        }
         thanks->fill = noteGrey;
-        float bw = L.buttonWidth, bh = L.buttonHeight;
+        const float buttonText = L.buttonText * grow_;
+        float bw = std::max(
+                  L.buttonWidth,
+                  display::newText(nullptr, "Go Back", 0, 0, roman, buttonText)->width() + 16),
+              bh = L.buttonHeight * grow_;
         auto goBack = display::newGroup(panel.get());
         auto face = display::newImageRect(goBack.get(), "images/contact/btn.png", bw, bh);
         face->x = w / 2;
-        face->y = thanks->contentBounds().yMax + 40;
-        auto label = display::newText(goBack.get(), "Go Back", face->x, face->y, roman,
-                                      L.buttonText, 0, display::Align::center);
+        face->y = thanks->contentBounds().yMax + (flowing_ ? 16 + bh / 2 : 40);
+        auto label = display::newText(goBack.get(), "Go Back", face->x, face->y, roman, buttonText,
+                                      0, display::Align::center);
         label->fill = white;
         frame_->addLink(goBack, ferrowdaleKey, 0, "goBack");
         frame_->forwardEffect = scene::Effect::slideRight;
