@@ -8,6 +8,7 @@
 #include "app/helpers/accessibility.hpp"
 #include "app/helpers/navigation.hpp"
 #include "app/helpers/utilities.hpp"
+#include "engine/native/Natives.hpp"
 #include "engine/widget/ScrollView.hpp"
 #include "shell_fixture.hpp"
 
@@ -31,7 +32,8 @@ struct Opening {
 // Every reading screen with every topic and body area the content has.
 std::vector<Opening> readingScreens() {
     using namespace app::scenes;
-    std::vector<Opening> out{{aboutKey}, {crisisKey, 5}, {crisiscardKey, 5}, {ferrowdaleKey}};
+    std::vector<Opening> out{{aboutKey},      {crisisKey, 5}, {crisiscardKey, 5},
+                             {ferrowdaleKey}, {registerKey},  {feedbackKey}};
     const auto& topics = app::utilities::menuInfo();
     for (int t = 1; t <= static_cast<int>(topics.size()); ++t) {
         if (topics[static_cast<size_t>(t - 1)].sceneName != "help_menu") continue;
@@ -134,6 +136,33 @@ std::vector<std::string> textFaults(AppRun& run) {
     return faults;
 }
 
+// What is wrong with the native fields on screen: one that lies under a bar or over a text
+// of the page (a field left at its usual place while the texts flowed down).
+std::vector<std::string> nativeFaults(AppRun& run) {
+    std::vector<std::string> faults;
+    const float top = app::headerHeightSafe, barTop = bottomBarTop(run);
+    for (const auto& n : engine::native::nativeObjects(run.engine())) {
+        if (!n->isShown()) continue;
+        const display::Bounds b = n->bounds();
+        if (b.yMin < top - 0.5f || b.yMax > barTop + 0.5f)
+            faults.push_back("a field lies under a bar");
+        for (const auto& f : run.host->shown()) {
+            auto* t = dynamic_cast<const display::Text*>(f.object);
+            if (!t || t->text().empty()) continue;
+            bool own = false;  // the field's own placeholder and text
+            for (auto* p = t->parent(); p && !own; p = p->parent()) own = p == &n->view();
+            if (own) continue;
+            for (const LineBox& l : lineBoxes(*t)) {
+                // Lines scrolled out of sight are clipped away under the bars.
+                if (l.box.yMax <= top || l.box.yMin >= barTop) continue;
+                if (overlaps(l.box, b))
+                    faults.push_back("a field lies over \"" + t->text().substr(0, 30) + "\"");
+            }
+        }
+    }
+    return faults;
+}
+
 }  // namespace
 
 // The sum of the type sizes of the texts between the bars: how large the page's reading is set.
@@ -175,11 +204,9 @@ TEST(TextSize, ReadingScreensAtLargerSizesWrapScrollAndKeepTextsApart) {
                 for (const auto& fault : textFaults(run)) ADD_FAILURE() << fault;
             }
             // The reading is set larger (numbers on artwork, such as a step's cog, keep the
-            // artwork's size). The tablet's hub of the trust holds the membership form inline
-            // and keeps its size.
-            if (!(app::isTablet && o.key == app::scenes::ferrowdaleKey)) {
-                EXPECT_GE(typeTotal(run), 1.5f * usual);
-            }
+            // artwork's size).
+            EXPECT_GE(typeTotal(run), 1.5f * usual);
+            for (const auto& fault : nativeFaults(run)) ADD_FAILURE() << fault;
         }
     }
 }

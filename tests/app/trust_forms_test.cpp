@@ -1,6 +1,7 @@
 // The membership and feedback forms against the reference back end on loopback: what arrives
 // and is stored, the checks before sending, an unreachable network, a back end that is stopped
 // or fails, and a second press while a request is under way.
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/trustForms.hpp"
 #include "trust_fixture.hpp"
 
@@ -293,4 +294,43 @@ TEST(TrustForms, TheCommentBoxFollowsTheScreenHeight) {
     run.open("feedback");
     EXPECT_TRUE(run.logged("HEIGHT IS: 90"));
     EXPECT_EQ(run.host->findImage("images/contact/contact2-3.png").size(), 1u);
+}
+
+TEST(TrustForms, AtTheLargestTextTheThankYouPanelStaysBetweenTheBars) {
+    for (const char* device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        TempDir docs, data;
+        Backend backend((data.path / "b.db3").string());
+        ASSERT_TRUE(backend.up());
+        TrustRun run(docs, backend.baseUrl(), device);
+        ASSERT_TRUE(app::accessibility::setTextSize(200));
+        run.open("feedback");
+        run.fill("Name", "Ann Lee");
+        run.fill("Email address", "ann@example.org");
+        // The comment box and Submit lie below the fold: the page is scrolled to them.
+        run.host->drag(160, 200, 0, -300, 300);  // from the intro, not a field
+        run.host->advance(3000);
+        run.fill("Feedback Comment", "Kind staff");
+        ASSERT_TRUE(run.tapId("submit"));
+        const std::string start = "Thank you for taking the time";
+        ASSERT_TRUE(run.until([&] {
+            for (const auto& f : run.host->shown())
+                if (auto* t = dynamic_cast<const engine::display::Text*>(f.object))
+                    if (t->text().rfind(start, 0) == 0) return true;
+            return false;
+        }));
+        run.host->advance(100);
+        const auto thanks = run.host->findText(
+            "Thank you for taking the time to leave feedback. Your feedback helps us to provide "
+            "the best possible care and treatment for service users.");
+        const auto back = run.host->findId("goBack");
+        ASSERT_FALSE(thanks.empty());
+        ASSERT_FALSE(back.empty());
+        const auto t = thanks.front().bounds, b = back.front().bounds;
+        EXPECT_GE(t.yMin, app::headerHeightSafe);
+        EXPECT_LE(t.yMax, b.yMin) << "the button under the thanks";
+        EXPECT_LE(b.yMax, app::contentHeight - 44) << "above the bottom bar";
+        EXPECT_GE(thanks.front().object->contentBounds().xMin, 0);
+        EXPECT_LE(thanks.front().object->contentBounds().xMax, app::contentWidth);
+    }
 }

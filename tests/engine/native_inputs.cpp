@@ -7,6 +7,7 @@
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/TextInput.hpp"
 #include "engine/render/Renderer.hpp"
+#include "engine/widget/ScrollView.hpp"
 
 using namespace engine;
 using input::Key;
@@ -198,6 +199,31 @@ TEST_F(Inputs, AnInputFollowsItsGroupAndGoesWithIt) {
     host.step();
     EXPECT_TRUE(f->isRemoved());
     EXPECT_TRUE(native::nativeObjects(engine).empty());
+}
+
+TEST_F(Inputs, AnInputInAScrollViewHidesWhileNotWhollyInSight) {
+    // A 100-high window from y = 50; the field stands 20 high from y = 10 of the content.
+    auto view =
+        widget::newScrollView(&engine.stage, {.left = 0, .top = 50, .width = 200, .height = 100});
+    auto page = display::newGroup(nullptr);
+    display::newRect(page.get(), 100, 150, 200, 300);  // content to scroll through
+    view->insert(page);
+    auto f = native::newTextField(100, 20, 100, 20);
+    f->follow(page);
+    host.step();
+    EXPECT_TRUE(f->isShown());
+    EXPECT_FLOAT_EQ(f->bounds().yMin, 60);
+    // Scrolled by 15 it reaches 5 above the window: it would lie over what stands above.
+    for (float y : {-15.0f, -200.0f}) {
+        view->scrollToPosition(y, 0);
+        host.step();
+        EXPECT_FALSE(f->isShown()) << y;
+        EXPECT_FALSE(f->view().isVisible) << y;
+    }
+    view->scrollToPosition(-5, 0);
+    host.step();
+    EXPECT_TRUE(f->isShown());
+    EXPECT_FLOAT_EQ(f->bounds().yMin, 55);
 }
 
 TEST_F(Inputs, DroppingTheLastHandleRemovesTheInput) {

@@ -1,9 +1,12 @@
 // "feedback": a comment on the trust's services with the sender's name and e-mail address. Once
 // the back end has taken it, a thank-you panel replaces the form until the screen is left.
+#include <algorithm>
 #include <cmath>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/helpers/trustForms.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/core/Log.hpp"
@@ -50,10 +53,17 @@ class Feedback : public scene::Scene {
                                                          .whiteBackground = !isTablet,
                                                          .backTarget = ferrowdaleKey,
                                                          .backIndex = 0});
+        // Larger type grows every text, field and button with it; the form then flows down
+        // the page from under the bar and scrolls.
+        flowing_ = readingPage::enlarged();
+        grow_ = flowing_ ? accessibility::textScale() : 1.0f;
+        // The fields follow this group, which moves with the page when it scrolls.
+        page_ = display::newGroup(&frame_->content());
         if (isTablet)
             buildTablet();
         else
             buildPhone();
+        if (flowing_) readingPage::scrollWhenTaller(*frame_);
         frame_->natives = {utilities::nativeOf(name_), utilities::nativeOf(email_),
                            utilities::nativeOf(comment_)};
         screenTouch([](const input::TouchEvent& e) {
@@ -78,22 +88,30 @@ class Feedback : public scene::Scene {
     void buildPhone() {
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight;
-        auto intro = display::newText(&g, introText, w / 2, h * 0.19f, thin, 14, w - 24,
+        const float k = grow_;
+        auto intro = display::newText(&g, introText, w / 2, h * 0.19f, thin, 14 * k, w - 24,
                                       display::Align::center);
         intro->fill = noteGrey;
-
-        float nameY = h * 0.29f + 6, emailY = nameY + 42;
+        float nameY = h * 0.29f + 6;
+        if (flowing_) {
+            intro->anchorY = 0;
+            intro->y = frame_->contentTop() + 12;
+            nameY = intro->contentBounds().yMax + 16 + 18 * k;
+        }
+        float emailY = nameY + 42 * k;
+        // Wider boxes at larger type, so that "Email address" still fits.
+        const float frameW = flowing_ ? w - 36 : 208;
         for (float fy : {nameY, emailY}) {
-            auto f = display::newImageRect(&g, "images/contact/contact.png", 208, 28);
+            auto f = display::newImageRect(&g, "images/contact/contact.png", frameW, 28 * k);
             f->x = w / 2;
             f->y = fy;
         }
-        name_ = field("Name", w / 2, nameY, 178, 36, false);
-        email_ = field("Email address", w / 2, emailY, 178, 36, false);
+        name_ = field("Name", w / 2, nameY, frameW - 30, 36 * k, false);
+        email_ = field("Email address", w / 2, emailY, frameW - 30, 36 * k, false);
 
         float boxH = trustForms::commentBoxHeight(h);
         core::log("HEIGHT IS: " + wholeOrDecimal(boxH));
-        float frameTop = emailY + 28;
+        float frameTop = emailY + 28 * k;
         auto boxFrame = display::newImageRect(
             &g, "images/contact/" + trustForms::commentFrameName(boxH) + ".png", 266, boxH + 3);
         boxFrame->x = w / 2;
@@ -102,12 +120,19 @@ class Feedback : public scene::Scene {
         float boxY = frameTop + (boxH + 3) / 2;
         comment_ = box(w / 2, boxY, 236, boxH, false);
 
-        submitButton(w / 2 + 133 - 56, boxY + boxH / 2 + 34, 112, 32, 14);
+        const float submitBottom =
+            submitButton(w / 2 + 133, boxY + boxH / 2 + 34 * k, 112, 32 * k, 14 * k);
 
         auto note =
-            display::newText(&g, noteText, w / 2, 0, thin, 11, w - 24, display::Align::center);
-        note->anchorY = 1;
-        note->y = frame_->contentBottom() - 8;
+            display::newText(&g, noteText, w / 2, 0, thin, 11 * k, w - 24, display::Align::center);
+        if (flowing_) {
+            // Under the form rather than at the foot of the screen, where the form may reach.
+            note->anchorY = 0;
+            note->y = submitBottom + 16;
+        } else {
+            note->anchorY = 1;
+            note->y = frame_->contentBottom() - 8;
+        }
         note->fill = noteGrey;
     }
 
@@ -115,24 +140,43 @@ class Feedback : public scene::Scene {
         auto& g = frame_->content();
         const float w = contentWidth, h = contentHeight, mid = h / 2;
         const Color fg = trustColors().foreground;
-        auto intro = display::newText(&g, introText, 45, h * 0.25f, roman, 12, w - 90);
+        const float k = grow_;
+        auto intro = display::newText(&g, introText, 45, h * 0.25f, roman, 12 * k, w - 90);
         intro->anchorX = 0;
         intro->fill = fg;
-        auto heading = display::newText(&g, "Feedback", 45, mid - 60, roman, 12);
+        auto heading = display::newText(&g, "Feedback", 45, mid - 60, roman, 12 * k);
         heading->anchorX = 0;
         heading->fill = fg;
-        name_ = field("Name", w / 2, mid - 40, w - 90, 16, true);
-        email_ = field("Email address", w / 2, mid - 10, w - 90, 16, true);
         float boxH = trustForms::commentBoxHeight(h);
         core::log("HEIGHT IS: " + wholeOrDecimal(boxH));
-        comment_ = box(w / 2, mid + 35, w - 90, boxH, true);
-        submitButton(w - 45 - 26, mid + 80, 52, 16, 8);
-        auto note =
-            display::newText(&g, noteText, w / 2, h - 45, thin, 7, w - 90, display::Align::center);
+        float nameY = mid - 40, emailY = mid - 10, boxY = mid + 35, submitY = mid + 80;
+        if (flowing_) {
+            intro->anchorY = 0;
+            intro->y = frame_->contentTop() + 12;
+            heading->anchorY = 0;
+            heading->y = intro->contentBounds().yMax + 12;
+            nameY = heading->contentBounds().yMax + 8 + 8 * k;
+            emailY = nameY + 30 * k;
+            boxY = emailY + 8 * k + 12 + boxH / 2;
+            submitY = boxY + boxH / 2 + 12 + 8 * k;
+        }
+        name_ = field("Name", w / 2, nameY, w - 90, 16 * k, true);
+        email_ = field("Email address", w / 2, emailY, w - 90, 16 * k, true);
+        comment_ = box(w / 2, boxY, w - 90, boxH, true);
+        const float submitBottom = submitButton(w - 45, submitY, 52, 16 * k, 8 * k);
+        auto note = display::newText(&g, noteText, w / 2, h - 45, thin, 7 * k, w - 90,
+                                     display::Align::center);
+        if (flowing_) {
+            note->anchorY = 0;
+            note->y = submitBottom + 16;
+        }
         note->fill = noteGrey;
     }
 
-    void submitButton(float x, float y, float bw, float bh, float size) {
+    // Submit with its right edge at `right`, as wide as its label needs; where its face ends.
+    float submitButton(float right, float y, float bw, float bh, float size) {
+        bw = std::max(bw, display::newText(nullptr, "Submit", 0, 0, roman, size)->width() + 16);
+        const float x = right - bw / 2;
         auto submit = display::newGroup(&frame_->content());
         auto face = display::newImageRect(submit.get(), "images/contact/btn.png", bw, bh);
         face->x = x;
@@ -150,23 +194,24 @@ class Feedback : public scene::Scene {
             },
             "submit");
         sender_.showSendingOn(submit, label);
+        return y + bh / 2;
     }
 
     std::shared_ptr<native::TextField> field(const std::string& placeholder, float x, float y,
                                              float fw, float fh, bool background) {
         auto f = native::newTextField(x, y, fw, fh);
-        f->follow(viewPtr());
+        f->follow(page_);
         f->setPlaceholder(placeholder);
-        f->setFont(thin, feedbackLayout().fieldText);
+        f->setFont(thin, feedbackLayout().fieldText * grow_);
         f->setHasBackground(background);
         return f;
     }
 
     std::shared_ptr<native::TextBox> box(float x, float y, float bw, float bh, bool background) {
         auto b = native::newTextBox(x, y, bw, bh);
-        b->follow(viewPtr());
+        b->follow(page_);
         b->setPlaceholder("Feedback Comment");
-        b->setFont(thin, feedbackLayout().fieldText);
+        b->setFont(thin, feedbackLayout().fieldText * grow_);
         b->setHasBackground(background);
         return b;
     }
@@ -204,15 +249,26 @@ class Feedback : public scene::Scene {
             panel.get(),
             "Thank you for taking the time to leave feedback. Your feedback helps us to provide "
             "the best possible care and treatment for service users.",
-            w / 2, h * 0.4f, thin, L.thanksSize, 220, display::Align::center);
+            w / 2, h * 0.4f, thin, L.thanksSize * grow_, flowing_ ? w - 40 : 220,
+            display::Align::center);
+        if (flowing_) {
+            // Larger type: from just under the bar down, so that the thanks and its button
+            // stay clear of the bottom bar.
+            thanks->anchorY = 0;
+            thanks->y = frame_->contentTop() + 16;
+        }
         thanks->fill = noteGrey;
-        float bw = L.buttonWidth, bh = L.buttonHeight;
+        const float buttonText = L.buttonText * grow_;
+        float bw = std::max(
+                  L.buttonWidth,
+                  display::newText(nullptr, "Go Back", 0, 0, roman, buttonText)->width() + 16),
+              bh = L.buttonHeight * grow_;
         auto goBack = display::newGroup(panel.get());
         auto face = display::newImageRect(goBack.get(), "images/contact/btn.png", bw, bh);
         face->x = w / 2;
-        face->y = thanks->contentBounds().yMax + 40;
-        auto label = display::newText(goBack.get(), "Go Back", face->x, face->y, roman,
-                                      L.buttonText, 0, display::Align::center);
+        face->y = thanks->contentBounds().yMax + (flowing_ ? 16 + bh / 2 : 40);
+        auto label = display::newText(goBack.get(), "Go Back", face->x, face->y, roman, buttonText,
+                                      0, display::Align::center);
         label->fill = white;
         frame_->addLink(goBack, ferrowdaleKey, 0, "goBack");
         frame_->forwardEffect = scene::Effect::slideRight;
@@ -223,6 +279,9 @@ class Feedback : public scene::Scene {
     trustForms::FormSender sender_{*this};
     std::shared_ptr<native::TextField> name_, email_;
     std::shared_ptr<native::TextBox> comment_;
+    std::shared_ptr<display::Group> page_;
+    bool flowing_ = false;
+    float grow_ = 1;
 };
 
 }  // namespace

@@ -55,10 +55,14 @@ class Ferrowdale : public scene::Scene {
             {"Feedback on\nour Services", "images/ferrowdale/button.png", "feedback", feedbackKey},
         };
         int column = 0;
-        // Larger type on phones: the buttons grow with their labels and follow one another
-        // down from under the logo.
-        const bool flowing = !isTablet && readingPage::enlarged();
+        // Larger type: the buttons grow with their labels and follow one another down from
+        // under the logo (on the tablet, under the membership form).
+        const bool flowing = readingPage::enlarged();
+        grow_ = flowing ? accessibility::textScale() : 1.0f;
+        // The tablet's fields follow this group, which moves with the page when it scrolls.
+        page_ = display::newGroup(&g);
         float next = zud->y + logoH + 16;
+        if (isTablet && flowing) next = buildInlineForm(true, next) + 16;
         for (int i = 0; i < 4; ++i) {
             const Entry& e = entries[i];
             bool member = e.key == registerKey;
@@ -66,7 +70,7 @@ class Ferrowdale : public scene::Scene {
             float x, y, bw, bh, size;
             if (isTablet) {
                 const float inward[] = {6, 0, -6};
-                x = w * (1 + 2 * column) / 6 + inward[column];
+                x = flowing ? w / 2 : w * (1 + 2 * column) / 6 + inward[column];
                 y = h - 100;
                 bw = 100, bh = 30, size = 9;
                 ++column;
@@ -101,7 +105,11 @@ class Ferrowdale : public scene::Scene {
             else
                 frame_->addLink(button, *e.key, 0, e.id);
         }
-        if (isTablet) buildInlineForm();
+        if (isTablet && !flowing) {
+            buildInlineForm(false, 0);
+            addNotice(false, 0);
+        }
+        if (isTablet && flowing) addNotice(true, next);
         if (flowing) readingPage::scrollWhenTaller(*frame_);
         // A touch on the background closes the keyboard.
         screenTouch([](const input::TouchEvent& e) {
@@ -113,8 +121,8 @@ class Ferrowdale : public scene::Scene {
     void enter(const scene::Params&) override {
         engine().scenes.removeHidden();
         if (!isTablet) return;
-        name_ = field("Name", contentHeight / 2 - 60);
-        email_ = field("Email address", contentHeight / 2 - 30);
+        name_ = field("Name", nameY_);
+        email_ = field("Email address", emailY_);
         frame_->natives = {utilities::nativeOf(name_), utilities::nativeOf(email_)};
     }
 
@@ -128,19 +136,31 @@ class Ferrowdale : public scene::Scene {
     }
 
   private:
-    void buildInlineForm() {
+    // The membership form's heading and Submit, with the places of its fields; flowing, they
+    // stand from `top` down. Where Submit ends.
+    float buildInlineForm(bool flowing, float top) {
         auto& g = frame_->content();
-        const float w = contentWidth, h = contentHeight;
+        const float w = contentWidth, h = contentHeight, k = grow_;
         const Color fg = trustColors().foreground;
-        auto heading = display::newText(&g, "Become a Member", 40, h / 2 - 90, roman, 10);
+        auto heading = display::newText(&g, "Become a Member", 40, h / 2 - 90, roman, 10 * k);
         heading->anchorX = 0;
         heading->fill = fg;
+        float submitY = h / 2;
+        if (flowing) {
+            heading->anchorY = 0;
+            heading->y = top;
+            nameY_ = heading->contentBounds().yMax + 8 + 8 * k;
+            emailY_ = nameY_ + 30 * k;
+            submitY = emailY_ + 12 + 16 * k;
+        }
 
         auto submit = display::newGroup(&g);
-        auto face = display::newImageRect(submit.get(), "images/contact/btn.png", 52, 16);
-        face->x = w - 40 - 26;
-        face->y = h / 2;
-        auto label = display::newText(submit.get(), "Submit", face->x, face->y, roman, 8, 0,
+        const float bw =
+            std::max(52.0f, display::newText(nullptr, "Submit", 0, 0, roman, 8 * k)->width() + 16);
+        auto face = display::newImageRect(submit.get(), "images/contact/btn.png", bw, 16 * k);
+        face->x = w - 40 - bw / 2;
+        face->y = submitY;
+        auto label = display::newText(submit.get(), "Submit", face->x, face->y, roman, 8 * k, 0,
                                       display::Align::center);
         label->fill = {1, 1, 1, 1};
         submit->touchMinimum = 44;  // a main action: a full finger's width each way
@@ -152,25 +172,39 @@ class Ferrowdale : public scene::Scene {
             },
             "submit");
         sender_.showSendingOn(submit, label);
+        return face->contentBounds().yMax;
+    }
 
-        auto notice = display::newText(&g,
-                                       "Don't worry, we hate spam as much as you do. You will "
-                                       "recieve our emails only, no third parties are involved.",
-                                       w / 2, h - 38, thin, 7, w - 40, display::Align::center);
+    // The note on spam: at the foot of the screen, or flowing at `top`.
+    void addNotice(bool flowing, float top) {
+        auto& g = frame_->content();
+        const float w = contentWidth, h = contentHeight;
+        auto notice =
+            display::newText(&g,
+                             "Don't worry, we hate spam as much as you do. You will "
+                             "recieve our emails only, no third parties are involved.",
+                             w / 2, h - 38, thin, 7 * grow_, w - 40, display::Align::center);
+        if (flowing) {
+            notice->anchorY = 0;
+            notice->y = top;
+        }
         notice->fill = noteGrey;
     }
 
     std::shared_ptr<native::TextField> field(const std::string& placeholder, float y) {
-        auto f = native::newTextField(contentWidth / 2, y, contentWidth - 80, 16);
-        f->follow(viewPtr());
+        auto f = native::newTextField(contentWidth / 2, y, contentWidth - 80, 16 * grow_);
+        f->follow(page_);
         f->setPlaceholder(placeholder);
-        f->setFont(thin, 10);
+        f->setFont(thin, 10 * grow_);
         return f;
     }
 
     std::unique_ptr<Frame> frame_;
     trustForms::FormSender sender_{*this};
     std::shared_ptr<native::TextField> name_, email_;
+    std::shared_ptr<display::Group> page_;
+    float grow_ = 1;
+    float nameY_ = contentHeight / 2 - 60, emailY_ = contentHeight / 2 - 30;
 };
 
 }  // namespace

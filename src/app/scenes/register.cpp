@@ -1,7 +1,11 @@
 // "register" ("Become a Member"): a name and an e-mail address sent to the trust so that it can
 // post a membership form, with the trust's online form and membership page as the other ways in.
+#include <algorithm>
+
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/helpers/trustForms.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/native/TextInput.hpp"
@@ -50,7 +54,13 @@ class Register : public scene::Scene {
         auto& g = frame_->content();
         const float w = contentWidth;
         const RegisterLayout L = registerLayout();
-        const float left = 18, size = L.textSize;
+        // Larger type grows every text, field and button with it; the form then flows down
+        // the page and scrolls.
+        const bool flowing = readingPage::enlarged();
+        const float grow = flowing ? accessibility::textScale() : 1.0f;
+        const float left = 18, size = L.textSize * grow;
+        // The fields follow this group, which moves with the page when it scrolls.
+        page_ = display::newGroup(&g);
 
         auto zud = display::newImageRect(&g, "images/contact/zud.png", L.zudWidth, L.zudHeight);
         zud->anchorX = 1;
@@ -81,11 +91,31 @@ class Register : public scene::Scene {
         frame_->addButton(
             clickGroup, [this] { engine().system.openUrl(settings.membershipFormUrl); },
             "clickHere");
-        text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
         float lineGap = size + 6;
-        y += lineGap;
-        text("online form. To find out more, visit", left, y, thin, size);
-        y += lineGap;
+        if (flowing) {
+            // Each piece moves to the next line when it would run off the side, and the end of
+            // the sentence wraps under them.
+            if (click->contentBounds().xMax > w - 18) {
+                y += lineGap;
+                click->x = left;
+                click->y = y + drop;
+            }
+            auto then =
+                text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
+            if (then->contentBounds().xMax > w - 18) {
+                y += lineGap;
+                then->x = left;
+                then->y = y;
+            }
+            y = then->contentBounds().yMax + 6;
+            auto rest = text("online form. To find out more, visit", left, y, thin, size, w - 36);
+            y = rest->contentBounds().yMax + 6;
+        } else {
+            text("to fill in the", click->contentBounds().xMax + space->width(), y, thin, size);
+            y += lineGap;
+            text("online form. To find out more, visit", left, y, thin, size);
+            y += lineGap;
+        }
 
         auto addressGroup = display::newGroup(&g);
         auto address =
@@ -99,18 +129,21 @@ class Register : public scene::Scene {
             "membershipPage");
 
         float frameW = L.fieldWidth;
-        nameY_ = address->contentBounds().yMax + 30;
-        emailY_ = nameY_ + 38;
+        nameY_ = address->contentBounds().yMax + 30 * grow;
+        emailY_ = nameY_ + 38 * grow;
         for (float fy : {nameY_, emailY_}) {
-            auto f = display::newImageRect(&g, "images/contact/contact.png", frameW, 28);
+            auto f = display::newImageRect(&g, "images/contact/contact.png", frameW, 28 * grow);
             f->x = w / 2;
             f->y = fy;
         }
         auto submit = display::newGroup(&g);
-        auto face = display::newImageRect(submit.get(), "images/contact/btn.png", 112, 32);
-        face->x = w / 2 + frameW / 2 - 56;
-        face->y = emailY_ + 38;
-        auto label = display::newText(submit.get(), "Submit", face->x, face->y, roman, 14, 0,
+        const float submitW = std::max(
+            112.0f, display::newText(nullptr, "Submit", 0, 0, roman, 14 * grow)->width() + 24);
+        auto face =
+            display::newImageRect(submit.get(), "images/contact/btn.png", submitW, 32 * grow);
+        face->x = w / 2 + frameW / 2 - submitW / 2;
+        face->y = emailY_ + 38 * grow;
+        auto label = display::newText(submit.get(), "Submit", face->x, face->y, roman, 14 * grow, 0,
                                       display::Align::center);
         label->fill = {1, 1, 1, 1};
         submit->touchMinimum = 44;  // a main action: a full finger's width each way
@@ -123,16 +156,24 @@ class Register : public scene::Scene {
             "submit");
         sender_.showSendingOn(submit, label);
 
-        auto note = display::newText(&g,
-                                     "Please note that your details will be used solely for our "
-                                     "purposes and will not be shared with any third parties.",
-                                     w / 2, 0, thin, L.noteSize, w - 36, display::Align::center);
-        note->anchorY = 1;
-        note->y = frame_->contentBottom() - 8;
+        auto note =
+            display::newText(&g,
+                             "Please note that your details will be used solely for our "
+                             "purposes and will not be shared with any third parties.",
+                             w / 2, 0, thin, L.noteSize * grow, w - 36, display::Align::center);
+        if (flowing) {
+            // Under the form rather than at the foot of the screen, where the form may reach.
+            note->anchorY = 0;
+            note->y = face->contentBounds().yMax + 16;
+        } else {
+            note->anchorY = 1;
+            note->y = frame_->contentBottom() - 8;
+        }
         note->fill = noteGrey;
 
-        name_ = field("Name", nameY_, frameW - 30);
-        email_ = field("Email address", emailY_, frameW - 30);
+        name_ = field("Name", nameY_, frameW - 30, grow);
+        email_ = field("Email address", emailY_, frameW - 30, grow);
+        if (flowing) readingPage::scrollWhenTaller(*frame_);
         frame_->natives = {utilities::nativeOf(name_), utilities::nativeOf(email_)};
 
         screenTouch([](const input::TouchEvent& e) {
@@ -162,11 +203,12 @@ class Register : public scene::Scene {
         return t;
     }
 
-    std::shared_ptr<native::TextField> field(const std::string& placeholder, float y, float w) {
-        auto f = native::newTextField(contentWidth / 2, y, w, 36);
-        f->follow(viewPtr());
+    std::shared_ptr<native::TextField> field(const std::string& placeholder, float y, float w,
+                                             float grow) {
+        auto f = native::newTextField(contentWidth / 2, y, w, 36 * grow);
+        f->follow(page_);
         f->setPlaceholder(placeholder);
-        f->setFont(thin, contactFontSize);
+        f->setFont(thin, contactFontSize * grow);
         f->setHasBackground(false);
         return f;
     }
@@ -174,6 +216,7 @@ class Register : public scene::Scene {
     std::unique_ptr<Frame> frame_;
     trustForms::FormSender sender_{*this};
     std::shared_ptr<native::TextField> name_, email_;
+    std::shared_ptr<display::Group> page_;
     float nameY_ = 0, emailY_ = 0;
 };
 

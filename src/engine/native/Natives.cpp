@@ -131,11 +131,32 @@ void NativeObject::follow(const std::shared_ptr<display::Group>& group) {
     sync();
 }
 
+namespace {
+
+// Whether the box (left, top, w, h) on screen reaches outside a clipping container that
+// `group` stands in, such as a scroll view: a native view draws over everything, so it hides
+// until it is wholly in sight again rather than lie over the bars around the container.
+bool clippedAway(const display::Group& group, float left, float top, float w, float h) {
+    constexpr float slack = 0.5f;
+    for (const display::Group* p = &group; p; p = p->parent()) {
+        if (!dynamic_cast<const display::Container*>(p)) continue;
+        const display::Bounds c = p->contentBounds();
+        if (left < c.xMin - slack || top < c.yMin - slack || left + w > c.xMax + slack ||
+            top + h > c.yMax + slack)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool NativeObject::isShown() const {
     if (removed_ || !visible_) return false;
     if (!following_) return true;
     auto g = followed_.lock();
-    return g && g->isShown();
+    if (!g || !g->isShown()) return false;
+    auto p = g->worldTransform().apply(x_, y_);
+    return !clippedAway(*g, p[0] - width_ / 2, p[1] - height_ / 2, width_, height_);
 }
 
 void NativeObject::removeSelf() {

@@ -41,7 +41,8 @@ class NativeObject : public std::enable_shared_from_this<NativeObject> {
 
     void setVisible(bool visible);
     bool isVisible() const { return visible_; }
-    /// On screen: not removed, visible, and the followed group (if any) is shown.
+    /// On screen: not removed, visible, and the followed group (if any) is shown with the view
+    /// wholly inside every clipping container (a scroll view) the group stands in.
     bool isShown() const;
 
     /// Moves with `group` from now on: the position is read in its coordinates, the view hides
