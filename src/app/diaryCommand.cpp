@@ -51,6 +51,9 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
     if (exportPath.empty() == importPath.empty())
         return fail("give either --export FILE or --import FILE");
     if (skipBad && importPath.empty()) return fail("--skip-bad goes with --import");
+    // A safety plan is taken whole or not at all.
+    if (skipBad && diaryExport::isPlanFile(importPath))
+        return fail("--skip-bad goes with a diary file, not a safety plan");
 
     fs::path dir(docs.empty() ? defaultDocs : docs);
     std::error_code ec;
@@ -74,12 +77,26 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
     int status = 0;
     if (!exportPath.empty()) {
         std::string error;
+        bool planWritten = false;
+        const std::string planPath = diaryExport::planPathBeside(exportPath);
         if (diaryExport::exportTo(exportPath, error)) {
             std::printf("exported the diary to %s\n", exportPath.c_str());
+            // The plan goes beside the diary's file, when one is stored.
+            if (!diaryExport::exportPlanTo(planPath, planWritten, error)) {
+                std::fprintf(stderr, "brivolen: %s\n", error.c_str());
+                status = 1;
+            } else if (planWritten) {
+                std::printf("exported the safety plan to %s\n", planPath.c_str());
+            }
         } else {
             std::fprintf(stderr, "brivolen: %s\n", error.c_str());
             status = 1;
         }
+    } else if (diaryExport::isPlanFile(importPath)) {
+        auto report = diaryExport::importPlanFile(importPath);
+        for (const auto& line : diaryExport::planReportLines(report))
+            std::printf("%s\n", engine::core::logExcerpt(line, line.size()).c_str());
+        status = report.written ? 0 : 1;
     } else {
         auto report = diaryExport::importFile(importPath, skipBad);
         for (const auto& line : diaryExport::reportLines(report, skipBad))

@@ -1,7 +1,9 @@
 #pragma once
 // `brivolen --export FILE.csv|FILE.pdf [--docs DIR]` and
 // `brivolen --import FILE.csv [--docs DIR] [--skip-bad]`: the diary's export and merge on the
-// desktop, without a window. Start-up hands in the platform to run on, so that reminders an
+// desktop, without a window. The export writes the stored safety plan beside FILE
+// (FILE-safety-plan.csv); the import takes a plan's file as well as a diary's, told apart by
+// its first line. Start-up hands in the platform to run on, so that reminders an
 // import adds go into the desktop's schedule of notifications in that documents folder, as the
 // window's own saves do.
 #include <functional>

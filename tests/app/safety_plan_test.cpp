@@ -16,6 +16,7 @@
 #include "crisis_fixture.hpp"
 #include "engine/host/headless/Alive.hpp"
 #include "engine/native/TextInput.hpp"
+#include "engine/semantics/Semantics.hpp"
 #include "kill_fixture.hpp"
 #include "sqlite_peek.hpp"
 
@@ -186,6 +187,23 @@ TEST(SafetyPlanScreen, AFirstVisitIntroducesThePlanAndAStoredOneOpensOnItsSectio
     again.host->advance(2500);
     EXPECT_EQ(engine::host::headless::alive(again.engine()).natives, 0u);
     EXPECT_EQ(engine::native::keyboardFocus(), nullptr);
+}
+
+TEST(SafetyPlanScreen, EachAddButtonTellsAScreenReaderItsList) {
+    TempDir docs;
+    PlanRun run(docs.path);
+    for (size_t s = 0; s < plan::sectionCount; ++s) {
+        const std::string name = std::string("Add to ") + plan::sections()[s].heading;
+        ASSERT_TRUE(run.reveal("add" + std::to_string(s + 1))) << name;
+        const auto tree = engine::semantics::snapshot(run.engine());
+        EXPECT_TRUE(std::any_of(tree.nodes.begin(), tree.nodes.end(),
+                                [&](const auto& n) {
+                                    return n.role == engine::semantics::Role::button &&
+                                           n.name == name;
+                                }))
+            << name << "\n"
+            << engine::semantics::treeText(tree);
+    }
 }
 
 TEST(SafetyPlanScreen, TheCrisisCardsLastPageLeadsToThePlan) {

@@ -631,13 +631,24 @@ std::optional<ExportJob> prepareExport(Date today, std::string& message) {
         if (!storedDate(r))
             engine::core::log("export: row " + std::to_string(r.id) +
                               " has no real date and is left out");
+    auto plan = stores::readSafetyPlan();
+    if (!plan) {
+        message = "The safety plan could not be read, so nothing was exported.";
+        return std::nullopt;
+    }
+    job.plan = *std::move(plan);
     auto& system = engine::Engine::current().system;
     removeStaleParts(system.documentsPath(""), "brivolen-diary-");
+    removeStaleParts(system.documentsPath(""), "brivolen-safety-plan-");
     std::string base = exportBaseName(today);
     job.result.csvName = base + ".csv";
     job.result.pdfName = base + ".pdf";
     job.csvPath = system.documentsPath(job.result.csvName);
     job.pdfPath = system.documentsPath(job.result.pdfName);
+    if (!job.plan.empty()) {
+        job.result.planName = planBaseName(today) + ".csv";
+        job.planPath = system.documentsPath(job.result.planName);
+    }
     return job;
 }
 
@@ -647,12 +658,29 @@ namespace {
 constexpr int monthsCountedPerStep = 4;
 const char* const notWritten =
     "The files could not be written. Please check there is space and try again.";
+
+// Writes the plan's file of an export, when it has a plan; the part-file stays unplaced.
+bool writePlanPart(const ExportJob& job, std::unique_ptr<PartFile>& part) {
+    if (job.planPath.empty()) return true;
+    part = std::make_unique<PartFile>(job.planPath);
+    return part->write(planCsv(job.plan));
+}
+
+// Puts the plan's written file in place after the diary's; failing, it takes the diary's files
+// away again, so that an export is all its files or none.
+bool placePlan(const ExportJob& job, std::unique_ptr<PartFile>& part) {
+    if (!part || part->place()) return true;
+    ::unlink(job.csvPath.c_str());
+    ::unlink(job.pdfPath.c_str());
+    return false;
+}
 }  // namespace
 
 void writeExport(ExportJob& job) {
     if (beforeWriting) beforeWriting();
-    // Both files are written whole before either is put in place, so a failure leaves neither.
+    // Every file is written whole before any is put in place, so a failure leaves none.
     PartFile csv(job.csvPath), pdf(job.pdfPath);
+    std::unique_ptr<PartFile> plan;
     std::string why;
     auto fail = [&](const std::string& path) {
         if (!why.empty()) engine::core::log("export: " + why);
@@ -671,11 +699,13 @@ void writeExport(ExportJob& job) {
     RowsSource source(job.rows, job.reportName);
     if (!pdf.ok() || !writeReport(pdf.partPath(), source, why) || !wholeReport(pdf))
         return fail(job.pdfPath);
+    if (!writePlanPart(job, plan)) return fail(job.planPath);
     if (!csv.place()) return fail(job.csvPath);
     if (!pdf.place()) {
         ::unlink(job.csvPath.c_str());
         return fail(job.pdfPath);
     }
+    if (!placePlan(job, plan)) return fail(job.planPath);
     job.result.ok = true;
 }
 
@@ -698,10 +728,11 @@ struct ExportSlices::State {
     std::unique_ptr<diaryReport::Pages> layout;  ///< counting, then drawing
 
     /// The files being written; ending them removes what they hold.
-    std::unique_ptr<PartFile> csvFile, pdfFile;
+    std::unique_ptr<PartFile> csvFile, pdfFile, planFile;
     void removeParts() {
         csvFile.reset();
         pdfFile.reset();
+        planFile.reset();
     }
     void fail(const std::string& path) {
         removeParts();
@@ -807,6 +838,10 @@ bool ExportSlices::step() {
             s.stage = Stage::place;
             break;
         case Stage::place:
+            if (!writePlanPart(s.job, s.planFile)) {
+                s.fail(s.job.planPath);
+                break;
+            }
             if (!s.csvFile->place()) {
                 s.fail(s.job.csvPath);
                 break;
@@ -814,6 +849,10 @@ bool ExportSlices::step() {
             if (!s.pdfFile->place()) {
                 ::unlink(s.job.csvPath.c_str());
                 s.fail(s.job.pdfPath);
+                break;
+            }
+            if (!placePlan(s.job, s.planFile)) {
+                s.fail(s.job.planPath);
                 break;
             }
             s.job.result.ok = true;
@@ -829,7 +868,8 @@ void offerExport(ExportResult& result) {
     if (!result.ok) return;
     auto& system = engine::Engine::current().system;
     if (system.offerFile(system.documentsPath(result.csvName)) &&
-        system.offerFile(system.documentsPath(result.pdfName)))
+        system.offerFile(system.documentsPath(result.pdfName)) &&
+        (result.planName.empty() || system.offerFile(system.documentsPath(result.planName))))
         return;
     result.ok = false;
     result.message = notWritten;
@@ -1059,6 +1099,17 @@ std::string answer(const std::string& text) {
     return !text.empty() && text[0] == '\'' && startsFormula(text) ? text.substr(1) : text;
 }
 
+// Whether a field is UTF-8 text without NUL bytes.
+bool validText(const std::string& text) {
+#if defined(__EMSCRIPTEN__)
+    // The browser has no GLib: the engine's own reading of UTF-8, with GLib's rule that a NUL
+    // byte does not belong in a text.
+    return engine::core::utf8::isValid(text) && text.find('\0') == std::string::npos;
+#else
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+#endif
+}
+
 Checked checkMood(int line, Date date, const std::vector<std::string>& f) {
     auto m = mood(field(f, Field::mood));
     if (!m)
@@ -1104,14 +1155,7 @@ Checked checkLine(int line, const std::vector<std::string>& f) {
         return BadLine{line, std::to_string(f.size()) + " fields where " +
                                  std::to_string(header().size()) + " belong"};
     for (const auto& text : f)
-#if defined(__EMSCRIPTEN__)
-        // The browser has no GLib: the engine's own reading of UTF-8, with GLib's rule that a
-        // NUL byte does not belong in a text.
-        if (!engine::core::utf8::isValid(text) || text.find('\0') != std::string::npos)
-#else
-        if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-#endif
-            return BadLine{line, "text that is not valid UTF-8"};
+        if (!validText(text)) return BadLine{line, "text that is not valid UTF-8"};
     auto date = isoDate(field(f, Field::date));
     if (!date) return BadLine{line, "\"" + field(f, Field::date) + "\" is not a date (YYYY-MM-DD)"};
     if (!shownDate(*date)) return BadLine{line, notShown(field(f, Field::date))};
@@ -1360,6 +1404,207 @@ std::vector<std::string> reportLines(const ImportReport& report, bool skipBad) {
         lines.push_back(
             "nothing was written; mend the lines above, or give --skip-bad to import "
             "the rest");
+    return lines;
+}
+
+// The safety plan's file
+
+namespace {
+
+namespace sp = app::safetyPlan;
+
+std::string csvLine(const std::vector<std::string>& fields) {
+    std::string text;
+    for (size_t i = 0; i < fields.size(); ++i) text += (i ? "," : "") + csvField(fields[i]);
+    return text + "\r\n";
+}
+
+// The section (0-based) whose heading is `text`, in any case.
+std::optional<size_t> sectionNamed(const std::string& text) {
+    for (size_t i = 0; i < sp::sectionCount; ++i)
+        if (lower(sp::sections()[i].heading) == lower(text)) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<std::string>& planHeader() {
+    static const std::vector<std::string> h = {"section", "position", "text", "number"};
+    return h;
+}
+
+std::string planBaseName(Date today) {
+    return "brivolen-safety-plan-" + isoDate(today);
+}
+
+std::string planCsv(const std::vector<stores::SafetyPlanRow>& rows) {
+    std::string text = csvLine(planHeader());
+    std::array<int, sp::sectionCount> positions{};
+    for (const auto& r : rows) {
+        if (r.section < 1 || r.section > static_cast<int>(sp::sectionCount)) continue;
+        const size_t section = static_cast<size_t>(r.section - 1);
+        text += csvLine({sp::sections()[section].heading, std::to_string(++positions[section]),
+                         cell(r.text), cell(r.number)});
+    }
+    return text;
+}
+
+std::string planPathBeside(const std::string& path) {
+    const std::filesystem::path p(path);
+    return (p.parent_path() / (p.stem().string() + "-safety-plan.csv")).string();
+}
+
+bool exportPlanTo(const std::string& path, bool& written, std::string& error) {
+    written = false;
+    auto rows = stores::readSafetyPlan();
+    if (!rows) {
+        error = "the safety plan could not be read";
+        return false;
+    }
+    if (rows->empty()) return true;
+    const std::filesystem::path target(path);
+    removeStaleParts(target.parent_path().string(), target.filename().string());
+    PartFile part(path);
+    if (!part.write(planCsv(*rows)) || !part.place()) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    written = true;
+    return true;
+}
+
+bool isPlanFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    CsvReader reader(in);
+    auto first = reader.next();
+    return first && first->fields == planHeader();
+}
+
+PlanImport importPlanStream(std::istream& in) {
+    PlanImport report;
+    CsvReader reader(in);
+    auto first = reader.next();
+    if (!reader.tooLong() && (!first || first->fields != planHeader())) {
+        report.error =
+            "the first line is not the safety plan's header (section,position,text,"
+            "number)";
+        return report;
+    }
+    // The file's entries by section and position, with the line each came from.
+    struct FileEntry {
+        int line = 0;
+        sp::Entry entry;
+    };
+    std::array<std::map<int, FileEntry>, sp::sectionCount> file;
+    while (!reader.tooLong()) {
+        auto r = reader.next();
+        if (!r) break;
+        auto bad = [&](std::string reason) { report.bad.push_back({r->line, std::move(reason)}); };
+        if (!r->fault.empty()) {
+            bad(r->fault);
+            continue;
+        }
+        const auto& f = r->fields;
+        if (f.size() != planHeader().size()) {
+            bad(std::to_string(f.size()) + " fields where " + std::to_string(planHeader().size()) +
+                " belong");
+            continue;
+        }
+        if (!std::all_of(f.begin(), f.end(), validText)) {
+            bad("text that is not valid UTF-8");
+            continue;
+        }
+        auto section = sectionNamed(f[0]);
+        if (!section) {
+            bad("\"" + f[0] + "\" is not a section of the safety plan");
+            continue;
+        }
+        auto position = whole(f[1]);
+        if (!position || *position < 1) {
+            bad("\"" + f[1] + "\" is not a position (1, 2, 3...)");
+            continue;
+        }
+        const sp::SectionInfo& info = sp::sections()[*section];
+        sp::Entry entry{answer(f[2]), answer(f[3])};
+        if (!info.named && !sp::isBlank({"", entry.number})) {
+            bad("a number in \"" + std::string(info.heading) + "\", which has none");
+            continue;
+        }
+        entry = sp::tidy(*section, entry);
+        if (sp::isBlank(entry)) {
+            bad("an entry with no text");
+            continue;
+        }
+        auto [at, added] = file[*section].try_emplace(*position, FileEntry{r->line, entry});
+        if (!added)
+            bad("position " + f[1] + " of \"" + info.heading + "\" is already on line " +
+                std::to_string(at->second.line));
+    }
+    if (reader.tooLong()) {
+        report.error = "line " + std::to_string(reader.longLine()) + " is longer than " +
+                       std::to_string(maxRecordBytes >> 20) + " MB, so this is not a plan file";
+        return report;
+    }
+    if (in.bad()) {
+        report.error = "the file could not be read to its end";
+        return report;
+    }
+    if (!report.bad.empty()) return report;
+
+    auto stored = stores::readSafetyPlan();
+    if (!stored) {
+        report.error = "the safety plan could not be read";
+        return report;
+    }
+    sp::Plan plan = sp::planOf(*stored);
+    for (size_t s = 0; s < sp::sectionCount; ++s) {
+        auto& entries = plan.sections[s];
+        for (const auto& [position, e] : file[s]) {
+            if (std::find(entries.begin(), entries.end(), e.entry) != entries.end()) {
+                ++report.already;
+                continue;
+            }
+            entries.push_back(e.entry);
+            ++report.added;
+        }
+    }
+    if (report.added > 0 && !stores::saveSafetyPlan(sp::rowsOf(plan))) {
+        report.error = "the safety plan refused the import; nothing was written";
+        report.added = report.already = 0;
+        return report;
+    }
+    report.written = true;
+    return report;
+}
+
+PlanImport importPlanCsv(const std::string& text) {
+    std::istringstream in(text);
+    return importPlanStream(in);
+}
+
+PlanImport importPlanFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        PlanImport r;
+        r.error = "cannot read " + path;
+        return r;
+    }
+    return importPlanStream(in);
+}
+
+std::vector<std::string> planReportLines(const PlanImport& report) {
+    std::vector<std::string> lines;
+    if (!report.error.empty()) {
+        lines.push_back("nothing was imported: " + report.error);
+        return lines;
+    }
+    for (const auto& b : report.bad)
+        lines.push_back("line " + std::to_string(b.line) + ": " + b.reason);
+    lines.push_back("safety plan: added " + std::to_string(report.added) + ", already there " +
+                    std::to_string(report.already) + ", bad " + std::to_string(report.bad.size()));
+    if (!report.bad.empty())
+        lines.push_back("nothing was written; mend the lines above and import the file again");
     return lines;
 }
 

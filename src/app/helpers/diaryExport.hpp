@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/helpers/calendarModel.hpp"
+#include "app/helpers/safetyPlan.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/pdf/diaryPdf.hpp"
 
@@ -107,6 +108,7 @@ std::string exportBaseName(Date today);
 struct ExportResult {
     bool ok = false;
     std::string csvName, pdfName;  ///< file names in the documents folder
+    std::string planName;          ///< the safety plan's file; empty when no plan is stored
     std::string message;           ///< what went wrong, when not ok
 };
 /// An export in two steps, so that the writing (a second or two for a diary of years) can run
@@ -114,14 +116,19 @@ struct ExportResult {
 struct ExportJob {
     std::vector<stores::CalendarRow> rows;
     std::string csvPath, pdfPath;
+    /// The stored safety plan, written to `planPath` beside the diary's files; both empty when
+    /// no plan is stored.
+    std::vector<stores::SafetyPlanRow> plan;
+    std::string planPath;
     std::string reportName;  ///< the name on the report's title page; empty for none
     ExportResult result;
     std::string error;  ///< for the log, when the writing failed
 };
-/// Reads the diary for today's export; nothing, with `message` set, when it cannot be read.
-/// Event thread.
+/// Reads the diary and the safety plan for today's export; nothing, with `message` set, when
+/// either cannot be read. Event thread.
 std::optional<ExportJob> prepareExport(Date today, std::string& message);
-/// Writes both files of a prepared export and fills in its result; any one thread.
+/// Writes the files of a prepared export (the plan's too, when it has one) and fills in its
+/// result; any one thread.
 void writeExport(ExportJob& job);
 /// Runs as `writeExport` begins, on its thread, where set: the tests' way to hold an export
 /// part-way. Set only while no export runs.
@@ -245,5 +252,48 @@ ImportReport importFile(const std::string& path, bool skipBad);
 /// The report as the lines a person reads: the bad lines, the kept ones, then
 /// "added N, kept K, bad B" (and why nothing was written, when so).
 std::vector<std::string> reportLines(const ImportReport& report, bool skipBad);
+
+// The safety plan's own file, a CSV beside the diary's with one line an entry:
+//
+//   section,position,text,number
+//   My warning signs,1,Not sleeping,
+//   People I can ask for help,1,Sam,'+44 7700 900123
+//
+// A section by its heading, an entry by its 1-based place in it; texts marked against a
+// spreadsheet's formulas as the diary's answers are.
+
+/// The plan file's header line.
+const std::vector<std::string>& planHeader();
+/// "brivolen-safety-plan-2026-03-14" (without an extension).
+std::string planBaseName(Date today);
+/// The CSV text of the plan's stored rows, in their order. Lines end in CRLF.
+std::string planCsv(const std::vector<stores::SafetyPlanRow>& rows);
+/// Where the plan goes beside a diary file exported to `path`: "out/diary.pdf" gives
+/// "out/diary-safety-plan.csv".
+std::string planPathBeside(const std::string& path);
+/// Writes the stored plan to `path`, whole or not at all. True with `written` false when no
+/// plan is stored (no file is made then); false with `error` set when it cannot be read or
+/// written.
+bool exportPlanTo(const std::string& path, bool& written, std::string& error);
+
+struct PlanImport {
+    /// Entries added at the end of their sections; entries the plan holds just so already.
+    int added = 0, already = 0;
+    std::vector<BadLine> bad;  ///< with any, nothing is written
+    bool written = false;      ///< the plan was saved (or there was nothing to add)
+    std::string error;         ///< the whole file was refused
+};
+/// Whether the file's first line is the plan file's header.
+bool isPlanFile(const std::string& path);
+/// Merges a plan file into the stored plan: each section keeps its entries and gains, at its
+/// end and in the file's order (by position), the file's entries it lacks; an entry with the
+/// same text and number is there already. Into an empty plan this restores the file's plan.
+/// Any bad line (an unknown section, a position that is not a whole number from 1 or is taken,
+/// an empty entry, a number where the section has none) refuses the whole file.
+PlanImport importPlanStream(std::istream& in);
+PlanImport importPlanCsv(const std::string& text);
+PlanImport importPlanFile(const std::string& path);
+/// The plan import's report as the lines a person reads.
+std::vector<std::string> planReportLines(const PlanImport& report);
 
 }  // namespace app::diaryExport

@@ -412,6 +412,7 @@ class MoodTrends : public scene::Scene {
             return;
         }
         std::string message = result.csvName + "\n" + result.pdfName;
+        if (!result.planName.empty()) message += "\n" + result.planName;
         auto& system = engine().system;
         if (!system.canShowFolders) {
             utilities::showAlert(engine(), "Exported", message, "OK");

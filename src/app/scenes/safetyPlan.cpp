@@ -17,6 +17,7 @@
 #include "app/scenes/Screens.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/native/TextInput.hpp"
+#include "engine/semantics/Describe.hpp"
 #include "engine/widget/ScrollView.hpp"
 
 namespace app::scenes {
@@ -236,6 +237,8 @@ class SafetyPlan : public scene::Scene {
         scrollsList(*add);
         frame_->addButton(
             add, [this, s] { openEditor(s, std::nullopt); }, "add" + std::to_string(s + 1));
+        // Seven buttons read "Add": a screen reader says which list each adds to.
+        semantics::label(*add, std::string("Add to ") + plan::sections()[s].heading);
         return y + L_.buttonHeight;
     }
 
