@@ -69,6 +69,7 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
 
     auto e = platform(dir.string());
     notifications = e->notifications.get();
+    stores::useDocuments(e->system);
     stores::createAll();
 
     int status = 0;
