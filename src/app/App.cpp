@@ -119,7 +119,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     consistency::registerChecks(engine);
     // With a passcode set the app opens on the lock screen; the rest follows the unlocking.
     if (passcode::startUp(engine))
-        passcode::lockNow();
+        passcode::lockNow(engine);
     else
         engine.scenes.gotoScene(
             (platform == "simulator" ? scenes::homeKey : scenes::splashKey).str());

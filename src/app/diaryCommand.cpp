@@ -82,7 +82,7 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
             status = 1;
         }
     } else {
-        auto report = diaryExport::importFile(importPath, skipBad);
+        auto report = diaryExport::importFile(*e, importPath, skipBad);
         for (const auto& line : diaryExport::reportLines(report, skipBad))
             // A line may quote the file, whose bytes must not drive the terminal.
             std::printf("%s\n", engine::core::logExcerpt(line, line.size()).c_str());

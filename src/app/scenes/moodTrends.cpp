@@ -404,7 +404,7 @@ class MoodTrends : public scene::Scene {
 
     void exported(diaryExport::ExportResult result) {
         exporting_ = false;
-        diaryExport::offerExport(result);
+        diaryExport::offerExport(engine().system, result);
         if (exportButton_) exportButton_->alpha = 1;
         display::markDirty();
         if (!result.ok) {
