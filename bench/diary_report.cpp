@@ -139,6 +139,7 @@ struct StoredDiary {
         auto profile = *engine::system::presetProfile("phone");
         profile.documentsDir = docs.string();
         engine::Engine engine(clock, profile);
+        app::stores::useDocuments(engine.system);
         app::stores::createAll();
         app::stores::insertRows(diary(0, rows));
     }
@@ -155,6 +156,7 @@ int exportChild(const char* dir) {
     auto profile = *engine::system::presetProfile("phone");
     profile.documentsDir = dir;
     engine::Engine engine(clock, profile);
+    app::stores::useDocuments(engine.system);
     const fs::path pdf = fs::path(dir) / "report.pdf";
     std::string error;
     const auto start = std::chrono::steady_clock::now();

@@ -41,6 +41,7 @@ struct Session {
         auto profile = *engine::system::presetProfile("phone");
         profile.documentsDir = docs.string();
         engine = std::make_unique<engine::Engine>(clock, profile);
+        stores::useDocuments(engine->system);
         stores::createAll();
     }
 };

@@ -28,6 +28,7 @@ struct Diary {
         auto profile = *engine::system::presetProfile("phone");
         profile.documentsDir = docs.string();
         engine = std::make_unique<engine::Engine>(clock, profile);
+        stores::useDocuments(engine->system);
         stores::createAll();
         std::vector<stores::ReminderOccurrence> batch;
         for (int i = 0; i < rows; ++i) {

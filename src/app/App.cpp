@@ -94,6 +94,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     if (engine.audio) engine.audio->reserveChannels(channels::reserved);
 
     // The tables exist before the first screen, which loads `utilities`, which reads them.
+    stores::useDocuments(engine.system);
     stores::createAll();
     // Before the first screen, whose motion it decides.
     accessibility::load(engine);
@@ -118,7 +119,7 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     consistency::registerChecks(engine);
     // With a passcode set the app opens on the lock screen; the rest follows the unlocking.
     if (passcode::startUp(engine))
-        passcode::lockNow();
+        passcode::lockNow(engine);
     else
         engine.scenes.gotoScene(
             (platform == "simulator" ? scenes::homeKey : scenes::splashKey).str());

@@ -72,6 +72,7 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
 
     auto e = platform(dir.string());
     notifications = e->notifications.get();
+    stores::useDocuments(e->system);
     stores::createAll();
 
     int status = 0;
@@ -98,7 +99,7 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
             std::printf("%s\n", engine::core::logExcerpt(line, line.size()).c_str());
         status = report.written ? 0 : 1;
     } else {
-        auto report = diaryExport::importFile(importPath, skipBad);
+        auto report = diaryExport::importFile(*e, importPath, skipBad);
         for (const auto& line : diaryExport::reportLines(report, skipBad))
             // A line may quote the file, whose bytes must not drive the terminal.
             std::printf("%s\n", engine::core::logExcerpt(line, line.size()).c_str());

@@ -118,7 +118,7 @@ TEST(Accessibility, WithMotionReducedAScreenChangeFadesAndNothingMoves) {
         MoodRun run(docs.path);
         run.host->advance(6000);
         ASSERT_EQ(run.current(), "home");
-        if (c.byApp) ax::setReduceMotion(true);
+        if (c.byApp) ax::setReduceMotion(run.engine(), true);
         run.engine().tweens.motion.reducedBySystem = c.bySystem;
 
         // The views are held here: the leaving screen ends once the new one has come in.
@@ -153,7 +153,7 @@ TEST(Accessibility, WithMotionReducedAScreenChangeFadesAndNothingMoves) {
 TEST(Accessibility, WithMotionReducedTheTourTurnsItsPagesWithoutSliding) {
     TempDir docs;
     MoodRun run(docs.path, "phone", false);
-    ax::setReduceMotion(true);
+    ax::setReduceMotion(run.engine(), true);
     run.open();
     auto pageLeft = [&](int p) {
         auto* page = run.one("howtoPage" + std::to_string(p)).object;
@@ -178,7 +178,7 @@ TEST(Accessibility, WithMotionReducedTheTourTurnsItsPagesWithoutSliding) {
 TEST(Accessibility, WithMotionReducedTheCrisisCardTurnsItsPagesWithoutSliding) {
     TempDir docs;
     MoodRun run(docs.path);
-    ax::setReduceMotion(true);
+    ax::setReduceMotion(run.engine(), true);
     ASSERT_TRUE(
         app::openScreen(run.engine(), app::scenes::crisiscardKey, engine::scene::Effect::none, 5));
     run.host->advance(50);

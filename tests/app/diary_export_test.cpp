@@ -93,7 +93,7 @@ TEST(DiaryExport, RoundTripThroughAFreshFolderKeepsEveryRow) {
         << csv;
 
     CalendarRun b(2026, 3, 14, 10, 0);
-    auto report = dx::importCsv(csv, false);
+    auto report = dx::importCsv(b.engine(), csv, false);
     ASSERT_TRUE(report.written) << report.error;
     EXPECT_EQ(report.added, 4);  // three moods and one reminder group
     EXPECT_TRUE(report.bad.empty());
@@ -112,7 +112,7 @@ TEST(DiaryExport, MergeAddsKeepsAndNeverDoublesADate) {
     std::string file = headerLine() +
                        "mood,2026-03-01,sad,theirs,,,,,,,\r\n"
                        "mood,2026-03-02,so-so,new,,,,,,,\r\n";
-    auto first = dx::importCsv(file, false);
+    auto first = dx::importCsv(run.engine(), file, false);
     ASSERT_TRUE(first.written);
     EXPECT_EQ(first.added, 1);
     EXPECT_EQ(first.kept, 1);
@@ -123,7 +123,7 @@ TEST(DiaryExport, MergeAddsKeepsAndNeverDoublesADate) {
     EXPECT_EQ(dx::reportLines(first, false).back(), "added 1, already there 0, kept 1, bad 0");
 
     // Again: the line just added is there already, not a conflict; the other still differs.
-    auto again = dx::importCsv(file, false);
+    auto again = dx::importCsv(run.engine(), file, false);
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.already, 1);
     EXPECT_EQ(again.kept, 1);
@@ -149,7 +149,7 @@ TEST(DiaryExport, OneBadLineWritesNothingAndNamesIt) {
     for (const auto& c : cases) {
         CalendarRun run(2026, 3, 14, 10, 0);
         std::string file = headerLine() + good + c.line + "\r\nmood,2026-03-05,sad,,,,,,,,\r\n";
-        auto report = dx::importCsv(file, false);
+        auto report = dx::importCsv(run.engine(), file, false);
         EXPECT_FALSE(report.written) << c.what;
         ASSERT_EQ(report.bad.size(), 1u) << c.what;
         EXPECT_EQ(report.bad[0].line, 4) << c.what;
@@ -157,14 +157,14 @@ TEST(DiaryExport, OneBadLineWritesNothingAndNamesIt) {
             << c.what << ": " << report.bad[0].reason;
         EXPECT_TRUE(moodRows(run.docs.path).empty()) << c.what;
 
-        auto skipped = dx::importCsv(file, true);
+        auto skipped = dx::importCsv(run.engine(), file, true);
         EXPECT_TRUE(skipped.written) << c.what;
         EXPECT_EQ(skipped.added, 2) << c.what;
         EXPECT_EQ(moodRows(run.docs.path).size(), 2u) << c.what;
     }
 
     CalendarRun run(2026, 3, 14, 10, 0);
-    auto noHeader = dx::importCsv("date,mood\r\n2026-03-01,happy\r\n", true);
+    auto noHeader = dx::importCsv(run.engine(), "date,mood\r\n2026-03-01,happy\r\n", true);
     EXPECT_FALSE(noHeader.written);
     EXPECT_NE(noHeader.error.find("header"), std::string::npos);
 }
@@ -240,7 +240,7 @@ TEST(DiaryExport, AReminderIsAlreadyThereOnlyWhenTextTimeRepeatAndFirstDateAllMa
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         // Each case against the one stored reminder: what a case adds goes again.
-        auto report = dx::importCsv(headerLine() + c.line + "\r\n", false);
+        auto report = dx::importCsv(run.engine(), headerLine() + c.line + "\r\n", false);
         ASSERT_TRUE(report.written) << report.error;
         EXPECT_EQ(report.added, c.added);
         EXPECT_EQ(report.already, c.already);
@@ -525,7 +525,7 @@ TEST(DiaryExport, AnAnswerASpreadsheetWouldRunIsMarkedAndComesBackExact) {
     for (size_t at; (at = resaved.find(",08:30,")) != std::string::npos;)
         resaved.replace(at, 7, ",08:30:00,");
     CalendarRun b(2026, 3, 14, 10, 0);
-    auto report = dx::importCsv(resaved, false);
+    auto report = dx::importCsv(b.engine(), resaved, false);
     ASSERT_TRUE(report.written) << report.error;
     EXPECT_TRUE(report.bad.empty()) << report.bad[0].reason;
     auto rows = apptest::plain(b.docs.path / "calendarInfo.db3",
@@ -537,7 +537,8 @@ TEST(DiaryExport, AnAnswerASpreadsheetWouldRunIsMarkedAndComesBackExact) {
 
 TEST(DiaryExport, TheImportRefusesDatesTheCalendarCannotShowAndEndlessLines) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    auto report = dx::importCsv(headerLine() +
+    auto report = dx::importCsv(run.engine(),
+                                headerLine() +
                                     "mood,2026-03-01,happy,,,,,,,,\r\n"
                                     "mood,0001-01-01,sad,,,,,,,,\r\n"
                                     "reminder,2199-12-30,,,,,Walk,08:30,Daily,1,2200-01-02\r\n"
@@ -551,12 +552,12 @@ TEST(DiaryExport, TheImportRefusesDatesTheCalendarCannotShowAndEndlessLines) {
     EXPECT_NE(report.bad[0].reason.find("outside the calendar"), std::string::npos);
 
     // A file with no line ends is refused once a line passes the limit, not held whole.
-    auto endless = dx::importFile("/dev/zero", false);
+    auto endless = dx::importFile(run.engine(), "/dev/zero", false);
     EXPECT_FALSE(endless.written);
     EXPECT_NE(endless.error.find("line 1 is longer than"), std::string::npos) << endless.error;
     std::istringstream longLine(headerLine() + "mood,2026-03-02,happy," +
                                 std::string(2 << 20, 'x') + ",,,,,,,\r\n");
-    auto tooLong = dx::importStream(longLine, true);
+    auto tooLong = dx::importStream(run.engine(), longLine, true);
     EXPECT_FALSE(tooLong.written);
     EXPECT_NE(tooLong.error.find("line 2 is longer than"), std::string::npos) << tooLong.error;
     EXPECT_TRUE(moodRows(run.docs.path).empty());

@@ -392,7 +392,7 @@ TEST(PasscodeLock, RemindersScheduledWhileTheLockIsOnKeepTheirTextFromTheSystem)
     EXPECT_EQ(run->engine().alerts.standing()[0]->message, "take my tablets");
 
     ASSERT_TRUE(app::passcode::saveChoices(0, true));
-    EXPECT_TRUE(app::calendar::rescheduleAll());
+    EXPECT_TRUE(app::calendar::rescheduleAll(run.run->engine()));
     EXPECT_EQ(app::calendar::reminderContent("take my tablets", 1).alert,
               std::optional<std::string>("take my tablets"));
     ASSERT_TRUE(app::passcode::remove());

@@ -13,11 +13,6 @@ Settings& settings() {
     return s;
 }
 
-void apply() {
-    if (engine::Engine::exists())
-        engine::Engine::current().tweens.motion.reducedByApp = settings().reduceMotion;
-}
-
 }  // namespace
 
 void load(engine::Engine& engine) {
@@ -41,9 +36,9 @@ const Settings& current() {
     return settings();
 }
 
-bool setReduceMotion(bool on) {
+bool setReduceMotion(engine::Engine& engine, bool on) {
     settings().reduceMotion = on;
-    apply();
+    engine.tweens.motion.reducedByApp = on;
     return stores::setAccessibility("reduceMotion", on ? "true" : "false");
 }
 

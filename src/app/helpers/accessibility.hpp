@@ -21,7 +21,7 @@ void load(engine::Engine& engine);
 /// The settings as they stand.
 const Settings& current();
 /// Turns reduce motion on or off, at once and for later starts; false when it was not stored.
-bool setReduceMotion(bool on);
+bool setReduceMotion(engine::Engine& engine, bool on);
 /// Sets the reading screens' text size (one of `textSizes`; any other is refused); false when it
 /// was not stored.
 bool setTextSize(int percent);

@@ -65,8 +65,7 @@ void rescheduleStored(engine::Engine& engine, const StoredReminders& stored, std
 
 }  // namespace
 
-bool rescheduleAll() {
-    auto& engine = engine::Engine::current();
+bool rescheduleAll(engine::Engine& engine) {
     return rebuildSchedule(engine, engine.system.time());
 }
 

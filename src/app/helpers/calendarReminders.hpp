@@ -44,7 +44,7 @@ bool rebuildSchedule(engine::Engine& engine, std::time_t now);
 
 /// Cancels every notification and schedules the stored reminders again (their texts shown or
 /// hidden as the lock now says). False, with nothing changed, when the diary cannot be read.
-bool rescheduleAll();
+bool rescheduleAll(engine::Engine& engine);
 
 enum class SaveOutcome {
     saved,

@@ -637,17 +637,16 @@ std::optional<ExportJob> prepareExport(Date today, std::string& message) {
         return std::nullopt;
     }
     job.plan = *std::move(plan);
-    auto& system = engine::Engine::current().system;
-    removeStaleParts(system.documentsPath(""), "brivolen-diary-");
-    removeStaleParts(system.documentsPath(""), "brivolen-safety-plan-");
+    removeStaleParts(stores::documentsPath(""), "brivolen-diary-");
+    removeStaleParts(stores::documentsPath(""), "brivolen-safety-plan-");
     std::string base = exportBaseName(today);
     job.result.csvName = base + ".csv";
     job.result.pdfName = base + ".pdf";
-    job.csvPath = system.documentsPath(job.result.csvName);
-    job.pdfPath = system.documentsPath(job.result.pdfName);
+    job.csvPath = stores::documentsPath(job.result.csvName);
+    job.pdfPath = stores::documentsPath(job.result.pdfName);
     if (!job.plan.empty()) {
         job.result.planName = planBaseName(today) + ".csv";
-        job.planPath = system.documentsPath(job.result.planName);
+        job.planPath = stores::documentsPath(job.result.planName);
     }
     return job;
 }
@@ -864,12 +863,11 @@ bool ExportSlices::step() {
     return s.stage == Stage::done;
 }
 
-void offerExport(ExportResult& result) {
+void offerExport(engine::system::System& system, ExportResult& result) {
     if (!result.ok) return;
-    auto& system = engine::Engine::current().system;
-    if (system.offerFile(system.documentsPath(result.csvName)) &&
-        system.offerFile(system.documentsPath(result.pdfName)) &&
-        (result.planName.empty() || system.offerFile(system.documentsPath(result.planName))))
+    if (system.offerFile(stores::documentsPath(result.csvName)) &&
+        system.offerFile(stores::documentsPath(result.pdfName)) &&
+        (result.planName.empty() || system.offerFile(stores::documentsPath(result.planName))))
         return;
     result.ok = false;
     result.message = notWritten;
@@ -1300,7 +1298,7 @@ std::string headerText() {
 
 }  // namespace
 
-ImportReport importStream(std::istream& in, bool skipBad) {
+ImportReport importStream(engine::Engine& engine, std::istream& in, bool skipBad) {
     ImportReport report;
     CsvReader reader(in);
     auto tooLong = [&] {
@@ -1358,9 +1356,7 @@ ImportReport importStream(std::istream& in, bool skipBad) {
     }
     // Like a saved reminder: the schedule is made again from the rows, the imported ones'
     // occurrences still to come among them, before the lock goes.
-    if (merge.groupsAdded > 0 &&
-        !calendar::rebuildSchedule(engine::Engine::current(),
-                                   engine::Engine::current().system.time())) {
+    if (merge.groupsAdded > 0 && !calendar::rebuildSchedule(engine, engine.system.time())) {
         report.error = "the diary refused the import; nothing was written";
         return report;
     }
@@ -1373,19 +1369,19 @@ ImportReport importStream(std::istream& in, bool skipBad) {
     return report;
 }
 
-ImportReport importCsv(const std::string& text, bool skipBad) {
+ImportReport importCsv(engine::Engine& engine, const std::string& text, bool skipBad) {
     std::istringstream in(text);
-    return importStream(in, skipBad);
+    return importStream(engine, in, skipBad);
 }
 
-ImportReport importFile(const std::string& path, bool skipBad) {
+ImportReport importFile(engine::Engine& engine, const std::string& path, bool skipBad) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ImportReport r;
         r.error = "cannot read " + path;
         return r;
     }
-    return importStream(in, skipBad);
+    return importStream(engine, in, skipBad);
 }
 
 std::vector<std::string> reportLines(const ImportReport& report, bool skipBad) {

@@ -27,6 +27,13 @@
 #include "app/helpers/stores.hpp"
 #include "app/pdf/diaryPdf.hpp"
 
+namespace engine {
+class Engine;
+namespace system {
+class System;
+}
+}  // namespace engine
+
 namespace app::diaryExport {
 
 using calendar::Date;
@@ -159,7 +166,7 @@ class ExportSlices {
 /// Hands both files of a written export to the person where the system does that (a download
 /// in a browser); a file it could not hand over fails the export as a failed write does.
 /// Event thread.
-void offerExport(ExportResult& result);
+void offerExport(engine::system::System& system, ExportResult& result);
 /// Both steps at once: today's export written into the documents folder.
 ExportResult exportToDocuments(Date today);
 /// Writes the diary to `path`, as CSV or PDF by its extension; false with `error` set.
@@ -244,11 +251,11 @@ bool sameReminder(const StoredGroup& stored, const ReminderLine& line);
 /// Dates outside the calendar's years are bad lines; a record past 1 MB refuses the file.
 /// With any bad line nothing is written unless `skipBad`. When reminders were added the
 /// notifications are made again from the rows before the lock goes.
-ImportReport importStream(std::istream& in, bool skipBad);
+ImportReport importStream(engine::Engine& engine, std::istream& in, bool skipBad);
 /// As `importStream`, from a text.
-ImportReport importCsv(const std::string& text, bool skipBad);
+ImportReport importCsv(engine::Engine& engine, const std::string& text, bool skipBad);
 /// As `importStream`, from a file.
-ImportReport importFile(const std::string& path, bool skipBad);
+ImportReport importFile(engine::Engine& engine, const std::string& path, bool skipBad);
 /// The report as the lines a person reads: the bad lines, the kept ones, then
 /// "added N, kept K, bad B" (and why nothing was written, when so).
 std::vector<std::string> reportLines(const ImportReport& report, bool skipBad);

@@ -90,7 +90,7 @@ CachedRow& cachedRow() {
 
 stores::PasscodeRow readRow() {
     auto& cached = cachedRow();
-    std::string file = Engine::current().system.documentsPath(stores::appInfoFile);
+    std::string file = stores::documentsPath(stores::appInfoFile);
     if (!cached.row || cached.file != file) {
         auto read = stores::readPasscode();
         if (!read) return {};
@@ -107,7 +107,7 @@ bool writeRow(const stores::PasscodeRow& row) {
 
 // The screen to show again after unlocking: the covered one, unless it was a screen of the
 // lock itself or the start, where home is meant.
-void showCovered() {
+void showCovered(Engine& engine) {
     auto& s = state();
     std::string key = s.coveredKey;
     scene::Params params = s.coveredParams;
@@ -118,24 +118,22 @@ void showCovered() {
         params = {};
         params.set("sceneName", key).set("sceneInfoIndex", 0);
     }
-    Engine::current().scenes.gotoScene(
-        key, {.effect = scene::Effect::fade, .time = 200, .params = params});
+    engine.scenes.gotoScene(key, {.effect = scene::Effect::fade, .time = 200, .params = params});
 }
 
-void onAway(bool away) {
+void onAway(Engine& e, bool away) {
     auto& s = state();
-    auto& e = Engine::current();
     if (away) {
         s.awaySince = e.now();
         // "At once" covers the app before it is out of sight, so the system's picture of the
         // app in its switcher shows the lock too.
-        if (isOn() && readRow().lockAfter <= 0) lockNow();
+        if (isOn() && readRow().lockAfter <= 0) lockNow(e);
         return;
     }
     if (!s.awaySince) return;
     double awayMs = e.now() - *s.awaySince;
     s.awaySince.reset();
-    if (!s.locked && isOn() && awayMs >= readRow().lockAfter * 60000.0) lockNow();
+    if (!s.locked && isOn() && awayMs >= readRow().lockAfter * 60000.0) lockNow(e);
 }
 
 }  // namespace
@@ -204,7 +202,7 @@ bool startUp(engine::Engine& engine) {
     s.retry.cancel();
     s = {};
     cachedRow().reset();
-    engine.system.awayListener = onAway;
+    engine.system.awayListener = [&engine](bool away) { onAway(engine, away); };
     // One handler for the app's life; it hands the keys to whichever digit pad is on screen.
     engine.hostEventHandlers.push_back([](const input::HostEvent& event) {
         KeyboardDigits* target = state().keyboard;
@@ -235,9 +233,8 @@ bool startUp(engine::Engine& engine) {
     return s.locked;
 }
 
-void lockNow() {
+void lockNow(Engine& e) {
     auto& s = state();
-    auto& e = Engine::current();
     s.retry.cancel();
     // What stood in front of the screen goes with it: an alert may carry a reminder's text.
     e.alerts.cancelAll();
@@ -251,7 +248,7 @@ void lockNow() {
     if (e.scenes.currentKey() == scenes::lockKey.name) return;
     if (e.scenes.isTransitioning()) {
         // The scene manager takes no new screen mid-transition; the lock follows next frame.
-        s.retry = e.timers.after(0, [] { lockNow(); });
+        s.retry = e.timers.after(0, [&e] { lockNow(e); });
         return;
     }
     scene::Params p;
@@ -259,11 +256,11 @@ void lockNow() {
     e.scenes.gotoScene(scenes::lockKey.str(), {.params = p});
 }
 
-Outcome check(std::string_view code) {
+Outcome check(std::string_view code, std::time_t at) {
     auto read = stores::readPasscode();
     if (!read) return Outcome::unreadable;
     stores::PasscodeRow row = *read;
-    auto now = static_cast<std::int64_t>(Engine::current().system.time());
+    auto now = static_cast<std::int64_t>(at);
     if (secondsToWait(row, now) > 0) return Outcome::waiting;
     if (matches(code, row)) {
         if (row.wrongTries != 0) {
@@ -279,9 +276,9 @@ Outcome check(std::string_view code) {
     return Outcome::wrong;
 }
 
-void unlock() {
+void unlock(Engine& engine) {
     state().locked = false;
-    showCovered();
+    showCovered(engine);
 }
 
 bool set(std::string_view code) {
@@ -323,8 +320,7 @@ bool saveChoices(int lockAfter, bool showText) {
     return writeRow(row);
 }
 
-void eraseEverything() {
-    auto& e = Engine::current();
+void eraseEverything(Engine& e) {
     if (e.notifications) e.notifications->cancelAll();
     e.system.setBadge(0);
     if (!stores::eraseAll()) core::log("passcode: not every file could be erased");
@@ -333,7 +329,7 @@ void eraseEverything() {
     s.locked = false;
     s.coveredKey.clear();
     s.coveredParams = {};
-    showCovered();
+    showCovered(e);
 }
 
 std::string reminderText(const std::string& text) {

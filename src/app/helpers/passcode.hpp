@@ -3,6 +3,7 @@
 // that is kept instead of the passcode, and the lock's state for the running app: whether the
 // lock screen covers the app and which screen it covers. Event thread only.
 #include <array>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,15 +54,15 @@ bool allowedWhileLocked(std::string_view key);
 /// Called once at start-up; true when the app starts locked.
 bool startUp(engine::Engine& engine);
 /// Covers the app with the lock screen now, remembering the screen to come back to.
-void lockNow();
+void lockNow(engine::Engine& engine);
 
 /// What a try at the passcode came to.
 enum class Outcome { right, wrong, waiting, unreadable };
 /// Checks a passcode against the stored one, counting wrong tries in the store so their waits
 /// hold across restarts; a try while a wait runs is not checked.
-Outcome check(std::string_view code);
+Outcome check(std::string_view code, std::time_t now);
 /// Unlocks after a right try: the covered screen (home at start) shows again.
-void unlock();
+void unlock(engine::Engine& engine);
 
 // What a reminder's notification says follows the lock: after each of the three below the
 // caller schedules the reminders again (`calendar::rescheduleAll`).
@@ -74,7 +75,7 @@ bool remove();
 /// text while locked.
 bool saveChoices(int lockAfter, bool showText);
 /// Erases the diary and every setting, cancels the reminders and starts afresh, unlocked.
-void eraseEverything();
+void eraseEverything(engine::Engine& engine);
 
 /// The message of a reminder's notification while the lock is on and hides reminder texts.
 inline constexpr const char* hiddenReminderText = "You have a reminder";

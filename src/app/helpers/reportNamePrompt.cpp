@@ -5,7 +5,6 @@
 #include "app/config.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/stores.hpp"
-#include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/Utf8.hpp"
 #include "engine/input/Input.hpp"
@@ -38,10 +37,10 @@ std::string reportName(const std::string& typed) {
     return name;
 }
 
-ReportNamePrompt::ReportNamePrompt(display::Group& view, Frame& frame,
+ReportNamePrompt::ReportNamePrompt(anim::Timers& timers, display::Group& view, Frame& frame,
                                    std::function<void(std::string)> onExport,
                                    std::function<void()> onCancel)
-    : onExport_(std::move(onExport)), onCancel_(std::move(onCancel)) {
+    : timers_(timers), onExport_(std::move(onExport)), onCancel_(std::move(onCancel)) {
     group_ = display::newGroup(&view);
     const float w = contentWidth, h = contentHeight;
     // A veil over the screen that takes every touch, so only the card can be used.
@@ -134,7 +133,7 @@ void ReportNamePrompt::finish(bool exporting) {
         if (!kept) core::log("export: the report's name could not be remembered or forgotten");
     }
     native::setKeyboardFocus(nullptr);
-    answer_ = Engine::current().timers.after(0, [this, exporting, name = std::move(name)] {
+    answer_ = timers_.after(0, [this, exporting, name = std::move(name)] {
         // The prompt may be removed by the answer: nothing of it is used after.
         answer_ = {};
         if (exporting) {

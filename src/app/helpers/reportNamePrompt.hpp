@@ -22,8 +22,8 @@ class ReportNamePrompt {
 
     /// Shows the card over the whole of `view` (nothing under it can be pressed). "Export"
     /// hands `onExport` the name (trimmed, empty for none) and "Cancel" calls `onCancel`, each
-    /// on the frame after the press, so either may remove the prompt.
-    ReportNamePrompt(engine::display::Group& view, Frame& frame,
+    /// on the frame after the press (a timer of `timers`), so either may remove the prompt.
+    ReportNamePrompt(engine::anim::Timers& timers, engine::display::Group& view, Frame& frame,
                      std::function<void(std::string name)> onExport,
                      std::function<void()> onCancel);
     ~ReportNamePrompt();
@@ -38,6 +38,7 @@ class ReportNamePrompt {
     std::shared_ptr<engine::native::TextField> field_;
     std::shared_ptr<engine::display::Rect> tick_;
     bool remember_ = false;
+    engine::anim::Timers& timers_;
     engine::anim::TimerHandle answer_;
     std::function<void(std::string)> onExport_;
     std::function<void()> onCancel_;

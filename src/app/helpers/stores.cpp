@@ -13,13 +13,20 @@
 #include <filesystem>
 #include <limits>
 
-#include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "engine/core/NumberText.hpp"
+#include "engine/system/System.hpp"
 
 namespace app::stores {
 
 namespace {
+
+// The platform the databases are kept on, given once at start.
+engine::system::System* documents = nullptr;
+
+engine::system::System& platform() {
+    return *documents;
+}
 
 // The openings of the write locks held now, by file name: the event thread's only.
 std::vector<std::pair<std::string, sqlite3*>>& heldLocks() {
@@ -36,7 +43,7 @@ Connection::Connection(const std::string& name) : name_(name) {
             borrowed_ = true;
             return;
         }
-    std::string path = engine::Engine::current().system.documentsPath(name);
+    std::string path = platform().documentsPath(name);
     // Only the event thread touches the databases, so SQLite's own locking is not needed.
     if (sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -56,7 +63,7 @@ Connection::Connection(const std::string& name) : name_(name) {
     sqlite3_commit_hook(
         db_,
         [](void*) {
-            engine::Engine::current().system.documentsChanged();
+            platform().documentsChanged();
             return 0;
         },
         nullptr);
@@ -360,7 +367,7 @@ bool createNew(const Creation& c, const std::string& path) {
     // A name of this process's own: two first starts at once (two imports into a fresh folder)
     // each make a whole file, and the one linked first is the one both use.
     const std::string name = std::string(c.file) + "." + std::to_string(::getpid()) + ".new";
-    const std::string made = engine::Engine::current().system.documentsPath(name);
+    const std::string made = platform().documentsPath(name);
     removeLeftNewFiles(c.file, made);
     bool ok = false;
     {
@@ -470,7 +477,16 @@ std::string markStale(const char* which) {
 
 }  // namespace
 
+std::string documentsPath(const std::string& name) {
+    return platform().documentsPath(name);
+}
+
+void useDocuments(engine::system::System& system) {
+    documents = &system;
+}
+
 void createAll() {
+    auto& system = platform();
     const Creation creations[] = {
         {.file = highScoreFile,
          .create = "CREATE TABLE Score (id INTEGER PRIMARY KEY AUTOINCREMENT, score, date, run)"},
@@ -535,7 +551,6 @@ void createAll() {
                   false},
              }},
     };
-    auto& system = engine::Engine::current().system;
     std::string folder;
     for (const Creation& c : creations) {
         std::string path = system.documentsPath(c.file);
@@ -1296,7 +1311,7 @@ bool writePasscode(const PasscodeRow& row) {
 }
 
 bool eraseAll() {
-    auto& system = engine::Engine::current().system;
+    auto& system = platform();
     bool all = true;
     for (const char* file : {appInfoFile, highScoreFile, calendarFile}) {
         std::string path = system.documentsPath(file);
@@ -1317,7 +1332,7 @@ bool eraseAll() {
 
 Read<std::vector<SafetyPlanRow>> readSafetyPlan() {
     std::error_code ec;
-    std::string path = engine::Engine::current().system.documentsPath(safetyPlanFile);
+    std::string path = platform().documentsPath(safetyPlanFile);
     if (!std::filesystem::exists(path, ec)) {
         if (ec) return ReadFault::unreadable;
         return std::vector<SafetyPlanRow>{};

@@ -18,6 +18,10 @@
 #include <variant>
 #include <vector>
 
+namespace engine::system {
+class System;
+}
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -190,6 +194,13 @@ std::optional<int> toWholeNumber(const std::string& text);
 /// start also makes sure the diary has its indexes (by date, by reminder group), which older
 /// files gain this way; an index changes no column, row or table of the file.
 void createAll();
+
+/// Keeps the platform whose documents folder holds the files and which hears every commit:
+/// given once at start, before any store is opened, and kept until the next start.
+void useDocuments(engine::system::System& system);
+
+/// The full path of a file in the documents folder given to `useDocuments`.
+std::string documentsPath(const std::string& name);
 
 /// The settings row of appInfo.db3; columns are absent when NULL.
 struct AppInfoRow {

@@ -14,6 +14,8 @@ using namespace engine;
 
 namespace {
 
+// The player lives in the shared state, which may be torn down after the engine: it holds no
+// engine of its own and asks whether one still runs.
 audio::Audio* mixer() {
     return Engine::exists() ? Engine::current().audio.get() : nullptr;
 }
@@ -102,6 +104,7 @@ struct PlayerSteps {
             toIdle(p);
             return;
         }
+        // Only from a press or the mixer's completion, so an engine runs.
         auto& timers = Engine::current().timers;
         std::weak_ptr<TrackPlayer*> self = p.self_;
         // Unless a pause came first, which would otherwise leave the player both playing and
@@ -116,6 +119,7 @@ struct PlayerSteps {
             auto s = self.lock();
             if (!s) return;
             TrackPlayer& q = **s;
+            // A timer's callback: the engine runs.
             q.positionTimer_ = Engine::current().timers.after(
                 1000,
                 [self](const anim::TimerEvent&) {
@@ -141,6 +145,7 @@ struct PlayerSteps {
         int count = static_cast<int>(list.size());
         if (p.shuffleSong && count >= 2) {
             // One of the other tracks, each as likely: the k-th one that is not the current one.
+            // At a track's end, told by the running engine's mixer.
             int k = Engine::current().system.random(1, count - 1);
             int next = k < p.currentSongIndex ? k : k + 1;
             p.currentSongIndex = next;

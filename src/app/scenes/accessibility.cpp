@@ -84,9 +84,10 @@ class Accessibility : public scene::Scene {
         semantics::describe(*motion, {.role = semantics::Role::heading, .headingLevel = 2});
         const float middle = y + std::max(motion->height(), L.switchHeight) / 2;
         motion->y = middle - motion->height() / 2;
-        auto toggle = choice(s.reduceMotion ? "On" : "Off", right - L.switchWidth / 2, middle,
-                             L.switchWidth, L.switchHeight, L.switchTextSize, s.reduceMotion,
-                             "reduceMotion", [on = !s.reduceMotion] { ax::setReduceMotion(on); });
+        auto toggle =
+            choice(s.reduceMotion ? "On" : "Off", right - L.switchWidth / 2, middle, L.switchWidth,
+                   L.switchHeight, L.switchTextSize, s.reduceMotion, "reduceMotion",
+                   [this, on = !s.reduceMotion] { ax::setReduceMotion(engine(), on); });
         // A screen reader hears a switch with its heading's name and its state.
         if (auto* info = semantics::infoOf(*toggle)) {
             info->role = semantics::Role::toggle;

@@ -105,9 +105,9 @@ class Lock : public scene::Scene {
 
   private:
     void tryCode(const std::string& code) {
-        switch (passcode::check(code)) {
+        switch (passcode::check(code, engine().system.time())) {
             case passcode::Outcome::right:
-                passcode::unlock();
+                passcode::unlock(engine());
                 return;
             case passcode::Outcome::wrong:
                 prompt_->setText(wrongText);
@@ -151,8 +151,8 @@ class Lock : public scene::Scene {
                     e, "Erase the diary?",
                     "This cannot be undone. Everything in the app will be deleted and it will "
                     "start afresh, without a passcode.",
-                    "Cancel", "Erase Everything", [](bool sure) {
-                        if (sure) passcode::eraseEverything();
+                    "Cancel", "Erase Everything", [&e](bool sure) {
+                        if (sure) passcode::eraseEverything(e);
                     });
             });
     }

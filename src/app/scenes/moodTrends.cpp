@@ -349,7 +349,7 @@ class MoodTrends : public scene::Scene {
         }
         // First the name for the report's title page, if the user wants one.
         namePrompt_ = std::make_unique<ReportNamePrompt>(
-            view(), *frame_,
+            engine().timers, view(), *frame_,
             [this](std::string name) {
                 namePrompt_.reset();
                 startExport(std::move(name));
@@ -404,7 +404,7 @@ class MoodTrends : public scene::Scene {
 
     void exported(diaryExport::ExportResult result) {
         exporting_ = false;
-        diaryExport::offerExport(result);
+        diaryExport::offerExport(engine().system, result);
         if (exportButton_) exportButton_->alpha = 1;
         display::markDirty();
         if (!result.ok) {

@@ -198,7 +198,7 @@ class Privacy : public scene::Scene {
                                          "Your passcode could not be saved. Please try again.",
                                          "OK");
                 } else {
-                    calendar::rescheduleAll();
+                    calendar::rescheduleAll(engine());
                     utilities::showAlert(engine(), wasOn_ ? "Passcode Changed" : "Passcode On",
                                          "The app will ask for this passcode from now on.", "OK");
                 }
@@ -206,13 +206,13 @@ class Privacy : public scene::Scene {
                 return;
             case Step::currentToChange:
             case Step::currentToRemove:
-                switch (passcode::check(code)) {
+                switch (passcode::check(code, engine().system.time())) {
                     case passcode::Outcome::right:
                         if (step_ == Step::currentToChange) {
                             ask(Step::chooseNew);
                         } else {
                             if (passcode::remove())
-                                calendar::rescheduleAll();
+                                calendar::rescheduleAll(engine());
                             else
                                 utilities::showAlert(
                                     engine(), "Not Saved",
@@ -243,7 +243,8 @@ class Privacy : public scene::Scene {
     void toggleShowText() {
         auto row = stores::readPasscode();
         if (!row) return;
-        if (passcode::saveChoices(row->lockAfter, !row->showText)) calendar::rescheduleAll();
+        if (passcode::saveChoices(row->lockAfter, !row->showText))
+            calendar::rescheduleAll(engine());
         showOverview();
     }
 
