@@ -20,11 +20,11 @@ bool SdlWindow::startVideo() {
     return videoStarted_;
 }
 
-SdlWindow::Failure SdlWindow::open(const WindowSpec& spec) {
-    window_ =
-        SDL_CreateWindow("Brivolen", spec.x, spec.y, spec.width, spec.height, spec.windowFlags);
+SdlWindow::Failure SdlWindow::open(const WindowPlace& place) {
+    window_ = SDL_CreateWindow("Brivolen", place.x, place.y, place.width, place.height,
+                               place.windowFlags);
     if (!window_) return Failure::window;
-    sdl_ = SDL_CreateRenderer(window_, -1, spec.rendererFlags);
+    sdl_ = SDL_CreateRenderer(window_, -1, place.rendererFlags);
     if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) return Failure::renderer;
     renderer_ = std::make_unique<render::Renderer>(sdl_);

@@ -15,7 +15,7 @@ class Renderer;
 namespace engine::host {
 
 /// Where and how the window opens; flags are SDL's window and renderer flags.
-struct WindowSpec {
+struct WindowPlace {
     int x = 0, y = 0, width = 1, height = 1;
     std::uint32_t windowFlags = 0;
     /// Tried first; where it gives no renderer, SDL's software renderer is taken.
@@ -37,7 +37,7 @@ class SdlWindow {
     /// Starts SDL's video; false when it does not start (SDL_GetError() says why).
     bool startVideo();
     /// Opens the window and its renderers; the video must have started.
-    Failure open(const WindowSpec& spec);
+    Failure open(const WindowPlace& place);
 
     SDL_Window* window() const { return window_; }
     SDL_Renderer* sdl() const { return sdl_; }
