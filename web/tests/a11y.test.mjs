@@ -153,11 +153,14 @@ describe('the screen reader in the browser', () => {
         const page = await newPage(context, 'phone');
         await openApp(page, {now, clock: 'virtual'});
         await run(page, 'wait 1000');
-        // The first Tab leaves the canvas for the first element; the page's focus and the
-        // app's ring then move on together.
+        await page.focus('#canvas');
+        // The first Tab on the canvas moves the app's ring, and the page's focus follows it onto
+        // its element; from there the page's focus and the app's ring move on together. Each
+        // Tab is waited for until the tree shows where it went.
         for (let i = 0; i < 3; i++) {
+          const before = await run(page, 'tree');
           await page.keyboard.press('Tab');
-          await run(page, 'wait 50');
+          for (let j = 0; j < 20 && (await run(page, 'wait 50\ntree')) === before; j++);
         }
         assert.match(await run(page, 'tree'), /^button "My Wellbeing" .* focused$/m);
         assert.equal(await page.evaluate(() => document.activeElement.textContent), 'My Wellbeing');
