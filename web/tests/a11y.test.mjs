@@ -69,12 +69,17 @@ async function axMirror(page) {
   }
 }
 
-/// The mirrored slider as Chromium exposes it: its name and spoken value.
+/// The mirrored slider as Chromium exposes it: its name and spoken value. The elements follow
+/// the app's next frame and the browser's tree follows them, so it is waited for a moment.
 async function axSlider(page) {
   const cdp = await page.createCDPSession();
   try {
-    const {nodes} = await cdp.send('Accessibility.getFullAXTree');
-    const n = nodes.find((x) => x.role?.value === 'slider');
+    let n;
+    for (let i = 0; i < 30 && !n; i++) {
+      const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+      n = nodes.find((x) => x.role?.value === 'slider');
+      if (!n) await new Promise((r) => setTimeout(r, 100));
+    }
     assert.ok(n, 'no slider in the accessibility tree');
     const property = (name) => n.properties?.find((p) => p.name === name)?.value?.value;
     // The protocol leaves the spoken value out (it reports it empty even for a plain ARIA
@@ -210,7 +215,11 @@ describe('the screen reader in the browser', () => {
     await waitForEvent(page, /^alert: Saved \|/);
     await run(page, 'wait 100');
 
-    const ax = await axMirror(page);
+    let ax = await axMirror(page);
+    for (let i = 0; i < 30 && !ax.some((n) => n.role === 'alertdialog'); i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      ax = await axMirror(page);
+    }
     const dialog = ax.findIndex((n) => n.role === 'alertdialog');
     assert.ok(dialog >= 0, `no alert dialog in ${JSON.stringify(ax)}`);
     assert.equal(ax[dialog].name, 'Saved');
