@@ -26,7 +26,7 @@ bool isDiaryCommand(int argc, char** argv) {
 int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
                     const CommandPlatform& platform) {
     std::string exportPath, importPath, docs;
-    bool skipBad = false;
+    bool skipBad = false, withPlan = false;
     auto fail = [](const std::string& message) {
         std::fprintf(stderr, "brivolen: %s\n", message.c_str());
         return 2;
@@ -42,15 +42,21 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
             *target = argv[++i];
         } else if (a == "--skip-bad") {
             skipBad = true;
+        } else if (a == "--with-safety-plan") {
+            withPlan = true;
         } else {
             return fail("unknown option " + a +
-                        " (usage: brivolen --export FILE.csv|FILE.pdf [--docs DIR], or "
+                        " (usage: brivolen --export FILE.csv|FILE.pdf [--docs DIR] "
+                        "[--with-safety-plan], or "
                         "brivolen --import FILE.csv [--docs DIR] [--skip-bad])");
         }
     }
     if (exportPath.empty() == importPath.empty())
         return fail("give either --export FILE or --import FILE");
     if (skipBad && importPath.empty()) return fail("--skip-bad goes with --import");
+    // The plan's own file is written with every export; the option puts it in the report too.
+    if (withPlan && (exportPath.size() < 4 || exportPath.substr(exportPath.size() - 4) != ".pdf"))
+        return fail("--with-safety-plan goes with --export FILE.pdf");
     // A safety plan is taken whole or not at all.
     if (skipBad && diaryExport::isPlanFile(importPath))
         return fail("--skip-bad goes with a diary file, not a safety plan");
@@ -80,7 +86,13 @@ int runDiaryCommand(int argc, char** argv, const std::string& defaultDocs,
         std::string error;
         bool planWritten = false;
         const std::string planPath = diaryExport::planPathBeside(exportPath);
-        if (diaryExport::exportTo(exportPath, error)) {
+        // With neither a diary nor a plan there is nothing to put in a file. A store that
+        // cannot be read is not taken for empty: the export goes on and says what failed.
+        const auto plan = stores::readSafetyPlan();
+        if (stores::diaryIsEmpty().valueOr(false) && plan && plan->empty()) {
+            std::fprintf(stderr, "brivolen: There is nothing to export yet.\n");
+            status = 1;
+        } else if (diaryExport::exportTo(exportPath, error, withPlan)) {
             std::printf("exported the diary to %s\n", exportPath.c_str());
             // The plan goes beside the diary's file, when one is stored.
             if (!diaryExport::exportPlanTo(planPath, planWritten, error)) {

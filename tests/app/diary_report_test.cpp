@@ -84,15 +84,16 @@ struct Reports {
     fs::path cairo = dir.path / "cairo.pdf", haru = dir.path / "haru.pdf";
 
     explicit Reports(const std::vector<app::stores::CalendarRow>& rows,
-                     const std::string& name = "") {
+                     const std::string& name = "",
+                     const std::vector<app::stores::SafetyPlanRow>& plan = {}) {
         std::string error;
 #if !BRIVOLEN_PDF_HARU
-        EXPECT_TRUE(dx::writePdf(cairo.string(), rows, error, name)) << error;
+        EXPECT_TRUE(dx::writePdf(cairo.string(), rows, error, name, plan)) << error;
 #endif
         app::diaryPdf::Fonts fonts{engine::system::fontPath(app::roman),
                                    engine::system::fontPath(app::bold)};
-        EXPECT_TRUE(
-            app::diaryPdf::writeWithHaru(haru.string(), *dx::reportOf(rows, name), fonts, error))
+        EXPECT_TRUE(app::diaryPdf::writeWithHaru(haru.string(), *dx::reportOf(rows, name, plan),
+                                                 fonts, error))
             << error;
     }
     bool haveCairo() const {
@@ -281,6 +282,82 @@ TEST(DiaryReport, ReportsOfEveryLengthPassQpdf) {
         for (const auto& file : r.files()) EXPECT_TRUE(qpdfClean(file)) << years << " " << file;
         if (years == 0) {
             EXPECT_NE(text(r.haru).find("No moods have been recorded yet."), std::string::npos);
+        }
+    }
+}
+
+// The safety plan after the months: each section that holds entries under its heading, names
+// with their numbers; an empty section and the screen's examples are not in the report, and a
+// report without the plan says nothing of it.
+TEST(DiaryReport, TheSafetyPlanFollowsTheMonthsWhenIncluded) {
+    if (!have("pdftotext") || !have("pdfinfo")) GTEST_SKIP() << "no poppler-utils";
+    const std::vector<app::stores::CalendarRow> rows = {mood(2026, 2, 3, 2, "tea with Sam"),
+                                                        mood(2026, 3, 1, 3, "walk")};
+    const std::vector<app::stores::SafetyPlanRow> plan = {
+        {1, "Lying awake past three", ""}, {4, "Aunt Jo", "07700 900456"},
+        {4, "Zoë from work", ""},          {5, "Samaritans", "116 123"},
+        {5, "", "0300 555 0101"},          {7, "Biscuit, my dog", ""},
+    };
+    Reports with(rows, "", plan);
+    expectSamePages(with, 4);
+    for (const auto& file : with.files()) {
+        SCOPED_TRACE(file);
+        const std::string last = pageText(file, 4);
+        for (const char* t :
+             {"My Safety Plan", "My warning signs", "Lying awake past three",
+              "People I can ask for help", "Aunt Jo", "07700 900456", "Zoë from work",
+              "Professionals and services", "Samaritans", "116 123", "0300 555 0101",
+              "My reasons for living", "Biscuit, my dog", "Page 4 of 4"})
+            EXPECT_NE(last.find(t), std::string::npos) << t << " in\n" << last;
+        // Left out: the empty sections, and the examples the screen shows in them.
+        for (const char* t : {"Things I can do on my own", "Making my surroundings safe",
+                              "Go for a walk", "Not sleeping", "(continued)"})
+            EXPECT_EQ(text(file).find(t), std::string::npos) << t;
+    }
+    Reports without(rows);
+    expectSamePages(without, 3);
+    for (const auto& file : without.files())
+        EXPECT_EQ(text(file).find("Safety"), std::string::npos) << file;
+}
+
+// A plan longer than a page flows onto pages that say they continue it, all counted in
+// "Page N of M": every word is there once, a short entry is never split between pages, and
+// the file passes qpdf's check.
+TEST(DiaryReport, ALongPlanFlowsOverPagesWithinTheCount) {
+    if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext"))
+        GTEST_SKIP() << "no qpdf or poppler-utils";
+    std::vector<app::stores::SafetyPlanRow> plan;
+    for (int i = 1; i <= 140; ++i) {
+        const int section = 1 + i % 7;
+        plan.push_back({section, "Entry" + std::to_string(i) + " " + words(30),
+                        section == 4 || section == 5 ? "0" + std::to_string(7700900000 + i) : ""});
+    }
+    // One entry far longer than a page, which must flow.
+    plan.push_back({3, "Long " + words(1200), ""});
+    Reports r({mood(2026, 3, 1, 3, "walk")}, "", plan);
+    const int total = pages(r.haru);
+    ASSERT_GE(total, 6);
+    expectSamePages(r, total);
+    for (const auto& file : r.files()) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(qpdfClean(file));
+        const std::string all = text(file);
+        EXPECT_EQ(count(all, "walk"), 140 * 10 + 400 + 1);
+        EXPECT_EQ(count(all, "quiet"), 140 * 20 + 800);
+        EXPECT_EQ(count(all, "My Safety Plan (continued)"), total - 3);
+        for (int page = 1; page <= total; ++page) {
+            const std::string p = pageText(file, page);
+            EXPECT_NE(p.find("Page " + std::to_string(page) + " of " + std::to_string(total)),
+                      std::string::npos)
+                << page;
+            // Each short entry is whole on one page: its number and the words after it.
+            for (int i = 1; i <= 140; ++i) {
+                const std::string name = "Entry" + std::to_string(i) + " ";
+                if (p.find(name) == std::string::npos) continue;
+                const std::string rest = p.substr(p.find(name));
+                EXPECT_GE(count(rest.substr(0, rest.find("Entry", 5)), "quiet"), 20)
+                    << name << "split on page " << page;
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,15 @@ std::string readText(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::string pdfText(const fs::path& pdf) {
+    FILE* p = popen(("pdftotext '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    return out;
 }
 
 // A plan with the texts a CSV gets wrong: commas, quotes, a line break, a number a spreadsheet
@@ -159,15 +170,34 @@ TEST(SafetyPlanFile, TheCommandLineWritesThePlanBesideTheDiaryAndImportsIt) {
     const fs::path in = one.path / "plan.csv";
     std::ofstream(in, std::ios::binary) << file;
 
-    // No plan yet: the diary's file alone.
-    EXPECT_EQ(command({"--export", (one.path / "empty.csv").string(), "--docs", a}), 0);
+    // Neither a diary nor a plan: nothing to export, no file made.
+    EXPECT_EQ(command({"--export", (one.path / "empty.csv").string(), "--docs", a}), 1);
+    EXPECT_FALSE(fs::exists(one.path / "empty.csv"));
     EXPECT_FALSE(fs::exists(one.path / "empty-safety-plan.csv"));
 
     EXPECT_EQ(command({"--import", in.string(), "--docs", a}), 0);
     EXPECT_EQ(command({"--import", in.string(), "--docs", a, "--skip-bad"}), 2);
+    // A plan and an empty diary export; the report holds the plan only when asked.
     const fs::path planOut = one.path / "diary-safety-plan.csv";
+    EXPECT_EQ(
+        command({"--export", (one.path / "diary.csv").string(), "--docs", a, "--with-safety-plan"}),
+        2);
     EXPECT_EQ(command({"--export", (one.path / "diary.pdf").string(), "--docs", a}), 0);
     EXPECT_EQ(readText(planOut), file);
+    const bool havePdftotext = std::system("command -v pdftotext >/dev/null 2>&1") == 0;
+    auto reportText = [&] { return pdfText(one.path / "diary.pdf"); };
+    if (havePdftotext) {
+        EXPECT_EQ(reportText().find("My Safety Plan"), std::string::npos);
+    }
+    EXPECT_EQ(
+        command({"--export", (one.path / "diary.pdf").string(), "--docs", a, "--with-safety-plan"}),
+        0);
+    if (havePdftotext) {
+        const std::string report = reportText();
+        EXPECT_NE(report.find("No moods have been recorded yet."), std::string::npos) << report;
+        EXPECT_NE(report.find("My Safety Plan"), std::string::npos) << report;
+        EXPECT_NE(report.find("+44 7700 900123"), std::string::npos) << report;
+    }
     // Into a fresh folder, and out again: the same plan.
     EXPECT_EQ(command({"--import", planOut.string(), "--docs", b}), 0);
     const fs::path again = two.path / "again-safety-plan.csv";

@@ -441,11 +441,29 @@ diaryPdf::Month reportMonth(calendar::YearMonth ym,
     return month;
 }
 
+// The safety plan's part of the report: each section that holds entries, under its heading,
+// its entries in the person's order. No sections for an empty plan.
+diaryReport::SafetyPlan reportPlan(const std::vector<stores::SafetyPlanRow>& rows) {
+    namespace sp = app::safetyPlan;
+    diaryReport::SafetyPlan plan;
+    plan.title = "My Safety Plan";
+    plan.continued = plan.title + " (continued)";
+    std::array<std::vector<diaryReport::PlanEntry>, sp::sectionCount> entries;
+    for (const auto& r : rows)
+        if (r.section >= 1 && r.section <= static_cast<int>(sp::sectionCount))
+            entries[static_cast<size_t>(r.section - 1)].push_back({r.text, r.number});
+    for (size_t i = 0; i < sp::sectionCount; ++i)
+        if (!entries[i].empty())
+            plan.sections.push_back({sp::sections()[i].heading, std::move(entries[i])});
+    return plan;
+}
+
 // The months of a diary held in memory.
 class RowsSource final : public diaryReport::Source {
   public:
-    RowsSource(const std::vector<stores::CalendarRow>& rows, std::string name)
-        : name_(std::move(name)) {
+    RowsSource(const std::vector<stores::CalendarRow>& rows, std::string name,
+               const std::vector<stores::SafetyPlanRow>& plan = {})
+        : name_(std::move(name)), plan_(reportPlan(plan)) {
         for (auto& [d, r] : moodsByDate(rows)) months_[{d.year, d.month}].emplace(d, r);
     }
     void rewind() override {
@@ -459,9 +477,11 @@ class RowsSource final : public diaryReport::Source {
         return true;
     }
     diaryReport::Cover cover() override { return tally_.cover(name_); }
+    diaryReport::SafetyPlan plan() override { return plan_; }
 
   private:
     std::string name_;
+    diaryReport::SafetyPlan plan_;
     std::map<calendar::YearMonth, std::map<Date, stores::CalendarRow>> months_;
     decltype(months_)::const_iterator at_ = months_.begin();
     Tally tally_;
@@ -471,10 +491,17 @@ class RowsSource final : public diaryReport::Source {
 // one month's rows.
 class StoreSource final : public diaryReport::Source {
   public:
-    explicit StoreSource(std::string name) : name_(std::move(name)) {
+    StoreSource(std::string name, bool withPlan) : name_(std::move(name)) {
         auto months = stores::readMoodMonths();
         if (months)
             months_ = *std::move(months);
+        else
+            failed_ = true;
+        if (!withPlan) return;
+        // A plan asked for and not read fails the report rather than leave it out unsaid.
+        auto plan = stores::readSafetyPlan();
+        if (plan)
+            plan_ = reportPlan(*plan);
         else
             failed_ = true;
     }
@@ -497,10 +524,12 @@ class StoreSource final : public diaryReport::Source {
         return true;
     }
     diaryReport::Cover cover() override { return tally_.cover(name_); }
+    diaryReport::SafetyPlan plan() override { return plan_; }
     bool failed() const { return failed_; }
 
   private:
     std::string name_;
+    diaryReport::SafetyPlan plan_;
     std::vector<std::pair<int, int>> months_;
     size_t at_ = 0;
     bool failed_ = false;
@@ -510,8 +539,9 @@ class StoreSource final : public diaryReport::Source {
 }  // namespace
 
 std::unique_ptr<diaryReport::Source> reportOf(const std::vector<stores::CalendarRow>& rows,
-                                              const std::string& name) {
-    return std::make_unique<RowsSource>(rows, name);
+                                              const std::string& name,
+                                              const std::vector<stores::SafetyPlanRow>& plan) {
+    return std::make_unique<RowsSource>(rows, name, plan);
 }
 
 namespace {
@@ -605,13 +635,15 @@ bool placeReport(const std::string& path, diaryReport::Source& source, std::stri
 }  // namespace
 
 bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
-              std::string& error, const std::string& name) {
-    RowsSource source(rows, name);
+              std::string& error, const std::string& name,
+              const std::vector<stores::SafetyPlanRow>& plan) {
+    RowsSource source(rows, name, plan);
     return placeReport(path, source, error, [] { return false; });
 }
 
-bool writeStoredPdf(const std::string& path, std::string& error, const std::string& name) {
-    StoreSource source(name);
+bool writeStoredPdf(const std::string& path, std::string& error, const std::string& name,
+                    bool withPlan) {
+    StoreSource source(name, withPlan);
     return placeReport(path, source, error, [&source] { return source.failed(); });
 }
 
@@ -658,6 +690,12 @@ constexpr int monthsCountedPerStep = 4;
 const char* const notWritten =
     "The files could not be written. Please check there is space and try again.";
 
+// The plan's rows for the report: none unless the person chose to include it.
+const std::vector<stores::SafetyPlanRow>& reportedPlan(const ExportJob& job) {
+    static const std::vector<stores::SafetyPlanRow> none;
+    return job.planInReport ? job.plan : none;
+}
+
 // Writes the plan's file of an export, when it has a plan; the part-file stays unplaced.
 bool writePlanPart(const ExportJob& job, std::unique_ptr<PartFile>& part) {
     if (job.planPath.empty()) return true;
@@ -695,7 +733,7 @@ void writeExport(ExportJob& job) {
         lines.text.clear();
     }
     if (!csv.write(lines.text)) return fail(job.csvPath);
-    RowsSource source(job.rows, job.reportName);
+    RowsSource source(job.rows, job.reportName, reportedPlan(job));
     if (!pdf.ok() || !writeReport(pdf.partPath(), source, why) || !wholeReport(pdf))
         return fail(job.pdfPath);
     if (!writePlanPart(job, plan)) return fail(job.planPath);
@@ -775,7 +813,7 @@ bool ExportSlices::step() {
             break;
         }
         case Stage::months:
-            s.source = reportOf(s.job.rows, s.job.reportName);
+            s.source = reportOf(s.job.rows, s.job.reportName, reportedPlan(s.job));
             s.stage = Stage::fonts;
             break;
         case Stage::fonts:
@@ -808,6 +846,8 @@ bool ExportSlices::step() {
             for (int i = 0; i < monthsCountedPerStep && (more = s.source->next(s.month)); ++i)
                 s.layout->month(s.month);
             if (more) break;
+            // The plan, a few pages at most, is counted with the last months.
+            s.layout->plan(s.source->plan());
             const int total = s.layout->finish();
             s.layout = std::make_unique<diaryReport::Pages>(*s.pages->canvas(), total);
             s.layout->cover(s.source->cover());
@@ -820,6 +860,7 @@ bool ExportSlices::step() {
                 s.layout->month(s.month);
                 break;
             }
+            s.layout->plan(s.source->plan());
             s.layout->finish();
             s.layout.reset();
             s.stage = Stage::save;
@@ -914,13 +955,13 @@ bool streamCsv(const std::string& path, std::string& error) {
 
 }  // namespace
 
-bool exportTo(const std::string& path, std::string& error) {
+bool exportTo(const std::string& path, std::string& error, bool withPlan) {
     const std::filesystem::path target(path);
     removeStaleParts(target.parent_path().string(), target.filename().string());
     // Both read the stored diary as they go: the CSV a row at a time, the report a month at a
     // time.
     if (endsWith(path, ".csv")) return streamCsv(path, error);
-    if (endsWith(path, ".pdf")) return writeStoredPdf(path, error);
+    if (endsWith(path, ".pdf")) return writeStoredPdf(path, error, "", withPlan);
     error = "the file name must end in .csv or .pdf";
     return false;
 }

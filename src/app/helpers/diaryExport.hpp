@@ -65,15 +65,20 @@ std::string toCsv(const std::vector<stores::CalendarRow>& rows);
 /// Writes the PDF report of a diary's rows: a title page with the period covered, the name
 /// given (none when empty) and a summary, then one section a month that has mood entries,
 /// oldest first, with the month's chart, its counts and each day's answers, on as many pages as
-/// it needs. False with `error` set when the file cannot be written.
+/// it needs, then the safety plan's sections that hold entries when `plan` has any. False with
+/// `error` set when the file cannot be written.
 bool writePdf(const std::string& path, const std::vector<stores::CalendarRow>& rows,
-              std::string& error, const std::string& name = "");
+              std::string& error, const std::string& name = "",
+              const std::vector<stores::SafetyPlanRow>& plan = {});
 /// As `writePdf`, reading the stored diary a month at a time: what it holds does not grow with
-/// the diary.
-bool writeStoredPdf(const std::string& path, std::string& error, const std::string& name = "");
-/// The report's months of a diary's rows, for a back end to draw.
+/// the diary. With `withPlan`, the stored safety plan follows the months.
+bool writeStoredPdf(const std::string& path, std::string& error, const std::string& name = "",
+                    bool withPlan = false);
+/// The report's months of a diary's rows (and the plan's section of `plan`), for a back end to
+/// draw.
 std::unique_ptr<diaryReport::Source> reportOf(const std::vector<stores::CalendarRow>& rows,
-                                              const std::string& name = "");
+                                              const std::string& name = "",
+                                              const std::vector<stores::SafetyPlanRow>& plan = {});
 
 /// The ending of a file that is still being written.
 inline constexpr const char* partSuffix = ".part";
@@ -128,6 +133,9 @@ struct ExportJob {
     std::vector<stores::SafetyPlanRow> plan;
     std::string planPath;
     std::string reportName;  ///< the name on the report's title page; empty for none
+    /// The plan is a section of the report too (its own file is written either way): off
+    /// unless the person asks, as a report may be handed to someone.
+    bool planInReport = false;
     ExportResult result;
     std::string error;  ///< for the log, when the writing failed
 };
@@ -169,8 +177,9 @@ class ExportSlices {
 void offerExport(engine::system::System& system, ExportResult& result);
 /// Both steps at once: today's export written into the documents folder.
 ExportResult exportToDocuments(Date today);
-/// Writes the diary to `path`, as CSV or PDF by its extension; false with `error` set.
-bool exportTo(const std::string& path, std::string& error);
+/// Writes the diary to `path`, as CSV or PDF by its extension, the PDF with the stored safety
+/// plan after the months when `withPlan`; false with `error` set.
+bool exportTo(const std::string& path, std::string& error, bool withPlan = false);
 
 /// One line of a file that cannot be taken, by its 1-based line number (where its record
 /// starts, for a record whose answers hold line breaks).

@@ -9,6 +9,7 @@
 #include "engine/core/Utf8.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/native/Natives.hpp"
+#include "engine/semantics/Describe.hpp"
 
 namespace app {
 
@@ -19,6 +20,8 @@ using namespace engine;
 const display::Color white{1, 1, 1, 1};
 const display::Color ink{0.2f, 0.2f, 0.2f, 1};
 const display::Color border{0.45f, 0.45f, 0.45f, 1};
+// A tick box row's height: a finger's target.
+constexpr float tickRowHeight = 44;
 
 }  // namespace
 
@@ -38,7 +41,7 @@ std::string reportName(const std::string& typed) {
 }
 
 ReportNamePrompt::ReportNamePrompt(anim::Timers& timers, display::Group& view, Frame& frame,
-                                   std::function<void(std::string)> onExport,
+                                   bool planStored, std::function<void(std::string, bool)> onExport,
                                    std::function<void()> onCancel)
     : timers_(timers), onExport_(std::move(onExport)), onCancel_(std::move(onCancel)) {
     group_ = display::newGroup(&view);
@@ -48,7 +51,9 @@ ReportNamePrompt::ReportNamePrompt(anim::Timers& timers, display::Group& view, F
     veil->fill = {0, 0, 0, 0.45f};
     input::addTouchListener(*veil, [](const input::TouchEvent&) { return true; });
 
-    const float cardW = std::min(w - 32, 320.0f), cardH = 214;
+    // The tick box rows are a finger's height each; the plan's row only when there is a plan.
+    const float rows = planStored ? 2 : 1;
+    const float cardW = std::min(w - 32, 320.0f), cardH = 180 + rows * tickRowHeight;
     const float cx = w / 2;
     // High on the screen, above where a phone's keyboard comes up.
     const float top = std::max(frame.contentTop() + 12, h * 0.16f);
@@ -74,23 +79,14 @@ ReportNamePrompt::ReportNamePrompt(anim::Timers& timers, display::Group& view, F
     auto remembered = stores::readReportName();
     if (remembered) field_->setText(*remembered);
 
-    // "Remember this name": a box that fills when ticked.
-    auto toggle = display::newGroup(group_.get());
-    const float rowY = top + 144, boxX = cx - 72;
-    auto area = display::newTouchArea(toggle.get(), cx, rowY, cardW - 40, 30);
-    auto box = display::newRect(toggle.get(), boxX, rowY, 16, 16);
-    box->fill = white;
-    box->stroke = ink;
-    box->strokeWidth = 1.5f;
-    tick_ = display::newRect(toggle.get(), boxX, rowY, 9, 9);
-    tick_->fill = ink;
-    auto label = display::newText(toggle.get(), "Remember this name", boxX + 16, rowY, roman, 12, 0,
-                                  display::Align::left);
-    label->anchorX = 0;
-    label->fill = ink;
-    frame.addButton(
-        toggle, [this] { setRemember(!remember_); }, "rememberName");
-    setRemember(static_cast<bool>(remembered));
+    float rowY = top + 124 + tickRowHeight / 2;
+    addTickBox(remember_, "Remember this name", "rememberName", rowY, cardW, frame);
+    setTicked(remember_, static_cast<bool>(remembered));
+    if (planStored) {
+        rowY += tickRowHeight;
+        addTickBox(withPlan_, "Include my safety plan", "includePlan", rowY, cardW, frame);
+        setTicked(withPlan_, false);
+    }
 
     auto button = [&](const std::string& text, float x, bool strong, const char* id,
                       std::function<void()> action) {
@@ -109,6 +105,38 @@ ReportNamePrompt::ReportNamePrompt(anim::Timers& timers, display::Group& view, F
     display::markDirty();
 }
 
+void ReportNamePrompt::addTickBox(TickBox& tick, const std::string& text, const char* id, float y,
+                                  float cardW, Frame& frame) {
+    // A box that fills when ticked, its label beside it; the whole row takes the press.
+    const float cx = contentWidth / 2, boxX = cx - 76;
+    tick.row = display::newGroup(group_.get());
+    display::newTouchArea(tick.row.get(), cx, y, cardW - 40, tickRowHeight);
+    auto box = display::newRect(tick.row.get(), boxX, y, 16, 16);
+    box->fill = white;
+    box->stroke = ink;
+    box->strokeWidth = 1.5f;
+    tick.mark = display::newRect(tick.row.get(), boxX, y, 9, 9);
+    tick.mark->fill = ink;
+    auto label =
+        display::newText(tick.row.get(), text, boxX + 16, y, roman, 12, 0, display::Align::left);
+    label->anchorX = 0;
+    label->fill = ink;
+    frame.addButton(
+        tick.row, [this, &tick] { setTicked(tick, !tick.ticked); }, id);
+    // A screen reader hears a tick box with its label and whether it is ticked.
+    if (auto* info = semantics::infoOf(*tick.row)) {
+        info->role = semantics::Role::toggle;
+        info->name = text;
+    }
+}
+
+void ReportNamePrompt::setTicked(TickBox& tick, bool ticked) {
+    tick.ticked = ticked;
+    tick.mark->isVisible = ticked;
+    if (auto* info = semantics::infoOf(*tick.row)) info->checked = ticked;
+    display::markDirty();
+}
+
 ReportNamePrompt::~ReportNamePrompt() {
     answer_.cancel();
     native::setKeyboardFocus(nullptr);
@@ -117,33 +145,28 @@ ReportNamePrompt::~ReportNamePrompt() {
     display::markDirty();
 }
 
-void ReportNamePrompt::setRemember(bool remember) {
-    remember_ = remember;
-    tick_->isVisible = remember;
-    display::markDirty();
-}
-
 void ReportNamePrompt::finish(bool exporting) {
     if (answer_.isValid()) return;
     std::string name = reportName(field_->text());
     if (exporting) {
         // Kept only when asked; unticked, a name kept before is forgotten.
-        bool kept = remember_ && !name.empty() ? stores::rememberReportName(name)
-                                               : stores::forgetReportName();
+        bool kept = remember_.ticked && !name.empty() ? stores::rememberReportName(name)
+                                                      : stores::forgetReportName();
         if (!kept) core::log("export: the report's name could not be remembered or forgotten");
     }
     native::setKeyboardFocus(nullptr);
-    answer_ = timers_.after(0, [this, exporting, name = std::move(name)] {
-        // The prompt may be removed by the answer: nothing of it is used after.
-        answer_ = {};
-        if (exporting) {
-            auto done = std::move(onExport_);
-            done(name);
-        } else {
-            auto done = std::move(onCancel_);
-            done();
-        }
-    });
+    answer_ =
+        timers_.after(0, [this, exporting, name = std::move(name), withPlan = withPlan_.ticked] {
+            // The prompt may be removed by the answer: nothing of it is used after.
+            answer_ = {};
+            if (exporting) {
+                auto done = std::move(onExport_);
+                done(name, withPlan);
+            } else {
+                auto done = std::move(onCancel_);
+                done();
+            }
+        });
 }
 
 }  // namespace app

@@ -19,6 +19,9 @@ constexpr double dayNumberSize = 7 / (1.2 * 1.2);
 constexpr double chartHeight = 90, axisWidth = 0.8, axisLabelsWidth = 34;
 constexpr double answersSize = 9, dayGap = 6, gutter = 18;
 constexpr double columnW = (width - gutter) / 2;
+// The safety plan: a section's heading, then its entries, each behind a small square.
+constexpr double planHeadingSize = 12, planEntrySize = 10, planIndent = 14, bulletSize = 3.5;
+constexpr double planHeadingGap = 14, planEntryGap = 4;
 // The columns end above the page number.
 constexpr double columnsBottom = pageHeight - margin - 14;
 constexpr double pageNumberTop = pageHeight - margin + 4;
@@ -213,6 +216,71 @@ void Pages::day(const Day& d, const Month& m) {
     y_ += dayGap;
 }
 
+void Pages::planHeading(const std::string& text, double size) {
+    startPage();
+    color(black);
+    y_ = margin + paragraph(plain(text, true), margin, margin, width, size) + 12;
+}
+
+void Pages::plan(const SafetyPlan& p) {
+    if (p.sections.empty()) return;
+    planHeading(p.title, titleSize);
+    const double pitch = lineSpacing * planEntrySize, headingPitch = lineSpacing * planHeadingSize;
+    const double entryW = width - planIndent;
+    // The most a fresh page holds under the continued heading, for keeping an entry whole.
+    const double roomOnAPage = columnsBottom - (margin + lineSpacing * continuedSize + 12);
+    bool firstSection = true;
+    for (const PlanSection& section : p.sections) {
+        const auto heading = textLines::lines(
+            plain(section.heading, true), width,
+            [&](char32_t c, bool bold) { return canvas_.advance(c, bold, planHeadingSize); });
+        std::vector<std::vector<textLines::Line>> entries;
+        for (const PlanEntry& e : section.entries) {
+            Paragraph text;
+            if (!e.text.empty()) text.push_back({utf8::repaired(e.text)});
+            if (!e.number.empty())
+                text.push_back({(e.text.empty() ? "" : "   ") + utf8::repaired(e.number), true});
+            entries.push_back(textLines::lines(text, entryW, [&](char32_t c, bool bold) {
+                return canvas_.advance(c, bold, planEntrySize);
+            }));
+        }
+        if (!firstSection) y_ += planHeadingGap;
+        firstSection = false;
+        // A heading stays with the first line of its first entry.
+        const double headingH = headingPitch * static_cast<double>(heading.size());
+        const double firstLine = entries.empty() ? 0 : pitch;
+        if (y_ + headingH + firstLine > columnsBottom) planHeading(p.continued, continuedSize);
+        color(black);
+        for (const auto& line : heading) {
+            if (drawing_) canvas_.line(line, margin, y_, planHeadingSize);
+            y_ += headingPitch;
+        }
+        y_ += 2;
+        for (const auto& lines : entries) {
+            // An entry that fits on a page is kept whole; a longer one flows from line to line.
+            const double whole = pitch * static_cast<double>(lines.size());
+            if (whole <= roomOnAPage && y_ + whole > columnsBottom)
+                planHeading(p.continued, continuedSize);
+            bool first = true;
+            for (const auto& line : lines) {
+                if (y_ + pitch > columnsBottom) planHeading(p.continued, continuedSize);
+                if (drawing_) {
+                    if (first) {
+                        color(ink);
+                        canvas_.fillRect(margin + 3, y_ + (pitch - bulletSize) / 2, bulletSize,
+                                         bulletSize);
+                    }
+                    color(black);
+                    canvas_.line(line, margin + planIndent, y_, planEntrySize);
+                }
+                first = false;
+                y_ += pitch;
+            }
+            y_ += planEntryGap;
+        }
+    }
+}
+
 int write(Canvas& canvas, Source& source) {
     // The title page is one page whatever it says, so the count does not wait for it.
     Pages count(canvas, 0);
@@ -220,12 +288,15 @@ int write(Canvas& canvas, Source& source) {
     Month month;
     source.rewind();
     while (source.next(month)) count.month(month);
+    const SafetyPlan plan = source.plan();
+    count.plan(plan);
     const int total = count.finish();
 
     Pages pages(canvas, total);
     pages.cover(source.cover());
     source.rewind();
     while (source.next(month)) pages.month(month);
+    pages.plan(plan);
     return pages.finish();
 }
 

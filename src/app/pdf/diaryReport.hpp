@@ -2,7 +2,8 @@
 // The diary's PDF report, drawn through a `Canvas` that each PDF back end implements (Cairo and
 // Pango on the desktop, libharu on the web): a title page with the period covered and a
 // summary, then one section a month with its chart and each day's answers, flowing in two
-// columns onto as many pages as the month needs, every page numbered "Page N of M". The app
+// columns onto as many pages as the month needs, and, when the person asks for it, their safety
+// plan after the months; every page numbered "Page N of M". The app
 // says what each page holds (diaryExport); where it goes, the chart and its colours, the type
 // sizes, the line breaking and every layout number live here once, so both back ends break
 // lines and pages at the same places.
@@ -54,6 +55,22 @@ struct Cover {
     std::array<std::string, 3> moodWords;  ///< "Sad", "So-so", "Happy": the legend's words
 };
 
+/// One entry of the safety plan: a line of text, or a name and a number.
+struct PlanEntry {
+    std::string text;    ///< as stored, any bytes
+    std::string number;  ///< people and services only; empty for none
+};
+struct PlanSection {
+    std::string heading;             ///< "My warning signs"
+    std::vector<PlanEntry> entries;  ///< in the person's order
+};
+/// The safety plan's part of the report: its sections that hold entries, in the plan's order.
+struct SafetyPlan {
+    std::string title;      ///< "My Safety Plan"
+    std::string continued;  ///< the heading of its later pages
+    std::vector<PlanSection> sections;
+};
+
 /// The months of a report, oldest first, read as often as the report needs.
 class Source {
   public:
@@ -64,6 +81,8 @@ class Source {
     virtual bool next(Month& month) = 0;
     /// The title page, once every month has been read.
     virtual Cover cover() = 0;
+    /// The safety plan to draw after the months; no sections when the report leaves it out.
+    virtual SafetyPlan plan() { return {}; }
 };
 
 struct Rgb {
@@ -104,6 +123,9 @@ class Pages {
     void cover(const Cover& cover);
     /// One month's section from a new page, onto as many pages as it needs.
     void month(const Month& month);
+    /// The safety plan from a new page, onto as many pages as it needs; nothing without
+    /// sections.
+    void plan(const SafetyPlan& plan);
     /// Ends the last page; the number of pages.
     int finish();
 
@@ -116,6 +138,7 @@ class Pages {
     void legend(const std::array<std::string, 3>& words, double x, double y);
     void nextColumn(const Month& month);
     void day(const Day& day, const Month& month);
+    void planHeading(const std::string& text, double size);
 
     Canvas& canvas_;
     int total_, page_ = 0;

@@ -341,23 +341,26 @@ class MoodTrends : public scene::Scene {
     // and nothing it wrote is left behind.
     void exportDiary() {
         if (exporting_ || namePrompt_) return;
-        // An empty diary makes no files: there is nothing in them to hand to anyone.
-        if (stores::diaryIsEmpty().valueOr(false)) {
+        // A stored plan is worth exporting on its own (its file is the person's backup); with
+        // neither a diary nor a plan there is nothing in the files to hand to anyone.
+        const bool planStored = !stores::readSafetyPlan().valueOr({}).empty();
+        if (stores::diaryIsEmpty().valueOr(false) && !planStored) {
             utilities::showAlert(engine(), "Nothing to Export", "There is nothing to export yet.",
                                  "OK");
             return;
         }
-        // First the name for the report's title page, if the user wants one.
+        // First the name for the report's title page, if the user wants one, and whether the
+        // plan goes in the report.
         namePrompt_ = std::make_unique<ReportNamePrompt>(
-            engine().timers, view(), *frame_,
-            [this](std::string name) {
+            engine().timers, view(), *frame_, planStored,
+            [this](std::string name, bool withPlan) {
                 namePrompt_.reset();
-                startExport(std::move(name));
+                startExport(std::move(name), withPlan);
             },
             [this] { namePrompt_.reset(); });
     }
 
-    void startExport(std::string name) {
+    void startExport(std::string name, bool withPlan) {
         if (exporting_) return;
         std::string message;
         auto job = diaryExport::prepareExport(today_, message);
@@ -365,13 +368,13 @@ class MoodTrends : public scene::Scene {
             utilities::showAlert(engine(), "Not Exported", message, "OK");
             return;
         }
-        // An empty diary makes no files: there is nothing in them to hand to anyone.
-        if (job->rows.empty()) {
+        if (job->rows.empty() && job->plan.empty()) {
             utilities::showAlert(engine(), "Nothing to Export", "There is nothing to export yet.",
                                  "OK");
             return;
         }
         job->reportName = std::move(name);
+        job->planInReport = withPlan;
         exporting_ = true;
         exportButton_->alpha = 0.6f;
         display::markDirty();
