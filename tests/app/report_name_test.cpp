@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "app/helpers/reportNamePrompt.hpp"
 #include "app/helpers/stores.hpp"
 #include "calendar_fixture.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/native/Natives.hpp"
+#include "engine/semantics/Semantics.hpp"
 
 namespace {
 
@@ -116,6 +119,112 @@ TEST(ReportName, CancelExportsNothingAndLeavesNothingOnScreen) {
     run.engine().scenes.gotoScene("wellbeing", o);
     run.host->advance(600);
     EXPECT_FALSE(nameField(run));
+}
+
+namespace {
+
+namespace sem = engine::semantics;
+
+std::string allText(const fs::path& pdf) {
+    FILE* p = popen(("pdftotext '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    return out;
+}
+
+// The plan's tick box as a screen reader finds it; null when the card has none.
+std::optional<sem::Node> planTickBox(CalendarRun& run) {
+    for (const auto& n : sem::snapshot(run.engine()).nodes)
+        if (n.name == "Include my safety plan") return n;
+    return std::nullopt;
+}
+
+// Presses Export on the card and waits for the export's answer.
+void exportNow(CalendarRun& run) {
+    ASSERT_TRUE(run.tapId("exportReport"));
+    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
+        run.host->advance(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(run.frontAlert().rfind("Exported |", 0), 0u) << run.frontAlert();
+    run.pressAlert("OK");
+}
+
+}  // namespace
+
+// The plan goes in the report only when the person ticks the box, which the card shows only
+// when a plan is stored and which starts unticked on every export; the plan's own file is
+// written either way. An empty diary with a plan exports too.
+TEST(ReportName, TheSafetyPlanIsInTheReportOnlyWhenTicked) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    const bool havePdftotext = std::system("command -v pdftotext >/dev/null 2>&1") == 0;
+    const fs::path pdf = run.docs.path / "brivolen-diary-2026-03-14.pdf";
+    const fs::path planFile = run.docs.path / "brivolen-safety-plan-2026-03-14.csv";
+
+    // A diary without a plan: no box.
+    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    ASSERT_TRUE(run.tapId("export"));
+    ASSERT_TRUE(nameField(run));
+    EXPECT_FALSE(planTickBox(run));
+    EXPECT_TRUE(run.host->findId("includePlan").empty());
+    ASSERT_TRUE(run.tapId("cancelReport"));
+    run.host->advance(100);
+
+    ASSERT_TRUE(stores::saveSafetyPlan({{1, "Lying awake", ""}, {4, "Aunt Jo", "07700 900456"}}));
+    for (bool diary : {true, false}) {
+        SCOPED_TRACE(diary ? "a diary and a plan" : "only a plan");
+        if (!diary) {
+            ASSERT_TRUE(stores::eraseAll());
+            ASSERT_TRUE(stores::saveSafetyPlan({{4, "Aunt Jo", "07700 900456"}}));
+        }
+        for (bool tick : {false, true}) {
+            SCOPED_TRACE(tick ? "ticked" : "left unticked");
+            ASSERT_TRUE(run.tapId("export"));
+            auto box = planTickBox(run);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->role, sem::Role::toggle);
+            EXPECT_EQ(box->checked, std::optional<bool>(false));
+            EXPECT_GE(box->bounds.height(), 43.99f);
+            if (tick) {
+                ASSERT_TRUE(run.tapId("includePlan"));
+                EXPECT_EQ(planTickBox(run)->checked, std::optional<bool>(true));
+            }
+            exportNow(run);
+            EXPECT_TRUE(fs::exists(planFile));
+            if (!havePdftotext) continue;
+            const std::string report = allText(pdf);
+            EXPECT_EQ(report.find("07700 900456") != std::string::npos, tick) << report;
+            EXPECT_EQ(report.find("My Safety Plan") != std::string::npos, tick) << report;
+            EXPECT_EQ(report.find("No moods have been recorded yet.") != std::string::npos, !diary)
+                << report;
+        }
+    }
+}
+
+// Space and Enter toggle the box once the keyboard's focus is on it, as a screen reader's
+// user would.
+TEST(ReportName, TheKeyboardTicksThePlansBox) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    ASSERT_TRUE(stores::saveSafetyPlan({{4, "Aunt Jo", "07700 900456"}}));
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    ASSERT_TRUE(run.tapId("export"));
+    auto key = [&](engine::input::Key k) {
+        run.engine().offerHostEvent(engine::input::KeyInput{k, false});
+        run.host->advance(50);
+    };
+    for (int i = 0; i < 20 && !planTickBox(run)->focused; ++i) key(engine::input::Key::tab);
+    ASSERT_TRUE(planTickBox(run)->focused) << sem::treeText(sem::snapshot(run.engine()));
+    key(engine::input::Key::space);
+    EXPECT_EQ(planTickBox(run)->checked, std::optional<bool>(true));
+    key(engine::input::Key::enter);
+    EXPECT_EQ(planTickBox(run)->checked, std::optional<bool>(false));
 }
 
 TEST(ReportName, TheNameIsTrimmedAndCut) {
