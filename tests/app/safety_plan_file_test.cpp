@@ -212,6 +212,36 @@ TEST(SafetyPlanFile, TheCommandLineWritesThePlanBesideTheDiaryAndImportsIt) {
     EXPECT_EQ(readText(again), file);
 }
 
+// Written whole or a slice at a time, the export's report holds the plan only when chosen.
+TEST(SafetyPlanFile, TheExportsReportHoldsThePlanWhenChosenInBothWaysOfWriting) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::insertMoodEntry(2026, 3, 1, 3, "a", "b", "c");
+    ASSERT_TRUE(stores::saveSafetyPlan(plan));
+    for (bool sliced : {false, true})
+        for (bool chosen : {false, true}) {
+            SCOPED_TRACE(std::string(sliced ? "sliced" : "whole") + (chosen ? ", chosen" : ""));
+            std::string message;
+            auto job = dx::prepareExport({2026, 3, 14}, message);
+            ASSERT_TRUE(job) << message;
+            job->planInReport = chosen;
+            dx::ExportResult result;
+            if (sliced) {
+                dx::ExportSlices slices(*job);
+                for (int i = 0; !slices.step(); ++i) ASSERT_LT(i, 1000);
+                result = slices.job().result;
+            } else {
+                dx::writeExport(*job);
+                result = job->result;
+            }
+            ASSERT_TRUE(result.ok) << result.message;
+            const std::string report = pdfText(job->pdfPath);
+            EXPECT_EQ(report.find("People I can ask for help") != std::string::npos, chosen);
+            EXPECT_EQ(report.find("+44 7700 900123") != std::string::npos, chosen);
+            EXPECT_EQ(readText(job->planPath), dx::planCsv(plan));
+        }
+}
+
 TEST(SafetyPlanFile, APlanFileThatCannotBeWrittenTakesTheDiarysFilesWithIt) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::insertMoodEntry(2026, 3, 1, 3, "a", "b", "c");
