@@ -321,16 +321,16 @@ TEST(DiaryReport, TheSafetyPlanFollowsTheMonthsWhenIncluded) {
 }
 
 // A plan longer than a page flows onto pages that say they continue it, all counted in
-// "Page N of M": every word is there once, a short entry is never split between pages, and
-// the file passes qpdf's check.
+// "Page N of M": every word is there once, a short entry is never split between pages nor a
+// number between lines, and the file passes qpdf's check.
 TEST(DiaryReport, ALongPlanFlowsOverPagesWithinTheCount) {
     if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext"))
         GTEST_SKIP() << "no qpdf or poppler-utils";
     std::vector<app::stores::SafetyPlanRow> plan;
     for (int i = 1; i <= 140; ++i) {
         const int section = 1 + i % 7;
-        plan.push_back({section, "Entry" + std::to_string(i) + " " + words(30),
-                        section == 4 || section == 5 ? "0" + std::to_string(7700900000 + i) : ""});
+        plan.push_back({section, "Entry" + std::to_string(i) + " " + words(20 + (i * 7) % 23),
+                        section == 4 || section == 5 ? "07700 " + std::to_string(900000 + i) : ""});
     }
     // One entry far longer than a page, which must flow.
     plan.push_back({3, "Long " + words(1200), ""});
@@ -342,8 +342,18 @@ TEST(DiaryReport, ALongPlanFlowsOverPagesWithinTheCount) {
         SCOPED_TRACE(file);
         EXPECT_TRUE(qpdfClean(file));
         const std::string all = text(file);
-        EXPECT_EQ(count(all, "walk"), 140 * 10 + 400 + 1);
-        EXPECT_EQ(count(all, "quiet"), 140 * 20 + 800);
+        int walks = 400 + 1, quiets = 800;
+        for (int i = 1; i <= 140; ++i) {
+            const int n = 20 + (i * 7) % 23;
+            walks += (n + 2) / 3, quiets += n - (n + 2) / 3;
+            // A number is never broken over two lines.
+            if (1 + i % 7 == 4 || 1 + i % 7 == 5) {
+                const std::string number = "07700 " + std::to_string(900000 + i);
+                EXPECT_NE(all.find(number), std::string::npos) << number;
+            }
+        }
+        EXPECT_EQ(count(all, "walk"), walks);
+        EXPECT_EQ(count(all, "quiet"), quiets);
         EXPECT_EQ(count(all, "My Safety Plan (continued)"), total - 3);
         for (int page = 1; page <= total; ++page) {
             const std::string p = pageText(file, page);
@@ -355,7 +365,8 @@ TEST(DiaryReport, ALongPlanFlowsOverPagesWithinTheCount) {
                 const std::string name = "Entry" + std::to_string(i) + " ";
                 if (p.find(name) == std::string::npos) continue;
                 const std::string rest = p.substr(p.find(name));
-                EXPECT_GE(count(rest.substr(0, rest.find("Entry", 5)), "quiet"), 20)
+                const int n = 20 + (i * 7) % 23;
+                EXPECT_GE(count(rest.substr(0, rest.find("Entry", 5)), "quiet"), n - (n + 2) / 3)
                     << name << "split on page " << page;
             }
         }

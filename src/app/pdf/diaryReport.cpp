@@ -222,6 +222,31 @@ void Pages::planHeading(const std::string& text, double size) {
     y_ = margin + paragraph(plain(text, true), margin, margin, width, size) + 12;
 }
 
+std::vector<textLines::Line> Pages::planEntry(const PlanEntry& e, double w) {
+    auto layOut = [&](const Paragraph& text) {
+        return textLines::lines(text, w, [&](char32_t c, bool bold) {
+            return canvas_.advance(c, bold, planEntrySize);
+        });
+    };
+    // The number in bold after the name, on the name's last line when it fits there.
+    const std::string number = utf8::repaired(e.number);
+    Paragraph text;
+    if (!e.text.empty()) text.push_back({utf8::repaired(e.text)});
+    if (!number.empty()) text.push_back({(e.text.empty() ? "" : "   ") + number, true});
+    auto lines = layOut(text);
+    // A number is read and dialled whole: one that would break goes on a line of its own.
+    int numberLines = 0;
+    for (const auto& line : lines)
+        numberLines += std::any_of(line.begin(), line.end(),
+                                   [](const textLines::Glyph& g) { return g.bold && g.c != U' '; });
+    if (numberLines > 1 && !e.text.empty()) {
+        lines = layOut({{utf8::repaired(e.text)}});
+        auto own = layOut({{number, true}});
+        lines.insert(lines.end(), own.begin(), own.end());
+    }
+    return lines;
+}
+
 void Pages::plan(const SafetyPlan& p) {
     if (p.sections.empty()) return;
     planHeading(p.title, titleSize);
@@ -235,15 +260,7 @@ void Pages::plan(const SafetyPlan& p) {
             plain(section.heading, true), width,
             [&](char32_t c, bool bold) { return canvas_.advance(c, bold, planHeadingSize); });
         std::vector<std::vector<textLines::Line>> entries;
-        for (const PlanEntry& e : section.entries) {
-            Paragraph text;
-            if (!e.text.empty()) text.push_back({utf8::repaired(e.text)});
-            if (!e.number.empty())
-                text.push_back({(e.text.empty() ? "" : "   ") + utf8::repaired(e.number), true});
-            entries.push_back(textLines::lines(text, entryW, [&](char32_t c, bool bold) {
-                return canvas_.advance(c, bold, planEntrySize);
-            }));
-        }
+        for (const PlanEntry& e : section.entries) entries.push_back(planEntry(e, entryW));
         if (!firstSection) y_ += planHeadingGap;
         firstSection = false;
         // A heading stays with the first line of its first entry.

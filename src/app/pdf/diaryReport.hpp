@@ -139,6 +139,7 @@ class Pages {
     void nextColumn(const Month& month);
     void day(const Day& day, const Month& month);
     void planHeading(const std::string& text, double size);
+    std::vector<textLines::Line> planEntry(const PlanEntry& entry, double width);
 
     Canvas& canvas_;
     int total_, page_ = 0;
