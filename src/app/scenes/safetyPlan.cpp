@@ -313,10 +313,10 @@ class SafetyPlan : public scene::Scene {
         plan::Entry entry = index ? plan_.sections[s][*index] : plan::Entry{};
         const float w = contentWidth, h = contentHeight;
         float y = yTopSafe + 24;
+        // The list is hidden rather than only covered, so that a screen reader does not find
+        // it behind the editor.
+        if (list_) list_->isVisible = false;
         if (flowing_) {
-            // The list is hidden rather than covered, so that neither a finger nor a screen
-            // reader finds it behind the editor.
-            if (list_) list_->isVisible = false;
             const float top = frame_->contentTop();
             editorScroll_ =
                 widget::newScrollView(&frame_->content(), {.left = 0,
