@@ -9,10 +9,10 @@
 
 #include "app/helpers/accessibility.hpp"
 #include "app/helpers/navigation.hpp"
-#include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/widget/ScrollView.hpp"
+#include "plan_fixture.hpp"
 #include "shell_fixture.hpp"
 
 using namespace shelltest;
@@ -43,42 +43,25 @@ const engine::widget::ScrollView* scrollOf(const display::Object& o) {
     return nullptr;
 }
 
-// A plan in every section, with entries long enough to wrap and people with numbers (which
-// ring on phones).
-const std::vector<app::stores::SafetyPlanRow> fullPlan = {
-    {1, "Not sleeping and skipping meals for days on end", ""},
-    {1, "Pulling away from friends", ""},
-    {2, "A long walk by the river with music in my ears", ""},
-    {3, "The library café on a Saturday morning", ""},
-    {4, "Sam, my sister, who always picks up", "07700 900123"},
-    {4, "Aunt Jo", ""},
-    {5, "Samaritans", "116 123"},
-    {5, "My GP practice", "0161 496 0000"},
-    {6, "Give the pills to Sam to keep", ""},
-    {7, "My dog Biscuit", ""},
-};
-
-// Taps the shown object `id`, after scrolling its list until it is in sight.
-void tapInSight(AppRun& run, const std::string& id) {
-    auto found = run.host->findId(id);
-    ASSERT_FALSE(found.empty()) << id;
-    if (auto* scroll = scrollOf(*found.back().object))
-        const_cast<engine::widget::ScrollView*>(scroll)->reveal(found.back().bounds);
-    run.host->advance(100);
-    ASSERT_TRUE(run.tapId(id)) << id;
-    run.host->advance(300);
-}
-
 // The safety plan as it first opens, filled, and with a person's entry in its editor.
 std::vector<Opening> safetyPlanStates() {
     using app::scenes::safetyPlanKey;
     auto empty = [] { ASSERT_TRUE(app::stores::saveSafetyPlan({})); };
-    auto filled = [] { ASSERT_TRUE(app::stores::saveSafetyPlan(fullPlan)); };
-    return {
-        {safetyPlanKey, 5, {}, empty, {}, "introduction"},
-        {safetyPlanKey, 5, {}, filled, {}, "filled"},
-        {safetyPlanKey, 5, {}, filled, [](AppRun& run) { tapInSight(run, "entry4.1"); }, "editor"},
-        {safetyPlanKey, 5, {}, filled, [](AppRun& run) { tapInSight(run, "add7"); }, "new entry"}};
+    auto filled = [] { ASSERT_TRUE(app::stores::saveSafetyPlan(plantest::fullPlan)); };
+    return {{safetyPlanKey, 5, {}, empty, {}, "introduction"},
+            {safetyPlanKey, 5, {}, filled, {}, "filled"},
+            {safetyPlanKey,
+             5,
+             {},
+             filled,
+             [](AppRun& run) { plantest::tapInSight(run, "entry4.1"); },
+             "editor"},
+            {safetyPlanKey,
+             5,
+             {},
+             filled,
+             [](AppRun& run) { plantest::tapInSight(run, "add7"); },
+             "new entry"}};
 }
 
 // Every reading screen with every topic and body area the content has.

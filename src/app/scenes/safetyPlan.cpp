@@ -299,6 +299,10 @@ class SafetyPlan : public scene::Scene {
                                       });
             },
             id);
+        // The button is a picture only: a screen reader says whom it calls, and a finger gets a
+        // main action's target.
+        semantics::label(*dial, "Call " + plan::callName(entry));
+        dial->touchMinimum = 44;
     }
 
     // The editor over the whole screen: the entry's field (a name and a number in the named
