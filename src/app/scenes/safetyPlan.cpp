@@ -4,7 +4,8 @@
 // an entry opens the editor, where it is changed, moved or removed. Every change is saved at
 // once; a save that fails says "Not Saved" and the plan stays as it was. On phones an entry
 // whose number can ring has a dial button that calls after the same "Call?" prompt as the
-// helplines.
+// helplines. At the larger text sizes every text, button and field grows with the type, and the
+// introduction and the editor scroll between the bars as the list does.
 #include "app/helpers/safetyPlan.hpp"
 
 #include <algorithm>
