@@ -20,9 +20,11 @@
 #include <sstream>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
 #include "app/helpers/stores.hpp"
 #include "engine/render/Renderer.hpp"
+#include "plan_fixture.hpp"
 #include "shell_fixture.hpp"
 
 namespace {
@@ -319,6 +321,27 @@ TEST(Contrast, TheSplashAndTheStatesReachedByTouchAreReadable) {
         expectReadable(run, "game paused", device);
         open(run, "gameScore", 0);
         expectReadable(run, "high scores with a game", device);
+    }
+}
+
+// At the largest text the safety plan's introduction, a filled plan screenful by screenful and
+// its editor are as readable as at the usual size.
+TEST(Contrast, TheSafetyPlanAtTheLargestTextIsReadable) {
+    for (const char* device : devices) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device, true);
+        run.host->advance(500);
+        ASSERT_TRUE(app::accessibility::setTextSize(200));
+        open(run, "safetyPlan", 5);
+        expectReadable(run, "safety plan introduction at 200 %", device);
+        ASSERT_TRUE(app::stores::saveSafetyPlan(plantest::fullPlan));
+        open(run, "safetyPlan", 5);
+        plantest::eachScreenful(run, [&](const std::string& place) {
+            expectReadable(run, "safety plan at 200 %, " + place, device);
+        });
+        plantest::tapInSight(run, "entry4.1");
+        expectReadable(run, "safety plan editor at 200 %", device);
     }
 }
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/navigation.hpp"
 #include "app/helpers/stores.hpp"
+#include "engine/native/TextInput.hpp"
 #include "engine/render/Renderer.hpp"
 #include "engine/semantics/Semantics.hpp"
 #include "shell_fixture.hpp"
@@ -156,3 +159,43 @@ TEST(KeyboardWalk, ArrowsTurnPagesAndTheChartsRangeIsATab) {
 }
 
 }  // namespace
+
+// At the largest text the trust's forms reach past the bottom bar, and their fields down there
+// are hidden until scrolled to: a screen reader still finds them, and Tab or its focus scrolls
+// them into sight and gives them the keyboard.
+TEST(KeyboardWalk, AtTheLargestTextFieldsScrolledOutOfSightAreStillReached) {
+    TempDir docs;
+    AppRun run(docs.path, "phone", true);
+    run.host->advance(2500);
+    ASSERT_TRUE(app::accessibility::setTextSize(200));
+    KeyWalk walk{run};
+    for (auto [screen, field] :
+         {std::pair{"register", "Email address"}, std::pair{"feedback", "Feedback Comment"}}) {
+        SCOPED_TRACE(screen);
+        auto open = [&, screen = screen] {
+            app::openNamedScreen(run.engine(), "home", engine::scene::Effect::none, 0, {}, 0);
+            run.host->advance(500);
+            app::openNamedScreen(run.engine(), screen, engine::scene::Effect::none, 0, {}, 0);
+            run.host->advance(1500);
+        };
+        auto reached = [&, field = field] {
+            auto* input = engine::native::keyboardFocus();
+            ASSERT_NE(input, nullptr);
+            EXPECT_EQ(input->placeholder(), field);
+            EXPECT_TRUE(input->isShown());
+        };
+        open();
+        const sem::Node* node = nullptr;
+        auto tree = sem::snapshot(run.engine());
+        for (auto& n : tree.nodes)
+            if (n.name == field) node = &n;
+        ASSERT_NE(node, nullptr) << sem::treeText(tree);
+        EXPECT_GT(node->bounds.yMin, app::contentHeight / 2) << "it stands below the fold";
+        ASSERT_TRUE(sem::perform(run.engine(), node->id, sem::Action::focus));
+        run.host->advance(50);
+        reached();
+        open();
+        ASSERT_TRUE(walk.tabTo(field));
+        reached();
+    }
+}

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/safetyPlan.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
@@ -17,6 +18,7 @@
 #include "engine/host/headless/Alive.hpp"
 #include "engine/native/TextInput.hpp"
 #include "engine/semantics/Semantics.hpp"
+#include "engine/widget/ScrollView.hpp"
 #include "kill_fixture.hpp"
 #include "sqlite_peek.hpp"
 
@@ -222,6 +224,28 @@ TEST(SafetyPlanScreen, TheCrisisCardsLastPageLeadsToThePlan) {
         run.host->advance(1000);
         EXPECT_EQ(run.current(), "safetyPlan");
     }
+}
+
+TEST(SafetyPlanScreen, AtTheLargestTextTheHelplinesAndTheCardStillLeadToThePlan) {
+    for (const char* device : {"phone", "tablet"})
+        for (const char* from : {"crisis", "crisiscard"}) {
+            SCOPED_TRACE(std::string(device) + " " + from);
+            TempDir docs;
+            AppRun run(docs.path, device);
+            ASSERT_TRUE(app::accessibility::setTextSize(200));
+            run.host->advance(100);
+            open(run, from, 5);
+            auto found = run.host->findId("safetyPlan");
+            ASSERT_FALSE(found.empty());
+            // The larger page scrolls: the button is brought into sight first.
+            for (auto* p = found.back().object->parent(); p; p = p->parent())
+                if (auto* list = dynamic_cast<engine::widget::ScrollView*>(p))
+                    list->reveal(found.back().bounds);
+            run.host->advance(100);
+            ASSERT_TRUE(run.tapId("safetyPlan"));
+            run.host->advance(1000);
+            EXPECT_EQ(run.current(), "safetyPlan");
+        }
 }
 
 TEST(SafetyPlanScreen, EachSectionIsEditedOnScreenAndKeptAcrossARestart) {

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
 #include "engine/host/Inspect.hpp"
 #include "engine/semantics/Semantics.hpp"
+#include "plan_fixture.hpp"
 #include "shell_fixture.hpp"
 
 using namespace shelltest;
@@ -108,6 +111,38 @@ TEST(ScreenSemantics, EveryControlOnEveryScreenHasARoleANameAndATargetToHit) {
                                      engine::scene::Effect::none, 0, {}, 0);
                 run.host->advance(2500);
             }
+        }
+    }
+}
+
+// At the largest text the safety plan's buttons, dial buttons and editor keep their names and
+// targets, screenful by screenful as a filled plan scrolls.
+TEST(ScreenSemantics, TheSafetyPlanAtTheLargestTextKeepsItsNamesAndTargets) {
+    for (const char* device : {"phone", "notch", "tablet", "android"}) {
+        SCOPED_TRACE(device);
+        TempDir docs;
+        AppRun run(docs.path, device, true);
+        run.host->advance(2500);
+        ASSERT_TRUE(app::accessibility::setTextSize(200));
+        auto open = [&] {
+            app::openNamedScreen(run.engine(), app::scenes::homeKey.str(),
+                                 engine::scene::Effect::none, 0, {}, 0);
+            run.host->advance(500);
+            app::openNamedScreen(run.engine(), "safetyPlan", engine::scene::Effect::none, 5, {}, 0);
+            run.host->advance(500);
+        };
+        open();
+        checkScreen(device, "safetyPlan introduction", sem::snapshot(run.engine()), false);
+        ASSERT_TRUE(app::stores::saveSafetyPlan(plantest::fullPlan));
+        open();
+        plantest::eachScreenful(run, [&](const std::string& place) {
+            checkScreen(device, "safetyPlan " + place, sem::snapshot(run.engine()), false);
+        });
+        for (const char* opener : {"entry4.1", "add1"}) {
+            SCOPED_TRACE(opener);
+            open();
+            plantest::tapInSight(run, opener);
+            checkScreen(device, "safetyPlan editor", sem::snapshot(run.engine()), false);
         }
     }
 }

@@ -3,6 +3,8 @@
 // bottom bar can be scrolled into view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "app/helpers/accessibility.hpp"
@@ -10,6 +12,7 @@
 #include "app/helpers/utilities.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/widget/ScrollView.hpp"
+#include "plan_fixture.hpp"
 #include "shell_fixture.hpp"
 
 using namespace shelltest;
@@ -22,12 +25,44 @@ struct Opening {
     app::ScreenKey key;
     int index = 0;
     engine::scene::Params extra;
+    /// What the screen finds stored when it opens, and the touches that lead on from what it
+    /// shows first to the state to check; either may be empty.
+    std::function<void()> stored;
+    std::function<void(AppRun&)> then;
+    std::string state;
     std::string name() const {
         std::string n = key.str() + " " + std::to_string(index);
         for (auto& [k, v] : extra.values) n += " " + k + "=" + v;
-        return n;
+        return state.empty() ? n : n + " " + state;
     }
 };
+
+const engine::widget::ScrollView* scrollOf(const display::Object& o) {
+    for (auto* p = o.parent(); p; p = p->parent())
+        if (auto* s = dynamic_cast<const engine::widget::ScrollView*>(p)) return s;
+    return nullptr;
+}
+
+// The safety plan as it first opens, filled, and with a person's entry in its editor.
+std::vector<Opening> safetyPlanStates() {
+    using app::scenes::safetyPlanKey;
+    auto empty = [] { ASSERT_TRUE(app::stores::saveSafetyPlan({})); };
+    auto filled = [] { ASSERT_TRUE(app::stores::saveSafetyPlan(plantest::fullPlan)); };
+    return {{safetyPlanKey, 5, {}, empty, {}, "introduction"},
+            {safetyPlanKey, 5, {}, filled, {}, "filled"},
+            {safetyPlanKey,
+             5,
+             {},
+             filled,
+             [](AppRun& run) { plantest::tapInSight(run, "entry4.1"); },
+             "editor"},
+            {safetyPlanKey,
+             5,
+             {},
+             filled,
+             [](AppRun& run) { plantest::tapInSight(run, "add7"); },
+             "new entry"}};
+}
 
 // Every reading screen with every topic and body area the content has.
 std::vector<Opening> readingScreens() {
@@ -44,6 +79,7 @@ std::vector<Opening> readingScreens() {
             out.push_back(
                 {helpBodyAreaKey, t, engine::scene::Params{}.set("bodyArea", static_cast<int>(a))});
     }
+    for (auto& o : safetyPlanStates()) out.push_back(std::move(o));
     return out;
 }
 
@@ -75,12 +111,6 @@ bool overlaps(const display::Bounds& a, const display::Bounds& b) {
            b.yMin < a.yMax - slack;
 }
 
-const engine::widget::ScrollView* scrollOf(const display::Object& o) {
-    for (auto* p = o.parent(); p; p = p->parent())
-        if (auto* s = dynamic_cast<const engine::widget::ScrollView*>(p)) return s;
-    return nullptr;
-}
-
 // The bottom bar's top edge: where the rectangle the Back button stands on begins.
 float bottomBarTop(AppRun& run) {
     auto back = run.host->findId("back");
@@ -94,9 +124,18 @@ std::vector<std::string> textFaults(AppRun& run) {
     const float w = app::contentWidth, top = app::headerHeightSafe, barTop = bottomBarTop(run);
     std::vector<LineBox> lines;
     std::map<const engine::widget::ScrollView*, float> lowest;
+    // A field's own text runs on sideways inside the field, which clips it: the field itself
+    // is checked with the natives.
+    std::vector<const display::Object*> fields;
+    for (const auto& n : engine::native::nativeObjects(run.engine())) fields.push_back(&n->view());
+    auto inField = [&](const display::Object& o) {
+        for (auto* p = o.parent(); p; p = p->parent())
+            if (std::find(fields.begin(), fields.end(), p) != fields.end()) return true;
+        return false;
+    };
     for (const auto& f : run.host->shown()) {
         auto* t = dynamic_cast<const display::Text*>(f.object);
-        if (!t || t->text().empty()) continue;
+        if (!t || t->text().empty() || inField(*t)) continue;
         const display::Bounds b = t->contentBounds();
         const std::string what = "\"" + t->text().substr(0, 40) + "\"";
         auto* scroll = scrollOf(*t);
@@ -185,10 +224,12 @@ TEST(TextSize, ReadingScreensAtLargerSizesWrapScrollAndKeepTextsApart) {
         AppRun run(docs.path, device, true);
         auto open = [&](const Opening& o) {
             run.engine().scenes.gotoScene(app::scenes::homeKey.str());
+            if (o.stored) o.stored();
             auto params = o.extra;
             params.set("sceneInfoIndex", o.index);
             EXPECT_TRUE(run.engine().scenes.gotoScene(o.key.str(), {.params = params}));
             run.host->advance(100);
+            if (o.then) o.then(run);
         };
         for (const Opening& o : readingScreens()) {
             SCOPED_TRACE(std::string(device) + " " + o.name());

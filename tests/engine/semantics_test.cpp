@@ -308,3 +308,46 @@ TEST_F(Tree, AScrollViewShowsAllItHoldsAndScrollsTheFocusIntoSight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tree, AFieldScrolledOutOfSightStaysInTheTreeAndTabScrollsItBack) {
+    auto view =
+        widget::newScrollView(screen.get(), {.left = 0, .top = 100, .width = 320, .height = 200});
+    auto page = display::newGroup(nullptr);
+    view->insert(page);
+    button("Above", 160, 50);
+    display::newRect(page.get(), 160, 500, 300, 40);  // the page reaches past the field
+    // Below the view's foot: drawn nowhere until the page is scrolled.
+    auto field = native::newTextField(160, 400, 280, 36);
+    field->follow(page);
+    field->setPlaceholder("Email address");
+    host.step();
+    ASSERT_FALSE(field->isShown());
+
+    auto t = sem::snapshot(engine);
+    const sem::Node* node = find(t, "Email address");
+    ASSERT_NE(node, nullptr) << sem::treeText(t);
+    EXPECT_EQ(node->role, sem::Role::textField);
+    EXPECT_GE(node->bounds.yMin, 300) << "it is read where it stands";
+    key(Key::tab);
+    key(Key::tab);
+    EXPECT_EQ(sem::focused(engine), node->id);
+    EXPECT_EQ(native::keyboardFocus(), field.get());
+    EXPECT_TRUE(field->isShown());
+    EXPECT_GE(field->bounds().yMin, 100);
+    EXPECT_LE(field->bounds().yMax, 300);
+
+    // Scrolled away again, a screen reader's focus brings it back the same way.
+    view->scrollToPosition(0, 0);
+    key(Key::tab);  // round to "Above", which takes the keyboard from the field
+    host.step();
+    ASSERT_FALSE(field->isShown());
+    ASSERT_EQ(native::keyboardFocus(), nullptr);
+    EXPECT_TRUE(
+        sem::perform(engine, find(sem::snapshot(engine), "Email address")->id, sem::Action::focus));
+    EXPECT_EQ(native::keyboardFocus(), field.get());
+    EXPECT_TRUE(field->isShown());
+}
+
+}  // namespace

@@ -141,7 +141,9 @@ class Crisis : public scene::Scene {
                               number->y + number->height());
             y = std::max(hours->y + hours->height(), rowTop + (L_.dialButtons ? dialSize : 0)) + 18;
         }
-        buildCardButton(y + 12, true);
+        const float cardBottom = buildCardButton(y + 12, true);
+        // The person's own plan, in the card's shape, under it.
+        buildLinkButton("My Safety Plan", safetyPlanKey, "safetyPlan", cardBottom + 8, true);
         readingPage::scrollWhenTaller(*frame_);
     }
 
@@ -210,10 +212,15 @@ class Crisis : public scene::Scene {
     }
 
     // The card's button centred on `y`, or with its top at `y` when `fromTop`; it grows with
-    // a larger label.
-    void buildCardButton(float y, bool fromTop = false) {
+    // a larger label. Returns its bottom edge.
+    float buildCardButton(float y, bool fromTop = false) {
+        return buildLinkButton("Advice in a Crisis", crisiscardKey, "advice", y, fromTop);
+    }
+
+    // A button in the card's shape that opens `key`, as `buildCardButton` places it.
+    float buildLinkButton(const char* label, ScreenKey key, const char* id, float y, bool fromTop) {
         auto button = display::newGroup(&frame_->content());
-        auto word = display::newText(button.get(), "Advice in a Crisis", contentWidth / 2, y, roman,
+        auto word = display::newText(button.get(), label, contentWidth / 2, y, roman,
                                      accessibility::reading(L_.cardTextSize),
                                      readingPage::enlarged() ? columnWidth() - 16 : 0,
                                      display::Align::center);
@@ -229,7 +236,8 @@ class Crisis : public scene::Scene {
         face->x = contentWidth / 2;
         face->y = y;
         face->fill = fg_;
-        frame_->addLink(button, crisiscardKey, index_, "advice");
+        frame_->addLink(button, key, index_, id);
+        return y + h / 2;
     }
 
     // The dial button's side.

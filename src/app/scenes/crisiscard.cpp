@@ -10,6 +10,7 @@
 #include "app/helpers/swipePages.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
+#include "engine/widget/ScrollView.hpp"
 
 namespace app::scenes {
 namespace {
@@ -70,6 +71,7 @@ class CrisisCard : public scene::Scene {
                 list->insert(group);
                 top = stackedPage(*group, card[i], top) + 24;
             }
+            stackedPlanButton(*list, top, index);
             return;
         }
         strip_ = display::newGroup(&frame_->content());
@@ -151,6 +153,26 @@ class CrisisCard : public scene::Scene {
             y += text->height() + 10;
         }
         return y;
+    }
+
+    // The way on to the person's own plan under the stacked pages, in the button's usual shape
+    // or larger round a larger word.
+    void stackedPlanButton(widget::ScrollView& list, float top, int index) {
+        auto button = display::newGroup(nullptr);
+        list.insert(button);
+        auto word =
+            display::newText(button.get(), "My Safety Plan", contentWidth / 2, 0, roman,
+                             accessibility::reading(isTablet ? 10 : 15), 0, display::Align::center);
+        word->fill = {1, 1, 1, 1};
+        const float w = std::max(isTablet ? 83.0f : 130.0f, word->width() + 24);
+        const float h = std::max(isTablet ? 25.0f : 39.0f, word->height() + 12);
+        word->y = top + h / 2;
+        auto face = display::newImageRect(nullptr, "images/snake/btnLarge.png", w, h);
+        button->insertAt(0, face);
+        face->x = contentWidth / 2;
+        face->y = word->y;
+        face->fill = fg_;
+        frame_->addLink(button, safetyPlanKey, index, "safetyPlan");
     }
 
     // Between the bars and above the pages, so that it takes every touch there. It is never

@@ -4,14 +4,21 @@
 // an entry opens the editor, where it is changed, moved or removed. Every change is saved at
 // once; a save that fails says "Not Saved" and the plan stays as it was. On phones an entry
 // whose number can ring has a dial button that calls after the same "Call?" prompt as the
-// helplines.
+// helplines. At the larger text sizes every text, button and field grows with the type, and the
+// introduction and the editor scroll between the bars as the list does.
 #include "app/helpers/safetyPlan.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/config.hpp"
+#include "app/helpers/accessibility.hpp"
 #include "app/helpers/frame.hpp"
+#include "app/helpers/readingPage.hpp"
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "app/scenes/Screens.hpp"
@@ -45,7 +52,7 @@ struct PlanLayout {
     float fieldHeight;
 };
 
-PlanLayout planLayout() {
+PlanLayout usualLayout() {
     if (isTablet)
         return {.column = std::min(contentWidth - 60.0f, 300.0f),
                 .heading = 13,
@@ -67,6 +74,18 @@ PlanLayout planLayout() {
             .buttonHeight = 36,
             .buttonText = 15,
             .fieldHeight = 34};
+}
+
+// Larger type grows every text, gap and field with the chosen size; tablets then give the
+// plan the whole width less a margin, as their narrow column would leave a few words a line.
+PlanLayout planLayout() {
+    PlanLayout L = usualLayout();
+    if (!readingPage::enlarged()) return L;
+    using accessibility::reading;
+    L.column = contentWidth - 40;
+    for (float* size : {&L.heading, &L.body, &L.entry, &L.buttonText, &L.gap, &L.fieldHeight})
+        *size = reading(*size);
+    return L;
 }
 
 std::string rowId(const char* kind, size_t section, size_t index) {
@@ -121,17 +140,28 @@ class SafetyPlan : public scene::Scene {
         return t;
     }
 
+    // A button's face for `word` at type size `size`: `w` wide and the layout's height, or at
+    // larger type as large as the word needs, with room round it.
+    std::pair<float, float> faceSize(const std::string& word, float w, float size) const {
+        if (!flowing_) return {w, L_.buttonHeight};
+        auto measure = display::newText(nullptr, word, 0, 0, roman, size);
+        return {std::max(w, measure->width() + 24),
+                std::max(L_.buttonHeight, measure->height() + 12)};
+    }
+
     // A filled button with a white word, as the crisis screen draws its own.
     display::ObjectPtr button(display::Group* parent, const std::string& word, float x, float y,
                               float w = 0, float size = 0) {
         if (w == 0) w = L_.buttonWidth;
+        if (size == 0) size = L_.buttonText;
+        auto [faceWidth, faceHeight] = faceSize(word, w, size);
         auto g = display::newGroup(parent);
-        auto face = display::newImageRect(g.get(), "images/snake/btnLarge.png", w, L_.buttonHeight);
+        auto face =
+            display::newImageRect(g.get(), "images/snake/btnLarge.png", faceWidth, faceHeight);
         face->x = x;
         face->y = y;
         face->fill = fg_;
-        auto label = display::newText(g.get(), word, x, y, roman, size > 0 ? size : L_.buttonText,
-                                      0, display::Align::center);
+        auto label = display::newText(g.get(), word, x, y, roman, size, 0, display::Align::center);
         label->fill = {1, 1, 1, 1};
         return g;
     }
@@ -143,15 +173,19 @@ class SafetyPlan : public scene::Scene {
             text(intro_.get(), "Before you start", bold, L_.heading, left(), top, L_.column, ink_);
         auto body = text(intro_.get(), introduction, thin, L_.entry, left(),
                          heading->y + heading->height() + L_.gap * 2, L_.column, ink_);
-        float y = body->y + body->height() + L_.buttonHeight + L_.gap * 2;
+        const float startHeight = faceSize("Start", L_.buttonWidth, L_.buttonText).second;
+        float y = body->y + body->height() + startHeight + L_.gap * 2;
         auto start = button(intro_.get(), "Start", contentWidth / 2, y);
         frame_->addButton(
             start, [this] { startPlan(); }, "start");
+        if (flowing_) introScroll_ = readingPage::scrollWhenTaller(*frame_);
     }
 
     void startPlan() {
         if (intro_) intro_->removeSelf();
         intro_.reset();
+        if (introScroll_) introScroll_->removeSelf();
+        introScroll_.reset();
         buildSections();
     }
 
@@ -233,13 +267,14 @@ class SafetyPlan : public scene::Scene {
             y += L_.gap;
         }
         y += L_.gap / 2;
-        auto add = button(g, "Add", left() + L_.buttonWidth / 2, y + L_.buttonHeight / 2);
+        auto [addWidth, addHeight] = faceSize("Add", L_.buttonWidth, L_.buttonText);
+        auto add = button(g, "Add", left() + addWidth / 2, y + addHeight / 2);
         scrollsList(*add);
         frame_->addButton(
             add, [this, s] { openEditor(s, std::nullopt); }, "add" + std::to_string(s + 1));
         // Seven buttons read "Add": a screen reader says which list each adds to.
         semantics::label(*add, std::string("Add to ") + plan::sections()[s].heading);
-        return y + L_.buttonHeight;
+        return y + addHeight;
     }
 
     // The dial button at the right of a row; it rings only after the prompt.
@@ -265,11 +300,16 @@ class SafetyPlan : public scene::Scene {
                                       });
             },
             id);
+        // The button is a picture only: a screen reader says whom it calls, and a finger gets a
+        // main action's target.
+        semantics::label(*dial, "Call " + plan::callName(entry));
+        dial->touchMinimum = 44;
     }
 
     // The editor over the whole screen: the entry's field (a name and a number in the named
     // sections), Save and Cancel, and for an entry already in the plan, Move Up, Move Down and
-    // Remove.
+    // Remove. At larger type it stands between the bars instead, in place of the list, and
+    // scrolls when it reaches past the bottom bar.
     void openEditor(size_t s, std::optional<size_t> index) {
         closeEditor();
         const plan::SectionInfo& info = plan::sections()[s];
@@ -277,16 +317,34 @@ class SafetyPlan : public scene::Scene {
         editIndex_ = index;
         plan::Entry entry = index ? plan_.sections[s][*index] : plan::Entry{};
         const float w = contentWidth, h = contentHeight;
-        editor_ = display::newGroup(&view());  // above everything, the bars included
-        newShield(engine(), editor_.get(), w / 2, h / 2, w, h, bg_);
         float y = yTopSafe + 24;
+        // The list is hidden rather than only covered, so that a screen reader does not find
+        // it behind the editor.
+        if (list_) list_->isVisible = false;
+        if (flowing_) {
+            const float top = frame_->contentTop();
+            editorScroll_ =
+                widget::newScrollView(&frame_->content(), {.left = 0,
+                                                           .top = top,
+                                                           .width = w,
+                                                           .height = frame_->contentBottom() - top,
+                                                           .backgroundColor = bg_,
+                                                           .hideScrollBar = true,
+                                                           .bottomPadding = 24});
+            editor_ = display::newGroup(nullptr);
+            editorScroll_->insert(editor_);
+            y = 16;
+        } else {
+            editor_ = display::newGroup(&view());  // above everything, the bars included
+            newShield(engine(), editor_.get(), w / 2, h / 2, w, h, bg_);
+        }
         auto heading =
             text(editor_.get(), info.heading, bold, L_.heading, left(), y, L_.column, ink_);
         y = heading->y + heading->height() + L_.gap * 2;
 
         auto field = [&](const std::string& value, const std::string& placeholder) {
             auto f = native::newTextField(w / 2, y + L_.fieldHeight / 2, L_.column, L_.fieldHeight);
-            f->follow(viewPtr());
+            f->follow(flowing_ ? editor_ : viewPtr());
             f->setFont(thin, L_.entry);
             f->setPlaceholder(placeholder);
             f->setText(value);
@@ -298,11 +356,26 @@ class SafetyPlan : public scene::Scene {
         if (info.named) numberField_ = field(entry.number, "Number");
         native::setKeyboardFocus(textField_.get());
 
+        if (flowing_) {
+            y += L_.gap;
+            std::vector<Press> presses{{"Save", [this] { saveEditor(); }, "save", true},
+                                       {"Cancel", [this] { closeEditor(); }, "cancel"}};
+            if (index) {
+                y = pressRows(presses, y) + L_.gap;
+                presses = {{"Move Up", [this] { moveEdited(-1); }, "up"},
+                           {"Move Down", [this] { moveEdited(1); }, "down"},
+                           {"Remove", [this] { removeEdited(); }, "remove"}};
+            }
+            pressRows(presses, y);
+            display::markDirty();
+            return;
+        }
         y += L_.gap + L_.buttonHeight / 2;
         const float half = L_.column / 4;
         auto save = button(editor_.get(), "Save", w / 2 - half, y);
         frame_->addButton(
             save, [this] { saveEditor(); }, "save");
+        save->touchMinimum = 44;  // a main action: a full finger's width each way
         auto cancel = button(editor_.get(), "Cancel", w / 2 + half, y);
         frame_->addButton(
             cancel, [this] { closeEditor(); }, "cancel");
@@ -336,7 +409,48 @@ class SafetyPlan : public scene::Scene {
         }
         if (editor_) editor_->removeSelf();
         editor_.reset();
+        if (editorScroll_) editorScroll_->removeSelf();
+        editorScroll_.reset();
+        if (list_) list_->isVisible = true;
         display::markDirty();
+    }
+
+    struct Press {
+        const char* word;
+        std::function<void()> action;
+        const char* id;
+        bool main = false;  ///< a main action, whose target is a full finger's width each way
+    };
+
+    // The editor's buttons at larger type: side by side in rows centred on the screen, as many
+    // to a row as the column holds, from `top` down; returns the bottom of the last row.
+    float pressRows(const std::vector<Press>& presses, float top) {
+        const float space = L_.gap * 2;
+        for (size_t i = 0; i < presses.size();) {
+            size_t end = i;
+            float width = 0, height = 0;
+            std::vector<std::pair<float, float>> faces;
+            for (; end < presses.size(); ++end) {
+                auto face = faceSize(presses[end].word, L_.buttonWidth, L_.buttonText);
+                const float wider = width + (end > i ? space : 0) + face.first;
+                if (end > i && wider > L_.column) break;
+                width = wider;
+                height = std::max(height, face.second);
+                faces.push_back(face);
+            }
+            float x = (contentWidth - width) / 2;
+            for (size_t k = i; k < end; ++k) {
+                const float faceWidth = faces[k - i].first;
+                auto b =
+                    button(editor_.get(), presses[k].word, x + faceWidth / 2, top + height / 2);
+                frame_->addButton(b, presses[k].action, presses[k].id);
+                if (presses[k].main) b->touchMinimum = 44;
+                x += faceWidth + space;
+            }
+            top += height + L_.gap;
+            i = end;
+        }
+        return top - L_.gap;
     }
 
     // Saves `next` in place of the plan; on failure the person is told and the plan stays.
@@ -379,12 +493,13 @@ class SafetyPlan : public scene::Scene {
     }
 
     int index_ = crisisTopic;
+    const bool flowing_ = readingPage::enlarged();
     const PlanLayout L_ = planLayout();
     std::unique_ptr<Frame> frame_;
     Color bg_, fg_, ink_, light_;
     plan::Plan plan_;
     std::shared_ptr<display::Group> intro_, editor_;
-    std::shared_ptr<widget::ScrollView> list_;
+    std::shared_ptr<widget::ScrollView> list_, introScroll_, editorScroll_;
     std::shared_ptr<native::TextField> textField_, numberField_;
     size_t editSection_ = 0;
     std::optional<size_t> editIndex_;

@@ -159,6 +159,19 @@ bool NativeObject::isShown() const {
     return !clippedAway(*g, p[0] - width_ / 2, p[1] - height_ / 2, width_, height_);
 }
 
+bool NativeObject::isScrolledAway() const {
+    if (removed_ || !visible_ || !following_) return false;
+    auto g = followed_.lock();
+    return g && g->isShown() && !isShown();
+}
+
+display::Bounds NativeObject::placeOnScreen() const {
+    auto g = following_ ? followed_.lock() : nullptr;
+    if (!g) return {x_ - width_ / 2, y_ - height_ / 2, x_ + width_ / 2, y_ + height_ / 2};
+    auto p = g->worldTransform().apply(x_, y_);
+    return {p[0] - width_ / 2, p[1] - height_ / 2, p[0] + width_ / 2, p[1] + height_ / 2};
+}
+
 void NativeObject::removeSelf() {
     if (removed_) return;
     auto keep = shared_from_this();

@@ -44,6 +44,15 @@ class NativeObject : public std::enable_shared_from_this<NativeObject> {
     /// On screen: not removed, visible, and the followed group (if any) is shown with the view
     /// wholly inside every clipping container (a scroll view) the group stands in.
     bool isShown() const;
+    /// Hidden only because its place is scrolled out of sight: not removed, visible, the
+    /// followed group shown, but the view not wholly inside a clipping container it stands in.
+    bool isScrolledAway() const;
+    /// The group it follows; null when it follows none or the group is gone.
+    std::shared_ptr<display::Group> followed() const {
+        return following_ ? followed_.lock() : nullptr;
+    }
+    /// Where the view stands on screen while it follows a group, shown or not.
+    display::Bounds placeOnScreen() const;
 
     /// Moves with `group` from now on: the position is read in its coordinates, the view hides
     /// while the group is hidden and is removed when the group is removed (a screen's view).

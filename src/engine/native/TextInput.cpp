@@ -139,6 +139,17 @@ std::string singleLine(std::string s) {
     return s;
 }
 
+// Scrolls each scroll view that `input`'s followed group stands in, the innermost first,
+// until the input's place is in sight.
+void revealPlace(const NativeObject& input) {
+    auto group = input.followed();
+    for (display::Group* p = group.get(); p; p = p->parent())
+        if (p->semanticsInfo && p->semanticsInfo->reveal) {
+            auto reveal = p->semanticsInfo->reveal;  // a copy: scrolling may describe afresh
+            reveal(input.placeOnScreen());
+        }
+}
+
 }  // namespace
 
 TextInput::TextInput(NativeKind kind, float x, float y, float w, float h)
@@ -757,7 +768,12 @@ void TextInput::setUp(TextInput& input) {
                         {.role = semantics::Role::textField,
                          .perform =
                              [self](semantics::Action action, std::string_view value) {
-                                 if (self->isRemoved() || !self->isShown()) return false;
+                                 if (self->isRemoved()) return false;
+                                 // A field scrolled out of sight is scrolled back before it
+                                 // takes the keyboard.
+                                 if (action == semantics::Action::focus && self->isScrolledAway())
+                                     revealPlace(*self);
+                                 if (!self->isShown()) return false;
                                  if (action == semantics::Action::focus) {
                                      setKeyboardFocus(self);
                                      return true;
@@ -776,7 +792,8 @@ void TextInput::setUp(TextInput& input) {
                                      editable ? semantics::Role::textField : semantics::Role::text;
                                  info.name = editable ? self->placeholder() : self->text();
                                  info.value = editable ? self->text() : "";
-                             }});
+                             },
+                         .outOfSight = [self] { return self->isScrolledAway(); }});
 }
 
 std::shared_ptr<TextField> newTextField(float x, float y, float w, float h) {

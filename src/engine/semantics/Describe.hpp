@@ -42,6 +42,9 @@ struct Info {
     /// Brings what changes on its own (a field's text, a slider's place) up to date when a
     /// snapshot is taken.
     std::function<void(Info&)> update;
+    /// A native field hidden only while its place is scrolled out of sight: it stays in the
+    /// tree where it stands, and focusing it scrolls it back into sight.
+    std::function<bool()> outOfSight;
 };
 /// Attaches (or replaces) what `object` says of itself.
 void describe(display::Object& object, Info info);

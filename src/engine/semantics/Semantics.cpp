@@ -148,10 +148,11 @@ class Walker {
             if (s == &o) return;
         Info* info = o.semanticsInfo.get();
         if (info && info->hidden) return;
+        const bool away = info && info->outOfSight && info->outOfSight();
         bool touchable = o.isHitTestable && !o.isVisible;
-        if (!o.isVisible && !o.isHitTestable) return;
+        if (!o.isVisible && !o.isHitTestable && !away) return;
         float a = alpha * o.alpha;
-        if (a <= 0 && !o.isHitTestable) return;
+        if (a <= 0 && !o.isHitTestable && !away) return;
         bool shown = o.isVisible && a > 0;
 
         // A control is where a finger reaches it, its grown touch area included.
@@ -164,7 +165,7 @@ class Walker {
         // A bare mark (modal, hidden, Back) on a group makes no node of its own.
         bool node = info && (info->role != Role::text || !info->name.empty() ||
                              o.kind() == display::Kind::text);
-        if (node && (shown || touchable) && overlaps(b, clip)) {
+        if (node && (shown || touchable || away) && (away || overlaps(b, clip))) {
             Found f;
             f.object = o.weak_from_this();
             f.node.id = idOf(o);
@@ -179,7 +180,7 @@ class Walker {
             f.node.maximum = info->maximum;
             f.node.current = info->current;
             f.node.actions = actionsOf(*info);
-            f.node.bounds = intersect(b, clip);
+            f.node.bounds = away ? b : intersect(b, clip);
             f.node.headingLevel = info->headingLevel;
             f.control = isControl(info->role);
             if (f.node.name.empty() && o.kind() == display::Kind::text)
@@ -189,6 +190,8 @@ class Walker {
             f.owner = -1;
             self = static_cast<int>(found.size());
             found.push_back(std::move(f));
+            // Out of sight, the field's own texts are not drawn; its node says them.
+            if (away) return;
         } else if (!node && shown && o.kind() == display::Kind::text) {
             auto& t = static_cast<display::Text&>(o);
             std::string text = oneLine(t.text());
