@@ -208,6 +208,33 @@ TEST(ReportName, TheSafetyPlanIsInTheReportOnlyWhenTicked) {
 
 // Space and Enter toggle the box once the keyboard's focus is on it, as a screen reader's
 // user would.
+// The card holds the focus: a screen reader meets only the card, and Escape closes it as
+// Cancel does.
+TEST(ReportName, TheCardIsAllAScreenReaderMeetsAndEscapeClosesIt) {
+    CalendarRun run(2026, 3, 14, 10, 0);
+    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    engine::scene::GotoOptions o;
+    run.engine().scenes.gotoScene("moodTrends", o);
+    run.host->advance(100);
+    ASSERT_TRUE(run.tapId("export"));
+    run.host->advance(50);
+    auto tree = sem::snapshot(run.engine());
+    std::vector<std::string> names;
+    for (const auto& n : tree.nodes) names.push_back(n.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Name on the report",
+                                               "The report's title page can show a name, such as "
+                                               "yours, for whoever you share it with. Leave it "
+                                               "empty for none.",
+                                               "Name (optional)", "Remember this name", "Cancel",
+                                               "Export"}))
+        << sem::treeText(tree);
+    run.engine().offerHostEvent(engine::input::KeyInput{engine::input::Key::escape, false});
+    run.host->advance(100);
+    EXPECT_FALSE(nameField(run));
+    EXPECT_TRUE(run.host->findId("exportReport").empty());
+    EXPECT_FALSE(fs::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf"));
+}
+
 TEST(ReportName, TheKeyboardTicksThePlansBox) {
     CalendarRun run(2026, 3, 14, 10, 0);
     ASSERT_TRUE(stores::saveSafetyPlan({{4, "Aunt Jo", "07700 900456"}}));

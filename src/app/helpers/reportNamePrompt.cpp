@@ -45,6 +45,8 @@ ReportNamePrompt::ReportNamePrompt(anim::Timers& timers, display::Group& view, F
                                    std::function<void()> onCancel)
     : timers_(timers), onExport_(std::move(onExport)), onCancel_(std::move(onCancel)) {
     group_ = display::newGroup(&view);
+    // The card holds the focus: a screen reader reads only the card, not the chart under it.
+    semantics::describe(*group_, {.modal = true});
     const float w = contentWidth, h = contentHeight;
     // A veil over the screen that takes every touch, so only the card can be used.
     auto veil = display::newRect(group_.get(), w / 2, h / 2, w, h);
@@ -99,8 +101,12 @@ ReportNamePrompt::ReportNamePrompt(anim::Timers& timers, display::Group& view, F
         auto t = display::newText(b.get(), text, x, by, bold, 13, 0, display::Align::center);
         t->fill = strong ? white : ink;
         frame.addButton(b, std::move(action), id);
+        return b;
     };
-    button("Cancel", cx - cardW / 4, false, "cancelReport", [this] { finish(false); });
+    auto cancel =
+        button("Cancel", cx - cardW / 4, false, "cancelReport", [this] { finish(false); });
+    // Escape closes the card as Cancel does.
+    if (auto* info = semantics::infoOf(*cancel)) info->back = true;
     button("Export", cx + cardW / 4, true, "exportReport", [this] { finish(true); });
     display::markDirty();
 }
