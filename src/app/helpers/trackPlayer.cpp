@@ -23,6 +23,11 @@ audio::Audio* mixer(const TrackPlayer& p) {
 // The player that `utilities` holds, once it has loaded.
 TrackPlayer* loadedPlayer = nullptr;
 
+// The loaded player while it has an engine to play on: the operations act on it alone.
+TrackPlayer* playingPlayer() {
+    return loadedPlayer && loadedPlayer->engine() ? loadedPlayer : nullptr;
+}
+
 }  // namespace
 
 // The steps that reach into the player's private handles.
@@ -238,8 +243,9 @@ std::tuple<double, std::string, std::string> getSongInfo() {
 }
 
 void iterateTime() {
-    if (!loadedPlayer) return;
-    TrackPlayer& p = *loadedPlayer;
+    TrackPlayer* playing = playingPlayer();
+    if (!playing) return;
+    TrackPlayer& p = *playing;
     ++p.currentSongPos;
     auto [ms, duration, elapsed] = getSongInfo();
     // A copy: the subscriber may clear itself.
@@ -247,16 +253,17 @@ void iterateTime() {
 }
 
 void loadFirstSong() {
-    if (loadedPlayer) PlayerSteps::loadWhenHere(*loadedPlayer);
+    if (auto* p = playingPlayer()) PlayerSteps::loadWhenHere(*p);
 }
 
 void playSong() {
-    if (loadedPlayer) PlayerSteps::start(*loadedPlayer);
+    if (auto* p = playingPlayer()) PlayerSteps::start(*p);
 }
 
 void rewindSong() {
-    if (!loadedPlayer) return;
-    TrackPlayer& p = *loadedPlayer;
+    TrackPlayer* playing = playingPlayer();
+    if (!playing) return;
+    TrackPlayer& p = *playing;
     auto* a = mixer(p);
     if (!a || !p.stream().isValid()) return;
     a->seek(0, p.stream());
@@ -264,8 +271,9 @@ void rewindSong() {
 }
 
 void pauseSong() {
-    if (!loadedPlayer) return;
-    TrackPlayer& p = *loadedPlayer;
+    TrackPlayer* playing = playingPlayer();
+    if (!playing) return;
+    TrackPlayer& p = *playing;
     core::log("TRYING TO PAUSE SONG");
     p.playingSong = false;
     p.paused = true;
@@ -274,8 +282,9 @@ void pauseSong() {
 }
 
 void resumeSong() {
-    if (!loadedPlayer) return;
-    TrackPlayer& p = *loadedPlayer;
+    TrackPlayer* playing = playingPlayer();
+    if (!playing) return;
+    TrackPlayer& p = *playing;
     core::log("TRYING TO RESUME");
     p.playingSong = true;
     if (p.paused) {

@@ -82,7 +82,7 @@ struct TrackPlayer {
 /// track 1) and the music channel's volume. The player keeps `engine` until it ends, when it
 /// stops, lets go of its stream and goes idle; with `engine` null it starts on track 1 at full
 /// volume and stays silent. The operations below act on the player set up last, and do
-/// nothing while there is none.
+/// nothing while there is none or it has no engine; `getSongInfo` still answers.
 void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks, engine::Engine* engine);
 
 /// The loaded stream's duration in ms, that duration as "mm:ss", and `currentSongPos` as
