@@ -93,9 +93,10 @@ void start(engine::Engine& engine, const engine::host::Settings& given) {
     readDeviceProfile(engine);
     if (engine.audio) engine.audio->reserveChannels(channels::reserved);
 
-    // The tables exist before the first screen, which loads `utilities`, which reads them.
+    // The tables exist before `utilities` loads, which reads them, and before the first screen.
     stores::useDocuments(engine.system);
     stores::createAll();
+    utilities::load(engine);
     // Before the first screen, whose motion it decides.
     accessibility::load(engine);
 

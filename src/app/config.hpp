@@ -21,7 +21,7 @@ inline bool isTablet = false;
 /// one struct per device profile and choose it here, once, rather than size by size.
 template <class Layout>
 const Layout& forDevice(const Layout& phone, const Layout& tablet) {
-    return isTablet ? tablet : phone;
+    return isTablet ? tablet : phone;  // the one choice of a layout by device
 }
 /// The device model name as the platform reports it.
 inline std::string device;

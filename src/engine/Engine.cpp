@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <utility>
 
 #include "engine/audio/Audio.hpp"
 #include "engine/core/Thread.hpp"
@@ -52,6 +53,9 @@ void Engine::runInBackground(std::function<void()> work) {
 
 Engine::~Engine() {
     scenes.shutdown();
+    // Taken first, so a callback that adds another does not grow the list being walked.
+    for (auto& ended : std::exchange(onEnd, {}))
+        if (ended) ended();
     timers.cancelAll();
     tweens.cancelAll();
     stage.clear();

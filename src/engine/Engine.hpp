@@ -118,6 +118,11 @@ class Engine {
     /// event; nothing else calls them. Event thread.
     std::vector<std::pair<std::string, std::function<std::string()>>> consistencyChecks;
 
+    /// Run once when the engine ends, in the order added, after its screens have ended and
+    /// before its services go: what outlives the engine (the app's shared state and its track
+    /// player) lets go of it here, while its audio and timers are still there. Event thread.
+    std::vector<std::function<void()>> onEnd;
+
   private:
     anim::FrameListeners physicsSteps_, serviceSteps_, busySteps_;
     struct Background;

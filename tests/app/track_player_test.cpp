@@ -1,13 +1,16 @@
 // The track player on the virtual clock: what a start, a tick, a pause and an end do, what the
-// stored settings select, and what happens when a track cannot be loaded.
+// stored settings select, what happens when a track cannot be loaded, and a player with no
+// engine or one that outlived its engine.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <set>
 
 #include "app/helpers/stores.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/audio/Audio.hpp"
+#include "engine/system/Assets.hpp"
 #include "shell_fixture.hpp"
 
 namespace {
@@ -212,6 +215,96 @@ TEST(TrackPlayer, ATrackThatCannotBeLoadedLeavesThePlayerIdle) {
     resumeSong();
     EXPECT_FALSE(p.playingSong);
     rewindSong();
+}
+
+// The content tables as the files hold them, before any shuffle.
+app::content::Content tables() {
+    return app::content::loadContent(engine::system::assetPath("content"),
+                                     [](const std::string&) {});
+}
+
+// Every operation a screen or a late callback can call.
+void callEveryOperation() {
+    playSong();
+    pauseSong();
+    resumeSong();
+    rewindSong();
+    loadFirstSong();
+    iterateTime();
+}
+
+TEST(TrackPlayer, WithoutAnEngineTheSharedStateLoadsAndThePlayerStaysSilent) {
+    // No engine runs here: the shared state of an earlier test is set aside for a fresh one.
+    unload();
+    auto table = tables();
+    EXPECT_EQ(healthTip(), table.healthTip);
+    TrackPlayer& p = player();
+    EXPECT_EQ(p.engine(), nullptr);
+    EXPECT_EQ(p.currentSong, table.songs.at(0).song);
+    EXPECT_FLOAT_EQ(p.musicVol, 1);
+
+    int reports = 0;
+    p.returnFunction = [&](double, const std::string&, const std::string&) { ++reports; };
+    callEveryOperation();
+    EXPECT_FALSE(p.stream().isValid());
+    EXPECT_FALSE(p.playingSong);
+    EXPECT_FALSE(p.paused);
+    EXPECT_EQ(p.currentSongPos, 0);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(getSongInfo(), std::make_tuple(0.0, std::string("00:00"), std::string("00:00")));
+    unload();
+}
+
+TEST(TrackPlayer, APlayerOutlivingItsEngineGoesIdleAndTouchesNothingOfIt) {
+    TempDir docs;
+    std::optional<AppRun> run(std::in_place, docs.path);
+    TrackPlayer& p = player();
+    EXPECT_EQ(p.engine(), &run->engine());
+    playSong();
+    run->host->advance(3000);
+    ASSERT_TRUE(p.playingSong);
+    ASSERT_TRUE(p.stream().isValid());
+    int reports = 0;
+    p.returnFunction = [&](double, const std::string&, const std::string&) { ++reports; };
+
+    // The engine ends with the track playing; the shared state stays loaded.
+    run.reset();
+    ASSERT_TRUE(isLoaded());
+    EXPECT_EQ(p.engine(), nullptr);
+    EXPECT_FALSE(p.playingSong);
+    EXPECT_FALSE(p.paused);
+    EXPECT_EQ(p.currentSongPos, 0);
+    EXPECT_FALSE(p.stream().isValid());
+    callEveryOperation();
+    EXPECT_FALSE(p.playingSong);
+    EXPECT_FALSE(p.paused);
+    EXPECT_FALSE(p.stream().isValid());
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(getSongInfo(), std::make_tuple(0.0, std::string("00:00"), std::string("00:00")));
+
+    // The next run's player plays on the next engine.
+    run.emplace(docs.path);
+    EXPECT_EQ(player().engine(), &run->engine());
+    playSong();
+    run->host->advance(1100);
+    EXPECT_TRUE(player().playingSong);
+    EXPECT_EQ(player().currentSongPos, 1);
+    EXPECT_TRUE(run->engine().audio->isChannelActive(2));
+}
+
+TEST(TrackPlayer, TheTipsAreShuffledWithTheEnginesRandomNumbers) {
+    TempDir docs;
+    std::vector<std::string> first;
+    {
+        AppRun run(docs.path);
+        first = healthTip();
+    }
+    AppRun again(docs.path);
+    auto table = tables().healthTip;
+    // The same seed gives the same order, and that order is a shuffle of the table.
+    EXPECT_EQ(healthTip(), first);
+    EXPECT_NE(first, table);
+    EXPECT_TRUE(std::is_permutation(first.begin(), first.end(), table.begin(), table.end()));
 }
 
 }  // namespace

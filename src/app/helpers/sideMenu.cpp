@@ -187,7 +187,8 @@ void showMenu(Engine& engine, display::Group& view, std::vector<Native> natives)
             e.tweens.to(line, {.time = 200, .delay = delay, .alpha = 1.0f});
         }
     };
-    // Tablets give each row 35 units from the top; phones share the height under the header.
+    // Tablets give each row 35 units from the top; phones share the height under the header,
+    // which is known only here, after the safe area, so the row height is not in the layout.
     const MenuLayout& L = forDevice(phoneMenu, tabletMenu);
     float rowH = isTablet ? 35.0f : (h - 55 - yTopSafe - yBotSafe) / n;
     float labelX = L.labelX;

@@ -14,14 +14,19 @@ using namespace engine;
 
 namespace {
 
-// The player lives in the shared state, which may be torn down after the engine: it holds no
-// engine of its own and asks whether one still runs.
-audio::Audio* mixer() {
-    return Engine::exists() ? Engine::current().audio.get() : nullptr;
+// The audio of the engine the player is bound to; none once that engine has ended, so a player
+// that outlives its engine plays nothing and touches nothing of it.
+audio::Audio* mixer(const TrackPlayer& p) {
+    return p.engine() ? p.engine()->audio.get() : nullptr;
 }
 
 // The player that `utilities` holds, once it has loaded.
 TrackPlayer* loadedPlayer = nullptr;
+
+// The loaded player while it has an engine to play on: the operations act on it alone.
+TrackPlayer* playingPlayer() {
+    return loadedPlayer && loadedPlayer->engine() ? loadedPlayer : nullptr;
+}
 
 }  // namespace
 
@@ -35,13 +40,13 @@ struct PlayerSteps {
     }
 
     static void dispose(TrackPlayer& p) {
-        if (auto* a = mixer()) a->dispose(p.stream_);
+        if (auto* a = mixer(p)) a->dispose(p.stream_);
         p.stream_ = {};
     }
 
     static void load(TrackPlayer& p) {
         dispose(p);
-        if (auto* a = mixer()) p.stream_ = a->loadStream(system::assetPath(p.currentSong));
+        if (auto* a = mixer(p)) p.stream_ = a->loadStream(system::assetPath(p.currentSong));
         if (!p.stream_.isValid()) core::log("TRACK COULD NOT BE LOADED: " + p.currentSong);
     }
 
@@ -64,7 +69,7 @@ struct PlayerSteps {
 
     // Plays the loaded stream once on the music channel; false when nothing plays.
     static bool play(TrackPlayer& p) {
-        auto* a = mixer();
+        auto* a = mixer(p);
         if (!a || !p.stream_.isValid()) return false;
         unsigned play = ++p.play_;
         std::weak_ptr<TrackPlayer*> self = p.self_;
@@ -84,7 +89,7 @@ struct PlayerSteps {
     }
 
     static void start(TrackPlayer& p) {
-        if (auto* a = mixer()) a->stop(p.musicChannel);
+        if (auto* a = mixer(p)) a->stop(p.musicChannel);
         stopCount(p);
         // A track the device does not hold yet (a browser fetches each on its first play)
         // begins once it has come, unless the player was started or stopped meanwhile.
@@ -104,8 +109,8 @@ struct PlayerSteps {
             toIdle(p);
             return;
         }
-        // Only from a press or the mixer's completion, so an engine runs.
-        auto& timers = Engine::current().timers;
+        // A track played, so the player is bound to a running engine.
+        auto& timers = p.engine_->timers;
         std::weak_ptr<TrackPlayer*> self = p.self_;
         // Unless a pause came first, which would otherwise leave the player both playing and
         // paused.
@@ -119,8 +124,8 @@ struct PlayerSteps {
             auto s = self.lock();
             if (!s) return;
             TrackPlayer& q = **s;
-            // A timer's callback: the engine runs.
-            q.positionTimer_ = Engine::current().timers.after(
+            // A timer of the bound engine fired, so that engine still runs.
+            q.positionTimer_ = q.engine_->timers.after(
                 1000,
                 [self](const anim::TimerEvent&) {
                     if (self.lock()) iterateTime();
@@ -143,10 +148,10 @@ struct PlayerSteps {
         }
         const auto& list = p.tracks_;
         int count = static_cast<int>(list.size());
-        if (p.shuffleSong && count >= 2) {
-            // One of the other tracks, each as likely: the k-th one that is not the current one.
-            // At a track's end, told by the running engine's mixer.
-            int k = Engine::current().system.random(1, count - 1);
+        if (p.shuffleSong && count >= 2 && p.engine_) {
+            // One of the other tracks, each as likely: the k-th one that is not the current one,
+            // drawn from the app's random numbers.
+            int k = p.engine_->system.random(1, count - 1);
             int next = k < p.currentSongIndex ? k : k + 1;
             p.currentSongIndex = next;
             p.currentSong = list[static_cast<size_t>(next - 1)].song;
@@ -167,11 +172,29 @@ struct PlayerSteps {
         if (loadedPlayer == &p) loadedPlayer = nullptr;
         p.self_.reset();
         stopCount(p);
-        if (auto* a = mixer()) a->dispose(p.stream_);
+        dispose(p);
     }
 
-    static void setTracks(TrackPlayer& p, const std::vector<content::Song>& tracks) {
+    // Plays on `engine` until it ends; with none, silent.
+    static void bind(TrackPlayer& p, Engine* engine, const std::vector<content::Song>& tracks) {
         p.tracks_ = tracks;
+        p.engine_ = engine;
+        if (!engine) return;
+        std::weak_ptr<TrackPlayer*> self = p.self_;
+        engine->onEnd.push_back([self, engine] {
+            if (auto s = self.lock(); s && (*s)->engine_ == engine) release(**s);
+        });
+    }
+
+    // The bound engine is ending: the player stops and frees its stream while the engine's
+    // audio is still there, and from then on plays nothing. A completion or a fetched track
+    // of that engine that still arrives belongs to no play or start of the player's.
+    static void release(TrackPlayer& p) {
+        toIdle(p);
+        dispose(p);
+        ++p.play_;
+        ++p.fetch_;
+        p.engine_ = nullptr;
     }
 
     static void pauseCount(TrackPlayer& p) {
@@ -190,14 +213,16 @@ TrackPlayer::~TrackPlayer() {
     PlayerSteps::forget(*this);
 }
 
-void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks) {
+void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks, Engine* engine) {
     loadedPlayer = &p;
-    PlayerSteps::setTracks(p, tracks);
+    PlayerSteps::bind(p, engine, tracks);
     const int count = static_cast<int>(tracks.size());
     p.currentSongIndex = 1;
-    if (auto row = stores::readAppInfo()) {
+    // The stored settings are kept in the documents of the engine's platform.
+    auto row = engine ? stores::readAppInfo() : stores::ReadFault::noRow;
+    if (row) {
         if (row->volume) {
-            engine::core::log("VOLUME IS: " + *row->volume);
+            core::log("VOLUME IS: " + *row->volume);
             if (auto v = stores::toNumber(*row->volume); v && std::isfinite(*v))
                 p.musicVol = static_cast<float>(std::clamp(*v, 0.0, 1.0));
         }
@@ -206,20 +231,21 @@ void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks) {
                 p.currentSongIndex = *n;
     }
     p.currentSong = count > 0 ? tracks[static_cast<size_t>(p.currentSongIndex - 1)].song : "";
-    if (auto* a = mixer()) a->setVolume(p.musicVol, p.musicChannel);
+    if (auto* a = mixer(p)) a->setVolume(p.musicVol, p.musicChannel);
 }
 
 std::tuple<double, std::string, std::string> getSongInfo() {
     if (!loadedPlayer) return {0, formatTimeString(0), formatTimeString(0)};
     TrackPlayer& p = *loadedPlayer;
     double ms = 0;
-    if (auto* a = mixer()) ms = a->durationMs(p.stream());
+    if (auto* a = mixer(p)) ms = a->durationMs(p.stream());
     return {ms, formatTimeString(ms / 1000), formatTimeString(p.currentSongPos)};
 }
 
 void iterateTime() {
-    if (!loadedPlayer) return;
-    TrackPlayer& p = *loadedPlayer;
+    TrackPlayer* playing = playingPlayer();
+    if (!playing) return;
+    TrackPlayer& p = *playing;
     ++p.currentSongPos;
     auto [ms, duration, elapsed] = getSongInfo();
     // A copy: the subscriber may clear itself.
@@ -227,39 +253,42 @@ void iterateTime() {
 }
 
 void loadFirstSong() {
-    if (loadedPlayer) PlayerSteps::loadWhenHere(*loadedPlayer);
+    if (auto* p = playingPlayer()) PlayerSteps::loadWhenHere(*p);
 }
 
 void playSong() {
-    if (loadedPlayer) PlayerSteps::start(*loadedPlayer);
+    if (auto* p = playingPlayer()) PlayerSteps::start(*p);
 }
 
 void rewindSong() {
-    if (!loadedPlayer) return;
-    TrackPlayer& p = *loadedPlayer;
-    auto* a = mixer();
+    TrackPlayer* playing = playingPlayer();
+    if (!playing) return;
+    TrackPlayer& p = *playing;
+    auto* a = mixer(p);
     if (!a || !p.stream().isValid()) return;
     a->seek(0, p.stream());
     p.currentSongPos = 0;
 }
 
 void pauseSong() {
-    if (!loadedPlayer) return;
-    TrackPlayer& p = *loadedPlayer;
-    engine::core::log("TRYING TO PAUSE SONG");
+    TrackPlayer* playing = playingPlayer();
+    if (!playing) return;
+    TrackPlayer& p = *playing;
+    core::log("TRYING TO PAUSE SONG");
     p.playingSong = false;
     p.paused = true;
-    if (auto* a = mixer()) a->pause(0);
+    if (auto* a = mixer(p)) a->pause(0);
     PlayerSteps::pauseCount(p);
 }
 
 void resumeSong() {
-    if (!loadedPlayer) return;
-    TrackPlayer& p = *loadedPlayer;
-    engine::core::log("TRYING TO RESUME");
+    TrackPlayer* playing = playingPlayer();
+    if (!playing) return;
+    TrackPlayer& p = *playing;
+    core::log("TRYING TO RESUME");
     p.playingSong = true;
     if (p.paused) {
-        if (auto* a = mixer()) a->resume(0);
+        if (auto* a = mixer(p)) a->resume(0);
         p.paused = false;
         PlayerSteps::resumeCount(p);
     } else {

@@ -3,7 +3,9 @@
 // the music channel, with repeat and shuffle, a one-second position count and one subscriber
 // to it. `utilities` holds the one player (`utilities::player()`) and lives for the run, so a
 // track plays on while the user moves between screens; the Relax screen reads and writes the
-// public fields and calls the operations, which act on that player. Event thread only.
+// public fields and calls the operations, which act on that player. The player plays on the
+// engine it was loaded with until that engine ends; without one it stays silent. Event thread
+// only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,10 @@
 #include "app/content/Content.hpp"
 #include "engine/anim/Anim.hpp"
 #include "engine/audio/Audio.hpp"
+
+namespace engine {
+class Engine;
+}
 
 namespace app::utilities {
 
@@ -50,9 +56,13 @@ struct TrackPlayer {
 
     /// The loaded stream, if any (empty when none is loaded or loading failed).
     const engine::audio::AudioHandle& stream() const { return stream_; }
+    /// The engine whose audio and timers the player uses; null when it was loaded without one
+    /// or that engine has ended.
+    engine::Engine* engine() const { return engine_; }
 
   private:
     friend struct PlayerSteps;
+    engine::Engine* engine_ = nullptr;
     engine::audio::AudioHandle stream_;
     engine::anim::TimerHandle positionTimer_;
     // The two one-shot timers of a start: the playing flag, and the position timer's creation.
@@ -67,11 +77,13 @@ struct TrackPlayer {
     std::shared_ptr<TrackPlayer*> self_;
 };
 
-/// Sets up the player when `utilities` loads: the track list, the stored volume and track (a
-/// stored track outside 1 to the number of tracks, or not a number, selects track 1), and the
-/// music channel's volume. The operations below act on the player set up last, and do
-/// nothing while there is none.
-void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks);
+/// Sets up the player when `utilities` loads: the track list, and with an engine the stored
+/// volume and track (a stored track outside 1 to the number of tracks, or not a number, selects
+/// track 1) and the music channel's volume. The player keeps `engine` until it ends, when it
+/// stops, lets go of its stream and goes idle; with `engine` null it starts on track 1 at full
+/// volume and stays silent. The operations below act on the player set up last, and do
+/// nothing while there is none or it has no engine; `getSongInfo` still answers.
+void loadPlayer(TrackPlayer& p, const std::vector<content::Song>& tracks, engine::Engine* engine);
 
 /// The loaded stream's duration in ms, that duration as "mm:ss", and `currentSongPos` as
 /// "mm:ss"; 0 and "00:00" for the duration when no stream is loaded.

@@ -20,25 +20,29 @@ std::unique_ptr<State>& loaded() {
     return s;
 }
 
-void load(State& s) {
-    s.content = content::loadContent(system::assetPath("content"),
-                                     [](const std::string& line) { engine::core::log(line); });
-    // One new order of tips per run, the same for the whole run. The shared state loads on
-    // first use from any screen or helper, so it takes the running engine's random numbers.
-    shuffle(Engine::current().system, s.content.healthTip);
+State& loadFor(Engine* engine) {
+    auto& s = loaded();
+    // What an earlier run loaded goes first, its track player with it.
+    s.reset();
+    s = std::make_unique<State>();
+    s->content = content::loadContent(system::assetPath("content"),
+                                      [](const std::string& line) { engine::core::log(line); });
+    // One new order of tips per run, the same for the whole run, from the app's random numbers.
+    if (engine) shuffle(engine->system, s->content.healthTip);
     // The track player, with the stored volume and track.
-    loadPlayer(s.player, s.content.songs);
+    loadPlayer(s->player, s->content.songs, engine);
+    return *s;
 }
 
 }  // namespace
 
+State& load(Engine& engine) {
+    return loadFor(&engine);
+}
+
 State& state() {
     auto& s = loaded();
-    if (!s) {
-        s = std::make_unique<State>();
-        load(*s);
-    }
-    return *s;
+    return s ? *s : loadFor(nullptr);
 }
 
 void unload() {

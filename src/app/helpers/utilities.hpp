@@ -1,8 +1,8 @@
 #pragma once
 // The module all screens share and what must outlive a screen: the content tables, the
 // relaxation track player (trackPlayer.hpp), and small helpers for alerts,
-// e-mail checking, sorted iteration, shuffling, time texts and debug dumps. Loaded on first
-// use and kept for the run; event thread only.
+// e-mail checking, sorted iteration, shuffling, time texts and debug dumps. Loaded with the
+// engine at start-up and kept for the run; event thread only.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -32,8 +32,12 @@ TrackPlayer& player();
 /// The track list, in order.
 const std::vector<content::Song>& songs();
 
-/// Loads the module on first use (channels, stored volume and track, content tables, one
-/// shuffle of the tips) and returns it.
+/// Loads the module for the engine that runs the app, in place of any loaded before: the
+/// content tables, one shuffle of the tips with the engine's random numbers, and the track
+/// player with the stored volume and track, bound to that engine until it ends.
+State& load(engine::Engine& engine);
+/// The loaded module. Used before any load (a helper run without the app) it loads without an
+/// engine: the tips in table order and a track player that stays silent.
 State& state();
 /// Forgets the module, so that the next `state()` loads it again (each start of the app).
 void unload();

@@ -27,6 +27,7 @@ struct PageStyle {
 };
 
 PageStyle pageStyle() {
+    // Inline rather than through `forDevice`: the phone's style depends on the platform.
     PageStyle s = isTablet ? PageStyle{20, 15, 11, 10, 8, 28, 0.5f}
                            : PageStyle{16, 20, 15, 13, 10, 36, platform == "Android" ? 1.0f : 2.0f};
     for (float* size : {&s.heading, &s.body, &s.description}) *size = accessibility::reading(*size);

@@ -29,10 +29,12 @@ struct StepStyle {
     float dotsAbove;  ///< the page dots' middle above the bottom bar
 };
 
+constexpr StepStyle phoneSteps{16, 24, 64, 28, 32, 22, 15, 2, 14, 14, 110, 36, 15, 16};
+constexpr StepStyle tabletSteps{20, 20, 44, 20, 24, 17, 11, 1, 8, 12, 80, 26, 11, 10};
+
 // The texts' sizes follow the chosen text size; the cog and its number stay as they are.
 StepStyle stepStyle() {
-    StepStyle s = isTablet ? StepStyle{20, 20, 44, 20, 24, 17, 11, 1, 8, 12, 80, 26, 11, 10}
-                           : StepStyle{16, 24, 64, 28, 32, 22, 15, 2, 14, 14, 110, 36, 15, 16};
+    StepStyle s = forDevice(phoneSteps, tabletSteps);
     for (float* size : {&s.initial, &s.title, &s.text, &s.buttonText})
         *size = accessibility::reading(*size);
     return s;
