@@ -26,7 +26,8 @@ constexpr float threshold = 100;
 // The card's sizes on one device profile.
 struct CardLayout {
     float headingSize, textSize, dotSize, dotGap;
-    float dotsY;  ///< the page dots' middle
+    float dotsY;                                ///< the page dots' middle
+    float planWidth, planHeight, planTextSize;  ///< the "My Safety Plan" button
 };
 
 CardLayout cardLayout() {
@@ -35,12 +36,18 @@ CardLayout cardLayout() {
                 .textSize = 10,
                 .dotSize = 9,
                 .dotGap = 11,
-                .dotsY = contentHeight - 38};
+                .dotsY = contentHeight - 38,
+                .planWidth = 83,
+                .planHeight = 25,
+                .planTextSize = 10};
     return {.headingSize = 22,
             .textSize = 16,
             .dotSize = 18,
             .dotGap = 22,
-            .dotsY = contentHeight - yBotSafe - 64};
+            .dotsY = contentHeight - yBotSafe - 64,
+            .planWidth = 130,
+            .planHeight = 39,
+            .planTextSize = 15};
 }
 
 class CrisisCard : public scene::Scene {
@@ -116,7 +123,7 @@ class CrisisCard : public scene::Scene {
     // swipe surface so that it takes a tap, and hands a sideways drag on to the pages.
     void buildPlanButton(int index) {
         const CardLayout L = cardLayout();
-        const float w = isTablet ? 83 : 130, h = isTablet ? 25 : 39;
+        const float w = L.planWidth, h = L.planHeight;
         // A card without a last page of its own shows the button at the top of the empty one.
         if (lastPageBottom_ == 0) lastPageBottom_ = frame_->contentTop() + 20;
         const float y = std::min(lastPageBottom_ + 20 + h / 2, L.dotsY - L.dotSize - h / 2 - 8);
@@ -126,7 +133,7 @@ class CrisisCard : public scene::Scene {
         face->y = y;
         face->fill = fg_;
         auto word = display::newText(plan_.get(), "My Safety Plan", face->x, y, roman,
-                                     isTablet ? 10 : 15, 0, display::Align::center);
+                                     L.planTextSize, 0, display::Align::center);
         word->fill = {1, 1, 1, 1};
         pager_->passSidewaysDrags(*plan_);
         frame_->addLink(plan_, safetyPlanKey, index, "safetyPlan");
@@ -158,14 +165,15 @@ class CrisisCard : public scene::Scene {
     // The way on to the person's own plan under the stacked pages, in the button's usual shape
     // or larger round a larger word.
     void stackedPlanButton(widget::ScrollView& list, float top, int index) {
+        const CardLayout L = cardLayout();
         auto button = display::newGroup(nullptr);
         list.insert(button);
         auto word =
             display::newText(button.get(), "My Safety Plan", contentWidth / 2, 0, roman,
-                             accessibility::reading(isTablet ? 10 : 15), 0, display::Align::center);
+                             accessibility::reading(L.planTextSize), 0, display::Align::center);
         word->fill = {1, 1, 1, 1};
-        const float w = std::max(isTablet ? 83.0f : 130.0f, word->width() + 24);
-        const float h = std::max(isTablet ? 25.0f : 39.0f, word->height() + 12);
+        const float w = std::max(L.planWidth, word->width() + 24);
+        const float h = std::max(L.planHeight, word->height() + 12);
         word->y = top + h / 2;
         auto face = display::newImageRect(nullptr, "images/snake/btnLarge.png", w, h);
         button->insertAt(0, face);
