@@ -6,6 +6,7 @@
 #include "engine/display/TextFit.hpp"
 
 using namespace app::calendar;
+using app::stores::Repeat;
 
 namespace {
 
@@ -182,34 +183,40 @@ TEST(ReminderRules, OccurrenceDates) {
     struct Case {
         const char* name;
         Date first;
-        int repeat, amount;
+        Repeat repeat;
+        int amount;
         size_t count;
         std::vector<std::pair<size_t, Date>> expect;  // index -> date
     };
     const Case cases[] = {
-        {"never", {2025, 3, 14}, 1, 0, 1, {{0, {2025, 3, 14}}}},
+        {"never", {2025, 3, 14}, Repeat::never, 0, 1, {{0, {2025, 3, 14}}}},
         {"daily from 31 January, common year",
          {2025, 1, 31},
-         2,
+         Repeat::daily,
          29,
          30,
          {{1, {2025, 2, 1}}, {28, {2025, 2, 28}}, {29, {2025, 3, 1}}}},
-        {"daily from 31 January, leap year", {2024, 1, 31}, 2, 29, 30, {{29, {2024, 2, 29}}}},
+        {"daily from 31 January, leap year",
+         {2024, 1, 31},
+         Repeat::daily,
+         29,
+         30,
+         {{29, {2024, 2, 29}}}},
         {"daily from 30 December",
          {2025, 12, 30},
-         2,
+         Repeat::daily,
          29,
          30,
          {{1, {2025, 12, 31}}, {2, {2026, 1, 1}}, {29, {2026, 1, 28}}}},
         {"weekly from 29 January",
          {2025, 1, 29},
-         3,
+         Repeat::weekly,
          11,
          12,
          {{1, {2025, 2, 5}}, {4, {2025, 2, 26}}, {5, {2025, 3, 5}}, {11, {2025, 4, 16}}}},
         {"monthly from 31 January, common year",
          {2025, 1, 31},
-         4,
+         Repeat::monthly,
          11,
          12,
          {{1, {2025, 2, 28}},
@@ -223,13 +230,13 @@ TEST(ReminderRules, OccurrenceDates) {
           {11, {2025, 12, 31}}}},
         {"monthly from 31 January, leap year",
          {2024, 1, 31},
-         4,
+         Repeat::monthly,
          11,
          12,
          {{1, {2024, 2, 29}}, {2, {2024, 3, 31}}}},
         {"monthly from 15 November",
          {2025, 11, 15},
-         4,
+         Repeat::monthly,
          11,
          12,
          {{1, {2025, 12, 15}}, {2, {2026, 1, 15}}, {11, {2026, 10, 15}}}},

@@ -113,7 +113,7 @@ TEST(CalendarIpad, EveryMonthOfThePageShowsItsMarks) {
     // A mood on the 15th of each of the nine months from November to July.
     int year = 2025, month = 11;
     for (int n = 0; n < 9; ++n) {
-        stores::insertMoodEntry(year, month, 15, 3, "", "", "");
+        stores::insertMoodEntry(year, month, 15, stores::Mood::happy, "", "", "");
         if (++month > 12) month = 1, ++year;
     }
     run.open();
@@ -132,7 +132,7 @@ TEST(CalendarIpad, EveryMonthOfThePageShowsItsMarks) {
 
 TEST(CalendarIpad, OpensAtAChosenMonthWithItsDaySelected) {
     IpadRun run(2025, 11, 20, 10, 0);
-    stores::insertMoodEntry(2024, 2, 29, 1, "a", "b", "c");
+    stores::insertMoodEntry(2024, 2, 29, stores::Mood::sad, "a", "b", "c");
     engine::scene::GotoOptions o;
     o.params.set("sceneName", "calendaripad").set("year", 2024).set("month", 2).set("day", 29);
     run.engine().scenes.gotoScene("calendaripad", o);
@@ -183,7 +183,8 @@ TEST(CalendarIpad, AnUnreadableDiaryIsSaidToBeUnavailableUntilItReadsAgain) {
 
 TEST(CalendarIpad, DayViewListsTheDayWithoutCaptionsAndClosesTheEditor) {
     IpadRun run(2025, 11, 20, 10, 0);
-    stores::insertMoodEntry(2026, 3, 14, 3, "Sunny", "Today I have achieved...", "Friends");
+    stores::insertMoodEntry(2026, 3, 14, stores::Mood::happy, "Sunny", "Today I have achieved...",
+                            "Friends");
     stores::insertReminders({occurrence(2026, 3, 14, "09:00", "Pills", 2)});
     run.open();
     auto before = run.captions();

@@ -65,7 +65,7 @@ engine::system::DateTime dayOfRound(int round) {
         draft.hour = 23;
         draft.minute = static_cast<int>(rng() % 60);
         draft.text = text;
-        draft.repeat = 1 + static_cast<int>(rng() % 4);
+        draft.repeat = stores::repeatAt(rng() % 4);
         std::optional<int> edited;
         if (kind == 2) {
             std::vector<int> groups;

@@ -142,14 +142,15 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
     struct Case {
         const char* name;
         cal::Date first;
-        int repeat;
+        stores::Repeat repeat;
+        const char* stored;  ///< the repeat's text in the diary
         size_t count;
         const char* last;
     };
     const Case cases[] = {
-        {"daily from 30 December", {2025, 12, 30}, 2, 30, "2026-1-28"},
-        {"weekly from 29 January", {2025, 1, 29}, 3, 12, "2025-4-16"},
-        {"monthly from 31 January", {2025, 1, 31}, 4, 12, "2025-12-31"},
+        {"daily from 30 December", {2025, 12, 30}, stores::Repeat::daily, "2", 30, "2026-1-28"},
+        {"weekly from 29 January", {2025, 1, 29}, stores::Repeat::weekly, "3", 12, "2025-4-16"},
+        {"monthly from 31 January", {2025, 1, 31}, stores::Repeat::monthly, "4", 12, "2025-12-31"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +164,7 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
         ASSERT_EQ(rows.size(), c.count);
         EXPECT_EQ(dateOf(rows.back()), c.last);
         for (auto& r : rows) {
-            EXPECT_EQ(r.curRepeat, std::to_string(c.repeat));
+            EXPECT_EQ(r.curRepeat, c.stored);
             EXPECT_EQ(r.repeatId, "1");
             EXPECT_EQ(r.time, "07:45");
         }
@@ -193,7 +194,8 @@ TEST(ReminderSave, GroupNumbers) {
         SCOPED_TRACE(c.name);
         CalendarRun run(2025, 3, 14, 10, 0);
         for (int g : c.groups) stores::insertReminders({occurrence(2025, 3, 1, "09:00", "Old", g)});
-        for (int i = 0; i < c.moods; ++i) stores::insertMoodEntry(2025, 3, 1 + i, 3, "a", "b", "c");
+        for (int i = 0; i < c.moods; ++i)
+            stores::insertMoodEntry(2025, 3, 1 + i, stores::Mood::happy, "a", "b", "c");
         auto result = cal::saveReminder(run.engine(), {.day = {2025, 3, 20}}, std::nullopt);
         EXPECT_EQ(result.group, c.expected);
         EXPECT_EQ(reminders().back().repeatId, std::to_string(c.expected));
@@ -202,11 +204,12 @@ TEST(ReminderSave, GroupNumbers) {
 
 TEST(ReminderSave, DeleteRemovesTheWholeGroupAndReschedulesTheRest) {
     CalendarRun run(2025, 3, 14, 10, 0);
-    stores::insertMoodEntry(2025, 3, 20, 2, "a", "b", "c");  // repeatId "1", like group 1
-    stores::insertMoodEntry(2025, 3, 21, 3, "a", "b", "c");
+    stores::insertMoodEntry(2025, 3, 20, stores::Mood::soso, "a", "b",
+                            "c");  // repeatId "1", like group 1
+    stores::insertMoodEntry(2025, 3, 21, stores::Mood::happy, "a", "b", "c");
     std::vector<stores::ReminderOccurrence> daily;
     for (int d = 19; d <= 21; ++d)
-        daily.push_back(occurrence(2025, 3, d, "08:00", "Daily walk", 1, 2));
+        daily.push_back(occurrence(2025, 3, d, "08:00", "Daily walk", 1, stores::Repeat::daily));
     stores::insertReminders(daily);
     stores::insertReminders({occurrence(2025, 3, 25, "12:00", "Dentist", 2)});
     stores::insertReminders({occurrence(2025, 3, 2, "12:00", "Gone by", 3),
@@ -242,8 +245,10 @@ TEST(ReminderSave, EditReplacesTheWholeGroupWithANewNumber) {
     stores::insertReminders({occurrence(2025, 3, 1, "09:00", "Long past", 1)});
     std::vector<stores::ReminderOccurrence> daily;
     for (int i = 0; i < 30; ++i) {
-        auto d = cal::occurrenceDates({2025, 3, 10}, 2, 29)[static_cast<size_t>(i)];
-        daily.push_back(occurrence(d.year, d.month, d.day, "09:00", "Pills", 2, 2));
+        auto d =
+            cal::occurrenceDates({2025, 3, 10}, stores::Repeat::daily, 29)[static_cast<size_t>(i)];
+        daily.push_back(
+            occurrence(d.year, d.month, d.day, "09:00", "Pills", 2, stores::Repeat::daily));
     }
     stores::insertReminders(daily);
     stores::insertReminders({occurrence(2025, 3, 25, "12:00", "Dentist", 3)});
@@ -301,8 +306,10 @@ TEST(ReminderSave, TheEditorKeepsItsDayWhenTheToggleClearsTheSelection) {
 TEST(ReminderSave, DailyAtHalfPastSixStaysThereWhenTheClocksGoForward) {
     ZoneScope zone("Europe/London");
     CalendarRun run(2025, 3, 28, 12, 0);
-    cal::saveReminder(run.engine(), {.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = 2},
-                      std::nullopt);
+    cal::saveReminder(
+        run.engine(),
+        {.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = stores::Repeat::daily},
+        std::nullopt);
     auto s = run.scheduledOnly();
     ASSERT_EQ(s.size(), 30u);
     EXPECT_EQ(s[0].seconds, 18 * 3600 + 30 * 60);
@@ -492,7 +499,8 @@ TEST(ReminderSave, EarlierDaysWriteThePastLineOnceBetweenThem) {
     CalendarRun run(2025, 3, 14, 10, 0);
     std::vector<stores::ReminderOccurrence> old;
     for (int y = 2016; y <= 2025; ++y)
-        for (int d = 1; d <= 13; ++d) old.push_back(occurrence(y, 3, d, "08:00", "Old", 2, 2));
+        for (int d = 1; d <= 13; ++d)
+            old.push_back(occurrence(y, 3, d, "08:00", "Old", 2, stores::Repeat::daily));
     stores::saveReminderGroup(old, std::nullopt);
     stores::insertReminders({occurrence(2025, 3, 19, "08:00", "Walk", 3),
                              occurrence(2025, 3, 14, "08:00", "This morning", 4),

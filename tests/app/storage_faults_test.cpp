@@ -256,7 +256,9 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
     wellbeingtest::MoodRun run(docs.path);
     run.host->advance(100);
     ASSERT_EQ(app::calendar::saveReminder(
-                  run.engine(), {.day = {2026, 3, 20}, .text = "Walk", .repeat = 2}, std::nullopt)
+                  run.engine(),
+                  {.day = {2026, 3, 20}, .text = "Walk", .repeat = app::stores::Repeat::daily},
+                  std::nullopt)
                   .outcome,
               app::calendar::SaveOutcome::saved);
     auto diary = [&] {

@@ -79,8 +79,9 @@ TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {
     TempDir docs;
     AppRun run(docs.path, "phone", true);
     const std::string tricky = "It's \"fine\"\nreally; DROP TABLE info; --";
-    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 4, 2, tricky, "Today I have achieved...", ""));
-    ASSERT_TRUE(stores::insertMoodEntry(2026, 11, 4, 3, "a", "b", "c"));
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 4, stores::Mood::soso, tricky,
+                                        "Today I have achieved...", ""));
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 11, 4, stores::Mood::happy, "a", "b", "c"));
     EXPECT_EQ(plain(docs.path / "calendarInfo.db3",
                     "SELECT year, month, day, time, type, mood, sound, curRepeat, "
                     "repeatId, notificationId FROM info WHERE id = 1"),
@@ -90,7 +91,7 @@ TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {
     EXPECT_EQ(march[0].text1, tricky);
     EXPECT_EQ(march[0].text2, "Today I have achieved...");
     EXPECT_TRUE(march[0].isMood());
-    ASSERT_TRUE(stores::updateMoodEntry(march[0].id, 1, "x'y", "", "z\n"));
+    ASSERT_TRUE(stores::updateMoodEntry(march[0].id, stores::Mood::sad, "x'y", "", "z\n"));
     auto all = stores::readCalendar().valueOr({});
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].mood, "1");
@@ -115,9 +116,10 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
     AppRun run(docs.path, "phone", true);
     EXPECT_EQ(stores::nextReminderGroup(stores::readCalendar().valueOr({})), 1);
     // The first group of an empty diary is 1, the same number the mood entries carry.
-    ASSERT_TRUE(stores::insertReminders(
-        {{2026, 3, 14, "06:30", "Walk", 2, 2, 1}, {2026, 3, 15, "06:30", "Walk", 2, 2, 1}}));
-    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c"));
+    ASSERT_TRUE(
+        stores::insertReminders({{2026, 3, 14, "06:30", "Walk", 2, stores::Repeat::daily, 1},
+                                 {2026, 3, 15, "06:30", "Walk", 2, stores::Repeat::daily, 1}}));
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 14, stores::Mood::happy, "a", "b", "c"));
     auto rows = stores::readCalendar().valueOr({});
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].time, "06:30");
@@ -183,7 +185,8 @@ TEST(Stores, GroupsStoredAsNumbersAreReadAsTheirTextAndNeverShared) {
     EXPECT_EQ(stores::nextStoredReminderGroup({}).valueOr(0), 8);
     // Leaving group 7 out (an edit of it), whatever form its rows hold its number in.
     EXPECT_EQ(stores::nextStoredReminderGroup(7).valueOr(0), 1);
-    ASSERT_TRUE(stores::saveReminderGroup({{2026, 4, 1, "08:00", "new", 1, 1, first}}, {}));
+    ASSERT_TRUE(stores::saveReminderGroup(
+        {{2026, 4, 1, "08:00", "new", 1, stores::Repeat::never, first}}, {}));
     int second = stores::nextReminderGroup(stores::readCalendar().valueOr({}));
     EXPECT_EQ(second, 9);
     EXPECT_EQ(stores::nextStoredReminderGroup({}).valueOr(0), 9);
@@ -192,7 +195,8 @@ TEST(Stores, GroupsStoredAsNumbersAreReadAsTheirTextAndNeverShared) {
     EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT text1 FROM info ORDER BY id"),
               (std::vector<std::string>{"b", "c", "new"}));
     // Editing replaces the group whole, whatever form its number was stored in.
-    ASSERT_TRUE(stores::saveReminderGroup({{2026, 4, 2, "09:00", "edited", 1, 1, 8}}, 8));
+    ASSERT_TRUE(stores::saveReminderGroup(
+        {{2026, 4, 2, "09:00", "edited", 1, stores::Repeat::never, 8}}, 8));
     EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT text1, repeatId FROM info ORDER BY id"),
               (std::vector<std::string>{"b|2147483647", "c|1.0e+30", "edited|8"}));
 }
@@ -239,7 +243,7 @@ TEST(Stores, ReadEntriesTakeNumbersAsEveryReaderDidAndKeepRowsThatDoNot) {
         EXPECT_EQ(mood.year(), value) << text;
         EXPECT_EQ(mood.month(), value) << text;
         EXPECT_EQ(mood.day(), value) << text;
-        EXPECT_EQ(mood.mood().mood, value) << text;
+        EXPECT_EQ(stores::storedNumber(mood.mood().mood), value) << text;
         EXPECT_EQ(mood.mood().lookingForward, "a");
         auto reminder = stores::diaryEntry({.year = text,
                                             .time = "07:45",
@@ -255,7 +259,7 @@ TEST(Stores, ReadEntriesTakeNumbersAsEveryReaderDidAndKeepRowsThatDoNot) {
         EXPECT_EQ(r.time, "07:45");
         EXPECT_EQ(r.text, "Pills");
         EXPECT_EQ(r.sound, value) << text;
-        EXPECT_EQ(r.curRepeat, value) << text;
+        EXPECT_EQ(stores::storedNumber(r.curRepeat), value) << text;
         EXPECT_EQ(r.repeatId, value) << text;
         EXPECT_EQ(r.notificationId, value) << text;
         EXPECT_FALSE(reminder.untimed);
@@ -429,9 +433,11 @@ TEST(Stores, TheColumnTableStoresEachKindInTheFormsTheDiaryHasAlwaysHeld) {
         for (const auto& c : stores::diaryColumns()) out += (out.empty() ? "" : "|") + r.*c.stored;
         return out;
     };
-    EXPECT_EQ(joined(stores::storedRow(stores::MoodEntry{2026, 3, 14, 3, "a", "b", "c"})),
+    EXPECT_EQ(joined(stores::storedRow(
+                  stores::MoodEntry{2026, 3, 14, stores::Mood::happy, "a", "b", "c"})),
               "2026|3|14|0|mood|3|a|b|c|||1|1");
-    EXPECT_EQ(joined(stores::storedRow(stores::Reminder{2026, 3, 15, "08:30", "Walk", 2, 3, 7})),
+    EXPECT_EQ(joined(stores::storedRow(
+                  stores::Reminder{2026, 3, 15, "08:30", "Walk", 2, stores::Repeat::weekly, 7})),
               "2026|3|15|08:30|reminder|1|Walk|||2|3|7|1");
     // The table the statements are built from is the table older files hold.
     EXPECT_EQ(
@@ -441,7 +447,7 @@ TEST(Stores, TheColumnTableStoresEachKindInTheFormsTheDiaryHasAlwaysHeld) {
             "time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
             "notificationId)"});
     // A save again rewrites the mood and the answers only.
-    ASSERT_TRUE(stores::insertMoodEntry({2026, 3, 14, 1, "x", "y", "z"}));
-    ASSERT_TRUE(stores::updateMoodEntry(1, {2020, 1, 1, 2, "p", "q", "r"}));
+    ASSERT_TRUE(stores::insertMoodEntry({2026, 3, 14, stores::Mood::sad, "x", "y", "z"}));
+    ASSERT_TRUE(stores::updateMoodEntry(1, {2020, 1, 1, stores::Mood::soso, "p", "q", "r"}));
     EXPECT_EQ(joined(stores::readCalendar().valueOr({}).at(0)), "2026|3|14|0|mood|2|p|q|r|||1|1");
 }

@@ -55,9 +55,9 @@ std::string diaryFault() {
     }
     const auto& repeats = utilities::state().content.repeatTimes;
     for (const auto& [id, g] : groups) {
-        int kind = wholeOr(g.repeat, 0);
-        if (kind < 1 || kind > static_cast<int>(repeats.size())) continue;
-        size_t whole = static_cast<size_t>(repeats[static_cast<size_t>(kind - 1)].amount) + 1;
+        const size_t kind = stores::repeatIndex(stores::storedRepeat(g.repeat));
+        if (kind >= repeats.size()) continue;
+        size_t whole = static_cast<size_t>(repeats[kind].amount) + 1;
         if (g.rows != whole)
             return "reminder group " + id + " holds " + std::to_string(g.rows) + " of its " +
                    std::to_string(whole) + " rows";

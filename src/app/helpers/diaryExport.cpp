@@ -43,8 +43,9 @@ namespace {
 
 namespace mt = app::moodTrends;
 
+// The moods in the order of `stores::moods`.
 const char* const moodWords[] = {"sad", "so-so", "happy"};
-// The repeat kinds by their 1-based index, as the reminder editor names them.
+// The repeat kinds in their own order, as the reminder editor names them.
 const char* const repeatWords[] = {"Never", "Daily", "Weekly", "Monthly"};
 // An imported reminder group may not grow past this many occurrences (eleven years daily);
 // a longer one is a mistake in the file rather than a reminder.
@@ -62,7 +63,7 @@ bool startsFormula(const std::string& text) {
 }
 
 std::string moodWord(const std::string& stored) {
-    return moodWords[mt::moodOf(stored) - 1];
+    return moodWords[stores::moodIndex(mt::moodOf(stored))];
 }
 
 std::string isoDate(Date d) {
@@ -292,13 +293,14 @@ class CsvLines {
         Group& g = groups_[r.repeatId];
         if (g.seen) return;
         g.seen = true;
-        int repeat = whole(g.curRepeat).value_or(1);
-        if (repeat < 1 || repeat > 4) repeat = 1;
+        // A repeat that is no kind is written as the first one.
+        size_t repeat = stores::repeatIndex(stores::storedRepeat(g.curRepeat));
+        if (repeat >= std::size(repeatWords)) repeat = stores::repeatIndex(stores::Repeat::never);
         l[Field::kind] = "reminder";
         l[Field::date] = isoDate(g.first);
         l[Field::reminder] = cell(g.text);
         l[Field::time] = g.time;
-        l[Field::repeat] = repeatWords[repeat - 1];
+        l[Field::repeat] = repeatWords[repeat];
         l[Field::sound] = g.sound.empty() ? "1" : g.sound;
         l[Field::lastDate] = isoDate(g.last);
         line(l.fields);
@@ -356,11 +358,11 @@ struct Tally {
     int lastHappy = 0;  ///< day number of the last happy day
     Date runStart, bestStart, bestEnd;
 
-    void add(Date d, int mood) {
+    void add(Date d, stores::Mood mood) {
         if (days++ == 0) first = d;
         last = d;
-        counts[static_cast<size_t>(mood - 1)]++;
-        if (mood != 3) {
+        counts[stores::moodIndex(mood)]++;
+        if (mood != stores::Mood::happy) {
             run = 0;
             return;
         }
@@ -375,6 +377,8 @@ struct Tally {
         if (run > best) best = run, bestStart = runStart, bestEnd = d;
     }
 
+    int countOf(stores::Mood mood) const { return counts[stores::moodIndex(mood)]; }
+
     diaryReport::Cover cover(const std::string& name) const {
         diaryReport::Cover c;
         c.title = "Mood diary";
@@ -388,8 +392,9 @@ struct Tally {
         c.period =
             "Period covered: " + longDate(first) + (first == last ? "" : " to " + longDate(last));
         c.summary.push_back("Days recorded: " + std::to_string(days));
-        c.summary.push_back("Happy: " + daysText(counts[2]) + "  ·  So-so: " + daysText(counts[1]) +
-                            "  ·  Sad: " + daysText(counts[0]));
+        c.summary.push_back("Happy: " + daysText(countOf(stores::Mood::happy)) +
+                            "  ·  So-so: " + daysText(countOf(stores::Mood::soso)) +
+                            "  ·  Sad: " + daysText(countOf(stores::Mood::sad)));
         std::string run = "Longest run of good (happy) days: ";
         if (best == 0)
             run += "none yet";
@@ -410,7 +415,7 @@ diaryPdf::Month reportMonth(calendar::YearMonth ym,
     month.title = monthName(ym.month) + " " + std::to_string(ym.year);
     month.continued = month.title + " (continued)";
     month.length = calendar::daysInMonth(ym.year, ym.month);
-    int counts[4] = {0, 0, 0, 0};
+    std::array<int, 3> counts{};
     for (const auto& [d, r] : moods) {
         diaryPdf::Day day;
         day.day = d.day;
@@ -419,7 +424,7 @@ diaryPdf::Month reportMonth(calendar::YearMonth ym,
         int n = mt::dayNumber({d.year, d.month, d.day});
         day.heading = std::string(weekdays[((n + 4) % 7 + 7) % 7]) + " " + std::to_string(d.day) +
                       " " + monthName(d.month);
-        day.moodWord = reportMoodWords[day.mood - 1];
+        day.moodWord = reportMoodWords[stores::moodIndex(day.mood)];
         // The answers written, each under its question; a prompt left as it was is no answer.
         const std::pair<const std::string*, const char*> answers[] = {
             {&r.text1, "I am looking forward to..."},
@@ -429,15 +434,16 @@ diaryPdf::Month reportMonth(calendar::YearMonth ym,
         for (size_t i = 0; i < 3; ++i)
             if (!answers[i].first->empty() && *answers[i].first != answers[i].second)
                 day.answers.push_back({labels[i], *answers[i].first});
-        counts[day.mood]++;
+        counts[stores::moodIndex(day.mood)]++;
         tally.add(d, day.mood);
         month.days.push_back(std::move(day));
     }
     const size_t recorded = month.days.size();
     month.summary = std::to_string(recorded) +
                     (recorded == 1 ? " day recorded" : " days recorded") + "  ·  Happy " +
-                    std::to_string(counts[3]) + "  ·  So-so " + std::to_string(counts[2]) +
-                    "  ·  Sad " + std::to_string(counts[1]);
+                    std::to_string(counts[stores::moodIndex(stores::Mood::happy)]) + "  ·  So-so " +
+                    std::to_string(counts[stores::moodIndex(stores::Mood::soso)]) + "  ·  Sad " +
+                    std::to_string(counts[stores::moodIndex(stores::Mood::sad)]);
     return month;
 }
 
@@ -1037,17 +1043,17 @@ std::optional<Date> isoDate(const std::string& s) {
     return Date{y, m, d};
 }
 
-std::optional<int> mood(const std::string& word) {
+std::optional<stores::Mood> mood(const std::string& word) {
     std::string w = lower(word);
-    for (int i = 0; i < 3; ++i)
-        if (w == moodWords[i]) return i + 1;
+    for (stores::Mood m : stores::moods)
+        if (w == moodWords[stores::moodIndex(m)]) return m;
     return std::nullopt;
 }
 
-std::optional<int> repeat(const std::string& word) {
+std::optional<stores::Repeat> repeat(const std::string& word) {
     std::string w = lower(word);
-    for (int i = 0; i < 4; ++i)
-        if (w == lower(repeatWords[i])) return i + 1;
+    for (size_t i = 0; i < std::size(repeatWords); ++i)
+        if (w == lower(repeatWords[i])) return stores::repeatAt(i);
     return std::nullopt;
 }
 
@@ -1065,14 +1071,17 @@ bool validTime(const std::string& t) {
     return std::stoi(t.substr(0, 2)) < 24 && std::stoi(t.substr(3, 2)) < 60;
 }
 
-std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last) {
+std::optional<std::vector<Date>> groupDates(Date first, stores::Repeat repeat, Date last) {
+    using stores::Repeat;
     if (last < first) return std::nullopt;
-    if (repeat == 1) {
+    if (repeat == Repeat::never) {
         if (last != first) return std::nullopt;
         return std::vector<Date>{first};
     }
     int span = mt::dayNumber(last) - mt::dayNumber(first);
-    int amount = repeat == 2 ? span : repeat == 3 ? span / 7 : span / 28 + 1;
+    int amount = repeat == Repeat::daily    ? span
+                 : repeat == Repeat::weekly ? span / 7
+                                            : span / 28 + 1;
     if (amount + 1 > maxOccurrences) return std::nullopt;
     auto dates = calendar::occurrenceDates(first, repeat, amount);
     std::erase_if(dates, [&](const Date& d) { return last < d; });
@@ -1176,15 +1185,16 @@ using namespace importRules;
 
 // A mood entry as a person reads it in the report: "happy; "Tea"; ""; "Sun"", line breaks
 // written as \n.
-std::string entryText(int mood, const std::string& a, const std::string& b, const std::string& c) {
+std::string entryText(stores::Mood mood, const std::string& a, const std::string& b,
+                      const std::string& c) {
     auto quoted = [](const std::string& t) {
         std::string out = "\"";
         for (char ch : t)
             out += ch == '\n' ? std::string("\\n") : ch == '\r' ? "" : std::string(1, ch);
         return out + "\"";
     };
-    return std::string(moodWords[mood - 1]) + "; " + quoted(a) + "; " + quoted(b) + "; " +
-           quoted(c);
+    return std::string(moodWords[stores::moodIndex(mood)]) + "; " + quoted(a) + "; " + quoted(b) +
+           "; " + quoted(c);
 }
 
 // What the import has decided so far; the diary itself is asked a line at a time.
@@ -1224,7 +1234,7 @@ void resolve(const MoodLine& l, Merge& m, ImportReport& report) {
         ++m.moodsAdded;
         return;
     }
-    const int oldMood = mt::moodOf(old->mood);
+    const stores::Mood oldMood = mt::moodOf(old->mood);
     if (oldMood == l.entry.mood && old->text1 == l.entry.lookingForward &&
         old->text2 == l.entry.achieved && old->text3 == l.entry.grateful) {
         ++report.already;
@@ -1259,7 +1269,8 @@ bool storedAlready(const ReminderLine& l, Merge& m) {
         auto stored = reminderGroups(*groupRows);
         if (stored.size() != 1) continue;
         const Group& g = stored.begin()->second;
-        if (sameReminder({g.text, g.time, whole(g.curRepeat).value_or(0), g.first}, l)) return true;
+        if (sameReminder({g.text, g.time, stores::storedRepeat(g.curRepeat), g.first}, l))
+            return true;
     }
     return false;
 }

@@ -834,8 +834,8 @@ const std::vector<DiaryColumn>& diaryColumns() {
          .ofReminder = [](const Reminder&) { return std::string("reminder"); }},
         {.name = "mood",
          .stored = &CalendarRow::mood,
-         .ofMood = [](const MoodEntry& e) { return std::to_string(e.mood); },
-         .ofReminder = [](const Reminder&) { return std::string("1"); },
+         .ofMood = [](const MoodEntry& e) { return storedText(e.mood); },
+         .ofReminder = [](const Reminder&) { return storedText(Mood::sad); },
          .rewrittenBySave = true,
          .inMood = &MoodEntry::mood},
         {.name = "text1",
@@ -865,7 +865,7 @@ const std::vector<DiaryColumn>& diaryColumns() {
         {.name = "curRepeat",
          .stored = &CalendarRow::curRepeat,
          .ofMood = [](const MoodEntry&) { return std::string(); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.curRepeat); },
+         .ofReminder = [](const Reminder& r) { return storedText(r.curRepeat); },
          .inReminder = &Reminder::curRepeat},
         {.name = "repeatId",
          .stored = &CalendarRow::repeatId,
@@ -909,6 +909,24 @@ int wholeOf(const std::string& text) {
 
 }  // namespace
 
+// An enum over int holds any whole number, so a stored value outside the named ones reads
+// back as itself and each reader's own rule decides what it stands for.
+Mood storedMood(const std::string& text) {
+    return static_cast<Mood>(wholeOf(text));
+}
+
+Repeat storedRepeat(const std::string& text) {
+    return static_cast<Repeat>(wholeOf(text));
+}
+
+std::string storedText(Mood mood) {
+    return std::to_string(storedNumber(mood));
+}
+
+std::string storedText(Repeat repeat) {
+    return std::to_string(storedNumber(repeat));
+}
+
 int DiaryEntry::year() const {
     return std::visit([](const auto& e) { return e.year; }, value);
 }
@@ -933,6 +951,10 @@ Entry readInto(Row& row, DiaryColumn::Place<Entry> DiaryColumn::*place) {
             entry.** number = wholeOf(text);
         else if (auto kept = std::get_if<std::string Entry::*>(&at))
             entry.** kept = std::move(text);
+        else if (auto mood = std::get_if<Mood Entry::*>(&at))
+            entry.** mood = storedMood(text);
+        else if (auto repeat = std::get_if<Repeat Entry::*>(&at))
+            entry.** repeat = storedRepeat(text);
     }
     return entry;
 }
@@ -957,7 +979,7 @@ bool insertMoodEntry(const MoodEntry& entry) {
     return runOne(calendarFile, insertDiaryRow(), columnTexts(entry));
 }
 
-bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
+bool insertMoodEntry(int year, int month, int day, Mood mood, const std::string& text1,
                      const std::string& text2, const std::string& text3) {
     return insertMoodEntry({year, month, day, mood, text1, text2, text3});
 }
@@ -972,7 +994,7 @@ bool updateMoodEntry(std::int64_t id, const MoodEntry& entry) {
     return runOne(calendarFile, sql, values);
 }
 
-bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
+bool updateMoodEntry(std::int64_t id, Mood mood, const std::string& text1, const std::string& text2,
                      const std::string& text3) {
     return updateMoodEntry(
         id, {.mood = mood, .lookingForward = text1, .achieved = text2, .grateful = text3});
@@ -1074,7 +1096,7 @@ Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years) {
         auto y = whole(0), m = whole(1), d = whole(2);
         if (!y || !m || !d) continue;
         std::int64_t id = s.integerAt(4);
-        MoodDay day{*y, *m, *d, whole(3).value_or(notWhole)};
+        MoodDay day{*y, *m, *d, static_cast<Mood>(whole(3).value_or(notWhole))};
         bool sameDate = !days.empty() && days.back().year == day.year &&
                         days.back().month == day.month && days.back().day == day.day;
         if (!sameDate) {

@@ -7,6 +7,7 @@
 // that tells what they found from why they found nothing. A read-then-write holds the file's
 // `WriteLock`, so that another process (a second window, an import) waits rather than writes
 // between them. Event thread only.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -247,10 +248,43 @@ struct CalendarRow {
     bool isMood() const { return type == "mood"; }
 };
 
+/// A day's mood, by the number the diary keeps for it in `mood`. A mood read from a row holds
+/// whatever whole number the row stores (or `notWhole`), so a value that is none of these three
+/// stays as it is and each reader decides what it stands for.
+enum class Mood : int { sad = 1, soso = 2, happy = 3 };
+/// How a reminder repeats, by the number the diary keeps in `curRepeat`; also the kind's place
+/// among the repeat kinds the editor offers (from 1). A read reminder holds whatever whole
+/// number its row stores, as a mood does.
+enum class Repeat : int { never = 1, daily, weekly, monthly };
+/// The moods from sad to happy.
+inline constexpr Mood moods[] = {Mood::sad, Mood::soso, Mood::happy};
+/// The number a mood or a repeat kind is stored as.
+constexpr int storedNumber(Mood mood) {
+    return static_cast<int>(mood);
+}
+constexpr int storedNumber(Repeat repeat) {
+    return static_cast<int>(repeat);
+}
+/// Where a mood stands among `moods` (0 sad, 1 so-so, 2 happy), and a repeat kind among the
+/// editor's kinds (0 `never`), for tables kept in that order; a value that is neither gives an
+/// index past the end of every such table.
+constexpr std::size_t moodIndex(Mood mood) {
+    return static_cast<std::size_t>(static_cast<long long>(storedNumber(mood)) -
+                                    storedNumber(Mood::sad));
+}
+constexpr std::size_t repeatIndex(Repeat repeat) {
+    return static_cast<std::size_t>(static_cast<long long>(storedNumber(repeat)) -
+                                    storedNumber(Repeat::never));
+}
+/// The repeat kind at a place among the editor's kinds.
+constexpr Repeat repeatAt(std::size_t index) {
+    return static_cast<Repeat>(static_cast<int>(index) + storedNumber(Repeat::never));
+}
+
 /// A day's mood entry as the app writes it.
 struct MoodEntry {
     int year = 0, month = 0, day = 0;
-    int mood = 1;  ///< 1 sad, 2 so-so, 3 happy
+    Mood mood = Mood::sad;
     /// What the user is looking forward to, has achieved and is grateful for.
     std::string lookingForward, achieved, grateful;
 };
@@ -260,9 +294,9 @@ struct Reminder {
     int year = 0, month = 0, day = 0;
     std::string time;  ///< "06:30"
     std::string text;
-    int sound = 1;      ///< 1-based index into the reminder sounds
-    int curRepeat = 1;  ///< 1 Never, 2 Daily, 3 Weekly, 4 Monthly
-    int repeatId = 1;   ///< the reminder group
+    int sound = 1;  ///< 1-based index into the reminder sounds
+    Repeat curRepeat = Repeat::never;
+    int repeatId = 1;  ///< the reminder group
     int notificationId = 1;
 };
 using ReminderOccurrence = Reminder;
@@ -277,6 +311,12 @@ inline constexpr int notWhole = std::numeric_limits<int>::min();
 inline int wholeOr(int value, int fallback) {
     return value == notWhole ? fallback : value;
 }
+/// A stored `mood` or `curRepeat` text as it reads: the whole number it holds, whatever that
+/// is, or `notWhole`; and the digits a mood or repeat kind is stored as ("3").
+Mood storedMood(const std::string& text);
+Repeat storedRepeat(const std::string& text);
+std::string storedText(Mood mood);
+std::string storedText(Repeat repeat);
 
 /// A diary row as the screens read it, parsed once: a mood entry where its type is "mood",
 /// otherwise a reminder occurrence. Every row is kept, whatever its numbers hold.
@@ -304,9 +344,11 @@ struct DiaryEntry {
 /// read. The one list that every statement on the diary, and every read into an entry, is
 /// built from.
 struct DiaryColumn {
-    /// Where a read entry keeps a column: nowhere, as a whole number or as the stored text.
+    /// Where a read entry keeps a column: nowhere, as a whole number, as the stored text, or as
+    /// a mood or repeat kind (read as its whole number).
     template <class Entry>
-    using Place = std::variant<std::monostate, int Entry::*, std::string Entry::*>;
+    using Place = std::variant<std::monostate, int Entry::*, std::string Entry::*, Mood Entry::*,
+                               Repeat Entry::*>;
 
     const char* name;
     std::string CalendarRow::*stored;
@@ -367,13 +409,13 @@ Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup);
 /// Inserts a mood entry for a date: time "0", type "mood", sound and curRepeat "",
 /// repeatId and notificationId "1".
 bool insertMoodEntry(const MoodEntry& entry);
-/// As above, from its parts; `mood` is 1 sad, 2 so-so, 3 happy.
-bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
+/// As above, from its parts.
+bool insertMoodEntry(int year, int month, int day, Mood mood, const std::string& text1,
                      const std::string& text2, const std::string& text3);
 /// Sets mood and answers of the row `id` to the entry's; its date, time and type stay.
 bool updateMoodEntry(std::int64_t id, const MoodEntry& entry);
 /// As above, from its parts.
-bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
+bool updateMoodEntry(std::int64_t id, Mood mood, const std::string& text1, const std::string& text2,
                      const std::string& text3);
 
 /// Inserts the occurrences on one opening of the file, one statement each; true when all went in.
@@ -389,7 +431,8 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
 /// One date's mood, as the trends screen reads it: the date's last stored mood entry.
 struct MoodDay {
     int year = 0, month = 0, day = 0;
-    int mood = notWhole;  ///< 1 sad, 2 so-so, 3 happy; `notWhole` where it is no whole number
+    /// `notWhole` where the stored mood is no whole number.
+    Mood mood = static_cast<Mood>(notWhole);
 };
 /// The mood entries of the given years (every year when `years` is empty), one per date (the
 /// one stored last), in no particular order. Reads only the mood entries' date index, so the
