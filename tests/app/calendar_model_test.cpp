@@ -5,6 +5,8 @@
 #include "app/helpers/calendarModel.hpp"
 #include "engine/display/TextFit.hpp"
 
+namespace col = app::stores::col;
+
 using namespace app::calendar;
 using app::stores::Repeat;
 
@@ -16,32 +18,32 @@ Entry mood(const char* y, const char* m, const char* d, const char* value,
            const char* t2 = "Today I have achieved...",
            const char* t3 = "Today I am grateful for...") {
     app::stores::CalendarRow e;
-    e.year = y;
-    e.month = m;
-    e.day = d;
-    e.time = "0";
-    e.type = "mood";
-    e.mood = value;
-    e.text1 = t1;
-    e.text2 = t2;
-    e.text3 = t3;
-    e.repeatId = "1";
+    e[col::year] = y;
+    e[col::month] = m;
+    e[col::day] = d;
+    e[col::time] = "0";
+    e[col::type] = "mood";
+    e[col::mood] = value;
+    e[col::text1] = t1;
+    e[col::text2] = t2;
+    e[col::text3] = t3;
+    e[col::repeatId] = "1";
     return app::stores::diaryEntry(e);
 }
 
 Entry reminder(const char* y, const char* m, const char* d, const char* time, const char* text,
                const char* group) {
     app::stores::CalendarRow e;
-    e.year = y;
-    e.month = m;
-    e.day = d;
-    e.time = time;
-    e.type = "reminder";
-    e.mood = "1";
-    e.text1 = text;
-    e.sound = "1";
-    e.curRepeat = "1";
-    e.repeatId = group;
+    e[col::year] = y;
+    e[col::month] = m;
+    e[col::day] = d;
+    e[col::time] = time;
+    e[col::type] = "reminder";
+    e[col::mood] = "1";
+    e[col::text1] = text;
+    e[col::sound] = "1";
+    e[col::curRepeat] = "1";
+    e[col::repeatId] = group;
     return app::stores::diaryEntry(e);
 }
 

@@ -14,6 +14,8 @@
 #include "calendar_fixture.hpp"
 #include "engine/widget/ScrollView.hpp"
 
+namespace col = app::stores::col;
+
 using namespace calendartest;
 namespace stores = app::stores;
 
@@ -76,7 +78,7 @@ struct IpadRun : CalendarRun {
     std::string savedTime() {
         std::string time;
         for (auto& row : stores::readCalendar().valueOr({}))
-            if (row.type == "reminder") time = row.time;
+            if (row[col::type] == "reminder") time = row[col::time];
         return time;
     }
 };

@@ -14,6 +14,7 @@
 
 using namespace calendartest;
 namespace stores = app::stores;
+namespace col = app::stores::col;
 namespace mt = app::moodTrends;
 namespace dx = app::diaryExport;
 using mt::Range;
@@ -136,14 +137,15 @@ TEST(MoodTrendsModel, AllTimeFromTheKeptYearTotalsMatchesTheEntriesAfterEverySav
         std::vector<stores::CalendarRow> rows;
         for (int n = mt::dayNumber(from); n <= mt::dayNumber(to); ++n) {
             mt::Date d = mt::dateOfDay(n);
-            rows.push_back({.year = std::to_string(d.year),
-                            .month = std::to_string(d.month),
-                            .day = std::to_string(d.day),
-                            .time = "0",
-                            .type = "mood",
-                            .mood = std::to_string(mood > 0 ? mood : 1 + n % 3),
-                            .repeatId = "1",
-                            .notificationId = "1"});
+            rows.push_back(
+                stores::CalendarRow::with({{col::year, std::to_string(d.year)},
+                                           {col::month, std::to_string(d.month)},
+                                           {col::day, std::to_string(d.day)},
+                                           {col::time, "0"},
+                                           {col::type, "mood"},
+                                           {col::mood, std::to_string(mood > 0 ? mood : 1 + n % 3)},
+                                           {col::repeatId, "1"},
+                                           {col::notificationId, "1"}}));
         }
         ASSERT_TRUE(stores::insertRows(rows));
     };
@@ -397,14 +399,14 @@ TEST(MoodTrendsModel, StoredYearsNoScreenWroteNeitherOverflowNorStretchTheChart)
     // the all-time chart a bar for every month since then.
     CalendarRun run(2026, 3, 14, 10, 0);
     for (const char* year : {"99999999999", "-99999999999", "1e12", "-999999999", "1"})
-        stores::insertRows({{.year = year,
-                             .month = "3",
-                             .day = "1",
-                             .time = "0",
-                             .type = "mood",
-                             .mood = "2",
-                             .repeatId = "1",
-                             .notificationId = "1"}});
+        stores::insertRows({stores::CalendarRow::with({{col::year, year},
+                                                       {col::month, "3"},
+                                                       {col::day, "1"},
+                                                       {col::time, "0"},
+                                                       {col::type, "mood"},
+                                                       {col::mood, "2"},
+                                                       {col::repeatId, "1"},
+                                                       {col::notificationId, "1"}})});
     stores::insertMoodEntry(2026, 3, 1, stores::Mood::happy, "", "", "");
     auto read = stores::readMoodDays({});
     ASSERT_TRUE(read.ok());

@@ -9,6 +9,8 @@
 #include "app/helpers/calendarReminders.hpp"
 #include "calendar_fixture.hpp"
 
+namespace col = app::stores::col;
+
 using namespace calendartest;
 namespace stores = app::stores;
 namespace cal = app::calendar;
@@ -23,7 +25,7 @@ std::vector<stores::CalendarRow> reminders() {
 }
 
 std::string dateOf(const stores::CalendarRow& r) {
-    return r.year + "-" + r.month + "-" + r.day;
+    return r[col::year] + "-" + r[col::month] + "-" + r[col::day];
 }
 
 // Opens the editor of the first reminder shown in the day view of `day`.
@@ -75,15 +77,15 @@ TEST(ReminderSave, PastTimeCheckThenOneRowAndOneNotification) {
     auto rows = reminders();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(dateOf(rows[0]), "2025-3-14");
-    EXPECT_EQ(rows[0].time, "10:01");
-    EXPECT_EQ(rows[0].type, "reminder");
-    EXPECT_EQ(rows[0].mood, "1");
-    EXPECT_EQ(rows[0].text1, "Remind me to...");
-    EXPECT_EQ(rows[0].text2, "");
-    EXPECT_EQ(rows[0].sound, "1");
-    EXPECT_EQ(rows[0].curRepeat, "1");
-    EXPECT_EQ(rows[0].repeatId, "1");
-    EXPECT_EQ(rows[0].notificationId, "1");
+    EXPECT_EQ(rows[0][col::time], "10:01");
+    EXPECT_EQ(rows[0][col::type], "reminder");
+    EXPECT_EQ(rows[0][col::mood], "1");
+    EXPECT_EQ(rows[0][col::text1], "Remind me to...");
+    EXPECT_EQ(rows[0][col::text2], "");
+    EXPECT_EQ(rows[0][col::sound], "1");
+    EXPECT_EQ(rows[0][col::curRepeat], "1");
+    EXPECT_EQ(rows[0][col::repeatId], "1");
+    EXPECT_EQ(rows[0][col::notificationId], "1");
     // The schedule is made again from the rows: cancel all, then the one reminder.
     ASSERT_EQ(run.events.size(), 2u);
     EXPECT_EQ(run.events[0].seconds, -1);
@@ -129,7 +131,7 @@ TEST(ReminderSave, NamesAreStoredWholeAndShownShortened) {
             EXPECT_TRUE(run.shows(name));
         }
         run.tapId("save");
-        EXPECT_EQ(reminders().back().text1, name);
+        EXPECT_EQ(reminders().back()[col::text1], name);
         EXPECT_EQ(run.events.back().content.alert, name);
     }
     run.tapDay(20);
@@ -164,9 +166,9 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
         ASSERT_EQ(rows.size(), c.count);
         EXPECT_EQ(dateOf(rows.back()), c.last);
         for (auto& r : rows) {
-            EXPECT_EQ(r.curRepeat, c.stored);
-            EXPECT_EQ(r.repeatId, "1");
-            EXPECT_EQ(r.time, "07:45");
+            EXPECT_EQ(r[col::curRepeat], c.stored);
+            EXPECT_EQ(r[col::repeatId], "1");
+            EXPECT_EQ(r[col::time], "07:45");
         }
         auto scheduled = run.scheduledOnly();
         ASSERT_EQ(scheduled.size(), c.count);
@@ -198,7 +200,7 @@ TEST(ReminderSave, GroupNumbers) {
             stores::insertMoodEntry(2025, 3, 1 + i, stores::Mood::happy, "a", "b", "c");
         auto result = cal::saveReminder(run.engine(), {.day = {2025, 3, 20}}, std::nullopt);
         EXPECT_EQ(result.group, c.expected);
-        EXPECT_EQ(reminders().back().repeatId, std::to_string(c.expected));
+        EXPECT_EQ(reminders().back()[col::repeatId], std::to_string(c.expected));
     }
 }
 
@@ -224,8 +226,8 @@ TEST(ReminderSave, DeleteRemovesTheWholeGroupAndReschedulesTheRest) {
     ASSERT_EQ(all.size(), 5u);
     EXPECT_TRUE(all[0].isMood());
     EXPECT_TRUE(all[1].isMood());
-    EXPECT_EQ(all[2].text1, "Dentist");
-    EXPECT_EQ(all[3].text1, "Gone by");
+    EXPECT_EQ(all[2][col::text1], "Dentist");
+    EXPECT_EQ(all[3][col::text1], "Gone by");
     // Cancel all, then the one future reminder; the two past ones (the current minute counts)
     // each write the log line.
     ASSERT_EQ(run.events.size(), 2u);
@@ -268,15 +270,15 @@ TEST(ReminderSave, EditReplacesTheWholeGroupWithANewNumber) {
     auto rows = reminders();
     std::vector<stores::CalendarRow> pills;
     for (auto& r : rows) {
-        EXPECT_NE(r.repeatId, "2");
-        if (r.text1 == "Pills") pills.push_back(r);
+        EXPECT_NE(r[col::repeatId], "2");
+        if (r[col::text1] == "Pills") pills.push_back(r);
     }
     ASSERT_EQ(pills.size(), 30u);
     EXPECT_EQ(dateOf(pills.front()), "2025-3-19");
     EXPECT_EQ(dateOf(pills.back()), "2025-4-17");
-    EXPECT_EQ(pills.front().repeatId, "4");
-    EXPECT_EQ(pills.front().time, "08:15");
-    EXPECT_EQ(pills.front().curRepeat, "2");
+    EXPECT_EQ(pills.front()[col::repeatId], "4");
+    EXPECT_EQ(pills.front()[col::time], "08:15");
+    EXPECT_EQ(pills.front()[col::curRepeat], "2");
     // Cancel all, the other reminders again (the past one logs), then the 30 new ones.
     ASSERT_EQ(run.events.size(), 32u);
     EXPECT_EQ(run.events[0].seconds, -1);
@@ -356,8 +358,8 @@ TEST(ReminderSave, AFailedSaveShowsNotSavedAndChangesNothing) {
         auto rows = reminders();
         ASSERT_EQ(rows.size(), 2u);
         for (auto& r : rows) {
-            EXPECT_EQ(r.repeatId, "2");
-            EXPECT_EQ(r.time, "09:00");
+            EXPECT_EQ(r[col::repeatId], "2");
+            EXPECT_EQ(r[col::time], "09:00");
         }
 
         // With the fault gone the same save goes through.
@@ -366,8 +368,8 @@ TEST(ReminderSave, AFailedSaveShowsNotSavedAndChangesNothing) {
         run.tapId("save");
         rows = reminders();
         ASSERT_EQ(rows.size(), 30u);
-        EXPECT_EQ(rows[0].time, "11:00");
-        EXPECT_EQ(rows[0].repeatId, "1");  // taken with the old group gone
+        EXPECT_EQ(rows[0][col::time], "11:00");
+        EXPECT_EQ(rows[0][col::repeatId], "1");  // taken with the old group gone
         EXPECT_EQ(run.scheduledOnly().size(), 30u);
     }
 }
@@ -486,7 +488,7 @@ TEST(ReminderSave, LongAndMultiLineNamesShowOneShortLineInTheNameField) {
         check();
         run.tapId("save");
         ASSERT_FALSE(reminders().empty());
-        EXPECT_EQ(reminders().back().text1, c.name);
+        EXPECT_EQ(reminders().back()[col::text1], c.name);
         editFirstReminderOf(run, 20);
         check();
     }

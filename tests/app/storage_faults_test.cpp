@@ -20,6 +20,8 @@
 #include "sqlite_peek.hpp"
 #include "wellbeing_fixture.hpp"
 
+namespace col = app::stores::col;
+
 namespace fs = std::filesystem;
 namespace stores = app::stores;
 
@@ -275,7 +277,7 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
                                           std::nullopt)
                   .outcome,
               SaveOutcome::notSaved);
-    auto group = stores::toWholeNumber(stores::readCalendar()->front().repeatId);
+    auto group = stores::toWholeNumber(stores::readCalendar()->front()[col::repeatId]);
     ASSERT_TRUE(group);
     EXPECT_EQ(
         app::calendar::saveReminder(run.engine(), {.day = {2026, 3, 22}, .text = "Edited"}, group)

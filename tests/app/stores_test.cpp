@@ -16,6 +16,7 @@
 
 using namespace shelltest;
 namespace stores = app::stores;
+namespace col = app::stores::col;
 
 using apptest::plain;
 
@@ -88,17 +89,17 @@ TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {
               std::vector<std::string>{"2026|3|4|0|mood|2|||1|1"});
     auto march = stores::readCalendarMonth(3).valueOr({});
     ASSERT_EQ(march.size(), 1u);
-    EXPECT_EQ(march[0].text1, tricky);
-    EXPECT_EQ(march[0].text2, "Today I have achieved...");
+    EXPECT_EQ(march[0][col::text1], tricky);
+    EXPECT_EQ(march[0][col::text2], "Today I have achieved...");
     EXPECT_TRUE(march[0].isMood());
     ASSERT_TRUE(stores::updateMoodEntry(march[0].id, stores::Mood::sad, "x'y", "", "z\n"));
     auto all = stores::readCalendar().valueOr({});
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].mood, "1");
-    EXPECT_EQ(all[0].text1, "x'y");
-    EXPECT_EQ(all[0].text3, "z\n");
-    EXPECT_EQ(all[0].day, "4");
-    EXPECT_EQ(all[1].month, "11");
+    EXPECT_EQ(all[0][col::mood], "1");
+    EXPECT_EQ(all[0][col::text1], "x'y");
+    EXPECT_EQ(all[0][col::text3], "z\n");
+    EXPECT_EQ(all[0][col::day], "4");
+    EXPECT_EQ(all[1][col::month], "11");
     EXPECT_TRUE(stores::readCalendarMonth(1).valueOr({}).empty());
 
     EXPECT_TRUE(stores::insertScore(120));
@@ -122,12 +123,12 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
     ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 14, stores::Mood::happy, "a", "b", "c"));
     auto rows = stores::readCalendar().valueOr({});
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].time, "06:30");
-    EXPECT_EQ(rows[0].type, "reminder");
-    EXPECT_EQ(rows[0].mood, "1");
-    EXPECT_EQ(rows[0].sound, "2");
-    EXPECT_EQ(rows[0].curRepeat, "2");
-    EXPECT_EQ(rows[0].text2, "");
+    EXPECT_EQ(rows[0][col::time], "06:30");
+    EXPECT_EQ(rows[0][col::type], "reminder");
+    EXPECT_EQ(rows[0][col::mood], "1");
+    EXPECT_EQ(rows[0][col::sound], "2");
+    EXPECT_EQ(rows[0][col::curRepeat], "2");
+    EXPECT_EQ(rows[0][col::text2], "");
     // Reminder times are not numbers, so only the mood entry is today's.
     auto today = stores::findMoodEntry(stores::readCalendarMonthOf(2026, 3).valueOr({}), 2026, 14);
     ASSERT_TRUE(today);
@@ -154,7 +155,7 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
         {{" 7 ", "7.0", "2.5"}, 8}};
     for (const auto& c : cases) {
         std::vector<stores::CalendarRow> r;
-        for (auto& id : c.repeatIds) r.push_back({.repeatId = id});
+        for (auto& id : c.repeatIds) r.push_back(stores::CalendarRow::with({{col::repeatId, id}}));
         EXPECT_EQ(stores::nextReminderGroup(r), c.next);
     }
 }
@@ -204,10 +205,18 @@ TEST(Stores, GroupsStoredAsNumbersAreReadAsTheirTextAndNeverShared) {
 TEST(Stores, FindMoodEntryTakesTheLastMatchAsNumbers) {
     std::vector<stores::DiaryEntry> rows;
     for (const stores::CalendarRow& r : std::vector<stores::CalendarRow>{
-             {.id = 1, .year = "2026", .day = "4", .time = "0", .type = "mood"},
-             {.id = 2, .year = "2026", .day = "04", .time = "0.0", .type = "mood"},
-             {.id = 3, .year = "2025", .day = "4", .time = "0", .type = "mood"},
-             {.id = 4, .year = "2026", .day = "4", .time = "00:00", .type = "reminder"},
+             stores::CalendarRow::with(
+                 {{col::year, "2026"}, {col::day, "4"}, {col::time, "0"}, {col::type, "mood"}}, 1),
+             stores::CalendarRow::with(
+                 {{col::year, "2026"}, {col::day, "04"}, {col::time, "0.0"}, {col::type, "mood"}},
+                 2),
+             stores::CalendarRow::with(
+                 {{col::year, "2025"}, {col::day, "4"}, {col::time, "0"}, {col::type, "mood"}}, 3),
+             stores::CalendarRow::with({{col::year, "2026"},
+                                        {col::day, "4"},
+                                        {col::time, "00:00"},
+                                        {col::type, "reminder"}},
+                                       4),
          })
         rows.push_back(stores::diaryEntry(r));
     auto found = stores::findMoodEntry(rows, 2026, 4);
@@ -232,27 +241,28 @@ TEST(Stores, ReadEntriesTakeNumbersAsEveryReaderDidAndKeepRowsThatDoNot) {
         {"2e9", stores::notWhole},
     };
     for (const auto& [text, value] : numbers) {
-        auto mood = stores::diaryEntry({.year = text,
-                                        .month = text,
-                                        .day = text,
-                                        .time = "0",
-                                        .type = "mood",
-                                        .mood = text,
-                                        .text1 = "a"});
+        auto mood = stores::diaryEntry(stores::CalendarRow::with({{col::year, text},
+                                                                  {col::month, text},
+                                                                  {col::day, text},
+                                                                  {col::time, "0"},
+                                                                  {col::type, "mood"},
+                                                                  {col::mood, text},
+                                                                  {col::text1, "a"}}));
         ASSERT_TRUE(mood.isMood());
         EXPECT_EQ(mood.year(), value) << text;
         EXPECT_EQ(mood.month(), value) << text;
         EXPECT_EQ(mood.day(), value) << text;
         EXPECT_EQ(stores::storedNumber(mood.mood().mood), value) << text;
         EXPECT_EQ(mood.mood().lookingForward, "a");
-        auto reminder = stores::diaryEntry({.year = text,
-                                            .time = "07:45",
-                                            .type = "reminder",
-                                            .text1 = "Pills",
-                                            .sound = text,
-                                            .curRepeat = text,
-                                            .repeatId = text,
-                                            .notificationId = text});
+        auto reminder =
+            stores::diaryEntry(stores::CalendarRow::with({{col::year, text},
+                                                          {col::time, "07:45"},
+                                                          {col::type, "reminder"},
+                                                          {col::text1, "Pills"},
+                                                          {col::sound, text},
+                                                          {col::curRepeat, text},
+                                                          {col::repeatId, text},
+                                                          {col::notificationId, text}}));
         ASSERT_FALSE(reminder.isMood());
         const auto& r = reminder.reminder();
         EXPECT_EQ(r.year, value) << text;
@@ -265,11 +275,17 @@ TEST(Stores, ReadEntriesTakeNumbersAsEveryReaderDidAndKeepRowsThatDoNot) {
         EXPECT_FALSE(reminder.untimed);
     }
     // Any type but "mood" is a reminder; a time is untimed only where it reads as 0.
-    EXPECT_FALSE(stores::diaryEntry({.type = "Mood"}).isMood());
+    EXPECT_FALSE(stores::diaryEntry(stores::CalendarRow::with({{col::type, "Mood"}})).isMood());
     for (const char* time : {"0", "0.0", " 0", "-0"})
-        EXPECT_TRUE(stores::diaryEntry({.time = time, .type = "mood"}).untimed) << time;
+        EXPECT_TRUE(
+            stores::diaryEntry(stores::CalendarRow::with({{col::time, time}, {col::type, "mood"}}))
+                .untimed)
+            << time;
     for (const char* time : {"", "00:00", "1"})
-        EXPECT_FALSE(stores::diaryEntry({.time = time, .type = "mood"}).untimed) << time;
+        EXPECT_FALSE(
+            stores::diaryEntry(stores::CalendarRow::with({{col::time, time}, {col::type, "mood"}}))
+                .untimed)
+            << time;
 }
 
 TEST(Stores, NumberTextsAndFailuresAreLogged) {
@@ -389,7 +405,7 @@ TEST(Stores, IndexedReadsAgreeWithReadingEveryRow) {
     for (auto [y, m] : {std::pair{2025, 3}, {2024, 12}, {2025, 4}, {2026, 1}, {2023, 6}}) {
         std::vector<stores::CalendarRow> expected;
         for (const auto& r : all)
-            if (whole(r.year) == y && whole(r.month) == m) expected.push_back(r);
+            if (whole(r[col::year]) == y && whole(r[col::month]) == m) expected.push_back(r);
         EXPECT_EQ(ids(stores::readCalendarMonths(y, m, y, m).valueOr({})), ids(expected))
             << y << "-" << m;
     }
@@ -404,10 +420,13 @@ TEST(Stores, IndexedReadsAgreeWithReadingEveryRow) {
         std::vector<stores::CalendarRow> remaining, fromToday;
         bool earlier = false;
         for (const auto& r : all) {
-            if (leftOut && r.type == "reminder" && r.repeatId == std::to_string(*leftOut)) continue;
+            if (leftOut && r[col::type] == "reminder" &&
+                r[col::repeatId] == std::to_string(*leftOut))
+                continue;
             remaining.push_back(r);
             if (r.isMood()) continue;
-            auto date = std::tuple(leading(r.year), leading(r.month), leading(r.day));
+            auto date =
+                std::tuple(leading(r[col::year]), leading(r[col::month]), leading(r[col::day]));
             if (date >= std::tuple(2025L, 3L, 14L))
                 fromToday.push_back(r);
             else
@@ -430,7 +449,7 @@ TEST(Stores, TheColumnTableStoresEachKindInTheFormsTheDiaryHasAlwaysHeld) {
     AppRun run(docs.path, "phone", true);
     auto joined = [](const stores::CalendarRow& r) {
         std::string out;
-        for (const auto& c : stores::diaryColumns()) out += (out.empty() ? "" : "|") + r.*c.stored;
+        for (const auto& cell : r.cells) out += (out.empty() ? "" : "|") + cell;
         return out;
     };
     EXPECT_EQ(joined(stores::storedRow(

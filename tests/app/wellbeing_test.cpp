@@ -11,6 +11,8 @@
 #include "engine/native/TextInput.hpp"
 #include "wellbeing_fixture.hpp"
 
+namespace col = app::stores::col;
+
 using namespace wellbeingtest;
 namespace md = app::moodDiary;
 namespace stores = app::stores;
@@ -166,7 +168,7 @@ TEST(WellbeingStrip, AFaceReleasedOutsideItselfChoosesNothing) {
     run.host->advance(250);
     EXPECT_EQ(run.strip(), 0);
     EXPECT_EQ(run.save(), "Saved");
-    EXPECT_EQ(stores::readCalendar().valueOr({}).at(0).mood, "2");
+    EXPECT_EQ(stores::readCalendar().valueOr({}).at(0)[col::mood], "2");
 }
 
 TEST(WellbeingSave, WritesTodaysEntryAndASecondSaveTheSameDayUpdatesIt) {
@@ -315,8 +317,8 @@ TEST(WellbeingPrompts, AnswersAreStoredAsTypedAndShownAsOneLine) {
             EXPECT_EQ(run.save(), "Saved");
             auto rows = stores::readCalendar().valueOr({});
             ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0].text1, c.stored);
-            EXPECT_EQ(rows[0].text2, "Today I have achieved...");
+            EXPECT_EQ(rows[0][col::text1], c.stored);
+            EXPECT_EQ(rows[0][col::text2], "Today I have achieved...");
             // Reopening the prompt shows the full answer again, line breaks and all.
             run.tapId("preview1");
             run.host->advance(250);
@@ -349,7 +351,7 @@ TEST(WellbeingPrompts, APreviewIsShortenedWithDotsToTheFittingWidthOfTheDevice) 
         EXPECT_LE(width(kept), fit);
         EXPECT_GT(width(longAnswer.substr(0, kept.size() + 1)), fit);
         run.save();
-        EXPECT_EQ(stores::readCalendar().valueOr({}).at(0).text3, longAnswer);
+        EXPECT_EQ(stores::readCalendar().valueOr({}).at(0)[col::text3], longAnswer);
     }
 }
 

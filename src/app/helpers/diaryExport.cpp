@@ -42,6 +42,7 @@ namespace app::diaryExport {
 namespace {
 
 namespace mt = app::moodTrends;
+namespace col = stores::col;
 
 // The moods in the order of `stores::moods`.
 const char* const moodWords[] = {"sad", "so-so", "happy"};
@@ -77,7 +78,7 @@ std::optional<int> whole(const std::string& text) {
 }
 
 std::optional<Date> storedDate(const stores::CalendarRow& r) {
-    auto y = whole(r.year), m = whole(r.month), d = whole(r.day);
+    auto y = whole(r[col::year]), m = whole(r[col::month]), d = whole(r[col::day]);
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > calendar::daysInMonth(*y, *m))
         return std::nullopt;
     return Date{*y, *m, *d};
@@ -107,10 +108,10 @@ void addToGroups(std::map<std::string, Group>& groups, const stores::CalendarRow
     if (r.isMood()) return;
     auto d = storedDate(r);
     if (!d) return;
-    auto [it, fresh] = groups.try_emplace(r.repeatId);
+    auto [it, fresh] = groups.try_emplace(r[col::repeatId]);
     Group& g = it->second;
     if (fresh) {
-        g = {r.text1, r.time, r.curRepeat, r.sound, *d, *d};
+        g = {r[col::text1], r[col::time], r[col::curRepeat], r[col::sound], *d, *d};
     } else {
         g.first = std::min(g.first, *d);
         g.last = std::max(g.last, *d);
@@ -283,14 +284,14 @@ class CsvLines {
         if (r.isMood()) {
             l[Field::kind] = "mood";
             l[Field::date] = isoDate(*d);
-            l[Field::mood] = moodWord(r.mood);
-            l[Field::lookingForward] = cell(r.text1);
-            l[Field::achieved] = cell(r.text2);
-            l[Field::grateful] = cell(r.text3);
+            l[Field::mood] = moodWord(r[col::mood]);
+            l[Field::lookingForward] = cell(r[col::text1]);
+            l[Field::achieved] = cell(r[col::text2]);
+            l[Field::grateful] = cell(r[col::text3]);
             line(l.fields);
             return;
         }
-        Group& g = groups_[r.repeatId];
+        Group& g = groups_[r[col::repeatId]];
         if (g.seen) return;
         g.seen = true;
         // A repeat that is no kind is written as the first one.
@@ -419,7 +420,7 @@ diaryPdf::Month reportMonth(calendar::YearMonth ym,
     for (const auto& [d, r] : moods) {
         diaryPdf::Day day;
         day.day = d.day;
-        day.mood = mt::moodOf(r.mood);
+        day.mood = mt::moodOf(r[col::mood]);
         // 1 January 1970 was a Thursday; the C library's calendar is not for other threads.
         int n = mt::dayNumber({d.year, d.month, d.day});
         day.heading = std::string(weekdays[((n + 4) % 7 + 7) % 7]) + " " + std::to_string(d.day) +
@@ -427,9 +428,9 @@ diaryPdf::Month reportMonth(calendar::YearMonth ym,
         day.moodWord = reportMoodWords[stores::moodIndex(day.mood)];
         // The answers written, each under its question; a prompt left as it was is no answer.
         const std::pair<const std::string*, const char*> answers[] = {
-            {&r.text1, "I am looking forward to..."},
-            {&r.text2, "Today I have achieved..."},
-            {&r.text3, "Today I am grateful for..."}};
+            {&r[col::text1], "I am looking forward to..."},
+            {&r[col::text2], "Today I have achieved..."},
+            {&r[col::text3], "Today I am grateful for..."}};
         const char* labels[] = {"Looking forward to", "Achieved", "Grateful for"};
         for (size_t i = 0; i < 3; ++i)
             if (!answers[i].first->empty() && *answers[i].first != answers[i].second)
@@ -1234,16 +1235,17 @@ void resolve(const MoodLine& l, Merge& m, ImportReport& report) {
         ++m.moodsAdded;
         return;
     }
-    const stores::Mood oldMood = mt::moodOf(old->mood);
-    if (oldMood == l.entry.mood && old->text1 == l.entry.lookingForward &&
-        old->text2 == l.entry.achieved && old->text3 == l.entry.grateful) {
+    const stores::Mood oldMood = mt::moodOf((*old)[col::mood]);
+    if (oldMood == l.entry.mood && (*old)[col::text1] == l.entry.lookingForward &&
+        (*old)[col::text2] == l.entry.achieved && (*old)[col::text3] == l.entry.grateful) {
         ++report.already;
         return;
     }
     ++report.kept;
     report.keptNotes.push_back(
         "line " + std::to_string(l.line) + ": " + isoDate(date) + " kept as in the diary (" +
-        entryText(oldMood, old->text1, old->text2, old->text3) + "); the file's (" +
+        entryText(oldMood, (*old)[col::text1], (*old)[col::text2], (*old)[col::text3]) +
+        "); the file's (" +
         entryText(l.entry.mood, l.entry.lookingForward, l.entry.achieved, l.entry.grateful) +
         ") is not imported");
 }
@@ -1257,9 +1259,9 @@ bool storedAlready(const ReminderLine& l, Merge& m) {
         return false;
     }
     for (const auto& r : *rows) {
-        auto group = stores::toWholeNumber(r.repeatId);
-        if (r.isMood() || r.id >= m.diary.firstNewId() || r.text1 != l.text || r.time != l.time ||
-            !group)
+        auto group = stores::toWholeNumber(r[col::repeatId]);
+        if (r.isMood() || r.id >= m.diary.firstNewId() || r[col::text1] != l.text ||
+            r[col::time] != l.time || !group)
             continue;
         auto groupRows = m.diary.groupRows(*group);
         if (!groupRows) {

@@ -420,13 +420,13 @@ const std::string& insertDiaryRow() {
 CalendarRow calendarRow(const Statement& s) {
     CalendarRow r;
     r.id = s.id();
-    for (const DiaryColumn& c : diaryColumns()) r.*c.stored = s.text(c.name);
+    for (size_t i = 0; i < r.cells.size(); ++i) r.cells[i] = s.text(diaryTable[i].name);
     return r;
 }
 
 CalendarRow rowOf(const std::vector<std::string>& texts) {
     CalendarRow r;
-    for (size_t i = 0; i < texts.size(); ++i) r.*diaryColumns()[i].stored = texts[i];
+    for (size_t i = 0; i < texts.size(); ++i) r.cells[i] = texts[i];
     return r;
 }
 
@@ -791,94 +791,13 @@ Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup) {
         auto n = toNumber(*v);
         if (!n) continue;
         if (*n >= largestGroup || !taken.empty())
-            taken.push_back({.repeatId = *v});
+            taken.push_back(CalendarRow::with({{col::repeatId, *v}}));
         else
             next = *n < 1 ? 1 : static_cast<int>(std::floor(*n)) + 1;
     }
     if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
     if (!taken.empty()) return nextReminderGroup(taken);
     return next.value_or(1);
-}
-
-const std::vector<DiaryColumn>& diaryColumns() {
-    // Numbers as decimal text; a mood entry has time "0", mood "1" marks every reminder, and
-    // the columns a kind does not use hold "" (a reminder's second and third answers, a mood's
-    // sound and repeat).
-    static const std::vector<DiaryColumn> columns = {
-        {.name = "year",
-         .stored = &CalendarRow::year,
-         .ofMood = [](const MoodEntry& e) { return std::to_string(e.year); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.year); },
-         .inMood = &MoodEntry::year,
-         .inReminder = &Reminder::year},
-        {.name = "month",
-         .stored = &CalendarRow::month,
-         .ofMood = [](const MoodEntry& e) { return std::to_string(e.month); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.month); },
-         .inMood = &MoodEntry::month,
-         .inReminder = &Reminder::month},
-        {.name = "day",
-         .stored = &CalendarRow::day,
-         .ofMood = [](const MoodEntry& e) { return std::to_string(e.day); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.day); },
-         .inMood = &MoodEntry::day,
-         .inReminder = &Reminder::day},
-        {.name = "time",
-         .stored = &CalendarRow::time,
-         .ofMood = [](const MoodEntry&) { return std::string("0"); },
-         .ofReminder = [](const Reminder& r) { return r.time; },
-         .inReminder = &Reminder::time},
-        {.name = "type",
-         .stored = &CalendarRow::type,
-         .ofMood = [](const MoodEntry&) { return std::string("mood"); },
-         .ofReminder = [](const Reminder&) { return std::string("reminder"); }},
-        {.name = "mood",
-         .stored = &CalendarRow::mood,
-         .ofMood = [](const MoodEntry& e) { return storedText(e.mood); },
-         .ofReminder = [](const Reminder&) { return storedText(Mood::sad); },
-         .rewrittenBySave = true,
-         .inMood = &MoodEntry::mood},
-        {.name = "text1",
-         .stored = &CalendarRow::text1,
-         .ofMood = [](const MoodEntry& e) { return e.lookingForward; },
-         .ofReminder = [](const Reminder& r) { return r.text; },
-         .rewrittenBySave = true,
-         .inMood = &MoodEntry::lookingForward,
-         .inReminder = &Reminder::text},
-        {.name = "text2",
-         .stored = &CalendarRow::text2,
-         .ofMood = [](const MoodEntry& e) { return e.achieved; },
-         .ofReminder = [](const Reminder&) { return std::string(); },
-         .rewrittenBySave = true,
-         .inMood = &MoodEntry::achieved},
-        {.name = "text3",
-         .stored = &CalendarRow::text3,
-         .ofMood = [](const MoodEntry& e) { return e.grateful; },
-         .ofReminder = [](const Reminder&) { return std::string(); },
-         .rewrittenBySave = true,
-         .inMood = &MoodEntry::grateful},
-        {.name = "sound",
-         .stored = &CalendarRow::sound,
-         .ofMood = [](const MoodEntry&) { return std::string(); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.sound); },
-         .inReminder = &Reminder::sound},
-        {.name = "curRepeat",
-         .stored = &CalendarRow::curRepeat,
-         .ofMood = [](const MoodEntry&) { return std::string(); },
-         .ofReminder = [](const Reminder& r) { return storedText(r.curRepeat); },
-         .inReminder = &Reminder::curRepeat},
-        {.name = "repeatId",
-         .stored = &CalendarRow::repeatId,
-         .ofMood = [](const MoodEntry&) { return std::string("1"); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.repeatId); },
-         .inReminder = &Reminder::repeatId},
-        {.name = "notificationId",
-         .stored = &CalendarRow::notificationId,
-         .ofMood = [](const MoodEntry&) { return std::string("1"); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.notificationId); },
-         .inReminder = &Reminder::notificationId},
-    };
-    return columns;
 }
 
 std::vector<std::string> columnTexts(const MoodEntry& entry) {
@@ -908,6 +827,18 @@ int wholeOf(const std::string& text) {
 }
 
 }  // namespace
+
+CalendarRow CalendarRow::with(std::initializer_list<std::pair<std::size_t, std::string>> texts,
+                              std::int64_t id) {
+    CalendarRow row;
+    row.id = id;
+    for (const auto& [column, text] : texts) row.cells[column] = text;
+    return row;
+}
+
+bool CalendarRow::isMood() const {
+    return cells[col::type] == "mood";
+}
 
 // An enum over int holds any whole number, so a stored value outside the named ones reads
 // back as itself and each reader's own rule decides what it stands for.
@@ -944,9 +875,9 @@ int DiaryEntry::day() const {
 template <class Entry, class Row>
 Entry readInto(Row& row, DiaryColumn::Place<Entry> DiaryColumn::*place) {
     Entry entry;
-    for (const DiaryColumn& c : diaryColumns()) {
-        auto& text = row.*c.stored;
-        const auto& at = c.*place;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+        auto& text = row.cells[i];
+        const auto& at = diaryTable[i].*place;
         if (auto number = std::get_if<int Entry::*>(&at))
             entry.** number = wholeOf(text);
         else if (auto kept = std::get_if<std::string Entry::*>(&at))
@@ -965,9 +896,9 @@ MoodEntry moodEntryOf(const CalendarRow& row) {
 
 DiaryEntry diaryEntry(CalendarRow row) {
     DiaryEntry e{.id = row.id};
-    auto t = toNumber(row.time);
+    auto t = toNumber(row[col::time]);
     e.untimed = t && *t == 0;
-    e.storedTime = row.time;
+    e.storedTime = row[col::time];
     if (row.isMood())
         e.value = readInto(row, &DiaryColumn::inMood);
     else
@@ -1141,9 +1072,7 @@ bool insertRows(const std::vector<CalendarRow>& rows) {
     if (!s.isValid()) return false;
     for (const auto& r : rows) {
         s.reset();
-        std::vector<std::string> texts;
-        for (const DiaryColumn& c : diaryColumns()) texts.push_back(r.*c.stored);
-        s.bindAll(texts);
+        s.bindAll({r.cells.begin(), r.cells.end()});
         if (!s.run()) return false;
     }
     return db.commit();
@@ -1192,8 +1121,8 @@ Read<std::vector<CalendarRow>> DiaryMerge::rowsOn(int year, int month, int day) 
     if (!read) return read;
     std::vector<CalendarRow> rows = *std::move(read);
     std::erase_if(rows, [&](const CalendarRow& r) {
-        return toWholeNumber(r.year) != year || toWholeNumber(r.month) != month ||
-               toWholeNumber(r.day) != day;
+        return toWholeNumber(r[col::year]) != year || toWholeNumber(r[col::month]) != month ||
+               toWholeNumber(r[col::day]) != day;
     });
     return rows;
 }
@@ -1202,14 +1131,15 @@ Read<std::vector<CalendarRow>> DiaryMerge::groupRows(int group) {
     auto read = readWith(group_, {"reminder", std::to_string(group)});
     if (!read) return read;
     std::vector<CalendarRow> rows = *std::move(read);
-    std::erase_if(rows, [&](const CalendarRow& r) { return toWholeNumber(r.repeatId) != group; });
+    std::erase_if(rows,
+                  [&](const CalendarRow& r) { return toWholeNumber(r[col::repeatId]) != group; });
     return rows;
 }
 
 bool DiaryMerge::insert(const CalendarRow& row) {
     insert_.reset();
-    int i = 1;
-    for (const DiaryColumn& c : diaryColumns()) insert_.bind(i++, row.*c.stored);
+    for (size_t i = 0; i < row.cells.size(); ++i)
+        insert_.bind(static_cast<int>(i + 1), row.cells[i]);
     return insert_.run();
 }
 
@@ -1230,7 +1160,7 @@ int nextReminderGroup(const std::vector<CalendarRow>& rows) {
     // group (`toWholeNumber`); past the largest, the smallest free number is used.
     std::vector<double> taken;
     for (const auto& r : rows)
-        if (auto n = toNumber(r.repeatId); n && *n >= 1 && *n == std::floor(*n))
+        if (auto n = toNumber(r[col::repeatId]); n && *n >= 1 && *n == std::floor(*n))
             taken.push_back(*n);
     std::sort(taken.begin(), taken.end());
     if (taken.empty()) return 1;

@@ -7,12 +7,15 @@
 // that tells what they found from why they found nothing. A read-then-write holds the file's
 // `WriteLock`, so that another process (a second window, an import) waits rather than writes
 // between them. Event thread only.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -239,15 +242,6 @@ bool insertScore(int score);
 /// Every game in stored order.
 Read<std::vector<ScoreRow>> readScores();
 
-/// One row of calendarInfo.db3 as it is stored: a mood entry (`type` "mood") or a reminder
-/// occurrence, every column its stored text.
-struct CalendarRow {
-    std::int64_t id = 0;
-    std::string year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId,
-        notificationId;
-    bool isMood() const { return type == "mood"; }
-};
-
 /// A day's mood, by the number the diary keeps for it in `mood`. A mood read from a row holds
 /// whatever whole number the row stores (or `notWhole`), so a value that is none of these three
 /// stays as it is and each reader decides what it stands for.
@@ -339,10 +333,8 @@ struct DiaryEntry {
     int day() const;
 };
 
-/// A column of calendarInfo.db3's `info` after `id`, in stored order: its name, where a row
-/// keeps it, the text a mood entry and a reminder store in it, and where each keeps it when
-/// read. The one list that every statement on the diary, and every read into an entry, is
-/// built from.
+/// A column of calendarInfo.db3's `info` after `id`, in stored order: its name, the text a mood
+/// entry and a reminder store in it, and where each keeps it when read.
 struct DiaryColumn {
     /// Where a read entry keeps a column: nowhere, as a whole number, as the stored text, or as
     /// a mood or repeat kind (read as its whole number).
@@ -351,7 +343,6 @@ struct DiaryColumn {
                                Repeat Entry::*>;
 
     const char* name;
-    std::string CalendarRow::*stored;
     std::string (*ofMood)(const MoodEntry&);
     std::string (*ofReminder)(const Reminder&);
     /// Saving a day's mood again rewrites this column (the date, time and kind stay).
@@ -361,8 +352,111 @@ struct DiaryColumn {
     Place<MoodEntry> inMood = {};
     Place<Reminder> inReminder = {};
 };
+/// The diary's columns, in stored order: the one list that the table's creation, every
+/// statement on the diary, a stored row's cells and every read into an entry are built from.
+/// A column added here, with the text each kind stores in it, is made, stored, read and
+/// written without another line. Numbers as decimal text; a mood entry has time "0", mood "1"
+/// marks every reminder, and the columns a kind does not use hold "" (a reminder's second and
+/// third answers, a mood's sound and repeat).
+inline constexpr DiaryColumn diaryTable[] = {
+    {.name = "year",
+     .ofMood = [](const MoodEntry& e) { return std::to_string(e.year); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.year); },
+     .inMood = &MoodEntry::year,
+     .inReminder = &Reminder::year},
+    {.name = "month",
+     .ofMood = [](const MoodEntry& e) { return std::to_string(e.month); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.month); },
+     .inMood = &MoodEntry::month,
+     .inReminder = &Reminder::month},
+    {.name = "day",
+     .ofMood = [](const MoodEntry& e) { return std::to_string(e.day); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.day); },
+     .inMood = &MoodEntry::day,
+     .inReminder = &Reminder::day},
+    {.name = "time",
+     .ofMood = [](const MoodEntry&) { return std::string("0"); },
+     .ofReminder = [](const Reminder& r) { return r.time; },
+     .inReminder = &Reminder::time},
+    {.name = "type",
+     .ofMood = [](const MoodEntry&) { return std::string("mood"); },
+     .ofReminder = [](const Reminder&) { return std::string("reminder"); }},
+    {.name = "mood",
+     .ofMood = [](const MoodEntry& e) { return storedText(e.mood); },
+     .ofReminder = [](const Reminder&) { return storedText(Mood::sad); },
+     .rewrittenBySave = true,
+     .inMood = &MoodEntry::mood},
+    {.name = "text1",
+     .ofMood = [](const MoodEntry& e) { return e.lookingForward; },
+     .ofReminder = [](const Reminder& r) { return r.text; },
+     .rewrittenBySave = true,
+     .inMood = &MoodEntry::lookingForward,
+     .inReminder = &Reminder::text},
+    {.name = "text2",
+     .ofMood = [](const MoodEntry& e) { return e.achieved; },
+     .ofReminder = [](const Reminder&) { return std::string(); },
+     .rewrittenBySave = true,
+     .inMood = &MoodEntry::achieved},
+    {.name = "text3",
+     .ofMood = [](const MoodEntry& e) { return e.grateful; },
+     .ofReminder = [](const Reminder&) { return std::string(); },
+     .rewrittenBySave = true,
+     .inMood = &MoodEntry::grateful},
+    {.name = "sound",
+     .ofMood = [](const MoodEntry&) { return std::string(); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.sound); },
+     .inReminder = &Reminder::sound},
+    {.name = "curRepeat",
+     .ofMood = [](const MoodEntry&) { return std::string(); },
+     .ofReminder = [](const Reminder& r) { return storedText(r.curRepeat); },
+     .inReminder = &Reminder::curRepeat},
+    {.name = "repeatId",
+     .ofMood = [](const MoodEntry&) { return std::string("1"); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.repeatId); },
+     .inReminder = &Reminder::repeatId},
+    {.name = "notificationId",
+     .ofMood = [](const MoodEntry&) { return std::string("1"); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.notificationId); },
+     .inReminder = &Reminder::notificationId},
+};
 /// The diary's columns, in stored order.
-const std::vector<DiaryColumn>& diaryColumns();
+constexpr std::span<const DiaryColumn> diaryColumns() {
+    return diaryTable;
+}
+/// The position of the column `name` in the table, worked out when compiled: a name the table
+/// lacks does not compile.
+consteval std::size_t diaryColumn(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(diaryTable); ++i)
+        if (diaryTable[i].name == name) return i;
+    throw "the diary has no such column";
+}
+
+/// One row of calendarInfo.db3 as it is stored: a mood entry (`type` "mood") or a reminder
+/// occurrence, every column its stored text, in the table's order.
+struct CalendarRow {
+    std::int64_t id = 0;
+    std::array<std::string, std::size(diaryTable)> cells;
+
+    /// A row whose cells are the given texts (by column position), the others "".
+    static CalendarRow with(std::initializer_list<std::pair<std::size_t, std::string>> texts,
+                            std::int64_t id = 0);
+    std::string& operator[](std::size_t column) { return cells[column]; }
+    const std::string& operator[](std::size_t column) const { return cells[column]; }
+    bool isMood() const;
+};
+
+/// The columns that code outside the table reads from a stored row by name.
+namespace col {
+inline constexpr std::size_t year = diaryColumn("year"), month = diaryColumn("month"),
+                             day = diaryColumn("day"), time = diaryColumn("time"),
+                             type = diaryColumn("type"), mood = diaryColumn("mood"),
+                             text1 = diaryColumn("text1"), text2 = diaryColumn("text2"),
+                             text3 = diaryColumn("text3"), sound = diaryColumn("sound"),
+                             curRepeat = diaryColumn("curRepeat"),
+                             repeatId = diaryColumn("repeatId"),
+                             notificationId = diaryColumn("notificationId");
+}  // namespace col
+
 /// The stored texts of a mood entry, in column order.
 std::vector<std::string> columnTexts(const MoodEntry& entry);
 /// The stored texts of a reminder occurrence, in column order.
