@@ -376,6 +376,39 @@ std::vector<std::int64_t> ids(const std::vector<Row>& rows) {
 
 }  // namespace
 
+// A diary from before the table's last column gains it on its next start, with its rows kept
+// and the new cell empty, so that every statement of the app works on it; a later start finds
+// every column and leaves the file as it is.
+TEST(Stores, AnOlderDiaryGainsTheColumnItLacks) {
+    TempDir docs;
+    const fs::path file = docs.path / "calendarInfo.db3";
+    write(file,
+          "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
+          "mood, text1, text2, text3, sound, curRepeat, repeatId);"
+          "INSERT INTO info (year, month, day, time, type, mood, text1, repeatId) VALUES "
+          "('2026', '3', '14', '0', 'mood', '3', 'Tea', '1')");
+    {
+        AppRun run(docs.path, "phone", true);
+        EXPECT_EQ(plain(file, "SELECT group_concat(name, ',') FROM pragma_table_info('info')"),
+                  std::vector<std::string>{"id,year,month,day,time,type,mood,text1,text2,text3,"
+                                           "sound,curRepeat,repeatId,notificationId"});
+        EXPECT_EQ(plain(file, "SELECT year, mood, text1, notificationId IS NULL FROM info"),
+                  std::vector<std::string>{"2026|3|Tea|1"});
+        ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 15, stores::Mood::sad, "a", "b", "c"));
+        const auto rows = stores::readCalendar().valueOr({});
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0][col::text1], "Tea");
+        EXPECT_EQ(rows[0][col::notificationId], "");
+        EXPECT_EQ(rows[1][col::notificationId], "1");
+        for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
+    }
+    const auto schema = plain(file, "SELECT sql FROM sqlite_master ORDER BY name");
+    const auto before = plain(file, "SELECT * FROM info ORDER BY id");
+    AppRun again(docs.path, "phone", true);
+    EXPECT_EQ(plain(file, "SELECT sql FROM sqlite_master ORDER BY name"), schema);
+    EXPECT_EQ(plain(file, "SELECT * FROM info ORDER BY id"), before);
+}
+
 // The indexed reads find exactly the rows that reading the whole diary and checking every row
 // finds, whatever forms the dates and groups were stored in, and an older file gains the
 // indexes at start-up with its rows untouched.

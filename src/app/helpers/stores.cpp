@@ -301,6 +301,9 @@ struct Creation {
     std::vector<std::string> seedValues;
     /// Each with whether its failure is logged.
     std::vector<std::pair<std::string, bool>> indexes;
+    /// Brings a table made by an older version up to date, before the indexes; false (logged)
+    /// when that failed, which leaves the file as it was.
+    bool (*update)(Connection&) = nullptr;
 };
 
 // Runs the creation batch and the indexes in one transaction. The batch stops at its first
@@ -327,6 +330,10 @@ bool runCreation(Connection& db, const Creation& c) {
             db.rollback();
             return false;
         }
+    }
+    if (!created && c.update && !c.update(db)) {
+        db.rollback();
+        return false;
     }
     for (const auto& [sql, logged] : c.indexes) {
         db.quiet = !logged;
@@ -404,6 +411,31 @@ std::string diaryPlaceholders() {
     std::string list;
     for (size_t i = 0; i < diaryColumns().size(); ++i) list += i ? ", ?" : "?";
     return list;
+}
+
+// Adds to a diary made by an older version each column of the table it lacks, with the
+// column's text for older rows, so that a field added to the table needs no step of its own
+// for the files already kept. A file with every column is left exactly as it is.
+bool addMissingDiaryColumns(Connection& db) {
+    Statement names = db.prepare("SELECT name FROM pragma_table_info(?)");
+    names.bind(1, "info");
+    std::vector<std::string> have;
+    while (names.step()) have.emplace_back(names.textAt(0));
+    if (!names.isValid() || !names.ok()) return false;
+    for (const DiaryColumn& c : diaryColumns()) {
+        if (std::find(have.begin(), have.end(), c.name) != have.end()) continue;
+        // The name and the text are the table's own constants, never outside input; a
+        // column's default cannot be a bound value.
+        std::string sql = "ALTER TABLE info ADD COLUMN " + std::string(c.name);
+        if (c.olderRows) {
+            std::string text;
+            for (const char* p = c.olderRows; *p; ++p)
+                text += *p == '\'' ? "''" : std::string(1, *p);
+            sql += " DEFAULT '" + text + "'";
+        }
+        if (!db.exec(sql)) return false;
+    }
+    return true;
 }
 
 const std::string& selectDiary() {
@@ -549,7 +581,8 @@ void createAll() {
                   "OLD.type = 'mood' BEGIN " +
                       markStale("OLD") + " END",
                   false},
-             }},
+             },
+         .update = addMissingDiaryColumns},
     };
     std::string folder;
     for (const Creation& c : creations) {

@@ -351,13 +351,16 @@ struct DiaryColumn {
     /// number that does not read as one is `notWhole`.
     Place<MoodEntry> inMood = {};
     Place<Reminder> inReminder = {};
+    /// What the rows of a file from before this column hold in it once the store has added the
+    /// column on opening the file; NULL (read as "") where none is given.
+    const char* olderRows = nullptr;
 };
 /// The diary's columns, in stored order: the one list that the table's creation, every
 /// statement on the diary, a stored row's cells and every read into an entry are built from.
 /// A column added here, with the text each kind stores in it, is made, stored, read and
-/// written without another line. Numbers as decimal text; a mood entry has time "0", mood "1"
-/// marks every reminder, and the columns a kind does not use hold "" (a reminder's second and
-/// third answers, a mood's sound and repeat).
+/// written without another line; a diary from before it gains it when it is next opened. Numbers as
+/// decimal text; a mood entry has time "0", mood "1" marks every reminder, and the columns a kind
+/// does not use hold "" (a reminder's second and third answers, a mood's sound and repeat).
 inline constexpr DiaryColumn diaryTable[] = {
     {.name = "year",
      .ofMood = [](const MoodEntry& e) { return std::to_string(e.year); },
