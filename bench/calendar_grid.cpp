@@ -88,25 +88,24 @@ class Diary {
         std::vector<cal::Date> days;
         while (day < today) {
             days.push_back(day);
-            day = cal::occurrenceDates(day, static_cast<int>(cal::Repeat::daily), 1)[1];
+            day = cal::occurrenceDates(day, app::stores::Repeat::daily, 1)[1];
         }
         for (size_t i = 0; i < days.size(); ++i)
             app::stores::insertMoodEntry(days[i].year, days[i].month, days[i].day,
-                                         static_cast<int>(i % 3) + 1, "a walk",
+                                         app::stores::moods[i % 3], "a walk",
                                          "Today I have achieved...", "friends");
         std::vector<app::stores::ReminderOccurrence> occurrences;
         const int groups = years * 100;
         for (int g = 0; g < groups; ++g) {
             cal::Date first = days[static_cast<size_t>(g) * days.size() / groups];
-            for (const cal::Date& d :
-                 cal::occurrenceDates(first, static_cast<int>(cal::Repeat::daily), 29))
+            for (const cal::Date& d : cal::occurrenceDates(first, app::stores::Repeat::daily, 29))
                 occurrences.push_back({.year = d.year,
                                        .month = d.month,
                                        .day = d.day,
                                        .time = "08:30",
                                        .text = "Pills",
                                        .sound = 1,
-                                       .curRepeat = 2,
+                                       .curRepeat = app::stores::Repeat::daily,
                                        .repeatId = g + 2});
         }
         app::stores::saveReminderGroup(occurrences, std::nullopt);
@@ -193,7 +192,8 @@ struct Editor {
     engine::Engine& engine;
     int group;
     bool save() {
-        cal::ReminderDraft draft{.day = {2025, 3, 20}, .hour = 7, .minute = 15, .repeat = 2};
+        cal::ReminderDraft draft{
+            .day = {2025, 3, 20}, .hour = 7, .minute = 15, .repeat = app::stores::Repeat::daily};
         auto result = cal::saveReminder(engine, draft, group);
         if (result.outcome != cal::SaveOutcome::saved) return false;
         group = result.group;

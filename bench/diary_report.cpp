@@ -23,6 +23,8 @@
 #include "engine/system/Assets.hpp"
 #include "figure.hpp"
 
+namespace col = app::stores::col;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,15 +49,15 @@ std::vector<app::stores::CalendarRow> diary(int years, int days = 0) {
     for (int n = last - days + 1; n <= last; ++n) {
         mt::Date d = mt::dateOfDay(n);
         app::stores::CalendarRow r;
-        r.year = std::to_string(d.year);
-        r.month = std::to_string(d.month);
-        r.day = std::to_string(d.day);
-        r.time = "0";
-        r.type = "mood";
-        r.mood = std::to_string(1 + next() % 3);
-        r.text1 = answer(next() % 10 == 0 ? 60 : 2 + next() % 12);
-        r.text2 = answer(next() % 8);
-        r.text3 = next() % 2 ? "Today I am grateful for..." : answer(5);
+        r[col::year] = std::to_string(d.year);
+        r[col::month] = std::to_string(d.month);
+        r[col::day] = std::to_string(d.day);
+        r[col::time] = "0";
+        r[col::type] = "mood";
+        r[col::mood] = std::to_string(1 + next() % 3);
+        r[col::text1] = answer(next() % 10 == 0 ? 60 : 2 + next() % 12);
+        r[col::text2] = answer(next() % 8);
+        r[col::text3] = next() % 2 ? "Today I am grateful for..." : answer(5);
         rows.push_back(r);
     }
     return rows;

@@ -23,6 +23,8 @@
 #include "engine/core/Log.hpp"
 #include "figure.hpp"
 
+namespace col = app::stores::col;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,16 +64,16 @@ class Diary {
         for (int n = first; n <= last; ++n) {
             mt::Date d = mt::dateOfDay(n);
             stores::CalendarRow r;
-            r.year = std::to_string(d.year);
-            r.month = std::to_string(d.month);
-            r.day = std::to_string(d.day);
-            r.time = "0";
-            r.type = "mood";
-            r.mood = std::to_string(1 + n % 3);
-            r.text1 = "I am looking forward to seeing friends this weekend.";
-            r.text2 = "Today I have achieved...";
-            r.text3 = "Today I am grateful for...";
-            r.repeatId = r.notificationId = "1";
+            r[col::year] = std::to_string(d.year);
+            r[col::month] = std::to_string(d.month);
+            r[col::day] = std::to_string(d.day);
+            r[col::time] = "0";
+            r[col::type] = "mood";
+            r[col::mood] = std::to_string(1 + n % 3);
+            r[col::text1] = "I am looking forward to seeing friends this weekend.";
+            r[col::text2] = "Today I have achieved...";
+            r[col::text3] = "Today I am grateful for...";
+            r[col::repeatId] = r[col::notificationId] = "1";
             all.push_back(r);
         }
         // 100 reminder groups a year, each 30 daily occurrences.
@@ -81,17 +83,17 @@ class Diary {
             for (int k = 0; k < 30; ++k) {
                 mt::Date d = mt::dateOfDay(start + k);
                 stores::CalendarRow o;
-                o.year = std::to_string(d.year);
-                o.month = std::to_string(d.month);
-                o.day = std::to_string(d.day);
-                o.time = "08:30";
-                o.type = "reminder";
-                o.mood = "1";
-                o.text1 = "Take a walk";
-                o.sound = "1";
-                o.curRepeat = "2";
-                o.repeatId = std::to_string(g + 2);
-                o.notificationId = "1";
+                o[col::year] = std::to_string(d.year);
+                o[col::month] = std::to_string(d.month);
+                o[col::day] = std::to_string(d.day);
+                o[col::time] = "08:30";
+                o[col::type] = "reminder";
+                o[col::mood] = "1";
+                o[col::text1] = "Take a walk";
+                o[col::sound] = "1";
+                o[col::curRepeat] = "2";
+                o[col::repeatId] = std::to_string(g + 2);
+                o[col::notificationId] = "1";
                 all.push_back(o);
             }
         }

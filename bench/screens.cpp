@@ -572,7 +572,7 @@ std::vector<FrameCase> frameCases() {
 void fillDiary() {
     for (int month = 2; month <= 4; ++month)
         for (int day = 1; day <= 28; ++day)
-            app::stores::insertMoodEntry(2025, month, day, 1 + day % 3,
+            app::stores::insertMoodEntry(2025, month, day, app::stores::moods[day % 3],
                                          day % 4 ? "" : "A walk by the river", "", "");
     for (int i = 1; i <= 30; ++i) app::stores::insertScore(i * 70 % 900);
 }

@@ -33,12 +33,12 @@ struct Diary {
         std::vector<stores::ReminderOccurrence> batch;
         for (int i = 0; i < rows; ++i) {
             if (i % 2 == 0) {
-                stores::insertMoodEntry(2026, 1 + (i / 31) % 12, 1 + i % 28, 1 + i % 3,
+                stores::insertMoodEntry(2026, 1 + (i / 31) % 12, 1 + i % 28, stores::moods[i % 3],
                                         "I am looking forward to seeing friends this weekend.",
                                         "Today I have achieved...", "Today I am grateful for...");
             } else {
-                batch.push_back({2026, 1 + (i / 31) % 12, 1 + i % 28, "06:30", "Take a walk", 1, 2,
-                                 2 + i / 100});
+                batch.push_back({2026, 1 + (i / 31) % 12, 1 + i % 28, "06:30", "Take a walk", 1,
+                                 stores::Repeat::daily, 2 + i / 100});
             }
         }
         stores::insertReminders(batch);
@@ -65,7 +65,7 @@ BENCHMARK(readOneMonth)->Unit(benchmark::kMicrosecond);
 
 void insertMood(benchmark::State& state) {
     Diary diary(0);
-    for (auto _ : state) stores::insertMoodEntry(2026, 3, 14, 2, "a", "b", "c");
+    for (auto _ : state) stores::insertMoodEntry(2026, 3, 14, stores::Mood::soso, "a", "b", "c");
     // A save happens on a press: it must fit in the frame that follows it.
     bench::timeBudget(state, 16700);
 }
@@ -74,7 +74,8 @@ BENCHMARK(insertMood)->Unit(benchmark::kMicrosecond);
 void saveMonthlyReminder(benchmark::State& state) {
     Diary diary(0);
     std::vector<stores::ReminderOccurrence> days;
-    for (int d = 1; d <= 31; ++d) days.push_back({2026, 3, d, "06:30", "Take a walk", 1, 2, 1});
+    for (int d = 1; d <= 31; ++d)
+        days.push_back({2026, 3, d, "06:30", "Take a walk", 1, stores::Repeat::daily, 1});
     for (auto _ : state) {
         stores::insertReminders(days);
         stores::deleteReminderGroup(1);
@@ -87,7 +88,8 @@ BENCHMARK(saveMonthlyReminder)->Unit(benchmark::kMicrosecond);
 void saveDailyReminder(benchmark::State& state) {
     Diary diary(0);
     std::vector<stores::ReminderOccurrence> days;
-    for (int d = 1; d <= 30; ++d) days.push_back({2026, 4, d, "06:30", "Take a walk", 1, 2, 1});
+    for (int d = 1; d <= 30; ++d)
+        days.push_back({2026, 4, d, "06:30", "Take a walk", 1, stores::Repeat::daily, 1});
     stores::saveReminderGroup(days, std::nullopt);
     for (auto _ : state) stores::saveReminderGroup(days, 1);
     bench::timeBudget(state, 16700);

@@ -118,9 +118,9 @@ struct CalendarRun : FreshDocs, shelltest::AppRun {
 };
 
 /// A reminder occurrence row for seeding.
-inline app::stores::ReminderOccurrence occurrence(int year, int month, int day,
-                                                  const std::string& time, const std::string& text,
-                                                  int group, int repeat = 1) {
+inline app::stores::ReminderOccurrence occurrence(
+    int year, int month, int day, const std::string& time, const std::string& text, int group,
+    app::stores::Repeat repeat = app::stores::Repeat::never) {
     return {.year = year,
             .month = month,
             .day = day,

@@ -5,7 +5,10 @@
 #include "app/helpers/calendarModel.hpp"
 #include "engine/display/TextFit.hpp"
 
+namespace col = app::stores::col;
+
 using namespace app::calendar;
+using app::stores::Repeat;
 
 namespace {
 
@@ -15,32 +18,32 @@ Entry mood(const char* y, const char* m, const char* d, const char* value,
            const char* t2 = "Today I have achieved...",
            const char* t3 = "Today I am grateful for...") {
     app::stores::CalendarRow e;
-    e.year = y;
-    e.month = m;
-    e.day = d;
-    e.time = "0";
-    e.type = "mood";
-    e.mood = value;
-    e.text1 = t1;
-    e.text2 = t2;
-    e.text3 = t3;
-    e.repeatId = "1";
+    e[col::year] = y;
+    e[col::month] = m;
+    e[col::day] = d;
+    e[col::time] = "0";
+    e[col::type] = "mood";
+    e[col::mood] = value;
+    e[col::text1] = t1;
+    e[col::text2] = t2;
+    e[col::text3] = t3;
+    e[col::repeatId] = "1";
     return app::stores::diaryEntry(e);
 }
 
 Entry reminder(const char* y, const char* m, const char* d, const char* time, const char* text,
                const char* group) {
     app::stores::CalendarRow e;
-    e.year = y;
-    e.month = m;
-    e.day = d;
-    e.time = time;
-    e.type = "reminder";
-    e.mood = "1";
-    e.text1 = text;
-    e.sound = "1";
-    e.curRepeat = "1";
-    e.repeatId = group;
+    e[col::year] = y;
+    e[col::month] = m;
+    e[col::day] = d;
+    e[col::time] = time;
+    e[col::type] = "reminder";
+    e[col::mood] = "1";
+    e[col::text1] = text;
+    e[col::sound] = "1";
+    e[col::curRepeat] = "1";
+    e[col::repeatId] = group;
     return app::stores::diaryEntry(e);
 }
 
@@ -182,34 +185,40 @@ TEST(ReminderRules, OccurrenceDates) {
     struct Case {
         const char* name;
         Date first;
-        int repeat, amount;
+        Repeat repeat;
+        int amount;
         size_t count;
         std::vector<std::pair<size_t, Date>> expect;  // index -> date
     };
     const Case cases[] = {
-        {"never", {2025, 3, 14}, 1, 0, 1, {{0, {2025, 3, 14}}}},
+        {"never", {2025, 3, 14}, Repeat::never, 0, 1, {{0, {2025, 3, 14}}}},
         {"daily from 31 January, common year",
          {2025, 1, 31},
-         2,
+         Repeat::daily,
          29,
          30,
          {{1, {2025, 2, 1}}, {28, {2025, 2, 28}}, {29, {2025, 3, 1}}}},
-        {"daily from 31 January, leap year", {2024, 1, 31}, 2, 29, 30, {{29, {2024, 2, 29}}}},
+        {"daily from 31 January, leap year",
+         {2024, 1, 31},
+         Repeat::daily,
+         29,
+         30,
+         {{29, {2024, 2, 29}}}},
         {"daily from 30 December",
          {2025, 12, 30},
-         2,
+         Repeat::daily,
          29,
          30,
          {{1, {2025, 12, 31}}, {2, {2026, 1, 1}}, {29, {2026, 1, 28}}}},
         {"weekly from 29 January",
          {2025, 1, 29},
-         3,
+         Repeat::weekly,
          11,
          12,
          {{1, {2025, 2, 5}}, {4, {2025, 2, 26}}, {5, {2025, 3, 5}}, {11, {2025, 4, 16}}}},
         {"monthly from 31 January, common year",
          {2025, 1, 31},
-         4,
+         Repeat::monthly,
          11,
          12,
          {{1, {2025, 2, 28}},
@@ -223,13 +232,13 @@ TEST(ReminderRules, OccurrenceDates) {
           {11, {2025, 12, 31}}}},
         {"monthly from 31 January, leap year",
          {2024, 1, 31},
-         4,
+         Repeat::monthly,
          11,
          12,
          {{1, {2024, 2, 29}}, {2, {2024, 3, 31}}}},
         {"monthly from 15 November",
          {2025, 11, 15},
-         4,
+         Repeat::monthly,
          11,
          12,
          {{1, {2025, 12, 15}}, {2, {2026, 1, 15}}, {11, {2026, 10, 15}}}},

@@ -31,9 +31,10 @@ size_t marks(CalendarRun& run, int mark) {
 
 TEST(CalendarScreen, MarksTodayAndMonthsAcrossYears) {
     CalendarRun run(2025, 1, 14, 10, 0);
-    stores::insertMoodEntry(2025, 1, 14, 3, "a", "b", "c");
-    stores::insertMoodEntry(2025, 1, 15, 1, "a", "b", "c");
-    stores::insertMoodEntry(2025, 1, 15, 2, "a", "b", "c");  // two moods: two marks in one place
+    stores::insertMoodEntry(2025, 1, 14, stores::Mood::happy, "a", "b", "c");
+    stores::insertMoodEntry(2025, 1, 15, stores::Mood::sad, "a", "b", "c");
+    stores::insertMoodEntry(2025, 1, 15, stores::Mood::soso, "a", "b",
+                            "c");  // two moods: two marks in one place
     stores::insertReminders(
         {occurrence(2025, 1, 14, "09:00", "Pills", 2), occurrence(2025, 1, 20, "09:00", "Walk", 3),
          occurrence(2025, 1, 20, "18:00", "Call", 4), occurrence(2026, 1, 9, "09:00", "Later", 5)});
@@ -119,10 +120,10 @@ TEST(CalendarScreen, SelectionCaptionToggleAndDeselection) {
 TEST(CalendarScreen, DayViewBlocksInStoredOrder) {
     CalendarRun run(2025, 3, 14, 10, 5);
     stores::insertReminders({occurrence(2025, 3, 14, "18:00", "Call Mum", 2)});
-    stores::insertMoodEntry(2025, 3, 14, 2, "seeing Sam's new flat", "Today I have achieved...",
-                            "sunshine");
+    stores::insertMoodEntry(2025, 3, 14, stores::Mood::soso, "seeing Sam's new flat",
+                            "Today I have achieved...", "sunshine");
     stores::insertReminders({occurrence(2025, 3, 14, "07:30", "Take Jo's \"blue\" tablets", 3)});
-    stores::insertMoodEntry(2025, 3, 14, 3, "I am looking forward to...",
+    stores::insertMoodEntry(2025, 3, 14, stores::Mood::happy, "I am looking forward to...",
                             "Today I have achieved...", "Today I am grateful for...");
     run.openCalendar();
     run.tapDay(14);

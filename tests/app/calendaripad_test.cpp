@@ -14,6 +14,8 @@
 #include "calendar_fixture.hpp"
 #include "engine/widget/ScrollView.hpp"
 
+namespace col = app::stores::col;
+
 using namespace calendartest;
 namespace stores = app::stores;
 
@@ -76,7 +78,7 @@ struct IpadRun : CalendarRun {
     std::string savedTime() {
         std::string time;
         for (auto& row : stores::readCalendar().valueOr({}))
-            if (row.type == "reminder") time = row.time;
+            if (row[col::type] == "reminder") time = row[col::time];
         return time;
     }
 };
@@ -113,7 +115,7 @@ TEST(CalendarIpad, EveryMonthOfThePageShowsItsMarks) {
     // A mood on the 15th of each of the nine months from November to July.
     int year = 2025, month = 11;
     for (int n = 0; n < 9; ++n) {
-        stores::insertMoodEntry(year, month, 15, 3, "", "", "");
+        stores::insertMoodEntry(year, month, 15, stores::Mood::happy, "", "", "");
         if (++month > 12) month = 1, ++year;
     }
     run.open();
@@ -132,7 +134,7 @@ TEST(CalendarIpad, EveryMonthOfThePageShowsItsMarks) {
 
 TEST(CalendarIpad, OpensAtAChosenMonthWithItsDaySelected) {
     IpadRun run(2025, 11, 20, 10, 0);
-    stores::insertMoodEntry(2024, 2, 29, 1, "a", "b", "c");
+    stores::insertMoodEntry(2024, 2, 29, stores::Mood::sad, "a", "b", "c");
     engine::scene::GotoOptions o;
     o.params.set("sceneName", "calendaripad").set("year", 2024).set("month", 2).set("day", 29);
     run.engine().scenes.gotoScene("calendaripad", o);
@@ -183,7 +185,8 @@ TEST(CalendarIpad, AnUnreadableDiaryIsSaidToBeUnavailableUntilItReadsAgain) {
 
 TEST(CalendarIpad, DayViewListsTheDayWithoutCaptionsAndClosesTheEditor) {
     IpadRun run(2025, 11, 20, 10, 0);
-    stores::insertMoodEntry(2026, 3, 14, 3, "Sunny", "Today I have achieved...", "Friends");
+    stores::insertMoodEntry(2026, 3, 14, stores::Mood::happy, "Sunny", "Today I have achieved...",
+                            "Friends");
     stores::insertReminders({occurrence(2026, 3, 14, "09:00", "Pills", 2)});
     run.open();
     auto before = run.captions();

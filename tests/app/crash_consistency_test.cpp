@@ -19,6 +19,8 @@
 #include "kill_fixture.hpp"
 #include "wellbeing_fixture.hpp"
 
+namespace col = app::stores::col;
+
 namespace stores = app::stores;
 namespace cal = app::calendar;
 using wellbeingtest::MoodRun;
@@ -65,13 +67,13 @@ engine::system::DateTime dayOfRound(int round) {
         draft.hour = 23;
         draft.minute = static_cast<int>(rng() % 60);
         draft.text = text;
-        draft.repeat = 1 + static_cast<int>(rng() % 4);
+        draft.repeat = stores::repeatAt(rng() % 4);
         std::optional<int> edited;
         if (kind == 2) {
             std::vector<int> groups;
             for (auto& r : stores::readCalendar().valueOr({}))
                 if (!r.isMood())
-                    if (auto g = stores::toWholeNumber(r.repeatId)) groups.push_back(*g);
+                    if (auto g = stores::toWholeNumber(r[col::repeatId])) groups.push_back(*g);
             if (!groups.empty()) edited = groups[rng() % groups.size()];
         }
         say(edited ? "try edit " + std::to_string(*edited) + " " + text : "try new " + text);
@@ -122,9 +124,9 @@ Confirmed stored() {
     Confirmed c;
     for (auto& r : stores::readCalendar().valueOr({})) {
         if (r.isMood())
-            c.moods[r.year + "-" + r.month + "-" + r.day] = r.text1;
-        else if (auto g = stores::toWholeNumber(r.repeatId))
-            c.groups[*g] = r.text1;
+            c.moods[r[col::year] + "-" + r[col::month] + "-" + r[col::day]] = r[col::text1];
+        else if (auto g = stores::toWholeNumber(r[col::repeatId]))
+            c.groups[*g] = r[col::text1];
     }
     return c;
 }

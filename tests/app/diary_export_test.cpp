@@ -66,15 +66,16 @@ TEST(DiaryExport, RoundTripThroughAFreshFolderKeepsEveryRow) {
     int pages = 0;
     {
         CalendarRun a(2026, 3, 14, 10, 0);
-        stores::insertMoodEntry(2026, 2, 28, 3, "She said \"hi\", then left", "line one\nline two",
-                                "Today I am grateful for...");
-        stores::insertMoodEntry(2026, 3, 1, 1, "🙂🌧️ rain, again", "שלום, עולם — מחר",
-                                " a leading blank");
-        stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk, \"slowly\"", 2, 2),
-                                   occurrence(2026, 3, 16, "08:30", "Walk, \"slowly\"", 2, 2),
-                                   occurrence(2026, 3, 17, "08:30", "Walk, \"slowly\"", 2, 2)},
-                                  std::nullopt);
-        stores::insertMoodEntry(2026, 3, 14, 2, "", "\r\nwindows line", "comma,");
+        stores::insertMoodEntry(2026, 2, 28, stores::Mood::happy, "She said \"hi\", then left",
+                                "line one\nline two", "Today I am grateful for...");
+        stores::insertMoodEntry(2026, 3, 1, stores::Mood::sad, "🙂🌧️ rain, again",
+                                "שלום, עולם — מחר", " a leading blank");
+        stores::saveReminderGroup(
+            {occurrence(2026, 3, 15, "08:30", "Walk, \"slowly\"", 2, stores::Repeat::daily),
+             occurrence(2026, 3, 16, "08:30", "Walk, \"slowly\"", 2, stores::Repeat::daily),
+             occurrence(2026, 3, 17, "08:30", "Walk, \"slowly\"", 2, stores::Repeat::daily)},
+            std::nullopt);
+        stores::insertMoodEntry(2026, 3, 14, stores::Mood::soso, "", "\r\nwindows line", "comma,");
         auto result = dx::exportToDocuments({2026, 3, 14});
         ASSERT_TRUE(result.ok) << result.message;
         EXPECT_EQ(result.csvName, "brivolen-diary-2026-03-14.csv");
@@ -108,7 +109,7 @@ TEST(DiaryExport, RoundTripThroughAFreshFolderKeepsEveryRow) {
 
 TEST(DiaryExport, MergeAddsKeepsAndNeverDoublesADate) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    stores::insertMoodEntry(2026, 3, 1, 3, "mine", "", "");
+    stores::insertMoodEntry(2026, 3, 1, stores::Mood::happy, "mine", "", "");
     std::string file = headerLine() +
                        "mood,2026-03-01,sad,theirs,,,,,,,\r\n"
                        "mood,2026-03-02,so-so,new,,,,,,,\r\n";
@@ -226,7 +227,8 @@ TEST(DiaryExport, AFieldIsQuotedWhenASpreadsheetWouldSplitOrTrimIt) {
 
 TEST(DiaryExport, AReminderIsAlreadyThereOnlyWhenTextTimeRepeatAndFirstDateAllMatch) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 1, 1)}, std::nullopt);
+    stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 1, stores::Repeat::never)},
+                              std::nullopt);
     struct Case {
         const char* line;
         int added, already;
@@ -271,36 +273,46 @@ TEST(ImportRules, DatesTimesAndGroupsAreTakenOnlyInTheirOwnForm) {
     for (const char* bad : {"24:00", "12:60", "8:30", "08.30", "", "08:30 "})
         EXPECT_FALSE(rules::validTime(bad)) << bad;
 
-    EXPECT_EQ(rules::repeat("weekly"), 3);
-    EXPECT_EQ(rules::mood("So-So"), 2);
+    EXPECT_EQ(rules::repeat("weekly"), stores::Repeat::weekly);
+    EXPECT_EQ(rules::mood("So-So"), stores::Mood::soso);
     EXPECT_EQ(rules::repeat("Yearly"), std::nullopt);
 
     struct GroupCase {
         D first;
-        int repeat;
+        stores::Repeat repeat;
         D last;
         std::optional<size_t> count;
     } groups[] = {
-        {{2026, 3, 14}, 1, {2026, 3, 14}, 1},
-        {{2026, 3, 14}, 1, {2026, 3, 15}, {}},  // a reminder that never repeats has one date
-        {{2026, 3, 14}, 2, {2026, 3, 20}, 7},
-        {{2026, 3, 14}, 3, {2026, 3, 28}, 3},
-        {{2026, 3, 14}, 3, {2026, 3, 27}, {}},  // not a week's step from the first
-        {{2026, 1, 31}, 4, {2026, 3, 31}, 3},   // February keeps its own last day
-        {{2026, 3, 14}, 2, {2026, 3, 13}, {}},
-        {{2000, 1, 1}, 2, {2026, 1, 1}, {}},  // far longer than any reminder
+        {{2026, 3, 14}, stores::Repeat::never, {2026, 3, 14}, 1},
+        {{2026, 3, 14},
+         stores::Repeat::never,
+         {2026, 3, 15},
+         {}},  // a reminder that never repeats has one date
+        {{2026, 3, 14}, stores::Repeat::daily, {2026, 3, 20}, 7},
+        {{2026, 3, 14}, stores::Repeat::weekly, {2026, 3, 28}, 3},
+        {{2026, 3, 14},
+         stores::Repeat::weekly,
+         {2026, 3, 27},
+         {}},  // not a week's step from the first
+        {{2026, 1, 31},
+         stores::Repeat::monthly,
+         {2026, 3, 31},
+         3},  // February keeps its own last day
+        {{2026, 3, 14}, stores::Repeat::daily, {2026, 3, 13}, {}},
+        {{2000, 1, 1}, stores::Repeat::daily, {2026, 1, 1}, {}},  // far longer than any reminder
     };
     for (const auto& c : groups) {
         auto got = rules::groupDates(c.first, c.repeat, c.last);
         EXPECT_EQ(got ? std::optional<size_t>(got->size()) : std::nullopt, c.count)
-            << c.first.year << "-" << c.first.month << "-" << c.first.day << " repeat " << c.repeat;
+            << c.first.year << "-" << c.first.month << "-" << c.first.day << " repeat "
+            << stores::storedNumber(c.repeat);
     }
 }
 
 TEST(ImportRules, AReminderIsTheStoredOneOnlyWhenAllFourMatch) {
     namespace rules = dx::importRules;
-    const rules::StoredGroup stored{"Walk", "08:30", 2, {2026, 3, 15}};
-    auto line = [](const char* text, const char* time, int repeat, int day) {
+    const rules::StoredGroup stored{"Walk", "08:30", stores::Repeat::daily, {2026, 3, 15}};
+    auto line = [](const char* text, const char* time, stores::Repeat repeat, int day) {
         rules::ReminderLine l{.text = text, .time = time, .repeat = repeat};
         l.dates = {{2026, 3, day}, {2026, 3, day + 1}};
         return l;
@@ -309,13 +321,15 @@ TEST(ImportRules, AReminderIsTheStoredOneOnlyWhenAllFourMatch) {
         rules::ReminderLine line;
         bool same;
     } cases[] = {
-        {line("Walk", "08:30", 2, 15), true},  {line("Walk", "08:31", 2, 15), false},
-        {line("walk", "08:30", 2, 15), false}, {line("Walk", "08:30", 3, 15), false},
-        {line("Walk", "08:30", 2, 16), false},
+        {line("Walk", "08:30", stores::Repeat::daily, 15), true},
+        {line("Walk", "08:31", stores::Repeat::daily, 15), false},
+        {line("walk", "08:30", stores::Repeat::daily, 15), false},
+        {line("Walk", "08:30", stores::Repeat::weekly, 15), false},
+        {line("Walk", "08:30", stores::Repeat::daily, 16), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rules::sameReminder(stored, c.line), c.same)
-            << c.line.text << " " << c.line.time << " " << c.line.repeat;
+            << c.line.text << " " << c.line.time << " " << stores::storedNumber(c.line.repeat);
 }
 
 // The export written a slice at a time, as a loop without threads writes it: the same CSV and
@@ -328,12 +342,13 @@ TEST(DiaryExport, ASlicedExportWritesTheSameFilesAndLeavesNothingWhenEndedEarly)
     for (int m = 0; m < 14; ++m, ++months) {
         int year = 2025 + m / 12, month = m % 12 + 1;
         for (int day = 1; day <= app::calendar::daysInMonth(year, month); ++day)
-            rows.push_back(stores::storedRow(stores::MoodEntry{
-                year, month, day, day % 3 + 1, "Tea, \"later\"", "day " + std::to_string(day)}));
+            rows.push_back(stores::storedRow(
+                stores::MoodEntry{year, month, day, stores::moods[day % 3], "Tea, \"later\"",
+                                  "day " + std::to_string(day)}));
     }
     ASSERT_TRUE(stores::insertRows(rows));
-    stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 2, 1),
-                               occurrence(2026, 3, 16, "08:30", "Walk", 2, 1)},
+    stores::saveReminderGroup({occurrence(2026, 3, 15, "08:30", "Walk", 2, stores::Repeat::never),
+                               occurrence(2026, 3, 16, "08:30", "Walk", 2, stores::Repeat::never)},
                               std::nullopt);
     namespace fs = std::filesystem;
     auto files = [&] {
@@ -430,7 +445,7 @@ std::vector<std::string> folderNames(const std::filesystem::path& dir) {
 TEST(DiaryExport, AFullDiskGivesNoFileNoPartAndSaysSo) {
     CalendarRun run(2026, 3, 14, 10, 0);
     for (int d = 1; d <= 28; ++d)
-        stores::insertMoodEntry(2026, 2, d, 1 + d % 3, std::string(300, 'a'), "b", "c");
+        stores::insertMoodEntry(2026, 2, d, stores::moods[d % 3], std::string(300, 'a'), "b", "c");
     const std::vector<std::string> before = folderNames(run.docs.path);
     // Room for neither file, and room for the CSV but not the whole report.
     struct Case {
@@ -464,7 +479,7 @@ TEST(DiaryExport, AFullDiskGivesNoFileNoPartAndSaysSo) {
 TEST(DiaryExport, APlantedLinkIsNeverWrittenThroughAndLeftoverPartsGo) {
     CalendarRun run(2026, 3, 14, 10, 0);
     namespace fs = std::filesystem;
-    stores::insertMoodEntry(2026, 3, 1, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 1, stores::Mood::happy, "a", "b", "c");
     const fs::path victim = run.docs.path / "victim.txt";
     std::ofstream(victim) << "mine";
     // Links under every name an export might take, and a part a killed export left an hour ago
@@ -506,9 +521,11 @@ TEST(DiaryExport, AnAnswerASpreadsheetWouldRunIsMarkedAndComesBackExact) {
     {
         CalendarRun a(2026, 3, 14, 10, 0);
         for (size_t i = 0; i < answers.size(); ++i)
-            stores::insertMoodEntry(2026, 2, static_cast<int>(i + 1), 3, answers[i], "x", "y");
-        stores::saveReminderGroup({occurrence(2026, 3, 20, "08:30", "=cmd|' /C calc'!A0", 1, 1)},
-                                  std::nullopt);
+            stores::insertMoodEntry(2026, 2, static_cast<int>(i + 1), stores::Mood::happy,
+                                    answers[i], "x", "y");
+        stores::saveReminderGroup(
+            {occurrence(2026, 3, 20, "08:30", "=cmd|' /C calc'!A0", 1, stores::Repeat::never)},
+            std::nullopt);
         auto result = dx::exportToDocuments({2026, 3, 14});
         ASSERT_TRUE(result.ok) << result.message;
         exported = readText(a.docs.path / result.csvName);

@@ -19,6 +19,8 @@
 #include "engine/system/Assets.hpp"
 #include "support/testSupport.hpp"
 
+namespace col = app::stores::col;
+
 namespace dx = app::diaryExport;
 namespace fs = std::filesystem;
 
@@ -60,15 +62,15 @@ app::stores::CalendarRow mood(int year, int month, int day, int mood, std::strin
                               std::string b = "Today I have achieved...",
                               std::string c = "Today I am grateful for...") {
     app::stores::CalendarRow r;
-    r.year = std::to_string(year);
-    r.month = std::to_string(month);
-    r.day = std::to_string(day);
-    r.time = "0";
-    r.type = "mood";
-    r.mood = std::to_string(mood);
-    r.text1 = std::move(a);
-    r.text2 = std::move(b);
-    r.text3 = std::move(c);
+    r[col::year] = std::to_string(year);
+    r[col::month] = std::to_string(month);
+    r[col::day] = std::to_string(day);
+    r[col::time] = "0";
+    r[col::type] = "mood";
+    r[col::mood] = std::to_string(mood);
+    r[col::text1] = std::move(a);
+    r[col::text2] = std::move(b);
+    r[col::text3] = std::move(c);
     return r;
 }
 

@@ -131,8 +131,9 @@ TEST(DiaryWriters, ASaveWaitsForAnotherProcessesLockInsteadOfFailing) {
     bool saved = false;
     {
         stores::WriteLock lock(stores::calendarFile);
-        saved =
-            lock.ok() && stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c") && lock.commit();
+        saved = lock.ok() &&
+                stores::insertMoodEntry(2026, 3, 14, stores::Mood::happy, "a", "b", "c") &&
+                lock.commit();
     }
     release.join();
     sqlite3_close(other);
@@ -147,7 +148,7 @@ TEST(DiaryWriters, AFailedStepUnderTheLockUndoesOnlyItselfAndAnEndedLockUndoesAl
     {
         stores::WriteLock lock(stores::calendarFile);
         ASSERT_TRUE(lock.ok());
-        ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 1, 3, "kept", "", ""));
+        ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 1, stores::Mood::happy, "kept", "", ""));
         // A group save that fails part-way (a step inside the lock) leaves the mood in.
         {
             stores::Connection db(stores::calendarFile);
@@ -159,7 +160,7 @@ TEST(DiaryWriters, AFailedStepUnderTheLockUndoesOnlyItselfAndAnEndedLockUndoesAl
     EXPECT_EQ(apptest::plain(diary, "SELECT text1 FROM info"), std::vector<std::string>{"kept"});
     {
         stores::WriteLock lock(stores::calendarFile);
-        ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 2, 3, "gone", "", ""));
+        ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 2, stores::Mood::happy, "gone", "", ""));
     }  // ended without a commit
     EXPECT_EQ(apptest::plain(diary, "SELECT text1 FROM info"), std::vector<std::string>{"kept"});
 }

@@ -113,7 +113,7 @@ TEST(KeyboardWalk, HomeToASavedMoodAndBackByKeysAlone) {
     auto days = app::stores::readMoodDays({});
     ASSERT_TRUE(days.ok());
     ASSERT_EQ(days->size(), 1u);
-    EXPECT_EQ(days->front().mood, 1);
+    EXPECT_EQ(days->front().mood, app::stores::Mood::sad);
 
     walk.key(Key::escape);
     run.host->advance(1000);

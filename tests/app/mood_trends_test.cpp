@@ -14,15 +14,18 @@
 
 using namespace calendartest;
 namespace stores = app::stores;
+namespace col = app::stores::col;
 namespace mt = app::moodTrends;
 namespace dx = app::diaryExport;
 using mt::Range;
+using stores::Mood;
 
 namespace {
 
 std::vector<stores::MoodDay> days(std::initializer_list<std::tuple<int, int, int, int>> list) {
     std::vector<stores::MoodDay> out;
-    for (auto [y, m, d, mood] : list) out.push_back({y, m, d, mood});
+    // Moods by the numbers they are stored as, so a table can hold values that are no mood.
+    for (auto [y, m, d, mood] : list) out.push_back({y, m, d, static_cast<stores::Mood>(mood)});
     return out;
 }
 
@@ -67,28 +70,28 @@ TEST(MoodTrendsModel, FourWeeksShowGapsAsGaps) {
     ASSERT_EQ(t.columns.size(), 28u);
     EXPECT_EQ(t.columns.front().date, (mt::Date{2026, 2, 15}));
     EXPECT_EQ(t.columns.back().date, (mt::Date{2026, 3, 14}));
-    EXPECT_EQ(t.columns[0].mood, 3);
-    EXPECT_EQ(t.columns[1].mood, 1);
+    EXPECT_EQ(t.columns[0].mood, Mood::happy);
+    EXPECT_EQ(t.columns[1].mood, Mood::sad);
     for (size_t i = 2; i < 27; ++i) EXPECT_FALSE(t.columns[i].mood) << i;
-    EXPECT_EQ(t.columns[27].mood, 2);
+    EXPECT_EQ(t.columns[27].mood, Mood::soso);
     EXPECT_EQ(t.recorded, 3);
     EXPECT_EQ(t.happy + t.soso + t.sad, 3);
 }
 
 TEST(MoodTrendsModel, MonthSharesAndBarsOfTwelveMonths) {
     std::vector<stores::MoodDay> list;
-    for (int d = 1; d <= 10; ++d) list.push_back({2026, 1, d, 3});
-    for (int d = 11; d <= 15; ++d) list.push_back({2026, 1, d, 2});
-    list.push_back({2025, 3, 31, 1});  // a month before the range
+    for (int d = 1; d <= 10; ++d) list.push_back({2026, 1, d, Mood::happy});
+    for (int d = 11; d <= 15; ++d) list.push_back({2026, 1, d, Mood::soso});
+    list.push_back({2025, 3, 31, Mood::sad});  // a month before the range
     auto t = mt::build(Range::twelveMonths, {2026, 3, 14}, list);
     ASSERT_EQ(t.bars.size(), 12u);
     EXPECT_EQ(t.bars.front().month, (mt::YearMonth{2025, 4}));
     const auto& jan = t.bars[9];
     ASSERT_EQ(jan.month, (mt::YearMonth{2026, 1}));
-    EXPECT_DOUBLE_EQ(jan.share(3), 2.0 / 3);
-    EXPECT_DOUBLE_EQ(jan.share(2), 1.0 / 3);
-    EXPECT_DOUBLE_EQ(jan.share(1), 0);
-    EXPECT_DOUBLE_EQ(t.bars[10].share(3), 0);  // an empty month is a gap, not a mood
+    EXPECT_DOUBLE_EQ(jan.share(Mood::happy), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(jan.share(Mood::soso), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(jan.share(Mood::sad), 0);
+    EXPECT_DOUBLE_EQ(t.bars[10].share(Mood::happy), 0);  // an empty month is a gap, not a mood
     EXPECT_EQ(t.recorded, 15);
     EXPECT_EQ(mt::yearsFor(Range::twelveMonths, {2026, 3, 14}), (std::vector<int>{2025, 2026}));
     EXPECT_EQ(mt::yearsFor(Range::fourWeeks, {2026, 1, 10}), (std::vector<int>{2025, 2026}));
@@ -134,25 +137,26 @@ TEST(MoodTrendsModel, AllTimeFromTheKeptYearTotalsMatchesTheEntriesAfterEverySav
         std::vector<stores::CalendarRow> rows;
         for (int n = mt::dayNumber(from); n <= mt::dayNumber(to); ++n) {
             mt::Date d = mt::dateOfDay(n);
-            rows.push_back({.year = std::to_string(d.year),
-                            .month = std::to_string(d.month),
-                            .day = std::to_string(d.day),
-                            .time = "0",
-                            .type = "mood",
-                            .mood = std::to_string(mood > 0 ? mood : 1 + n % 3),
-                            .repeatId = "1",
-                            .notificationId = "1"});
+            rows.push_back(
+                stores::CalendarRow::with({{col::year, std::to_string(d.year)},
+                                           {col::month, std::to_string(d.month)},
+                                           {col::day, std::to_string(d.day)},
+                                           {col::time, "0"},
+                                           {col::type, "mood"},
+                                           {col::mood, std::to_string(mood > 0 ? mood : 1 + n % 3)},
+                                           {col::repeatId, "1"},
+                                           {col::notificationId, "1"}}));
         }
         ASSERT_TRUE(stores::insertRows(rows));
     };
-    auto add = [](mt::Date d, int mood) {
+    auto add = [](mt::Date d, Mood mood) {
         stores::insertMoodEntry(d.year, d.month, d.day, mood, "a", "b", "c");
     };
     addRun({2022, 12, 20}, {2024, 1, 9}, 0);
     addRun({2025, 12, 29}, {2026, 1, 2}, 3);
-    add({2019, 5, 1}, 2);
-    add({2021, 7, 4}, 1);
-    add({2021, 7, 4}, 3);
+    add({2019, 5, 1}, Mood::soso);
+    add({2021, 7, 4}, Mood::sad);
+    add({2021, 7, 4}, Mood::happy);
     const mt::Date today{2026, 1, 3};
     auto same = [&](const char* when) -> int {
         SCOPED_TRACE(when);
@@ -182,7 +186,7 @@ TEST(MoodTrendsModel, AllTimeFromTheKeptYearTotalsMatchesTheEntriesAfterEverySav
               mt::dayNumber(today) - mt::dayNumber({2022, 12, 20}));
     auto rows = stores::readCalendarMonthOf(2019, 5).valueOr({});
     ASSERT_EQ(rows.size(), 1u);
-    stores::updateMoodEntry(rows[0].id, 3, "a", "b", "c");
+    stores::updateMoodEntry(rows[0].id, Mood::happy, "a", "b", "c");
     same("after an edit");
 
     // A diary kept before the totals existed has each of its years worked out once.
@@ -203,9 +207,10 @@ TEST(MoodTrendsModel, AllTimeFromTheKeptYearTotalsMatchesTheEntriesAfterEverySav
 TEST(MoodTrendsScreen, OpensFromTheDiaryAndTapsOpenTheCalendarThere) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::setTutorialShown();
-    stores::insertMoodEntry(2026, 2, 18, 1, "a", "b", "c");
-    stores::insertMoodEntry(2026, 3, 2, 3, "a", "b", "c");
-    stores::insertMoodEntry(2026, 3, 2, 2, "a", "b", "c");  // the later entry of a date counts
+    stores::insertMoodEntry(2026, 2, 18, stores::Mood::sad, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 2, stores::Mood::happy, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 2, stores::Mood::soso, "a", "b",
+                            "c");  // the later entry of a date counts
     engine::scene::GotoOptions o;
     run.engine().scenes.gotoScene("wellbeing", o);
     run.host->advance(100);
@@ -240,7 +245,7 @@ TEST(MoodTrendsScreen, OpensFromTheDiaryAndTapsOpenTheCalendarThere) {
 TEST(MoodTrendsScreen, EmptyRangeShowsAxesAndLeadsToTheDiary) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::setTutorialShown();
-    stores::insertMoodEntry(2025, 6, 1, 3, "a", "b", "c");  // outside the 4 weeks
+    stores::insertMoodEntry(2025, 6, 1, stores::Mood::happy, "a", "b", "c");  // outside the 4 weeks
     engine::scene::GotoOptions o;
     run.engine().scenes.gotoScene("moodTrends", o);
     run.host->advance(100);
@@ -258,8 +263,8 @@ TEST(MoodTrendsScreen, EmptyRangeShowsAxesAndLeadsToTheDiary) {
 TEST(MoodTrendsScreen, TheChartNamesItsLevelsAndTheDatesEachRangeNeeds) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::setTutorialShown();
-    stores::insertMoodEntry(2025, 11, 20, 2, "a", "b", "c");
-    stores::insertMoodEntry(2026, 3, 2, 3, "a", "b", "c");
+    stores::insertMoodEntry(2025, 11, 20, stores::Mood::soso, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 2, stores::Mood::happy, "a", "b", "c");
     engine::scene::GotoOptions o;
     run.engine().scenes.gotoScene("moodTrends", o);
     run.host->advance(100);
@@ -295,7 +300,7 @@ TEST(MoodTrendsScreen, AnEmptyDiaryHasNothingToExport) {
 
 TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
     engine::scene::GotoOptions o;
     run.engine().scenes.gotoScene("moodTrends", o);
     run.host->advance(100);
@@ -358,7 +363,7 @@ TEST(MoodTrendsScreen, WrittenFilesAreHandedOverAndARefusalFailsTheExport) {
     };
     for (const auto& c : cases) {
         CalendarRun run(2026, 3, 14, 10, 0);
-        stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+        stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
         std::vector<std::string> offered;
         run.engine().system.fileOfferer = [&](const std::string& path) {
             offered.push_back(std::filesystem::path(path).filename().string());
@@ -394,15 +399,15 @@ TEST(MoodTrendsModel, StoredYearsNoScreenWroteNeitherOverflowNorStretchTheChart)
     // the all-time chart a bar for every month since then.
     CalendarRun run(2026, 3, 14, 10, 0);
     for (const char* year : {"99999999999", "-99999999999", "1e12", "-999999999", "1"})
-        stores::insertRows({{.year = year,
-                             .month = "3",
-                             .day = "1",
-                             .time = "0",
-                             .type = "mood",
-                             .mood = "2",
-                             .repeatId = "1",
-                             .notificationId = "1"}});
-    stores::insertMoodEntry(2026, 3, 1, 3, "", "", "");
+        stores::insertRows({stores::CalendarRow::with({{col::year, year},
+                                                       {col::month, "3"},
+                                                       {col::day, "1"},
+                                                       {col::time, "0"},
+                                                       {col::type, "mood"},
+                                                       {col::mood, "2"},
+                                                       {col::repeatId, "1"},
+                                                       {col::notificationId, "1"}})});
+    stores::insertMoodEntry(2026, 3, 1, stores::Mood::happy, "", "", "");
     auto read = stores::readMoodDays({});
     ASSERT_TRUE(read.ok());
     for (const auto& d : *read) EXPECT_LE(std::abs(d.year), 1'000'000'000) << d.year;

@@ -302,7 +302,8 @@ TEST(PasscodeLock, UnlockingShowsTheCoveredScreenAndDigitsComeFromTheKeyboard) {
 
 TEST(PasscodeLock, ForgotPasscodeErasesOnlyAfterTwoConfirmations) {
     LockedRun run;
-    ASSERT_TRUE(app::stores::insertMoodEntry(2026, 3, 13, 3, "a walk", "", ""));
+    ASSERT_TRUE(
+        app::stores::insertMoodEntry(2026, 3, 13, app::stores::Mood::happy, "a walk", "", ""));
     auto diaryRows = [&] {
         return apptest::plain(run.docs.path / "calendarInfo.db3", "SELECT count(*) FROM info");
     };
@@ -341,7 +342,8 @@ TEST(PasscodeLock, NothingOfTheDiaryShowsWhileLocked) {
     LockedRun run("phone", 0);
     typeOnPad(*run, code);
     run->host->advance(400);
-    ASSERT_TRUE(app::stores::insertMoodEntry(2026, 3, 14, 1, "secret worry", "", ""));
+    ASSERT_TRUE(
+        app::stores::insertMoodEntry(2026, 3, 14, app::stores::Mood::sad, "secret worry", "", ""));
     run->engine().scenes.gotoScene(
         "wellbeing",
         {.params = engine::scene::Params{}.set("sceneName", "wellbeing").set("sceneInfoIndex", 1)});
@@ -410,7 +412,8 @@ TEST(PasscodeLock, TheLockScreensShotShowsNothingOfWhatItCovers) {
             AppRun first(docs.path, "phone", true);
             EXPECT_TRUE(app::passcode::set(code));
             if (!diaryText.empty()) {
-                EXPECT_TRUE(app::stores::insertMoodEntry(2026, 3, 14, 1, diaryText, "", ""));
+                EXPECT_TRUE(app::stores::insertMoodEntry(2026, 3, 14, app::stores::Mood::sad,
+                                                         diaryText, "", ""));
             }
         }
         std::string file = (out.path / (name + ".png")).string();

@@ -9,6 +9,8 @@
 #include "app/helpers/calendarReminders.hpp"
 #include "calendar_fixture.hpp"
 
+namespace col = app::stores::col;
+
 using namespace calendartest;
 namespace stores = app::stores;
 namespace cal = app::calendar;
@@ -23,7 +25,7 @@ std::vector<stores::CalendarRow> reminders() {
 }
 
 std::string dateOf(const stores::CalendarRow& r) {
-    return r.year + "-" + r.month + "-" + r.day;
+    return r[col::year] + "-" + r[col::month] + "-" + r[col::day];
 }
 
 // Opens the editor of the first reminder shown in the day view of `day`.
@@ -75,15 +77,15 @@ TEST(ReminderSave, PastTimeCheckThenOneRowAndOneNotification) {
     auto rows = reminders();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(dateOf(rows[0]), "2025-3-14");
-    EXPECT_EQ(rows[0].time, "10:01");
-    EXPECT_EQ(rows[0].type, "reminder");
-    EXPECT_EQ(rows[0].mood, "1");
-    EXPECT_EQ(rows[0].text1, "Remind me to...");
-    EXPECT_EQ(rows[0].text2, "");
-    EXPECT_EQ(rows[0].sound, "1");
-    EXPECT_EQ(rows[0].curRepeat, "1");
-    EXPECT_EQ(rows[0].repeatId, "1");
-    EXPECT_EQ(rows[0].notificationId, "1");
+    EXPECT_EQ(rows[0][col::time], "10:01");
+    EXPECT_EQ(rows[0][col::type], "reminder");
+    EXPECT_EQ(rows[0][col::mood], "1");
+    EXPECT_EQ(rows[0][col::text1], "Remind me to...");
+    EXPECT_EQ(rows[0][col::text2], "");
+    EXPECT_EQ(rows[0][col::sound], "1");
+    EXPECT_EQ(rows[0][col::curRepeat], "1");
+    EXPECT_EQ(rows[0][col::repeatId], "1");
+    EXPECT_EQ(rows[0][col::notificationId], "1");
     // The schedule is made again from the rows: cancel all, then the one reminder.
     ASSERT_EQ(run.events.size(), 2u);
     EXPECT_EQ(run.events[0].seconds, -1);
@@ -129,7 +131,7 @@ TEST(ReminderSave, NamesAreStoredWholeAndShownShortened) {
             EXPECT_TRUE(run.shows(name));
         }
         run.tapId("save");
-        EXPECT_EQ(reminders().back().text1, name);
+        EXPECT_EQ(reminders().back()[col::text1], name);
         EXPECT_EQ(run.events.back().content.alert, name);
     }
     run.tapDay(20);
@@ -142,14 +144,15 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
     struct Case {
         const char* name;
         cal::Date first;
-        int repeat;
+        stores::Repeat repeat;
+        const char* stored;  ///< the repeat's text in the diary
         size_t count;
         const char* last;
     };
     const Case cases[] = {
-        {"daily from 30 December", {2025, 12, 30}, 2, 30, "2026-1-28"},
-        {"weekly from 29 January", {2025, 1, 29}, 3, 12, "2025-4-16"},
-        {"monthly from 31 January", {2025, 1, 31}, 4, 12, "2025-12-31"},
+        {"daily from 30 December", {2025, 12, 30}, stores::Repeat::daily, "2", 30, "2026-1-28"},
+        {"weekly from 29 January", {2025, 1, 29}, stores::Repeat::weekly, "3", 12, "2025-4-16"},
+        {"monthly from 31 January", {2025, 1, 31}, stores::Repeat::monthly, "4", 12, "2025-12-31"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,9 +166,9 @@ TEST(ReminderSave, RepeatKindsWriteTheirOccurrences) {
         ASSERT_EQ(rows.size(), c.count);
         EXPECT_EQ(dateOf(rows.back()), c.last);
         for (auto& r : rows) {
-            EXPECT_EQ(r.curRepeat, std::to_string(c.repeat));
-            EXPECT_EQ(r.repeatId, "1");
-            EXPECT_EQ(r.time, "07:45");
+            EXPECT_EQ(r[col::curRepeat], c.stored);
+            EXPECT_EQ(r[col::repeatId], "1");
+            EXPECT_EQ(r[col::time], "07:45");
         }
         auto scheduled = run.scheduledOnly();
         ASSERT_EQ(scheduled.size(), c.count);
@@ -193,20 +196,22 @@ TEST(ReminderSave, GroupNumbers) {
         SCOPED_TRACE(c.name);
         CalendarRun run(2025, 3, 14, 10, 0);
         for (int g : c.groups) stores::insertReminders({occurrence(2025, 3, 1, "09:00", "Old", g)});
-        for (int i = 0; i < c.moods; ++i) stores::insertMoodEntry(2025, 3, 1 + i, 3, "a", "b", "c");
+        for (int i = 0; i < c.moods; ++i)
+            stores::insertMoodEntry(2025, 3, 1 + i, stores::Mood::happy, "a", "b", "c");
         auto result = cal::saveReminder(run.engine(), {.day = {2025, 3, 20}}, std::nullopt);
         EXPECT_EQ(result.group, c.expected);
-        EXPECT_EQ(reminders().back().repeatId, std::to_string(c.expected));
+        EXPECT_EQ(reminders().back()[col::repeatId], std::to_string(c.expected));
     }
 }
 
 TEST(ReminderSave, DeleteRemovesTheWholeGroupAndReschedulesTheRest) {
     CalendarRun run(2025, 3, 14, 10, 0);
-    stores::insertMoodEntry(2025, 3, 20, 2, "a", "b", "c");  // repeatId "1", like group 1
-    stores::insertMoodEntry(2025, 3, 21, 3, "a", "b", "c");
+    stores::insertMoodEntry(2025, 3, 20, stores::Mood::soso, "a", "b",
+                            "c");  // repeatId "1", like group 1
+    stores::insertMoodEntry(2025, 3, 21, stores::Mood::happy, "a", "b", "c");
     std::vector<stores::ReminderOccurrence> daily;
     for (int d = 19; d <= 21; ++d)
-        daily.push_back(occurrence(2025, 3, d, "08:00", "Daily walk", 1, 2));
+        daily.push_back(occurrence(2025, 3, d, "08:00", "Daily walk", 1, stores::Repeat::daily));
     stores::insertReminders(daily);
     stores::insertReminders({occurrence(2025, 3, 25, "12:00", "Dentist", 2)});
     stores::insertReminders({occurrence(2025, 3, 2, "12:00", "Gone by", 3),
@@ -221,8 +226,8 @@ TEST(ReminderSave, DeleteRemovesTheWholeGroupAndReschedulesTheRest) {
     ASSERT_EQ(all.size(), 5u);
     EXPECT_TRUE(all[0].isMood());
     EXPECT_TRUE(all[1].isMood());
-    EXPECT_EQ(all[2].text1, "Dentist");
-    EXPECT_EQ(all[3].text1, "Gone by");
+    EXPECT_EQ(all[2][col::text1], "Dentist");
+    EXPECT_EQ(all[3][col::text1], "Gone by");
     // Cancel all, then the one future reminder; the two past ones (the current minute counts)
     // each write the log line.
     ASSERT_EQ(run.events.size(), 2u);
@@ -242,8 +247,10 @@ TEST(ReminderSave, EditReplacesTheWholeGroupWithANewNumber) {
     stores::insertReminders({occurrence(2025, 3, 1, "09:00", "Long past", 1)});
     std::vector<stores::ReminderOccurrence> daily;
     for (int i = 0; i < 30; ++i) {
-        auto d = cal::occurrenceDates({2025, 3, 10}, 2, 29)[static_cast<size_t>(i)];
-        daily.push_back(occurrence(d.year, d.month, d.day, "09:00", "Pills", 2, 2));
+        auto d =
+            cal::occurrenceDates({2025, 3, 10}, stores::Repeat::daily, 29)[static_cast<size_t>(i)];
+        daily.push_back(
+            occurrence(d.year, d.month, d.day, "09:00", "Pills", 2, stores::Repeat::daily));
     }
     stores::insertReminders(daily);
     stores::insertReminders({occurrence(2025, 3, 25, "12:00", "Dentist", 3)});
@@ -263,15 +270,15 @@ TEST(ReminderSave, EditReplacesTheWholeGroupWithANewNumber) {
     auto rows = reminders();
     std::vector<stores::CalendarRow> pills;
     for (auto& r : rows) {
-        EXPECT_NE(r.repeatId, "2");
-        if (r.text1 == "Pills") pills.push_back(r);
+        EXPECT_NE(r[col::repeatId], "2");
+        if (r[col::text1] == "Pills") pills.push_back(r);
     }
     ASSERT_EQ(pills.size(), 30u);
     EXPECT_EQ(dateOf(pills.front()), "2025-3-19");
     EXPECT_EQ(dateOf(pills.back()), "2025-4-17");
-    EXPECT_EQ(pills.front().repeatId, "4");
-    EXPECT_EQ(pills.front().time, "08:15");
-    EXPECT_EQ(pills.front().curRepeat, "2");
+    EXPECT_EQ(pills.front()[col::repeatId], "4");
+    EXPECT_EQ(pills.front()[col::time], "08:15");
+    EXPECT_EQ(pills.front()[col::curRepeat], "2");
     // Cancel all, the other reminders again (the past one logs), then the 30 new ones.
     ASSERT_EQ(run.events.size(), 32u);
     EXPECT_EQ(run.events[0].seconds, -1);
@@ -301,8 +308,10 @@ TEST(ReminderSave, TheEditorKeepsItsDayWhenTheToggleClearsTheSelection) {
 TEST(ReminderSave, DailyAtHalfPastSixStaysThereWhenTheClocksGoForward) {
     ZoneScope zone("Europe/London");
     CalendarRun run(2025, 3, 28, 12, 0);
-    cal::saveReminder(run.engine(), {.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = 2},
-                      std::nullopt);
+    cal::saveReminder(
+        run.engine(),
+        {.day = {2025, 3, 29}, .hour = 6, .minute = 30, .repeat = stores::Repeat::daily},
+        std::nullopt);
     auto s = run.scheduledOnly();
     ASSERT_EQ(s.size(), 30u);
     EXPECT_EQ(s[0].seconds, 18 * 3600 + 30 * 60);
@@ -349,8 +358,8 @@ TEST(ReminderSave, AFailedSaveShowsNotSavedAndChangesNothing) {
         auto rows = reminders();
         ASSERT_EQ(rows.size(), 2u);
         for (auto& r : rows) {
-            EXPECT_EQ(r.repeatId, "2");
-            EXPECT_EQ(r.time, "09:00");
+            EXPECT_EQ(r[col::repeatId], "2");
+            EXPECT_EQ(r[col::time], "09:00");
         }
 
         // With the fault gone the same save goes through.
@@ -359,8 +368,8 @@ TEST(ReminderSave, AFailedSaveShowsNotSavedAndChangesNothing) {
         run.tapId("save");
         rows = reminders();
         ASSERT_EQ(rows.size(), 30u);
-        EXPECT_EQ(rows[0].time, "11:00");
-        EXPECT_EQ(rows[0].repeatId, "1");  // taken with the old group gone
+        EXPECT_EQ(rows[0][col::time], "11:00");
+        EXPECT_EQ(rows[0][col::repeatId], "1");  // taken with the old group gone
         EXPECT_EQ(run.scheduledOnly().size(), 30u);
     }
 }
@@ -479,7 +488,7 @@ TEST(ReminderSave, LongAndMultiLineNamesShowOneShortLineInTheNameField) {
         check();
         run.tapId("save");
         ASSERT_FALSE(reminders().empty());
-        EXPECT_EQ(reminders().back().text1, c.name);
+        EXPECT_EQ(reminders().back()[col::text1], c.name);
         editFirstReminderOf(run, 20);
         check();
     }
@@ -492,7 +501,8 @@ TEST(ReminderSave, EarlierDaysWriteThePastLineOnceBetweenThem) {
     CalendarRun run(2025, 3, 14, 10, 0);
     std::vector<stores::ReminderOccurrence> old;
     for (int y = 2016; y <= 2025; ++y)
-        for (int d = 1; d <= 13; ++d) old.push_back(occurrence(y, 3, d, "08:00", "Old", 2, 2));
+        for (int d = 1; d <= 13; ++d)
+            old.push_back(occurrence(y, 3, d, "08:00", "Old", 2, stores::Repeat::daily));
     stores::saveReminderGroup(old, std::nullopt);
     stores::insertReminders({occurrence(2025, 3, 19, "08:00", "Walk", 3),
                              occurrence(2025, 3, 14, "08:00", "This morning", 4),

@@ -66,7 +66,7 @@ std::string exportAs(CalendarRun& run, const std::string& typed, bool toggle,
 
 TEST(ReportName, TypedNameIsOnTheTitlePageAndKeptOnlyWhenAsked) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
     engine::scene::GotoOptions o;
     run.engine().scenes.gotoScene("moodTrends", o);
     run.host->advance(100);
@@ -98,7 +98,7 @@ TEST(ReportName, TypedNameIsOnTheTitlePageAndKeptOnlyWhenAsked) {
 
 TEST(ReportName, CancelExportsNothingAndLeavesNothingOnScreen) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
     engine::scene::GotoOptions o;
     run.engine().scenes.gotoScene("moodTrends", o);
     run.host->advance(100);

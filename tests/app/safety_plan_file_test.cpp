@@ -73,7 +73,7 @@ TEST(SafetyPlanFile, TheExportWritesThePlanAndAFreshFolderImportsTheSamePlan) {
     std::string csv;
     {
         CalendarRun a(2026, 3, 14, 10, 0);
-        stores::insertMoodEntry(2026, 3, 1, 3, "a", "b", "c");
+        stores::insertMoodEntry(2026, 3, 1, stores::Mood::happy, "a", "b", "c");
         // No stored plan: no plan file.
         auto none = dx::exportToDocuments({2026, 3, 14});
         ASSERT_TRUE(none.ok) << none.message;
@@ -244,7 +244,7 @@ TEST(SafetyPlanFile, TheExportsReportHoldsThePlanWhenChosenInBothWaysOfWriting) 
 
 TEST(SafetyPlanFile, APlanFileThatCannotBeWrittenTakesTheDiarysFilesWithIt) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    stores::insertMoodEntry(2026, 3, 1, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 1, stores::Mood::happy, "a", "b", "c");
     ASSERT_TRUE(stores::saveSafetyPlan(plan));
     std::string message;
     for (bool sliced : {false, true}) {

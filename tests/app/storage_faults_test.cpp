@@ -20,6 +20,8 @@
 #include "sqlite_peek.hpp"
 #include "wellbeing_fixture.hpp"
 
+namespace col = app::stores::col;
+
 namespace fs = std::filesystem;
 namespace stores = app::stores;
 
@@ -256,7 +258,9 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
     wellbeingtest::MoodRun run(docs.path);
     run.host->advance(100);
     ASSERT_EQ(app::calendar::saveReminder(
-                  run.engine(), {.day = {2026, 3, 20}, .text = "Walk", .repeat = 2}, std::nullopt)
+                  run.engine(),
+                  {.day = {2026, 3, 20}, .text = "Walk", .repeat = app::stores::Repeat::daily},
+                  std::nullopt)
                   .outcome,
               app::calendar::SaveOutcome::saved);
     auto diary = [&] {
@@ -273,7 +277,7 @@ TEST(StorageFaults, AFullDiskRefusesSavesWholeAndTellsTheUser) {
                                           std::nullopt)
                   .outcome,
               SaveOutcome::notSaved);
-    auto group = stores::toWholeNumber(stores::readCalendar()->front().repeatId);
+    auto group = stores::toWholeNumber(stores::readCalendar()->front()[col::repeatId]);
     ASSERT_TRUE(group);
     EXPECT_EQ(
         app::calendar::saveReminder(run.engine(), {.day = {2026, 3, 22}, .text = "Edited"}, group)

@@ -16,6 +16,7 @@
 
 using namespace shelltest;
 namespace stores = app::stores;
+namespace col = app::stores::col;
 
 using apptest::plain;
 
@@ -79,25 +80,26 @@ TEST(Stores, TextsRoundTripAndMonthLookupComparesText) {
     TempDir docs;
     AppRun run(docs.path, "phone", true);
     const std::string tricky = "It's \"fine\"\nreally; DROP TABLE info; --";
-    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 4, 2, tricky, "Today I have achieved...", ""));
-    ASSERT_TRUE(stores::insertMoodEntry(2026, 11, 4, 3, "a", "b", "c"));
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 4, stores::Mood::soso, tricky,
+                                        "Today I have achieved...", ""));
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 11, 4, stores::Mood::happy, "a", "b", "c"));
     EXPECT_EQ(plain(docs.path / "calendarInfo.db3",
                     "SELECT year, month, day, time, type, mood, sound, curRepeat, "
                     "repeatId, notificationId FROM info WHERE id = 1"),
               std::vector<std::string>{"2026|3|4|0|mood|2|||1|1"});
     auto march = stores::readCalendarMonth(3).valueOr({});
     ASSERT_EQ(march.size(), 1u);
-    EXPECT_EQ(march[0].text1, tricky);
-    EXPECT_EQ(march[0].text2, "Today I have achieved...");
+    EXPECT_EQ(march[0][col::text1], tricky);
+    EXPECT_EQ(march[0][col::text2], "Today I have achieved...");
     EXPECT_TRUE(march[0].isMood());
-    ASSERT_TRUE(stores::updateMoodEntry(march[0].id, 1, "x'y", "", "z\n"));
+    ASSERT_TRUE(stores::updateMoodEntry(march[0].id, stores::Mood::sad, "x'y", "", "z\n"));
     auto all = stores::readCalendar().valueOr({});
     ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].mood, "1");
-    EXPECT_EQ(all[0].text1, "x'y");
-    EXPECT_EQ(all[0].text3, "z\n");
-    EXPECT_EQ(all[0].day, "4");
-    EXPECT_EQ(all[1].month, "11");
+    EXPECT_EQ(all[0][col::mood], "1");
+    EXPECT_EQ(all[0][col::text1], "x'y");
+    EXPECT_EQ(all[0][col::text3], "z\n");
+    EXPECT_EQ(all[0][col::day], "4");
+    EXPECT_EQ(all[1][col::month], "11");
     EXPECT_TRUE(stores::readCalendarMonth(1).valueOr({}).empty());
 
     EXPECT_TRUE(stores::insertScore(120));
@@ -115,17 +117,18 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
     AppRun run(docs.path, "phone", true);
     EXPECT_EQ(stores::nextReminderGroup(stores::readCalendar().valueOr({})), 1);
     // The first group of an empty diary is 1, the same number the mood entries carry.
-    ASSERT_TRUE(stores::insertReminders(
-        {{2026, 3, 14, "06:30", "Walk", 2, 2, 1}, {2026, 3, 15, "06:30", "Walk", 2, 2, 1}}));
-    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c"));
+    ASSERT_TRUE(
+        stores::insertReminders({{2026, 3, 14, "06:30", "Walk", 2, stores::Repeat::daily, 1},
+                                 {2026, 3, 15, "06:30", "Walk", 2, stores::Repeat::daily, 1}}));
+    ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 14, stores::Mood::happy, "a", "b", "c"));
     auto rows = stores::readCalendar().valueOr({});
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].time, "06:30");
-    EXPECT_EQ(rows[0].type, "reminder");
-    EXPECT_EQ(rows[0].mood, "1");
-    EXPECT_EQ(rows[0].sound, "2");
-    EXPECT_EQ(rows[0].curRepeat, "2");
-    EXPECT_EQ(rows[0].text2, "");
+    EXPECT_EQ(rows[0][col::time], "06:30");
+    EXPECT_EQ(rows[0][col::type], "reminder");
+    EXPECT_EQ(rows[0][col::mood], "1");
+    EXPECT_EQ(rows[0][col::sound], "2");
+    EXPECT_EQ(rows[0][col::curRepeat], "2");
+    EXPECT_EQ(rows[0][col::text2], "");
     // Reminder times are not numbers, so only the mood entry is today's.
     auto today = stores::findMoodEntry(stores::readCalendarMonthOf(2026, 3).valueOr({}), 2026, 14);
     ASSERT_TRUE(today);
@@ -152,7 +155,7 @@ TEST(Stores, ReminderGroupsAndTheirDeletionSpareMoodEntries) {
         {{" 7 ", "7.0", "2.5"}, 8}};
     for (const auto& c : cases) {
         std::vector<stores::CalendarRow> r;
-        for (auto& id : c.repeatIds) r.push_back({.repeatId = id});
+        for (auto& id : c.repeatIds) r.push_back(stores::CalendarRow::with({{col::repeatId, id}}));
         EXPECT_EQ(stores::nextReminderGroup(r), c.next);
     }
 }
@@ -183,7 +186,8 @@ TEST(Stores, GroupsStoredAsNumbersAreReadAsTheirTextAndNeverShared) {
     EXPECT_EQ(stores::nextStoredReminderGroup({}).valueOr(0), 8);
     // Leaving group 7 out (an edit of it), whatever form its rows hold its number in.
     EXPECT_EQ(stores::nextStoredReminderGroup(7).valueOr(0), 1);
-    ASSERT_TRUE(stores::saveReminderGroup({{2026, 4, 1, "08:00", "new", 1, 1, first}}, {}));
+    ASSERT_TRUE(stores::saveReminderGroup(
+        {{2026, 4, 1, "08:00", "new", 1, stores::Repeat::never, first}}, {}));
     int second = stores::nextReminderGroup(stores::readCalendar().valueOr({}));
     EXPECT_EQ(second, 9);
     EXPECT_EQ(stores::nextStoredReminderGroup({}).valueOr(0), 9);
@@ -192,7 +196,8 @@ TEST(Stores, GroupsStoredAsNumbersAreReadAsTheirTextAndNeverShared) {
     EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT text1 FROM info ORDER BY id"),
               (std::vector<std::string>{"b", "c", "new"}));
     // Editing replaces the group whole, whatever form its number was stored in.
-    ASSERT_TRUE(stores::saveReminderGroup({{2026, 4, 2, "09:00", "edited", 1, 1, 8}}, 8));
+    ASSERT_TRUE(stores::saveReminderGroup(
+        {{2026, 4, 2, "09:00", "edited", 1, stores::Repeat::never, 8}}, 8));
     EXPECT_EQ(plain(docs.path / "calendarInfo.db3", "SELECT text1, repeatId FROM info ORDER BY id"),
               (std::vector<std::string>{"b|2147483647", "c|1.0e+30", "edited|8"}));
 }
@@ -200,10 +205,18 @@ TEST(Stores, GroupsStoredAsNumbersAreReadAsTheirTextAndNeverShared) {
 TEST(Stores, FindMoodEntryTakesTheLastMatchAsNumbers) {
     std::vector<stores::DiaryEntry> rows;
     for (const stores::CalendarRow& r : std::vector<stores::CalendarRow>{
-             {.id = 1, .year = "2026", .day = "4", .time = "0", .type = "mood"},
-             {.id = 2, .year = "2026", .day = "04", .time = "0.0", .type = "mood"},
-             {.id = 3, .year = "2025", .day = "4", .time = "0", .type = "mood"},
-             {.id = 4, .year = "2026", .day = "4", .time = "00:00", .type = "reminder"},
+             stores::CalendarRow::with(
+                 {{col::year, "2026"}, {col::day, "4"}, {col::time, "0"}, {col::type, "mood"}}, 1),
+             stores::CalendarRow::with(
+                 {{col::year, "2026"}, {col::day, "04"}, {col::time, "0.0"}, {col::type, "mood"}},
+                 2),
+             stores::CalendarRow::with(
+                 {{col::year, "2025"}, {col::day, "4"}, {col::time, "0"}, {col::type, "mood"}}, 3),
+             stores::CalendarRow::with({{col::year, "2026"},
+                                        {col::day, "4"},
+                                        {col::time, "00:00"},
+                                        {col::type, "reminder"}},
+                                       4),
          })
         rows.push_back(stores::diaryEntry(r));
     auto found = stores::findMoodEntry(rows, 2026, 4);
@@ -228,44 +241,51 @@ TEST(Stores, ReadEntriesTakeNumbersAsEveryReaderDidAndKeepRowsThatDoNot) {
         {"2e9", stores::notWhole},
     };
     for (const auto& [text, value] : numbers) {
-        auto mood = stores::diaryEntry({.year = text,
-                                        .month = text,
-                                        .day = text,
-                                        .time = "0",
-                                        .type = "mood",
-                                        .mood = text,
-                                        .text1 = "a"});
+        auto mood = stores::diaryEntry(stores::CalendarRow::with({{col::year, text},
+                                                                  {col::month, text},
+                                                                  {col::day, text},
+                                                                  {col::time, "0"},
+                                                                  {col::type, "mood"},
+                                                                  {col::mood, text},
+                                                                  {col::text1, "a"}}));
         ASSERT_TRUE(mood.isMood());
         EXPECT_EQ(mood.year(), value) << text;
         EXPECT_EQ(mood.month(), value) << text;
         EXPECT_EQ(mood.day(), value) << text;
-        EXPECT_EQ(mood.mood().mood, value) << text;
+        EXPECT_EQ(stores::storedNumber(mood.mood().mood), value) << text;
         EXPECT_EQ(mood.mood().lookingForward, "a");
-        auto reminder = stores::diaryEntry({.year = text,
-                                            .time = "07:45",
-                                            .type = "reminder",
-                                            .text1 = "Pills",
-                                            .sound = text,
-                                            .curRepeat = text,
-                                            .repeatId = text,
-                                            .notificationId = text});
+        auto reminder =
+            stores::diaryEntry(stores::CalendarRow::with({{col::year, text},
+                                                          {col::time, "07:45"},
+                                                          {col::type, "reminder"},
+                                                          {col::text1, "Pills"},
+                                                          {col::sound, text},
+                                                          {col::curRepeat, text},
+                                                          {col::repeatId, text},
+                                                          {col::notificationId, text}}));
         ASSERT_FALSE(reminder.isMood());
         const auto& r = reminder.reminder();
         EXPECT_EQ(r.year, value) << text;
         EXPECT_EQ(r.time, "07:45");
         EXPECT_EQ(r.text, "Pills");
         EXPECT_EQ(r.sound, value) << text;
-        EXPECT_EQ(r.curRepeat, value) << text;
+        EXPECT_EQ(stores::storedNumber(r.curRepeat), value) << text;
         EXPECT_EQ(r.repeatId, value) << text;
         EXPECT_EQ(r.notificationId, value) << text;
         EXPECT_FALSE(reminder.untimed);
     }
     // Any type but "mood" is a reminder; a time is untimed only where it reads as 0.
-    EXPECT_FALSE(stores::diaryEntry({.type = "Mood"}).isMood());
+    EXPECT_FALSE(stores::diaryEntry(stores::CalendarRow::with({{col::type, "Mood"}})).isMood());
     for (const char* time : {"0", "0.0", " 0", "-0"})
-        EXPECT_TRUE(stores::diaryEntry({.time = time, .type = "mood"}).untimed) << time;
+        EXPECT_TRUE(
+            stores::diaryEntry(stores::CalendarRow::with({{col::time, time}, {col::type, "mood"}}))
+                .untimed)
+            << time;
     for (const char* time : {"", "00:00", "1"})
-        EXPECT_FALSE(stores::diaryEntry({.time = time, .type = "mood"}).untimed) << time;
+        EXPECT_FALSE(
+            stores::diaryEntry(stores::CalendarRow::with({{col::time, time}, {col::type, "mood"}}))
+                .untimed)
+            << time;
 }
 
 TEST(Stores, NumberTextsAndFailuresAreLogged) {
@@ -356,6 +376,39 @@ std::vector<std::int64_t> ids(const std::vector<Row>& rows) {
 
 }  // namespace
 
+// A diary from before the table's last column gains it on its next start, with its rows kept
+// and the new cell empty, so that every statement of the app works on it; a later start finds
+// every column and leaves the file as it is.
+TEST(Stores, AnOlderDiaryGainsTheColumnItLacks) {
+    TempDir docs;
+    const fs::path file = docs.path / "calendarInfo.db3";
+    write(file,
+          "CREATE TABLE info (id INTEGER PRIMARY KEY AUTOINCREMENT, year, month, day, time, type, "
+          "mood, text1, text2, text3, sound, curRepeat, repeatId);"
+          "INSERT INTO info (year, month, day, time, type, mood, text1, repeatId) VALUES "
+          "('2026', '3', '14', '0', 'mood', '3', 'Tea', '1')");
+    {
+        AppRun run(docs.path, "phone", true);
+        EXPECT_EQ(plain(file, "SELECT group_concat(name, ',') FROM pragma_table_info('info')"),
+                  std::vector<std::string>{"id,year,month,day,time,type,mood,text1,text2,text3,"
+                                           "sound,curRepeat,repeatId,notificationId"});
+        EXPECT_EQ(plain(file, "SELECT year, mood, text1, notificationId IS NULL FROM info"),
+                  std::vector<std::string>{"2026|3|Tea|1"});
+        ASSERT_TRUE(stores::insertMoodEntry(2026, 3, 15, stores::Mood::sad, "a", "b", "c"));
+        const auto rows = stores::readCalendar().valueOr({});
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0][col::text1], "Tea");
+        EXPECT_EQ(rows[0][col::notificationId], "");
+        EXPECT_EQ(rows[1][col::notificationId], "1");
+        for (auto& l : run.log) EXPECT_EQ(l.rfind("stores:", 0), std::string::npos) << l;
+    }
+    const auto schema = plain(file, "SELECT sql FROM sqlite_master ORDER BY name");
+    const auto before = plain(file, "SELECT * FROM info ORDER BY id");
+    AppRun again(docs.path, "phone", true);
+    EXPECT_EQ(plain(file, "SELECT sql FROM sqlite_master ORDER BY name"), schema);
+    EXPECT_EQ(plain(file, "SELECT * FROM info ORDER BY id"), before);
+}
+
 // The indexed reads find exactly the rows that reading the whole diary and checking every row
 // finds, whatever forms the dates and groups were stored in, and an older file gains the
 // indexes at start-up with its rows untouched.
@@ -385,7 +438,7 @@ TEST(Stores, IndexedReadsAgreeWithReadingEveryRow) {
     for (auto [y, m] : {std::pair{2025, 3}, {2024, 12}, {2025, 4}, {2026, 1}, {2023, 6}}) {
         std::vector<stores::CalendarRow> expected;
         for (const auto& r : all)
-            if (whole(r.year) == y && whole(r.month) == m) expected.push_back(r);
+            if (whole(r[col::year]) == y && whole(r[col::month]) == m) expected.push_back(r);
         EXPECT_EQ(ids(stores::readCalendarMonths(y, m, y, m).valueOr({})), ids(expected))
             << y << "-" << m;
     }
@@ -400,10 +453,13 @@ TEST(Stores, IndexedReadsAgreeWithReadingEveryRow) {
         std::vector<stores::CalendarRow> remaining, fromToday;
         bool earlier = false;
         for (const auto& r : all) {
-            if (leftOut && r.type == "reminder" && r.repeatId == std::to_string(*leftOut)) continue;
+            if (leftOut && r[col::type] == "reminder" &&
+                r[col::repeatId] == std::to_string(*leftOut))
+                continue;
             remaining.push_back(r);
             if (r.isMood()) continue;
-            auto date = std::tuple(leading(r.year), leading(r.month), leading(r.day));
+            auto date =
+                std::tuple(leading(r[col::year]), leading(r[col::month]), leading(r[col::day]));
             if (date >= std::tuple(2025L, 3L, 14L))
                 fromToday.push_back(r);
             else
@@ -426,12 +482,14 @@ TEST(Stores, TheColumnTableStoresEachKindInTheFormsTheDiaryHasAlwaysHeld) {
     AppRun run(docs.path, "phone", true);
     auto joined = [](const stores::CalendarRow& r) {
         std::string out;
-        for (const auto& c : stores::diaryColumns()) out += (out.empty() ? "" : "|") + r.*c.stored;
+        for (const auto& cell : r.cells) out += (out.empty() ? "" : "|") + cell;
         return out;
     };
-    EXPECT_EQ(joined(stores::storedRow(stores::MoodEntry{2026, 3, 14, 3, "a", "b", "c"})),
+    EXPECT_EQ(joined(stores::storedRow(
+                  stores::MoodEntry{2026, 3, 14, stores::Mood::happy, "a", "b", "c"})),
               "2026|3|14|0|mood|3|a|b|c|||1|1");
-    EXPECT_EQ(joined(stores::storedRow(stores::Reminder{2026, 3, 15, "08:30", "Walk", 2, 3, 7})),
+    EXPECT_EQ(joined(stores::storedRow(
+                  stores::Reminder{2026, 3, 15, "08:30", "Walk", 2, stores::Repeat::weekly, 7})),
               "2026|3|15|08:30|reminder|1|Walk|||2|3|7|1");
     // The table the statements are built from is the table older files hold.
     EXPECT_EQ(
@@ -441,7 +499,7 @@ TEST(Stores, TheColumnTableStoresEachKindInTheFormsTheDiaryHasAlwaysHeld) {
             "time, type, mood, text1, text2, text3, sound, curRepeat, repeatId, "
             "notificationId)"});
     // A save again rewrites the mood and the answers only.
-    ASSERT_TRUE(stores::insertMoodEntry({2026, 3, 14, 1, "x", "y", "z"}));
-    ASSERT_TRUE(stores::updateMoodEntry(1, {2020, 1, 1, 2, "p", "q", "r"}));
+    ASSERT_TRUE(stores::insertMoodEntry({2026, 3, 14, stores::Mood::sad, "x", "y", "z"}));
+    ASSERT_TRUE(stores::updateMoodEntry(1, {2020, 1, 1, stores::Mood::soso, "p", "q", "r"}));
     EXPECT_EQ(joined(stores::readCalendar().valueOr({}).at(0)), "2026|3|14|0|mood|2|p|q|r|||1|1");
 }

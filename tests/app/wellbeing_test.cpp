@@ -11,9 +11,12 @@
 #include "engine/native/TextInput.hpp"
 #include "wellbeing_fixture.hpp"
 
+namespace col = app::stores::col;
+
 using namespace wellbeingtest;
 namespace md = app::moodDiary;
 namespace stores = app::stores;
+using app::stores::Mood;
 
 TEST(WellbeingLayout, StartsOnSoSoWithEveryRowInOrderAndOnScreen) {
     for (const char* device : {"phone", "notch", "tablet", "android"}) {
@@ -144,7 +147,8 @@ TEST(WellbeingStrip, TapsChooseAFaceAndAMoveOfMoreThanTwoUnitsTurnsIntoADrag) {
             if (dx != 0) {
                 run.host->move(f.centerX() + dx, f.centerY());
                 // Beyond two units the strip follows the finger from the press point on.
-                EXPECT_EQ(run.strip(), std::fabs(dx) > 2 ? md::stripOffset(2) + dx : run.strip());
+                EXPECT_EQ(run.strip(),
+                          std::fabs(dx) > 2 ? md::stripOffset(Mood::soso) + dx : run.strip());
             }
             run.host->release(f.centerX() + dx, f.centerY());
             run.host->advance(250);
@@ -164,7 +168,7 @@ TEST(WellbeingStrip, AFaceReleasedOutsideItselfChoosesNothing) {
     run.host->advance(250);
     EXPECT_EQ(run.strip(), 0);
     EXPECT_EQ(run.save(), "Saved");
-    EXPECT_EQ(stores::readCalendar().valueOr({}).at(0).mood, "2");
+    EXPECT_EQ(stores::readCalendar().valueOr({}).at(0)[col::mood], "2");
 }
 
 TEST(WellbeingSave, WritesTodaysEntryAndASecondSaveTheSameDayUpdatesIt) {
@@ -205,7 +209,8 @@ TEST(WellbeingSave, WritesTodaysEntryAndASecondSaveTheSameDayUpdatesIt) {
 
 TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
     struct Entry {
-        int year, month, day, mood;
+        int year, month, day;
+        Mood mood;
     };
     struct Case {
         const char* name;
@@ -214,7 +219,7 @@ TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
         float swipe;  // the mood saved now: -30 sad, 0 so-so, +30 happy
         const char* alert;
     };
-    auto days = [](int year, int month, int mood, int n) {
+    auto days = [](int year, int month, Mood mood, int n) {
         std::vector<Entry> v;
         for (int d = 1; d <= n; ++d) v.push_back({year, month, d, mood});
         return v;
@@ -224,22 +229,22 @@ TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
         return a;
     };
     const Case cases[] = {
-        {"five sad, saving happy", days(2026, 3, 1, 5), false, 30, "Feeling Low?"},
-        {"four sad", days(2026, 3, 1, 4), false, -30, "Saved"},
-        {"five sad, then reminders", days(2026, 3, 1, 5), true, 0, "Feeling Low?"},
-        {"five sad a year earlier", days(2025, 3, 1, 5), false, -30, "Saved"},
-        {"four sad and one a year earlier", join(days(2025, 3, 1, 1), days(2026, 3, 1, 4)), false,
-         -30, "Saved"},
-        {"five sad last month", days(2026, 2, 1, 5), false, -30, "Saved"},
-        {"five so-so", days(2026, 3, 2, 5), false, 30, "Something's Up"},
-        {"five happy", days(2026, 3, 3, 5), false, 30, "Saved"},
-        {"four sad then one so-so", join(days(2026, 3, 1, 4), {{2026, 3, 9, 2}}), false, -30,
-         "Saved"},
-        {"so-so then the latest five sad", join({{2026, 3, 9, 2}}, days(2026, 3, 1, 5)), false, 0,
-         "Feeling Low?"},
+        {"five sad, saving happy", days(2026, 3, Mood::sad, 5), false, 30, "Feeling Low?"},
+        {"four sad", days(2026, 3, Mood::sad, 4), false, -30, "Saved"},
+        {"five sad, then reminders", days(2026, 3, Mood::sad, 5), true, 0, "Feeling Low?"},
+        {"five sad a year earlier", days(2025, 3, Mood::sad, 5), false, -30, "Saved"},
+        {"four sad and one a year earlier",
+         join(days(2025, 3, Mood::sad, 1), days(2026, 3, Mood::sad, 4)), false, -30, "Saved"},
+        {"five sad last month", days(2026, 2, Mood::sad, 5), false, -30, "Saved"},
+        {"five so-so", days(2026, 3, Mood::soso, 5), false, 30, "Something's Up"},
+        {"five happy", days(2026, 3, Mood::happy, 5), false, 30, "Saved"},
+        {"four sad then one so-so", join(days(2026, 3, Mood::sad, 4), {{2026, 3, 9, Mood::soso}}),
+         false, -30, "Saved"},
+        {"so-so then the latest five sad",
+         join({{2026, 3, 9, Mood::soso}}, days(2026, 3, Mood::sad, 5)), false, 0, "Feeling Low?"},
         // Today's own entry, saved earlier today, is the fifth; the save then updates it.
-        {"four sad and today's sad", join(days(2026, 3, 1, 4), {{2026, 3, 14, 1}}), false, 30,
-         "Feeling Low?"},
+        {"four sad and today's sad", join(days(2026, 3, Mood::sad, 4), {{2026, 3, 14, Mood::sad}}),
+         false, 30, "Feeling Low?"},
         {"nothing yet", {}, false, 0, "Saved"},
     };
     for (const auto& c : cases) {
@@ -255,7 +260,7 @@ TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
                                                       .day = d,
                                                       .time = "09:00",
                                                       .text = "Walk",
-                                                      .curRepeat = 2,
+                                                      .curRepeat = stores::Repeat::daily,
                                                       .repeatId = 2}}));
         }
         run.open();
@@ -270,13 +275,14 @@ TEST(WellbeingSave, TheLatestFiveMoodEntriesOfThisMonthAndYearChooseTheAlert) {
     }
     TempDir docs;
     MoodRun run(docs.path);
-    for (int d = 1; d <= 5; ++d) stores::insertMoodEntry(2026, 3, d, 2, "", "", "");
+    for (int d = 1; d <= 5; ++d)
+        stores::insertMoodEntry(2026, 3, d, stores::Mood::soso, "", "", "");
     run.open();
     run.save();
     EXPECT_EQ(
         run.alertMessages.back(),
         "We have noticed you've been so-so for a while now, do something which makes you happy!");
-    for (int d = 1; d <= 5; ++d) stores::insertMoodEntry(2026, 3, d, 1, "", "", "");
+    for (int d = 1; d <= 5; ++d) stores::insertMoodEntry(2026, 3, d, stores::Mood::sad, "", "", "");
     run.save();
     EXPECT_EQ(run.alertMessages.back(),
               "We've noticed you've been feeling low for several days now. It may be a good idea "
@@ -311,8 +317,8 @@ TEST(WellbeingPrompts, AnswersAreStoredAsTypedAndShownAsOneLine) {
             EXPECT_EQ(run.save(), "Saved");
             auto rows = stores::readCalendar().valueOr({});
             ASSERT_EQ(rows.size(), 1u);
-            EXPECT_EQ(rows[0].text1, c.stored);
-            EXPECT_EQ(rows[0].text2, "Today I have achieved...");
+            EXPECT_EQ(rows[0][col::text1], c.stored);
+            EXPECT_EQ(rows[0][col::text2], "Today I have achieved...");
             // Reopening the prompt shows the full answer again, line breaks and all.
             run.tapId("preview1");
             run.host->advance(250);
@@ -345,7 +351,7 @@ TEST(WellbeingPrompts, APreviewIsShortenedWithDotsToTheFittingWidthOfTheDevice) 
         EXPECT_LE(width(kept), fit);
         EXPECT_GT(width(longAnswer.substr(0, kept.size() + 1)), fit);
         run.save();
-        EXPECT_EQ(stores::readCalendar().valueOr({}).at(0).text3, longAnswer);
+        EXPECT_EQ(stores::readCalendar().valueOr({}).at(0)[col::text3], longAnswer);
     }
 }
 
@@ -530,7 +536,7 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
                 break;
             case updateRefused:
                 // Today's entry was saved earlier, so this save is an update.
-                stores::insertMoodEntry(2026, 3, 14, 3, "a", "b", "c");
+                stores::insertMoodEntry(2026, 3, 14, stores::Mood::happy, "a", "b", "c");
                 runSql(file,
                        "CREATE TRIGGER refuse BEFORE UPDATE ON info BEGIN SELECT RAISE(ABORT, "
                        "'diary refuses updates'); END");
@@ -538,7 +544,7 @@ TEST(WellbeingSave, ADiaryThatCannotBeWrittenGivesNotSavedAndNoCrash) {
             case readFails:
                 // An earlier entry this month, then a view whose reading fails on it in place
                 // of the table, taking inserts through.
-                stores::insertMoodEntry(2026, 3, 1, 2, "a", "b", "c");
+                stores::insertMoodEntry(2026, 3, 1, stores::Mood::soso, "a", "b", "c");
                 runSql(
                     file,
                     "ALTER TABLE info RENAME TO kept;"

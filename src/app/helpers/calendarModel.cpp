@@ -58,11 +58,14 @@ std::string markImage(int mark) {
     return "images/wellbeing/dot" + std::to_string(mark) + ".png";
 }
 
-int moodMark(const Entry& entry) {
-    const int mood = entry.mood().mood;
-    if (mood == 2) return 2;
-    if (mood == 1) return 3;
+int moodMark(stores::Mood mood) {
+    if (mood == stores::Mood::soso) return 2;
+    if (mood == stores::Mood::sad) return 3;
     return 1;
+}
+
+int moodMark(const Entry& entry) {
+    return moodMark(entry.mood().mood);
 }
 
 std::vector<int> dayMarks(const std::vector<int>& positions, const EntryList& entries) {
@@ -180,9 +183,9 @@ bool isLater(Date day, int hour, int minute, const engine::system::DateTime& now
     return false;
 }
 
-std::vector<Date> occurrenceDates(Date first, int repeatIndex, int amount) {
+std::vector<Date> occurrenceDates(Date first, stores::Repeat kind, int amount) {
+    using stores::Repeat;
     std::vector<Date> dates{first};
-    auto kind = static_cast<Repeat>(repeatIndex);
     if (kind != Repeat::daily && kind != Repeat::weekly && kind != Repeat::monthly) return dates;
     Date d = first;
     for (int i = 0; i < amount; ++i) {

@@ -63,7 +63,9 @@ class DayIndex {
 
 /// Mark images: "images/wellbeing/dot" + number + ".png".
 std::string markImage(int mark);
-/// A mood entry's mark: 1 happy (mood 3), 2 so-so, 3 sad, 1 for any other value.
+/// A mood's mark: 1 happy, 2 so-so, 3 sad, 1 for any other value.
+int moodMark(stores::Mood mood);
+/// A mood entry's mark, by its mood.
 int moodMark(const Entry& entry);
 /// The reminder mark, for a day with entries but no mood entry.
 inline constexpr int reminderMark = 5;
@@ -127,11 +129,10 @@ std::optional<std::pair<int, int>> entryClock(const std::string& time);
 /// down to the minute; the current minute counts as past.
 bool isLater(Date day, int hour, int minute, const engine::system::DateTime& now);
 
-/// Repeat kinds by their 1-based index in `repeatTimes`.
-enum class Repeat { never = 1, daily = 2, weekly = 3, monthly = 4 };
 /// The occurrence dates: the first, then `amount` more, each from the one before (monthly
-/// keeps the first one's day, limited to each month's length).
-std::vector<Date> occurrenceDates(Date first, int repeatIndex, int amount);
+/// keeps the first one's day, limited to each month's length); only the first for `never` and
+/// any value that is no repeat kind.
+std::vector<Date> occurrenceDates(Date first, stores::Repeat kind, int amount);
 
 /// Seconds from `now` to the local wall-clock time H:M:00 of `date`; the daylight-saving flag
 /// is left to the C library, so 06:30 stays 06:30 across a change of the clocks.

@@ -119,9 +119,8 @@ SaveResult saveReminder(engine::Engine& engine, const ReminderDraft& draft,
     const int group = *nextGroup;
 
     const auto& repeats = utilities::state().content.repeatTimes;
-    int amount = draft.repeat >= 1 && draft.repeat <= static_cast<int>(repeats.size())
-                     ? repeats[static_cast<size_t>(draft.repeat - 1)].amount
-                     : 0;
+    const size_t kind = stores::repeatIndex(draft.repeat);
+    int amount = kind < repeats.size() ? repeats[kind].amount : 0;
     std::vector<Date> dates = occurrenceDates(draft.day, draft.repeat, amount);
     std::string time = twoDigits(draft.hour) + ":" + twoDigits(draft.minute);
     std::vector<stores::ReminderOccurrence> rows;

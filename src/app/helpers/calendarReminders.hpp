@@ -21,8 +21,8 @@ struct ReminderDraft {
     Date day;
     int hour = 6, minute = 30;
     std::string text = "Remind me to...";
-    int sound = 1;   ///< 1-based in `reminderSounds`
-    int repeat = 1;  ///< 1-based in `repeatTimes`
+    int sound = 1;                                  ///< 1-based in `reminderSounds`
+    stores::Repeat repeat = stores::Repeat::never;  ///< also its place in `repeatTimes`
 };
 
 /// The sound file of a 1-based sound index; the first sound's for an index beyond the list.

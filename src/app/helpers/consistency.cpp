@@ -16,6 +16,8 @@
 namespace app::consistency {
 namespace {
 
+namespace col = stores::col;
+
 int wholeOr(const std::string& text, int fallback) {
     return stores::toWholeNumber(text).value_or(fallback);
 }
@@ -40,24 +42,26 @@ std::string diaryFault() {
     std::map<std::string, Group> groups;
     for (const auto& row : *read) {
         if (row.isMood()) {
-            auto date =
-                std::make_tuple(wholeOr(row.year, 0), wholeOr(row.month, 0), wholeOr(row.day, 0));
+            auto date = std::make_tuple(wholeOr(row[col::year], 0), wholeOr(row[col::month], 0),
+                                        wholeOr(row[col::day], 0));
             if (!moodDates.insert(date).second)
-                return "two mood entries on " + row.year + "-" + row.month + "-" + row.day;
+                return "two mood entries on " + row[col::year] + "-" + row[col::month] + "-" +
+                       row[col::day];
             continue;
         }
-        auto [it, fresh] = groups.try_emplace(row.repeatId, Group{row.curRepeat, row.time});
+        auto [it, fresh] =
+            groups.try_emplace(row[col::repeatId], Group{row[col::curRepeat], row[col::time]});
         Group& g = it->second;
-        if (!fresh && (g.repeat != row.curRepeat || g.time != row.time))
-            return "reminder group " + row.repeatId + " mixes repeat " + g.repeat + " at " +
-                   g.time + " with repeat " + row.curRepeat + " at " + row.time;
+        if (!fresh && (g.repeat != row[col::curRepeat] || g.time != row[col::time]))
+            return "reminder group " + row[col::repeatId] + " mixes repeat " + g.repeat + " at " +
+                   g.time + " with repeat " + row[col::curRepeat] + " at " + row[col::time];
         ++g.rows;
     }
     const auto& repeats = utilities::state().content.repeatTimes;
     for (const auto& [id, g] : groups) {
-        int kind = wholeOr(g.repeat, 0);
-        if (kind < 1 || kind > static_cast<int>(repeats.size())) continue;
-        size_t whole = static_cast<size_t>(repeats[static_cast<size_t>(kind - 1)].amount) + 1;
+        const size_t kind = stores::repeatIndex(stores::storedRepeat(g.repeat));
+        if (kind >= repeats.size()) continue;
+        size_t whole = static_cast<size_t>(repeats[kind].amount) + 1;
         if (g.rows != whole)
             return "reminder group " + id + " holds " + std::to_string(g.rows) + " of its " +
                    std::to_string(whole) + " rows";
@@ -77,10 +81,11 @@ std::string scheduleFault(engine::Engine& engine) {
     std::map<std::string, std::vector<double>> rows, scheduled;
     for (const auto& row : *read) {
         if (row.isMood()) continue;
-        auto clock = calendar::entryClock(row.time).value_or(std::pair<int, int>{0, 0});
-        calendar::Date date{wholeOr(row.year, 1970), wholeOr(row.month, 1), wholeOr(row.day, 1)};
+        auto clock = calendar::entryClock(row[col::time]).value_or(std::pair<int, int>{0, 0});
+        calendar::Date date{wholeOr(row[col::year], 1970), wholeOr(row[col::month], 1),
+                            wholeOr(row[col::day], 1)};
         double s = calendar::secondsUntil(date, clock.first, clock.second, now);
-        if (s > 3) rows[row.text1].push_back(s);
+        if (s > 3) rows[row[col::text1]].push_back(s);
     }
     for (const auto& p : engine.notifications->pending()) {
         double s = (p.dueMs - engine.now()) / 1000.0;

@@ -42,9 +42,11 @@ namespace app::diaryExport {
 namespace {
 
 namespace mt = app::moodTrends;
+namespace col = stores::col;
 
+// The moods in the order of `stores::moods`.
 const char* const moodWords[] = {"sad", "so-so", "happy"};
-// The repeat kinds by their 1-based index, as the reminder editor names them.
+// The repeat kinds in their own order, as the reminder editor names them.
 const char* const repeatWords[] = {"Never", "Daily", "Weekly", "Monthly"};
 // An imported reminder group may not grow past this many occurrences (eleven years daily);
 // a longer one is a mistake in the file rather than a reminder.
@@ -62,7 +64,7 @@ bool startsFormula(const std::string& text) {
 }
 
 std::string moodWord(const std::string& stored) {
-    return moodWords[mt::moodOf(stored) - 1];
+    return moodWords[stores::moodIndex(mt::moodOf(stored))];
 }
 
 std::string isoDate(Date d) {
@@ -76,7 +78,7 @@ std::optional<int> whole(const std::string& text) {
 }
 
 std::optional<Date> storedDate(const stores::CalendarRow& r) {
-    auto y = whole(r.year), m = whole(r.month), d = whole(r.day);
+    auto y = whole(r[col::year]), m = whole(r[col::month]), d = whole(r[col::day]);
     if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > calendar::daysInMonth(*y, *m))
         return std::nullopt;
     return Date{*y, *m, *d};
@@ -106,10 +108,10 @@ void addToGroups(std::map<std::string, Group>& groups, const stores::CalendarRow
     if (r.isMood()) return;
     auto d = storedDate(r);
     if (!d) return;
-    auto [it, fresh] = groups.try_emplace(r.repeatId);
+    auto [it, fresh] = groups.try_emplace(r[col::repeatId]);
     Group& g = it->second;
     if (fresh) {
-        g = {r.text1, r.time, r.curRepeat, r.sound, *d, *d};
+        g = {r[col::text1], r[col::time], r[col::curRepeat], r[col::sound], *d, *d};
     } else {
         g.first = std::min(g.first, *d);
         g.last = std::max(g.last, *d);
@@ -282,23 +284,24 @@ class CsvLines {
         if (r.isMood()) {
             l[Field::kind] = "mood";
             l[Field::date] = isoDate(*d);
-            l[Field::mood] = moodWord(r.mood);
-            l[Field::lookingForward] = cell(r.text1);
-            l[Field::achieved] = cell(r.text2);
-            l[Field::grateful] = cell(r.text3);
+            l[Field::mood] = moodWord(r[col::mood]);
+            l[Field::lookingForward] = cell(r[col::text1]);
+            l[Field::achieved] = cell(r[col::text2]);
+            l[Field::grateful] = cell(r[col::text3]);
             line(l.fields);
             return;
         }
-        Group& g = groups_[r.repeatId];
+        Group& g = groups_[r[col::repeatId]];
         if (g.seen) return;
         g.seen = true;
-        int repeat = whole(g.curRepeat).value_or(1);
-        if (repeat < 1 || repeat > 4) repeat = 1;
+        // A repeat that is no kind is written as the first one.
+        size_t repeat = stores::repeatIndex(stores::storedRepeat(g.curRepeat));
+        if (repeat >= std::size(repeatWords)) repeat = stores::repeatIndex(stores::Repeat::never);
         l[Field::kind] = "reminder";
         l[Field::date] = isoDate(g.first);
         l[Field::reminder] = cell(g.text);
         l[Field::time] = g.time;
-        l[Field::repeat] = repeatWords[repeat - 1];
+        l[Field::repeat] = repeatWords[repeat];
         l[Field::sound] = g.sound.empty() ? "1" : g.sound;
         l[Field::lastDate] = isoDate(g.last);
         line(l.fields);
@@ -356,11 +359,11 @@ struct Tally {
     int lastHappy = 0;  ///< day number of the last happy day
     Date runStart, bestStart, bestEnd;
 
-    void add(Date d, int mood) {
+    void add(Date d, stores::Mood mood) {
         if (days++ == 0) first = d;
         last = d;
-        counts[static_cast<size_t>(mood - 1)]++;
-        if (mood != 3) {
+        counts[stores::moodIndex(mood)]++;
+        if (mood != stores::Mood::happy) {
             run = 0;
             return;
         }
@@ -375,6 +378,8 @@ struct Tally {
         if (run > best) best = run, bestStart = runStart, bestEnd = d;
     }
 
+    int countOf(stores::Mood mood) const { return counts[stores::moodIndex(mood)]; }
+
     diaryReport::Cover cover(const std::string& name) const {
         diaryReport::Cover c;
         c.title = "Mood diary";
@@ -388,8 +393,9 @@ struct Tally {
         c.period =
             "Period covered: " + longDate(first) + (first == last ? "" : " to " + longDate(last));
         c.summary.push_back("Days recorded: " + std::to_string(days));
-        c.summary.push_back("Happy: " + daysText(counts[2]) + "  ·  So-so: " + daysText(counts[1]) +
-                            "  ·  Sad: " + daysText(counts[0]));
+        c.summary.push_back("Happy: " + daysText(countOf(stores::Mood::happy)) +
+                            "  ·  So-so: " + daysText(countOf(stores::Mood::soso)) +
+                            "  ·  Sad: " + daysText(countOf(stores::Mood::sad)));
         std::string run = "Longest run of good (happy) days: ";
         if (best == 0)
             run += "none yet";
@@ -410,34 +416,35 @@ diaryPdf::Month reportMonth(calendar::YearMonth ym,
     month.title = monthName(ym.month) + " " + std::to_string(ym.year);
     month.continued = month.title + " (continued)";
     month.length = calendar::daysInMonth(ym.year, ym.month);
-    int counts[4] = {0, 0, 0, 0};
+    std::array<int, 3> counts{};
     for (const auto& [d, r] : moods) {
         diaryPdf::Day day;
         day.day = d.day;
-        day.mood = mt::moodOf(r.mood);
+        day.mood = mt::moodOf(r[col::mood]);
         // 1 January 1970 was a Thursday; the C library's calendar is not for other threads.
         int n = mt::dayNumber({d.year, d.month, d.day});
         day.heading = std::string(weekdays[((n + 4) % 7 + 7) % 7]) + " " + std::to_string(d.day) +
                       " " + monthName(d.month);
-        day.moodWord = reportMoodWords[day.mood - 1];
+        day.moodWord = reportMoodWords[stores::moodIndex(day.mood)];
         // The answers written, each under its question; a prompt left as it was is no answer.
         const std::pair<const std::string*, const char*> answers[] = {
-            {&r.text1, "I am looking forward to..."},
-            {&r.text2, "Today I have achieved..."},
-            {&r.text3, "Today I am grateful for..."}};
+            {&r[col::text1], "I am looking forward to..."},
+            {&r[col::text2], "Today I have achieved..."},
+            {&r[col::text3], "Today I am grateful for..."}};
         const char* labels[] = {"Looking forward to", "Achieved", "Grateful for"};
         for (size_t i = 0; i < 3; ++i)
             if (!answers[i].first->empty() && *answers[i].first != answers[i].second)
                 day.answers.push_back({labels[i], *answers[i].first});
-        counts[day.mood]++;
+        counts[stores::moodIndex(day.mood)]++;
         tally.add(d, day.mood);
         month.days.push_back(std::move(day));
     }
     const size_t recorded = month.days.size();
     month.summary = std::to_string(recorded) +
                     (recorded == 1 ? " day recorded" : " days recorded") + "  ·  Happy " +
-                    std::to_string(counts[3]) + "  ·  So-so " + std::to_string(counts[2]) +
-                    "  ·  Sad " + std::to_string(counts[1]);
+                    std::to_string(counts[stores::moodIndex(stores::Mood::happy)]) + "  ·  So-so " +
+                    std::to_string(counts[stores::moodIndex(stores::Mood::soso)]) + "  ·  Sad " +
+                    std::to_string(counts[stores::moodIndex(stores::Mood::sad)]);
     return month;
 }
 
@@ -1078,17 +1085,17 @@ std::optional<Date> isoDate(const std::string& s) {
     return Date{y, m, d};
 }
 
-std::optional<int> mood(const std::string& word) {
+std::optional<stores::Mood> mood(const std::string& word) {
     std::string w = lower(word);
-    for (int i = 0; i < 3; ++i)
-        if (w == moodWords[i]) return i + 1;
+    for (stores::Mood m : stores::moods)
+        if (w == moodWords[stores::moodIndex(m)]) return m;
     return std::nullopt;
 }
 
-std::optional<int> repeat(const std::string& word) {
+std::optional<stores::Repeat> repeat(const std::string& word) {
     std::string w = lower(word);
-    for (int i = 0; i < 4; ++i)
-        if (w == lower(repeatWords[i])) return i + 1;
+    for (size_t i = 0; i < std::size(repeatWords); ++i)
+        if (w == lower(repeatWords[i])) return stores::repeatAt(i);
     return std::nullopt;
 }
 
@@ -1106,14 +1113,17 @@ bool validTime(const std::string& t) {
     return std::stoi(t.substr(0, 2)) < 24 && std::stoi(t.substr(3, 2)) < 60;
 }
 
-std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last) {
+std::optional<std::vector<Date>> groupDates(Date first, stores::Repeat repeat, Date last) {
+    using stores::Repeat;
     if (last < first) return std::nullopt;
-    if (repeat == 1) {
+    if (repeat == Repeat::never) {
         if (last != first) return std::nullopt;
         return std::vector<Date>{first};
     }
     int span = mt::dayNumber(last) - mt::dayNumber(first);
-    int amount = repeat == 2 ? span : repeat == 3 ? span / 7 : span / 28 + 1;
+    int amount = repeat == Repeat::daily    ? span
+                 : repeat == Repeat::weekly ? span / 7
+                                            : span / 28 + 1;
     if (amount + 1 > maxOccurrences) return std::nullopt;
     auto dates = calendar::occurrenceDates(first, repeat, amount);
     std::erase_if(dates, [&](const Date& d) { return last < d; });
@@ -1217,15 +1227,16 @@ using namespace importRules;
 
 // A mood entry as a person reads it in the report: "happy; "Tea"; ""; "Sun"", line breaks
 // written as \n.
-std::string entryText(int mood, const std::string& a, const std::string& b, const std::string& c) {
+std::string entryText(stores::Mood mood, const std::string& a, const std::string& b,
+                      const std::string& c) {
     auto quoted = [](const std::string& t) {
         std::string out = "\"";
         for (char ch : t)
             out += ch == '\n' ? std::string("\\n") : ch == '\r' ? "" : std::string(1, ch);
         return out + "\"";
     };
-    return std::string(moodWords[mood - 1]) + "; " + quoted(a) + "; " + quoted(b) + "; " +
-           quoted(c);
+    return std::string(moodWords[stores::moodIndex(mood)]) + "; " + quoted(a) + "; " + quoted(b) +
+           "; " + quoted(c);
 }
 
 // What the import has decided so far; the diary itself is asked a line at a time.
@@ -1265,16 +1276,17 @@ void resolve(const MoodLine& l, Merge& m, ImportReport& report) {
         ++m.moodsAdded;
         return;
     }
-    const int oldMood = mt::moodOf(old->mood);
-    if (oldMood == l.entry.mood && old->text1 == l.entry.lookingForward &&
-        old->text2 == l.entry.achieved && old->text3 == l.entry.grateful) {
+    const stores::Mood oldMood = mt::moodOf((*old)[col::mood]);
+    if (oldMood == l.entry.mood && (*old)[col::text1] == l.entry.lookingForward &&
+        (*old)[col::text2] == l.entry.achieved && (*old)[col::text3] == l.entry.grateful) {
         ++report.already;
         return;
     }
     ++report.kept;
     report.keptNotes.push_back(
         "line " + std::to_string(l.line) + ": " + isoDate(date) + " kept as in the diary (" +
-        entryText(oldMood, old->text1, old->text2, old->text3) + "); the file's (" +
+        entryText(oldMood, (*old)[col::text1], (*old)[col::text2], (*old)[col::text3]) +
+        "); the file's (" +
         entryText(l.entry.mood, l.entry.lookingForward, l.entry.achieved, l.entry.grateful) +
         ") is not imported");
 }
@@ -1288,9 +1300,9 @@ bool storedAlready(const ReminderLine& l, Merge& m) {
         return false;
     }
     for (const auto& r : *rows) {
-        auto group = stores::toWholeNumber(r.repeatId);
-        if (r.isMood() || r.id >= m.diary.firstNewId() || r.text1 != l.text || r.time != l.time ||
-            !group)
+        auto group = stores::toWholeNumber(r[col::repeatId]);
+        if (r.isMood() || r.id >= m.diary.firstNewId() || r[col::text1] != l.text ||
+            r[col::time] != l.time || !group)
             continue;
         auto groupRows = m.diary.groupRows(*group);
         if (!groupRows) {
@@ -1300,7 +1312,8 @@ bool storedAlready(const ReminderLine& l, Merge& m) {
         auto stored = reminderGroups(*groupRows);
         if (stored.size() != 1) continue;
         const Group& g = stored.begin()->second;
-        if (sameReminder({g.text, g.time, whole(g.curRepeat).value_or(0), g.first}, l)) return true;
+        if (sameReminder({g.text, g.time, stores::storedRepeat(g.curRepeat), g.first}, l))
+            return true;
     }
     return false;
 }

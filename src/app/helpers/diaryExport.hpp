@@ -212,7 +212,8 @@ struct MoodLine {
 struct ReminderLine {
     int line = 0;
     std::string text, time;
-    int repeat = 1, sound = 1;
+    stores::Repeat repeat = stores::Repeat::never;
+    int sound = 1;
     std::vector<Date> dates;
 };
 /// What checking a record gives: one of the two lines, or why it is bad.
@@ -220,10 +221,10 @@ using Checked = std::variant<MoodLine, ReminderLine, BadLine>;
 
 /// "2026-03-14" as a real date; nothing for any other form or a day the month lacks.
 std::optional<Date> isoDate(const std::string& text);
-/// "happy", "so-so" or "sad" (in any case) as 3, 2 or 1.
-std::optional<int> mood(const std::string& word);
-/// "Never", "Daily", "Weekly" or "Monthly" (in any case) as 1 to 4.
-std::optional<int> repeat(const std::string& word);
+/// "happy", "so-so" or "sad" (in any case) as its mood.
+std::optional<stores::Mood> mood(const std::string& word);
+/// "Never", "Daily", "Weekly" or "Monthly" (in any case) as its repeat kind.
+std::optional<stores::Repeat> repeat(const std::string& word);
 /// "HH:MM" on the 24-hour clock.
 bool validTime(const std::string& text);
 /// A reminder's time in the file as the diary stores it: "HH:MM", or "HH:MM:00" as a
@@ -237,14 +238,14 @@ bool shownDate(Date date);
 /// The occurrence dates of a group from its first to its last date, as the editor makes them;
 /// nothing when the last does not follow from the first and the repeat, or the group would
 /// be too long to be a reminder.
-std::optional<std::vector<Date>> groupDates(Date first, int repeat, Date last);
+std::optional<std::vector<Date>> groupDates(Date first, stores::Repeat repeat, Date last);
 /// Checks one record (its 1-based line and its fields).
 Checked checkLine(int line, const std::vector<std::string>& fields);
 
 /// A stored reminder group as the import compares it.
 struct StoredGroup {
     std::string text, time;
-    int repeat = 1;
+    stores::Repeat repeat = stores::Repeat::never;
     Date first;
 };
 /// The conflict rule for reminders: a line is the stored group itself, and kept, when text,

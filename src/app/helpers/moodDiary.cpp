@@ -7,31 +7,39 @@
 
 namespace app::moodDiary {
 
-float stripOffset(int mood) {
-    if (mood == sad) return -faceSpacing;
-    if (mood == happy) return faceSpacing;
+using stores::Mood;
+
+float stripOffset(Mood mood) {
+    if (mood == Mood::sad) return -faceSpacing;
+    if (mood == Mood::happy) return faceSpacing;
     return 0;
 }
 
-float facePosition(int mood) {
+float facePosition(Mood mood) {
     return -stripOffset(mood);
 }
 
-int moodAfterSwipe(int mood, float d) {
-    if (d <= -swipeThreshold) return std::max(sad, mood - 1);
-    if (d >= swipeThreshold) return std::min(happy, mood + 1);
+Mood stepMood(Mood mood, int steps) {
+    const int n = std::clamp(stores::storedNumber(mood) + steps, stores::storedNumber(Mood::sad),
+                             stores::storedNumber(Mood::happy));
+    return static_cast<Mood>(n);
+}
+
+Mood moodAfterSwipe(Mood mood, float d) {
+    if (d <= -swipeThreshold) return stepMood(mood, -1);
+    if (d >= swipeThreshold) return stepMood(mood, 1);
     return mood;
 }
 
-std::string faceImage(int mood) {
-    if (mood == sad) return "images/wellbeing/sSad.png";
-    if (mood == happy) return "images/wellbeing/sHappy.png";
+std::string faceImage(Mood mood) {
+    if (mood == Mood::sad) return "images/wellbeing/sSad.png";
+    if (mood == Mood::happy) return "images/wellbeing/sHappy.png";
     return "images/wellbeing/sSo.png";
 }
 
-std::string faceId(int mood) {
-    if (mood == sad) return "sad";
-    if (mood == happy) return "happy";
+std::string faceId(Mood mood) {
+    if (mood == Mood::sad) return "sad";
+    if (mood == Mood::happy) return "happy";
     return "soso";
 }
 
@@ -65,13 +73,13 @@ MonthLook lookAtMonth(const std::vector<stores::DiaryEntry>& monthEntries, int y
     return look;
 }
 
-Nudge nudgeFor(const std::vector<int>& window) {
+Nudge nudgeFor(const std::vector<Mood>& window) {
     if (window.size() != 5) return Nudge::saved;
-    auto all = [&](int mood) {
-        return std::all_of(window.begin(), window.end(), [mood](int m) { return m == mood; });
+    auto all = [&](Mood mood) {
+        return std::all_of(window.begin(), window.end(), [mood](Mood m) { return m == mood; });
     };
-    if (all(soso)) return Nudge::somethingsUp;
-    if (all(sad)) return Nudge::feelingLow;
+    if (all(Mood::soso)) return Nudge::somethingsUp;
+    if (all(Mood::sad)) return Nudge::feelingLow;
     return Nudge::saved;
 }
 

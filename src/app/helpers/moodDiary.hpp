@@ -14,9 +14,6 @@
 
 namespace app::moodDiary {
 
-/// Mood values as stored: 1 sad, 2 so-so, 3 happy.
-inline constexpr int sad = 1, soso = 2, happy = 3;
-
 /// Distance between neighbouring faces of the strip, content units.
 inline constexpr float faceSpacing = 96;
 /// A drag of at least this many units (either way) moves the mood one step.
@@ -28,16 +25,18 @@ inline constexpr double settleTime = 200;
 
 /// The strip's horizontal offset that puts `mood`'s face in the middle of the slider:
 /// -96 sad, 0 so-so, +96 happy.
-float stripOffset(int mood);
+float stripOffset(stores::Mood mood);
 /// Where each face sits on the strip, relative to its middle: happy left, sad right.
-float facePosition(int mood);
+float facePosition(stores::Mood mood);
+/// The mood `steps` faces towards happy (towards sad when negative), never past either end.
+stores::Mood stepMood(stores::Mood mood, int steps);
 /// The mood after a drag of `d` units (release x - press x): one step towards sad at -20 or
 /// less, one step towards happy at +20 or more, never past either end.
-int moodAfterSwipe(int mood, float d);
+stores::Mood moodAfterSwipe(stores::Mood mood, float d);
 
 /// The image and identifier of each mood's face.
-std::string faceImage(int mood);
-std::string faceId(int mood);
+std::string faceImage(stores::Mood mood);
+std::string faceId(stores::Mood mood);
 
 /// The three prompts, in the order of text1, text2, text3.
 const std::vector<std::string>& promptTexts();
@@ -53,7 +52,7 @@ struct MonthLook {
     std::optional<std::int64_t> todayId;
     /// The moods of the five latest mood entries of this year, oldest first (`notWhole` where
     /// the stored mood is no whole number).
-    std::vector<int> window;
+    std::vector<stores::Mood> window;
 };
 /// Reads a month's entries (in stored order) for today's `year` and `day`.
 MonthLook lookAtMonth(const std::vector<stores::DiaryEntry>& monthEntries, int year, int day);
@@ -61,7 +60,7 @@ MonthLook lookAtMonth(const std::vector<stores::DiaryEntry>& monthEntries, int y
 /// The alert that follows a save that went in.
 enum class Nudge { saved, somethingsUp, feelingLow };
 /// Five so-so moods nudge, five sad ones suggest the GP; anything else is plainly saved.
-Nudge nudgeFor(const std::vector<int>& window);
+Nudge nudgeFor(const std::vector<stores::Mood>& window);
 
 /// The four pages of the how-to tour and how a swipe turns them.
 inline constexpr int tourPages = 4;

@@ -9,6 +9,8 @@
 
 namespace app::moodTrends {
 
+using stores::Mood;
+
 int dayNumber(Date date) {
     // Days from civil: March-based years put the leap day at the end of the year.
     int y = date.year - (date.month <= 2 ? 1 : 0);
@@ -32,15 +34,21 @@ Date dateOfDay(int n) {
     return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
 }
 
-int moodOf(int mood) {
-    return mood == 1 || mood == 2 ? mood : 3;
+Mood moodOf(Mood mood) {
+    return mood == Mood::sad || mood == Mood::soso ? mood : Mood::happy;
 }
 
-int moodOf(const std::string& stored) {
-    return moodOf(stores::toWholeNumber(stored).value_or(stores::notWhole));
+Mood moodOf(const std::string& stored) {
+    return moodOf(stores::storedMood(stored));
 }
 
 namespace {
+
+// The count of a mood's days among a month's or a range's (what `moodOf` gives: one of three).
+template <class Counts>
+auto& countOf(Counts& counts, Mood mood) {
+    return mood == Mood::sad ? counts.sad : mood == Mood::soso ? counts.soso : counts.happy;
+}
 
 YearMonth monthsBefore(YearMonth m, int count) {
     for (int i = 0; i < count; ++i) m = calendar::previousMonth(m);
@@ -66,10 +74,9 @@ std::vector<int> yearsFor(Range range, Date today) {
     return years;
 }
 
-double MonthBar::share(int mood) const {
+double MonthBar::share(Mood mood) const {
     if (total() == 0) return 0;
-    int n = mood == 1 ? sad : mood == 2 ? soso : happy;
-    return static_cast<double>(n) / total();
+    return static_cast<double>(countOf(*this, moodOf(mood))) / total();
 }
 
 namespace {
@@ -77,9 +84,9 @@ namespace {
 // The mood of each day from day number `first` to `last` that has an entry, oldest first and
 // one a day. The stores give one row a date, but "3" and "03" are two texts of one month: the
 // later row in the list stands, as the stores keep the entry stored last.
-std::vector<std::pair<int, int>> moodsByDay(const std::vector<stores::MoodDay>& days, int first,
-                                            int last) {
-    std::vector<std::pair<int, int>> byDay;
+std::vector<std::pair<int, Mood>> moodsByDay(const std::vector<stores::MoodDay>& days, int first,
+                                             int last) {
+    std::vector<std::pair<int, Mood>> byDay;
     byDay.reserve(days.size());
     for (const auto& d : days) {
         if (!validDate(d)) continue;
@@ -89,7 +96,7 @@ std::vector<std::pair<int, int>> moodsByDay(const std::vector<stores::MoodDay>& 
     }
     std::stable_sort(byDay.begin(), byDay.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::pair<int, int>> unique;
+    std::vector<std::pair<int, Mood>> unique;
     unique.reserve(byDay.size());
     for (const auto& p : byDay) {
         if (!unique.empty() && unique.back().first == p.first)
@@ -125,7 +132,7 @@ Trends build(Range range, Date today, const std::vector<stores::MoodDay>& days) 
 
     for (const auto& [n, mood] : byDay) {
         ++t.recorded;
-        (mood == 1 ? t.sad : mood == 2 ? t.soso : t.happy)++;
+        ++countOf(t, mood);
     }
 
     // Runs: consecutive day numbers.
@@ -156,7 +163,7 @@ Trends build(Range range, Date today, const std::vector<stores::MoodDay>& days) 
         Date d = dateOfDay(n);
         size_t index = static_cast<size_t>((d.year - t.first.year) * 12 + d.month - t.first.month);
         MonthBar& bar = t.bars[index];
-        (mood == 1 ? bar.sad : mood == 2 ? bar.soso : bar.happy)++;
+        ++countOf(bar, mood);
     }
     return t;
 }
@@ -176,7 +183,7 @@ struct YearTotals {
     std::array<std::array<int, 3>, 12> months{};  ///< each month's sad, so-so and happy days
 };
 
-YearTotals totalsOf(int year, const std::vector<std::pair<int, int>>& byDay) {
+YearTotals totalsOf(int year, const std::vector<std::pair<int, Mood>>& byDay) {
     YearTotals y;
     y.year = year;
     y.first = byDay.front().first;
@@ -187,7 +194,7 @@ YearTotals totalsOf(int year, const std::vector<std::pair<int, int>>& byDay) {
         previous = n;
         y.longest = std::max(y.longest, run);
         if (n - run + 1 == jan1) y.leading = run;
-        y.months[static_cast<size_t>(dateOfDay(n).month - 1)][static_cast<size_t>(mood - 1)]++;
+        y.months[static_cast<size_t>(dateOfDay(n).month - 1)][stores::moodIndex(mood)]++;
     }
     if (previous == dec31) y.trailing = run;
     return y;
@@ -226,7 +233,7 @@ std::optional<YearTotals> decode(int year, const std::string& text) {
 
 // The all-time view from the past years' totals and this year's days.
 Trends allTimeOf(Date today, const std::vector<YearTotals>& past,
-                 const std::vector<std::pair<int, int>>& thisYear) {
+                 const std::vector<std::pair<int, Mood>>& thisYear) {
     Trends t;
     t.range = Range::allTime;
     t.last = today;
@@ -255,7 +262,7 @@ Trends allTimeOf(Date today, const std::vector<YearTotals>& past,
     for (const auto& [n, mood] : thisYear) {
         Date d = dateOfDay(n);
         MonthBar& bar = barOf(d.year, d.month);
-        (mood == 1 ? bar.sad : mood == 2 ? bar.soso : bar.happy)++;
+        ++countOf(bar, mood);
     }
     for (const MonthBar& bar : t.bars) {
         t.happy += bar.happy;

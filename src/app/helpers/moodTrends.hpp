@@ -23,11 +23,11 @@ inline constexpr int weekDays = 28;
 int dayNumber(Date date);
 Date dateOfDay(int dayNumber);
 
-/// The mood a stored value stands for, the way the calendar colours it: 1 sad, 2 so-so, and
-/// happy for 3 and anything else.
-int moodOf(const std::string& stored);
-/// As above, of a mood read as a whole number.
-int moodOf(int mood);
+/// The mood a stored value stands for, the way the calendar colours it: sad, so-so, and happy
+/// for happy and anything else.
+stores::Mood moodOf(const std::string& stored);
+/// As above, of a mood as read.
+stores::Mood moodOf(stores::Mood mood);
 
 /// The years whose entries a range needs, for the stores' read; empty means every year.
 std::vector<int> yearsFor(Range range, Date today);
@@ -35,7 +35,7 @@ std::vector<int> yearsFor(Range range, Date today);
 /// One day of the 4-week chart; no mood is a gap.
 struct DayColumn {
     Date date;
-    std::optional<int> mood;
+    std::optional<stores::Mood> mood;
 };
 
 /// One month of the 12-month and all-time charts.
@@ -44,7 +44,7 @@ struct MonthBar {
     int happy = 0, soso = 0, sad = 0;
     int total() const { return happy + soso + sad; }
     /// The share of days of a mood among the month's recorded days; 0 for an empty month.
-    double share(int mood) const;
+    double share(stores::Mood mood) const;
 };
 
 struct Trends {

@@ -301,6 +301,9 @@ struct Creation {
     std::vector<std::string> seedValues;
     /// Each with whether its failure is logged.
     std::vector<std::pair<std::string, bool>> indexes;
+    /// Brings a table made by an older version up to date, before the indexes; false (logged)
+    /// when that failed, which leaves the file as it was.
+    bool (*update)(Connection&) = nullptr;
 };
 
 // Runs the creation batch and the indexes in one transaction. The batch stops at its first
@@ -327,6 +330,10 @@ bool runCreation(Connection& db, const Creation& c) {
             db.rollback();
             return false;
         }
+    }
+    if (!created && c.update && !c.update(db)) {
+        db.rollback();
+        return false;
     }
     for (const auto& [sql, logged] : c.indexes) {
         db.quiet = !logged;
@@ -406,6 +413,31 @@ std::string diaryPlaceholders() {
     return list;
 }
 
+// Adds to a diary made by an older version each column of the table it lacks, with the
+// column's text for older rows, so that a field added to the table needs no step of its own
+// for the files already kept. A file with every column is left exactly as it is.
+bool addMissingDiaryColumns(Connection& db) {
+    Statement names = db.prepare("SELECT name FROM pragma_table_info(?)");
+    names.bind(1, "info");
+    std::vector<std::string> have;
+    while (names.step()) have.emplace_back(names.textAt(0));
+    if (!names.isValid() || !names.ok()) return false;
+    for (const DiaryColumn& c : diaryColumns()) {
+        if (std::find(have.begin(), have.end(), c.name) != have.end()) continue;
+        // The name and the text are the table's own constants, never outside input; a
+        // column's default cannot be a bound value.
+        std::string sql = "ALTER TABLE info ADD COLUMN " + std::string(c.name);
+        if (c.olderRows) {
+            std::string text;
+            for (const char* p = c.olderRows; *p; ++p)
+                text += *p == '\'' ? "''" : std::string(1, *p);
+            sql += " DEFAULT '" + text + "'";
+        }
+        if (!db.exec(sql)) return false;
+    }
+    return true;
+}
+
 const std::string& selectDiary() {
     static const std::string sql = "SELECT id, " + diaryColumnList() + " FROM info";
     return sql;
@@ -420,13 +452,13 @@ const std::string& insertDiaryRow() {
 CalendarRow calendarRow(const Statement& s) {
     CalendarRow r;
     r.id = s.id();
-    for (const DiaryColumn& c : diaryColumns()) r.*c.stored = s.text(c.name);
+    for (size_t i = 0; i < r.cells.size(); ++i) r.cells[i] = s.text(diaryTable[i].name);
     return r;
 }
 
 CalendarRow rowOf(const std::vector<std::string>& texts) {
     CalendarRow r;
-    for (size_t i = 0; i < texts.size(); ++i) r.*diaryColumns()[i].stored = texts[i];
+    for (size_t i = 0; i < texts.size(); ++i) r.cells[i] = texts[i];
     return r;
 }
 
@@ -549,7 +581,8 @@ void createAll() {
                   "OLD.type = 'mood' BEGIN " +
                       markStale("OLD") + " END",
                   false},
-             }},
+             },
+         .update = addMissingDiaryColumns},
     };
     std::string folder;
     for (const Creation& c : creations) {
@@ -791,94 +824,13 @@ Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup) {
         auto n = toNumber(*v);
         if (!n) continue;
         if (*n >= largestGroup || !taken.empty())
-            taken.push_back({.repeatId = *v});
+            taken.push_back(CalendarRow::with({{col::repeatId, *v}}));
         else
             next = *n < 1 ? 1 : static_cast<int>(std::floor(*n)) + 1;
     }
     if (!s.isValid() || !s.ok()) return ReadFault::unreadable;
     if (!taken.empty()) return nextReminderGroup(taken);
     return next.value_or(1);
-}
-
-const std::vector<DiaryColumn>& diaryColumns() {
-    // Numbers as decimal text; a mood entry has time "0", mood "1" marks every reminder, and
-    // the columns a kind does not use hold "" (a reminder's second and third answers, a mood's
-    // sound and repeat).
-    static const std::vector<DiaryColumn> columns = {
-        {.name = "year",
-         .stored = &CalendarRow::year,
-         .ofMood = [](const MoodEntry& e) { return std::to_string(e.year); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.year); },
-         .inMood = &MoodEntry::year,
-         .inReminder = &Reminder::year},
-        {.name = "month",
-         .stored = &CalendarRow::month,
-         .ofMood = [](const MoodEntry& e) { return std::to_string(e.month); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.month); },
-         .inMood = &MoodEntry::month,
-         .inReminder = &Reminder::month},
-        {.name = "day",
-         .stored = &CalendarRow::day,
-         .ofMood = [](const MoodEntry& e) { return std::to_string(e.day); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.day); },
-         .inMood = &MoodEntry::day,
-         .inReminder = &Reminder::day},
-        {.name = "time",
-         .stored = &CalendarRow::time,
-         .ofMood = [](const MoodEntry&) { return std::string("0"); },
-         .ofReminder = [](const Reminder& r) { return r.time; },
-         .inReminder = &Reminder::time},
-        {.name = "type",
-         .stored = &CalendarRow::type,
-         .ofMood = [](const MoodEntry&) { return std::string("mood"); },
-         .ofReminder = [](const Reminder&) { return std::string("reminder"); }},
-        {.name = "mood",
-         .stored = &CalendarRow::mood,
-         .ofMood = [](const MoodEntry& e) { return std::to_string(e.mood); },
-         .ofReminder = [](const Reminder&) { return std::string("1"); },
-         .rewrittenBySave = true,
-         .inMood = &MoodEntry::mood},
-        {.name = "text1",
-         .stored = &CalendarRow::text1,
-         .ofMood = [](const MoodEntry& e) { return e.lookingForward; },
-         .ofReminder = [](const Reminder& r) { return r.text; },
-         .rewrittenBySave = true,
-         .inMood = &MoodEntry::lookingForward,
-         .inReminder = &Reminder::text},
-        {.name = "text2",
-         .stored = &CalendarRow::text2,
-         .ofMood = [](const MoodEntry& e) { return e.achieved; },
-         .ofReminder = [](const Reminder&) { return std::string(); },
-         .rewrittenBySave = true,
-         .inMood = &MoodEntry::achieved},
-        {.name = "text3",
-         .stored = &CalendarRow::text3,
-         .ofMood = [](const MoodEntry& e) { return e.grateful; },
-         .ofReminder = [](const Reminder&) { return std::string(); },
-         .rewrittenBySave = true,
-         .inMood = &MoodEntry::grateful},
-        {.name = "sound",
-         .stored = &CalendarRow::sound,
-         .ofMood = [](const MoodEntry&) { return std::string(); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.sound); },
-         .inReminder = &Reminder::sound},
-        {.name = "curRepeat",
-         .stored = &CalendarRow::curRepeat,
-         .ofMood = [](const MoodEntry&) { return std::string(); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.curRepeat); },
-         .inReminder = &Reminder::curRepeat},
-        {.name = "repeatId",
-         .stored = &CalendarRow::repeatId,
-         .ofMood = [](const MoodEntry&) { return std::string("1"); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.repeatId); },
-         .inReminder = &Reminder::repeatId},
-        {.name = "notificationId",
-         .stored = &CalendarRow::notificationId,
-         .ofMood = [](const MoodEntry&) { return std::string("1"); },
-         .ofReminder = [](const Reminder& r) { return std::to_string(r.notificationId); },
-         .inReminder = &Reminder::notificationId},
-    };
-    return columns;
 }
 
 std::vector<std::string> columnTexts(const MoodEntry& entry) {
@@ -909,6 +861,36 @@ int wholeOf(const std::string& text) {
 
 }  // namespace
 
+CalendarRow CalendarRow::with(std::initializer_list<std::pair<std::size_t, std::string>> texts,
+                              std::int64_t id) {
+    CalendarRow row;
+    row.id = id;
+    for (const auto& [column, text] : texts) row.cells[column] = text;
+    return row;
+}
+
+bool CalendarRow::isMood() const {
+    return cells[col::type] == "mood";
+}
+
+// An enum over int holds any whole number, so a stored value outside the named ones reads
+// back as itself and each reader's own rule decides what it stands for.
+Mood storedMood(const std::string& text) {
+    return static_cast<Mood>(wholeOf(text));
+}
+
+Repeat storedRepeat(const std::string& text) {
+    return static_cast<Repeat>(wholeOf(text));
+}
+
+std::string storedText(Mood mood) {
+    return std::to_string(storedNumber(mood));
+}
+
+std::string storedText(Repeat repeat) {
+    return std::to_string(storedNumber(repeat));
+}
+
 int DiaryEntry::year() const {
     return std::visit([](const auto& e) { return e.year; }, value);
 }
@@ -926,13 +908,17 @@ int DiaryEntry::day() const {
 template <class Entry, class Row>
 Entry readInto(Row& row, DiaryColumn::Place<Entry> DiaryColumn::*place) {
     Entry entry;
-    for (const DiaryColumn& c : diaryColumns()) {
-        auto& text = row.*c.stored;
-        const auto& at = c.*place;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+        auto& text = row.cells[i];
+        const auto& at = diaryTable[i].*place;
         if (auto number = std::get_if<int Entry::*>(&at))
             entry.** number = wholeOf(text);
         else if (auto kept = std::get_if<std::string Entry::*>(&at))
             entry.** kept = std::move(text);
+        else if (auto mood = std::get_if<Mood Entry::*>(&at))
+            entry.** mood = storedMood(text);
+        else if (auto repeat = std::get_if<Repeat Entry::*>(&at))
+            entry.** repeat = storedRepeat(text);
     }
     return entry;
 }
@@ -943,9 +929,9 @@ MoodEntry moodEntryOf(const CalendarRow& row) {
 
 DiaryEntry diaryEntry(CalendarRow row) {
     DiaryEntry e{.id = row.id};
-    auto t = toNumber(row.time);
+    auto t = toNumber(row[col::time]);
     e.untimed = t && *t == 0;
-    e.storedTime = row.time;
+    e.storedTime = row[col::time];
     if (row.isMood())
         e.value = readInto(row, &DiaryColumn::inMood);
     else
@@ -957,7 +943,7 @@ bool insertMoodEntry(const MoodEntry& entry) {
     return runOne(calendarFile, insertDiaryRow(), columnTexts(entry));
 }
 
-bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
+bool insertMoodEntry(int year, int month, int day, Mood mood, const std::string& text1,
                      const std::string& text2, const std::string& text3) {
     return insertMoodEntry({year, month, day, mood, text1, text2, text3});
 }
@@ -972,7 +958,7 @@ bool updateMoodEntry(std::int64_t id, const MoodEntry& entry) {
     return runOne(calendarFile, sql, values);
 }
 
-bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
+bool updateMoodEntry(std::int64_t id, Mood mood, const std::string& text1, const std::string& text2,
                      const std::string& text3) {
     return updateMoodEntry(
         id, {.mood = mood, .lookingForward = text1, .achieved = text2, .grateful = text3});
@@ -1074,7 +1060,7 @@ Read<std::vector<MoodDay>> readMoodDays(const std::vector<int>& years) {
         auto y = whole(0), m = whole(1), d = whole(2);
         if (!y || !m || !d) continue;
         std::int64_t id = s.integerAt(4);
-        MoodDay day{*y, *m, *d, whole(3).value_or(notWhole)};
+        MoodDay day{*y, *m, *d, static_cast<Mood>(whole(3).value_or(notWhole))};
         bool sameDate = !days.empty() && days.back().year == day.year &&
                         days.back().month == day.month && days.back().day == day.day;
         if (!sameDate) {
@@ -1119,9 +1105,7 @@ bool insertRows(const std::vector<CalendarRow>& rows) {
     if (!s.isValid()) return false;
     for (const auto& r : rows) {
         s.reset();
-        std::vector<std::string> texts;
-        for (const DiaryColumn& c : diaryColumns()) texts.push_back(r.*c.stored);
-        s.bindAll(texts);
+        s.bindAll({r.cells.begin(), r.cells.end()});
         if (!s.run()) return false;
     }
     return db.commit();
@@ -1170,8 +1154,8 @@ Read<std::vector<CalendarRow>> DiaryMerge::rowsOn(int year, int month, int day) 
     if (!read) return read;
     std::vector<CalendarRow> rows = *std::move(read);
     std::erase_if(rows, [&](const CalendarRow& r) {
-        return toWholeNumber(r.year) != year || toWholeNumber(r.month) != month ||
-               toWholeNumber(r.day) != day;
+        return toWholeNumber(r[col::year]) != year || toWholeNumber(r[col::month]) != month ||
+               toWholeNumber(r[col::day]) != day;
     });
     return rows;
 }
@@ -1180,14 +1164,15 @@ Read<std::vector<CalendarRow>> DiaryMerge::groupRows(int group) {
     auto read = readWith(group_, {"reminder", std::to_string(group)});
     if (!read) return read;
     std::vector<CalendarRow> rows = *std::move(read);
-    std::erase_if(rows, [&](const CalendarRow& r) { return toWholeNumber(r.repeatId) != group; });
+    std::erase_if(rows,
+                  [&](const CalendarRow& r) { return toWholeNumber(r[col::repeatId]) != group; });
     return rows;
 }
 
 bool DiaryMerge::insert(const CalendarRow& row) {
     insert_.reset();
-    int i = 1;
-    for (const DiaryColumn& c : diaryColumns()) insert_.bind(i++, row.*c.stored);
+    for (size_t i = 0; i < row.cells.size(); ++i)
+        insert_.bind(static_cast<int>(i + 1), row.cells[i]);
     return insert_.run();
 }
 
@@ -1208,7 +1193,7 @@ int nextReminderGroup(const std::vector<CalendarRow>& rows) {
     // group (`toWholeNumber`); past the largest, the smallest free number is used.
     std::vector<double> taken;
     for (const auto& r : rows)
-        if (auto n = toNumber(r.repeatId); n && *n >= 1 && *n == std::floor(*n))
+        if (auto n = toNumber(r[col::repeatId]); n && *n >= 1 && *n == std::floor(*n))
             taken.push_back(*n);
     std::sort(taken.begin(), taken.end());
     if (taken.empty()) return 1;

@@ -7,11 +7,15 @@
 // that tells what they found from why they found nothing. A read-then-write holds the file's
 // `WriteLock`, so that another process (a second window, an import) waits rather than writes
 // between them. Event thread only.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -238,19 +242,43 @@ bool insertScore(int score);
 /// Every game in stored order.
 Read<std::vector<ScoreRow>> readScores();
 
-/// One row of calendarInfo.db3 as it is stored: a mood entry (`type` "mood") or a reminder
-/// occurrence, every column its stored text.
-struct CalendarRow {
-    std::int64_t id = 0;
-    std::string year, month, day, time, type, mood, text1, text2, text3, sound, curRepeat, repeatId,
-        notificationId;
-    bool isMood() const { return type == "mood"; }
-};
+/// A day's mood, by the number the diary keeps for it in `mood`. A mood read from a row holds
+/// whatever whole number the row stores (or `notWhole`), so a value that is none of these three
+/// stays as it is and each reader decides what it stands for.
+enum class Mood : int { sad = 1, soso = 2, happy = 3 };
+/// How a reminder repeats, by the number the diary keeps in `curRepeat`; also the kind's place
+/// among the repeat kinds the editor offers (from 1). A read reminder holds whatever whole
+/// number its row stores, as a mood does.
+enum class Repeat : int { never = 1, daily, weekly, monthly };
+/// The moods from sad to happy.
+inline constexpr Mood moods[] = {Mood::sad, Mood::soso, Mood::happy};
+/// The number a mood or a repeat kind is stored as.
+constexpr int storedNumber(Mood mood) {
+    return static_cast<int>(mood);
+}
+constexpr int storedNumber(Repeat repeat) {
+    return static_cast<int>(repeat);
+}
+/// Where a mood stands among `moods` (0 sad, 1 so-so, 2 happy), and a repeat kind among the
+/// editor's kinds (0 `never`), for tables kept in that order; a value that is neither gives an
+/// index past the end of every such table.
+constexpr std::size_t moodIndex(Mood mood) {
+    return static_cast<std::size_t>(static_cast<long long>(storedNumber(mood)) -
+                                    storedNumber(Mood::sad));
+}
+constexpr std::size_t repeatIndex(Repeat repeat) {
+    return static_cast<std::size_t>(static_cast<long long>(storedNumber(repeat)) -
+                                    storedNumber(Repeat::never));
+}
+/// The repeat kind at a place among the editor's kinds.
+constexpr Repeat repeatAt(std::size_t index) {
+    return static_cast<Repeat>(static_cast<int>(index) + storedNumber(Repeat::never));
+}
 
 /// A day's mood entry as the app writes it.
 struct MoodEntry {
     int year = 0, month = 0, day = 0;
-    int mood = 1;  ///< 1 sad, 2 so-so, 3 happy
+    Mood mood = Mood::sad;
     /// What the user is looking forward to, has achieved and is grateful for.
     std::string lookingForward, achieved, grateful;
 };
@@ -260,9 +288,9 @@ struct Reminder {
     int year = 0, month = 0, day = 0;
     std::string time;  ///< "06:30"
     std::string text;
-    int sound = 1;      ///< 1-based index into the reminder sounds
-    int curRepeat = 1;  ///< 1 Never, 2 Daily, 3 Weekly, 4 Monthly
-    int repeatId = 1;   ///< the reminder group
+    int sound = 1;  ///< 1-based index into the reminder sounds
+    Repeat curRepeat = Repeat::never;
+    int repeatId = 1;  ///< the reminder group
     int notificationId = 1;
 };
 using ReminderOccurrence = Reminder;
@@ -277,6 +305,12 @@ inline constexpr int notWhole = std::numeric_limits<int>::min();
 inline int wholeOr(int value, int fallback) {
     return value == notWhole ? fallback : value;
 }
+/// A stored `mood` or `curRepeat` text as it reads: the whole number it holds, whatever that
+/// is, or `notWhole`; and the digits a mood or repeat kind is stored as ("3").
+Mood storedMood(const std::string& text);
+Repeat storedRepeat(const std::string& text);
+std::string storedText(Mood mood);
+std::string storedText(Repeat repeat);
 
 /// A diary row as the screens read it, parsed once: a mood entry where its type is "mood",
 /// otherwise a reminder occurrence. Every row is kept, whatever its numbers hold.
@@ -299,17 +333,16 @@ struct DiaryEntry {
     int day() const;
 };
 
-/// A column of calendarInfo.db3's `info` after `id`, in stored order: its name, where a row
-/// keeps it, the text a mood entry and a reminder store in it, and where each keeps it when
-/// read. The one list that every statement on the diary, and every read into an entry, is
-/// built from.
+/// A column of calendarInfo.db3's `info` after `id`, in stored order: its name, the text a mood
+/// entry and a reminder store in it, and where each keeps it when read.
 struct DiaryColumn {
-    /// Where a read entry keeps a column: nowhere, as a whole number or as the stored text.
+    /// Where a read entry keeps a column: nowhere, as a whole number, as the stored text, or as
+    /// a mood or repeat kind (read as its whole number).
     template <class Entry>
-    using Place = std::variant<std::monostate, int Entry::*, std::string Entry::*>;
+    using Place = std::variant<std::monostate, int Entry::*, std::string Entry::*, Mood Entry::*,
+                               Repeat Entry::*>;
 
     const char* name;
-    std::string CalendarRow::*stored;
     std::string (*ofMood)(const MoodEntry&);
     std::string (*ofReminder)(const Reminder&);
     /// Saving a day's mood again rewrites this column (the date, time and kind stay).
@@ -318,9 +351,115 @@ struct DiaryColumn {
     /// number that does not read as one is `notWhole`.
     Place<MoodEntry> inMood = {};
     Place<Reminder> inReminder = {};
+    /// What the rows of a file from before this column hold in it once the store has added the
+    /// column on opening the file; NULL (read as "") where none is given.
+    const char* olderRows = nullptr;
+};
+/// The diary's columns, in stored order: the one list that the table's creation, every
+/// statement on the diary, a stored row's cells and every read into an entry are built from.
+/// A column added here, with the text each kind stores in it, is made, stored, read and
+/// written without another line; a diary from before it gains it when it is next opened. Numbers as
+/// decimal text; a mood entry has time "0", mood "1" marks every reminder, and the columns a kind
+/// does not use hold "" (a reminder's second and third answers, a mood's sound and repeat).
+inline constexpr DiaryColumn diaryTable[] = {
+    {.name = "year",
+     .ofMood = [](const MoodEntry& e) { return std::to_string(e.year); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.year); },
+     .inMood = &MoodEntry::year,
+     .inReminder = &Reminder::year},
+    {.name = "month",
+     .ofMood = [](const MoodEntry& e) { return std::to_string(e.month); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.month); },
+     .inMood = &MoodEntry::month,
+     .inReminder = &Reminder::month},
+    {.name = "day",
+     .ofMood = [](const MoodEntry& e) { return std::to_string(e.day); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.day); },
+     .inMood = &MoodEntry::day,
+     .inReminder = &Reminder::day},
+    {.name = "time",
+     .ofMood = [](const MoodEntry&) { return std::string("0"); },
+     .ofReminder = [](const Reminder& r) { return r.time; },
+     .inReminder = &Reminder::time},
+    {.name = "type",
+     .ofMood = [](const MoodEntry&) { return std::string("mood"); },
+     .ofReminder = [](const Reminder&) { return std::string("reminder"); }},
+    {.name = "mood",
+     .ofMood = [](const MoodEntry& e) { return storedText(e.mood); },
+     .ofReminder = [](const Reminder&) { return storedText(Mood::sad); },
+     .rewrittenBySave = true,
+     .inMood = &MoodEntry::mood},
+    {.name = "text1",
+     .ofMood = [](const MoodEntry& e) { return e.lookingForward; },
+     .ofReminder = [](const Reminder& r) { return r.text; },
+     .rewrittenBySave = true,
+     .inMood = &MoodEntry::lookingForward,
+     .inReminder = &Reminder::text},
+    {.name = "text2",
+     .ofMood = [](const MoodEntry& e) { return e.achieved; },
+     .ofReminder = [](const Reminder&) { return std::string(); },
+     .rewrittenBySave = true,
+     .inMood = &MoodEntry::achieved},
+    {.name = "text3",
+     .ofMood = [](const MoodEntry& e) { return e.grateful; },
+     .ofReminder = [](const Reminder&) { return std::string(); },
+     .rewrittenBySave = true,
+     .inMood = &MoodEntry::grateful},
+    {.name = "sound",
+     .ofMood = [](const MoodEntry&) { return std::string(); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.sound); },
+     .inReminder = &Reminder::sound},
+    {.name = "curRepeat",
+     .ofMood = [](const MoodEntry&) { return std::string(); },
+     .ofReminder = [](const Reminder& r) { return storedText(r.curRepeat); },
+     .inReminder = &Reminder::curRepeat},
+    {.name = "repeatId",
+     .ofMood = [](const MoodEntry&) { return std::string("1"); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.repeatId); },
+     .inReminder = &Reminder::repeatId},
+    {.name = "notificationId",
+     .ofMood = [](const MoodEntry&) { return std::string("1"); },
+     .ofReminder = [](const Reminder& r) { return std::to_string(r.notificationId); },
+     .inReminder = &Reminder::notificationId},
 };
 /// The diary's columns, in stored order.
-const std::vector<DiaryColumn>& diaryColumns();
+constexpr std::span<const DiaryColumn> diaryColumns() {
+    return diaryTable;
+}
+/// The position of the column `name` in the table, worked out when compiled: a name the table
+/// lacks does not compile.
+consteval std::size_t diaryColumn(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(diaryTable); ++i)
+        if (diaryTable[i].name == name) return i;
+    throw "the diary has no such column";
+}
+
+/// One row of calendarInfo.db3 as it is stored: a mood entry (`type` "mood") or a reminder
+/// occurrence, every column its stored text, in the table's order.
+struct CalendarRow {
+    std::int64_t id = 0;
+    std::array<std::string, std::size(diaryTable)> cells;
+
+    /// A row whose cells are the given texts (by column position), the others "".
+    static CalendarRow with(std::initializer_list<std::pair<std::size_t, std::string>> texts,
+                            std::int64_t id = 0);
+    std::string& operator[](std::size_t column) { return cells[column]; }
+    const std::string& operator[](std::size_t column) const { return cells[column]; }
+    bool isMood() const;
+};
+
+/// The columns that code outside the table reads from a stored row by name.
+namespace col {
+inline constexpr std::size_t year = diaryColumn("year"), month = diaryColumn("month"),
+                             day = diaryColumn("day"), time = diaryColumn("time"),
+                             type = diaryColumn("type"), mood = diaryColumn("mood"),
+                             text1 = diaryColumn("text1"), text2 = diaryColumn("text2"),
+                             text3 = diaryColumn("text3"), sound = diaryColumn("sound"),
+                             curRepeat = diaryColumn("curRepeat"),
+                             repeatId = diaryColumn("repeatId"),
+                             notificationId = diaryColumn("notificationId");
+}  // namespace col
+
 /// The stored texts of a mood entry, in column order.
 std::vector<std::string> columnTexts(const MoodEntry& entry);
 /// The stored texts of a reminder occurrence, in column order.
@@ -367,13 +506,13 @@ Read<int> nextStoredReminderGroup(std::optional<int> leftOutGroup);
 /// Inserts a mood entry for a date: time "0", type "mood", sound and curRepeat "",
 /// repeatId and notificationId "1".
 bool insertMoodEntry(const MoodEntry& entry);
-/// As above, from its parts; `mood` is 1 sad, 2 so-so, 3 happy.
-bool insertMoodEntry(int year, int month, int day, int mood, const std::string& text1,
+/// As above, from its parts.
+bool insertMoodEntry(int year, int month, int day, Mood mood, const std::string& text1,
                      const std::string& text2, const std::string& text3);
 /// Sets mood and answers of the row `id` to the entry's; its date, time and type stay.
 bool updateMoodEntry(std::int64_t id, const MoodEntry& entry);
 /// As above, from its parts.
-bool updateMoodEntry(std::int64_t id, int mood, const std::string& text1, const std::string& text2,
+bool updateMoodEntry(std::int64_t id, Mood mood, const std::string& text1, const std::string& text2,
                      const std::string& text3);
 
 /// Inserts the occurrences on one opening of the file, one statement each; true when all went in.
@@ -389,7 +528,8 @@ bool saveReminderGroup(const std::vector<ReminderOccurrence>& occurrences,
 /// One date's mood, as the trends screen reads it: the date's last stored mood entry.
 struct MoodDay {
     int year = 0, month = 0, day = 0;
-    int mood = notWhole;  ///< 1 sad, 2 so-so, 3 happy; `notWhole` where it is no whole number
+    /// `notWhole` where the stored mood is no whole number.
+    Mood mood = static_cast<Mood>(notWhole);
 };
 /// The mood entries of the given years (every year when `years` is empty), one per date (the
 /// one stored last), in no particular order. Reads only the mood entries' date index, so the

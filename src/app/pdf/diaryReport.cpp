@@ -8,6 +8,12 @@ namespace app::diaryReport {
 
 namespace {
 
+using stores::Mood;
+// The moods as the legend and the title page's bars list them, the happiest first.
+constexpr Mood happyFirst[] = {Mood::happy, Mood::soso, Mood::sad};
+// A day's column is as tall as its mood's number is of the happiest's.
+constexpr double happiest = stores::storedNumber(Mood::happy);
+
 constexpr double margin = 48;
 constexpr double width = pageWidth - 2 * margin;
 constexpr Rgb black{0, 0, 0}, ink{0.2, 0.2, 0.2}, grey{0.38, 0.38, 0.38}, axis{0.55, 0.55, 0.55};
@@ -43,9 +49,9 @@ Paragraph dayText(const Day& d) {
 
 }  // namespace
 
-Rgb moodColor(int mood) {
-    if (mood == 1) return {0x4A / 255.0, 0x8F / 255.0, 0xD6 / 255.0};
-    if (mood == 2) return {0xF2 / 255.0, 0xA9 / 255.0, 0x3B / 255.0};
+Rgb moodColor(Mood mood) {
+    if (mood == Mood::sad) return {0x4A / 255.0, 0x8F / 255.0, 0xD6 / 255.0};
+    if (mood == Mood::soso) return {0xF2 / 255.0, 0xA9 / 255.0, 0x3B / 255.0};
     return {0x4C / 255.0, 0xAF / 255.0, 0x6A / 255.0};
 }
 
@@ -93,8 +99,8 @@ double Pages::paragraph(const Paragraph& text, double x, double y, double w, dou
 
 void Pages::legend(const std::array<std::string, 3>& words, double x, double y) {
     // Happy first, as the chart reads from the top.
-    for (int mood = 3; mood >= 1; --mood) {
-        const std::string word = utf8::repaired(words[static_cast<size_t>(mood - 1)]);
+    for (Mood mood : happyFirst) {
+        const std::string word = utf8::repaired(words[stores::moodIndex(mood)]);
         color(moodColor(mood));
         canvas_.fillRect(x, y + 1.5, legendSize, legendSize);
         color(ink);
@@ -125,10 +131,10 @@ void Pages::cover(const Cover& c) {
     y += 24;
     const int most = std::max({1, c.counts[0], c.counts[1], c.counts[2]});
     const double labelsW = 60, barsW = width - labelsW - 50, barH = 16;
-    for (int mood = 3; mood >= 1; --mood) {
-        const int count = c.counts[static_cast<size_t>(mood - 1)];
+    for (Mood mood : happyFirst) {
+        const int count = c.counts[stores::moodIndex(mood)];
         color(ink);
-        paragraph(plain(c.moodWords[static_cast<size_t>(mood - 1)]), margin, y + 2, labelsW,
+        paragraph(plain(c.moodWords[stores::moodIndex(mood)]), margin, y + 2, labelsW,
                   coverSummarySize);
         const double w = barsW * count / most;
         color(moodColor(mood));
@@ -150,12 +156,13 @@ void Pages::chart(const Month& month, double y) {
     color(axis);
     canvas_.polyline({{x0, y}, {x0, y + chartHeight}, {x0 + w, y + chartHeight}}, axisWidth);
     color(ink);
-    for (int mood = 1; mood <= 3; ++mood)
-        paragraph(plain(moodWords_[static_cast<size_t>(mood - 1)]), margin,
-                  y + chartHeight * (1 - mood / 3.0) - axisLabelSize * 0.6, axisLabelsWidth - 4,
-                  axisLabelSize);
+    for (Mood mood : stores::moods)
+        paragraph(
+            plain(moodWords_[stores::moodIndex(mood)]), margin,
+            y + chartHeight * (1 - stores::storedNumber(mood) / happiest) - axisLabelSize * 0.6,
+            axisLabelsWidth - 4, axisLabelSize);
     for (const Day& d : month.days) {
-        const double h = chartHeight * d.mood / 3.0;
+        const double h = chartHeight * stores::storedNumber(d.mood) / happiest;
         color(moodColor(d.mood));
         canvas_.fillRect(x0 + colW * (d.day - 1) + colW * 0.15, y + chartHeight - h, colW * 0.7, h);
     }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/helpers/stores.hpp"
 #include "app/pdf/textLines.hpp"
 
 namespace app::diaryReport {
@@ -29,8 +30,8 @@ struct Answer {
 };
 
 struct Day {
-    int day = 1;          ///< of the month
-    int mood = 1;         ///< 1 sad, 2 so-so, 3 happy
+    int day = 1;  ///< of the month
+    stores::Mood mood = stores::Mood::sad;
     std::string heading;  ///< "Friday 14 March"
     std::string moodWord;
     std::vector<Answer> answers;  ///< the ones written, in the diary's order
@@ -112,7 +113,7 @@ class Canvas {
 };
 
 /// The colour of a mood in the charts: 1 sad, 2 so-so, 3 happy.
-Rgb moodColor(int mood);
+Rgb moodColor(stores::Mood mood);
 
 /// Lays the report out page by page; with `total` 0 it only counts the pages and draws
 /// nothing, so the real pass can say "Page N of M".

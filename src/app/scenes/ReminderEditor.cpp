@@ -63,7 +63,8 @@ ReminderEditor::ReminderEditor(scene::Scene& screen, Frame& frame, ReminderEdito
         const stores::Reminder& e = entries[static_cast<size_t>(def_.position - 1)].reminder();
         name_ = e.text;
         sound_ = storedIndex(e.sound, static_cast<int>(content.reminderSounds.size()));
-        repeat_ = storedIndex(e.curRepeat, static_cast<int>(content.repeatTimes.size()));
+        // A repeat that is none of the kinds offered reads as the first one.
+        if (stores::repeatIndex(e.curRepeat) < content.repeatTimes.size()) repeat_ = e.curRepeat;
         // A column whose label is not found keeps the new reminder's start.
         if (e.time.size() >= 2)
             if (auto h = labelIndex(e.time.substr(0, 2), 24)) hour = *h;
@@ -159,9 +160,10 @@ void ReminderEditor::build(int hour, int minute) {
     soundLabel_ = field(
         "Sound", content.reminderSounds.empty() ? "" : content.reminderSounds[sound_ - 1].name,
         fieldTop + L.fieldGap, "soundField", [this] { nextSound(); });
-    repeatLabel_ =
-        field("Repeat", content.repeatTimes.empty() ? "" : content.repeatTimes[repeat_ - 1].name,
-              fieldTop + 2 * L.fieldGap, "repeatField", [this] { nextRepeat(); });
+    repeatLabel_ = field(
+        "Repeat",
+        content.repeatTimes.empty() ? "" : content.repeatTimes[stores::repeatIndex(repeat_)].name,
+        fieldTop + 2 * L.fieldGap, "repeatField", [this] { nextRepeat(); });
 
     // A browser cannot wake a page that is closed: there, and only there, the editor says so,
     // under the fields and above the buttons.
@@ -329,8 +331,8 @@ void ReminderEditor::nextSound() {
 void ReminderEditor::nextRepeat() {
     const auto& repeats = utilities::state().content.repeatTimes;
     if (repeats.empty()) return;
-    repeat_ = repeat_ % static_cast<int>(repeats.size()) + 1;
-    repeatLabel_->setText(repeats[static_cast<size_t>(repeat_ - 1)].name);
+    repeat_ = stores::repeatAt((stores::repeatIndex(repeat_) + 1) % repeats.size());
+    repeatLabel_->setText(repeats[stores::repeatIndex(repeat_)].name);
     display::markDirty();
 }
 

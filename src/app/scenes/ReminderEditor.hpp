@@ -110,7 +110,8 @@ class ReminderEditor {
     ReminderEditorDef def_;
     bool editMode_ = false;
     std::string name_ = "Remind me to...";
-    int sound_ = 1, repeat_ = 1;
+    int sound_ = 1;
+    stores::Repeat repeat_ = stores::Repeat::never;
     bool textEntry_ = false;
     std::shared_ptr<engine::display::Group> group_;
     std::unique_ptr<ReminderTimeInput> time_;

@@ -22,6 +22,7 @@ namespace {
 
 using namespace engine;
 using namespace app::moodTrends;
+using stores::Mood;
 
 const Color white{1, 1, 1, 1};
 const Color ink{0.2f, 0.2f, 0.2f, 1};
@@ -31,8 +32,8 @@ const Color happyColor{0x4C / 255.0f, 0xAF / 255.0f, 0x6A / 255.0f, 1};
 const Color sosoColor{0xF2 / 255.0f, 0xA9 / 255.0f, 0x3B / 255.0f, 1};
 const Color sadColor{0x4A / 255.0f, 0x8F / 255.0f, 0xD6 / 255.0f, 1};
 
-const Color& moodColor(int mood) {
-    return mood == 1 ? sadColor : mood == 2 ? sosoColor : happyColor;
+const Color& moodColor(Mood mood) {
+    return mood == Mood::sad ? sadColor : mood == Mood::soso ? sosoColor : happyColor;
 }
 
 struct Metrics {
@@ -199,7 +200,8 @@ class MoodTrends : public scene::Scene {
             float cx = plotLeft_ + colW * (static_cast<float>(i) + 0.5f);
             if (c.mood) {
                 // Taller for a better mood, so the line of tops reads as the mood's course.
-                float h = m_.chartHeight * static_cast<float>(*c.mood) / 3;
+                float h = m_.chartHeight * static_cast<float>(stores::storedNumber(*c.mood)) /
+                          static_cast<float>(stores::storedNumber(Mood::happy));
                 auto bar = display::newRect(g, cx, chartBottom() - h / 2, colW * 0.7f, h);
                 bar->fill = moodColor(*c.mood);
             }
@@ -228,7 +230,7 @@ class MoodTrends : public scene::Scene {
             const MonthBar& b = bars[i];
             float cx = plotLeft_ + colW * (static_cast<float>(i) + 0.5f);
             float y = chartBottom();
-            for (int mood : {1, 2, 3}) {
+            for (Mood mood : stores::moods) {
                 float h = m_.chartHeight * static_cast<float>(b.share(mood));
                 if (h <= 0) continue;
                 auto part = display::newRect(g, cx, y - h / 2, barW, h);
@@ -283,13 +285,15 @@ class MoodTrends : public scene::Scene {
         float x = m_.margin;
         float dot = m_.keyDot;
         struct Count {
-            int mood;
+            Mood mood;
             const char* word;
             int n;
         };
-        for (const Count& c : {Count{3, "Happy", trends_.happy}, Count{2, "So-so", trends_.soso},
-                               Count{1, "Sad", trends_.sad}}) {
-            auto mark = display::newImageRect(g, calendar::markImage(4 - c.mood), dot, dot);
+        for (const Count& c :
+             {Count{Mood::happy, "Happy", trends_.happy}, Count{Mood::soso, "So-so", trends_.soso},
+              Count{Mood::sad, "Sad", trends_.sad}}) {
+            auto mark =
+                display::newImageRect(g, calendar::markImage(calendar::moodMark(c.mood)), dot, dot);
             auto t = display::newText(g, std::string(c.word) + " " + std::to_string(c.n), 0, y,
                                       thin, m_.textSize);
             t->anchorX = 0;

@@ -21,6 +21,7 @@ namespace {
 
 using namespace engine;
 namespace md = app::moodDiary;
+using app::stores::Mood;
 
 // Sizes that differ between phones and tablets, in content units.
 struct Metrics {
@@ -147,14 +148,14 @@ class Wellbeing : public scene::Scene {
         semantics::describe(
             *sliderBack_, {.role = semantics::Role::slider,
                            .name = "Mood",
-                           .minimum = md::sad,
-                           .maximum = md::happy,
+                           .minimum = stores::storedNumber(Mood::sad),
+                           .maximum = stores::storedNumber(Mood::happy),
                            .perform = [this](semantics::Action a,
                                              std::string_view value) { return moveMood(a, value); },
                            .update =
                                [this](semantics::Info& info) {
                                    info.value = moodWord(mood_);
-                                   info.current = mood_;
+                                   info.current = stores::storedNumber(mood_);
                                }});
 
         // The strip is clipped to the slider, so a face slid out of it can be neither seen nor
@@ -165,12 +166,12 @@ class Wellbeing : public scene::Scene {
         strip_ = display::newGroup(clip.get());
         strip_->x = md::stripOffset(mood_);
         strip_->id = "strip";
-        for (int mood : {md::happy, md::soso, md::sad}) {
+        for (Mood mood : {Mood::happy, Mood::soso, Mood::sad}) {
             auto face = display::newImageRect(strip_.get(), md::faceImage(mood), 76, 76);
             face->x = md::facePosition(mood);
             face->y = 0;
             face->id = md::faceId(mood);
-            faces_[mood - 1] = face;
+            faces_[stores::moodIndex(mood)] = face;
             semantics::label(*face, moodWord(mood));
             fade(face.get());
             page(1, face.get());
@@ -254,28 +255,30 @@ class Wellbeing : public scene::Scene {
 
     // The face strip
 
-    static std::string moodWord(int mood) {
-        return mood == md::happy ? "Happy" : mood == md::soso ? "So-so" : "Sad";
+    static std::string moodWord(Mood mood) {
+        return mood == Mood::happy ? "Happy" : mood == Mood::soso ? "So-so" : "Sad";
     }
 
     // The slider's actions: a face up or down, or straight to a mood named by its word or
     // number.
     bool moveMood(semantics::Action action, std::string_view value) {
         if (busy_ || dragging_) return false;
-        int to = mood_;
-        if (action == semantics::Action::increase) to = std::min(mood_ + 1, md::happy);
-        if (action == semantics::Action::decrease) to = std::max(mood_ - 1, md::sad);
+        Mood to = mood_;
+        if (action == semantics::Action::increase) to = md::stepMood(mood_, 1);
+        if (action == semantics::Action::decrease) to = md::stepMood(mood_, -1);
         if (action == semantics::Action::setValue) {
-            to = 0;
-            for (int m : {md::sad, md::soso, md::happy})
-                if (value == moodWord(m) || value == std::to_string(m)) to = m;
-            if (to == 0) return false;
+            std::optional<Mood> named;
+            for (Mood m : stores::moods)
+                if (value == moodWord(m) || value == std::to_string(stores::storedNumber(m)))
+                    named = m;
+            if (!named) return false;
+            to = *named;
         }
         if (to != mood_) snapTo(to);
         return true;
     }
 
-    void snapTo(int mood) {
+    void snapTo(Mood mood) {
         mood_ = mood;
         busy_ = true;
         tween(strip_, {.time = md::settleTime,
@@ -449,7 +452,7 @@ class Wellbeing : public scene::Scene {
     std::array<std::shared_ptr<display::Image>, 3> faces_;
     display::Bounds slider_, field_;
 
-    int mood_ = md::soso;
+    Mood mood_ = Mood::soso;
     bool busy_ = false, dragging_ = false;
     float pressX_ = 0, dragOffset_ = 0;
 
