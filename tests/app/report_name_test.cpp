@@ -167,7 +167,7 @@ TEST(ReportName, TheSafetyPlanIsInTheReportOnlyWhenTicked) {
     const fs::path planFile = run.docs.path / "brivolen-safety-plan-2026-03-14.csv";
 
     // A diary without a plan: no box.
-    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
     ASSERT_TRUE(run.tapId("export"));
     ASSERT_TRUE(nameField(run));
     EXPECT_FALSE(planTickBox(run));
@@ -212,7 +212,7 @@ TEST(ReportName, TheSafetyPlanIsInTheReportOnlyWhenTicked) {
 // Cancel does.
 TEST(ReportName, TheCardIsAllAScreenReaderMeetsAndEscapeClosesIt) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    stores::insertMoodEntry(2026, 3, 10, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
     engine::scene::GotoOptions o;
     run.engine().scenes.gotoScene("moodTrends", o);
     run.host->advance(100);

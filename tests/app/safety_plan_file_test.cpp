@@ -216,7 +216,7 @@ TEST(SafetyPlanFile, TheCommandLineWritesThePlanBesideTheDiaryAndImportsIt) {
 TEST(SafetyPlanFile, TheExportsReportHoldsThePlanWhenChosenInBothWaysOfWriting) {
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
     CalendarRun run(2026, 3, 14, 10, 0);
-    stores::insertMoodEntry(2026, 3, 1, 3, "a", "b", "c");
+    stores::insertMoodEntry(2026, 3, 1, stores::Mood::happy, "a", "b", "c");
     ASSERT_TRUE(stores::saveSafetyPlan(plan));
     for (bool sliced : {false, true})
         for (bool chosen : {false, true}) {
