@@ -284,6 +284,7 @@ TEST(DiaryReport, ReportsOfEveryLengthPassQpdf) {
         for (const auto& file : r.files()) EXPECT_TRUE(qpdfClean(file)) << years << " " << file;
         if (years == 0) {
             EXPECT_NE(text(r.haru).find("No moods have been recorded yet."), std::string::npos);
+            EXPECT_EQ(text(r.haru).find("Happy"), std::string::npos) << "bars of no days";
         }
     }
 }

@@ -125,7 +125,8 @@ void Pages::cover(const Cover& c) {
     y += paragraph(plain(c.period), margin, y, width, periodSize) + 24;
     for (const auto& line : c.summary)
         y += paragraph(plain(line), margin, y, width, coverSummarySize) + 3;
-    if (!drawing_) return;
+    // An empty diary has no bars to draw: its page says so and no more.
+    if (!drawing_ || c.summary.empty()) return;
 
     // The days of each mood as bars, the happiest on top, each with its word and count.
     y += 24;
