@@ -15,6 +15,7 @@
 #include "engine/input/Input.hpp"
 #include "engine/native/Natives.hpp"
 #include "engine/semantics/Semantics.hpp"
+#include "pdf_text.hpp"
 
 namespace {
 
@@ -29,13 +30,15 @@ std::shared_ptr<engine::native::TextField> nameField(CalendarRun& run) {
     return nullptr;
 }
 
-std::string pdfText(const fs::path& pdf) {
-    FILE* p = popen(("pdftotext -f 1 -l 1 '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    return out;
+// Presses Export on the card and waits for the export's answer.
+void exportNow(CalendarRun& run) {
+    ASSERT_TRUE(run.tapId("exportReport"));
+    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
+        run.host->advance(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(run.frontAlert().rfind("Exported |", 0), 0u) << run.frontAlert();
+    run.pressAlert("OK");
 }
 
 // Exports with the name typed (and "Remember this name" pressed when `toggle`); the title
@@ -51,15 +54,9 @@ std::string exportAs(CalendarRun& run, const std::string& typed, bool toggle,
     if (toggle) {
         EXPECT_TRUE(run.tapId("rememberName"));
     }
-    EXPECT_TRUE(run.tapId("exportReport"));
-    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
-        run.host->advance(20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(run.frontAlert().rfind("Exported |", 0), 0u) << run.frontAlert();
-    run.pressAlert("OK");
+    exportNow(run);
     EXPECT_FALSE(nameField(run)) << "the card's field outlives the export";
-    return pdfText(run.docs.path / "brivolen-diary-2026-03-14.pdf");
+    return pdftext::of(run.docs.path / "brivolen-diary-2026-03-14.pdf", 1, 1);
 }
 
 }  // namespace
@@ -125,31 +122,11 @@ namespace {
 
 namespace sem = engine::semantics;
 
-std::string allText(const fs::path& pdf) {
-    FILE* p = popen(("pdftotext '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    return out;
-}
-
 // The plan's tick box as a screen reader finds it; null when the card has none.
 std::optional<sem::Node> planTickBox(CalendarRun& run) {
     for (const auto& n : sem::snapshot(run.engine()).nodes)
         if (n.name == "Include my safety plan") return n;
     return std::nullopt;
-}
-
-// Presses Export on the card and waits for the export's answer.
-void exportNow(CalendarRun& run) {
-    ASSERT_TRUE(run.tapId("exportReport"));
-    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
-        run.host->advance(20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(run.frontAlert().rfind("Exported |", 0), 0u) << run.frontAlert();
-    run.pressAlert("OK");
 }
 
 }  // namespace
@@ -197,7 +174,7 @@ TEST(ReportName, TheSafetyPlanIsInTheReportOnlyWhenTicked) {
             exportNow(run);
             EXPECT_TRUE(fs::exists(planFile));
             if (!havePdftotext) continue;
-            const std::string report = allText(pdf);
+            const std::string report = pdftext::of(pdf);
             EXPECT_EQ(report.find("07700 900456") != std::string::npos, tick) << report;
             EXPECT_EQ(report.find("My Safety Plan") != std::string::npos, tick) << report;
             EXPECT_EQ(report.find("No moods have been recorded yet.") != std::string::npos, !diary)
@@ -206,8 +183,6 @@ TEST(ReportName, TheSafetyPlanIsInTheReportOnlyWhenTicked) {
     }
 }
 
-// Space and Enter toggle the box once the keyboard's focus is on it, as a screen reader's
-// user would.
 // The card holds the focus: a screen reader meets only the card, and Escape closes it as
 // Cancel does.
 TEST(ReportName, TheCardIsAllAScreenReaderMeetsAndEscapeClosesIt) {
@@ -235,6 +210,8 @@ TEST(ReportName, TheCardIsAllAScreenReaderMeetsAndEscapeClosesIt) {
     EXPECT_FALSE(fs::exists(run.docs.path / "brivolen-diary-2026-03-14.pdf"));
 }
 
+// Space and Enter toggle the box once the keyboard's focus is on it, as a screen reader's
+// user would.
 TEST(ReportName, TheKeyboardTicksThePlansBox) {
     CalendarRun run(2026, 3, 14, 10, 0);
     ASSERT_TRUE(stores::saveSafetyPlan({{4, "Aunt Jo", "07700 900456"}}));

@@ -12,6 +12,7 @@
 #include "app/diaryCommand.hpp"
 #include "app/helpers/diaryExport.hpp"
 #include "calendar_fixture.hpp"
+#include "pdf_text.hpp"
 
 using namespace calendartest;
 namespace stores = app::stores;
@@ -27,13 +28,17 @@ std::string readText(const fs::path& p) {
     return s.str();
 }
 
-std::string pdfText(const fs::path& pdf) {
-    FILE* p = popen(("pdftotext '" + pdf.string() + "' - 2>/dev/null").c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    return out;
+// Writes the export whole, or a piece at a time as the browser does; how it ended.
+dx::ExportResult writeWholeOrSliced(dx::ExportJob& job, bool sliced) {
+    if (!sliced) {
+        dx::writeExport(job);
+        return job.result;
+    }
+    dx::ExportSlices slices(job);
+    for (int i = 0; i < 1000; ++i)
+        if (slices.step()) return slices.job().result;
+    ADD_FAILURE() << "the export's pieces never ended";
+    return {};
 }
 
 // A plan with the texts a CSV gets wrong: commas, quotes, a line break, a number a spreadsheet
@@ -185,7 +190,7 @@ TEST(SafetyPlanFile, TheCommandLineWritesThePlanBesideTheDiaryAndImportsIt) {
     EXPECT_EQ(command({"--export", (one.path / "diary.pdf").string(), "--docs", a}), 0);
     EXPECT_EQ(readText(planOut), file);
     const bool havePdftotext = std::system("command -v pdftotext >/dev/null 2>&1") == 0;
-    auto reportText = [&] { return pdfText(one.path / "diary.pdf"); };
+    auto reportText = [&] { return pdftext::of(one.path / "diary.pdf"); };
     if (havePdftotext) {
         EXPECT_EQ(reportText().find("My Safety Plan"), std::string::npos);
     }
@@ -225,17 +230,9 @@ TEST(SafetyPlanFile, TheExportsReportHoldsThePlanWhenChosenInBothWaysOfWriting) 
             auto job = dx::prepareExport({2026, 3, 14}, message);
             ASSERT_TRUE(job) << message;
             job->planInReport = chosen;
-            dx::ExportResult result;
-            if (sliced) {
-                dx::ExportSlices slices(*job);
-                for (int i = 0; !slices.step(); ++i) ASSERT_LT(i, 1000);
-                result = slices.job().result;
-            } else {
-                dx::writeExport(*job);
-                result = job->result;
-            }
+            const dx::ExportResult result = writeWholeOrSliced(*job, sliced);
             ASSERT_TRUE(result.ok) << result.message;
-            const std::string report = pdfText(job->pdfPath);
+            const std::string report = pdftext::of(job->pdfPath);
             EXPECT_EQ(report.find("People I can ask for help") != std::string::npos, chosen);
             EXPECT_EQ(report.find("+44 7700 900123") != std::string::npos, chosen);
             EXPECT_EQ(readText(job->planPath), dx::planCsv(plan));
@@ -254,15 +251,7 @@ TEST(SafetyPlanFile, APlanFileThatCannotBeWrittenTakesTheDiarysFilesWithIt) {
         ASSERT_FALSE(job->planPath.empty());
         // The plan's name leads into a folder that is not there.
         job->planPath = (run.docs.path / "gone" / "plan.csv").string();
-        dx::ExportResult result;
-        if (sliced) {
-            dx::ExportSlices slices(*job);
-            for (int i = 0; !slices.step(); ++i) ASSERT_LT(i, 1000);
-            result = slices.job().result;
-        } else {
-            dx::writeExport(*job);
-            result = job->result;
-        }
+        const dx::ExportResult result = writeWholeOrSliced(*job, sliced);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(fs::exists(job->csvPath));
         EXPECT_FALSE(fs::exists(job->pdfPath));
