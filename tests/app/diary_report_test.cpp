@@ -13,6 +13,7 @@
 #include "app/config.hpp"
 #include "app/helpers/diaryExport.hpp"
 #include "app/helpers/moodTrends.hpp"
+#include "app/helpers/safetyPlan.hpp"
 #include "app/pdf/diaryPdfHaru.hpp"
 #include "app/pdf/textLines.hpp"
 #include "app/pdf/utf8.hpp"
@@ -363,6 +364,16 @@ TEST(DiaryReport, ALongPlanFlowsOverPagesWithinTheCount) {
             EXPECT_NE(p.find("Page " + std::to_string(page) + " of " + std::to_string(total)),
                       std::string::npos)
                 << page;
+            // A later page of the plan opens with a section's heading: a new section's, or the
+            // one it runs on from, named again.
+            if (const auto at = p.find("My Safety Plan (continued)"); at != std::string::npos) {
+                std::string next = p.substr(at + std::string("My Safety Plan (continued)").size());
+                next = next.substr(next.find_first_not_of("\n "));
+                EXPECT_TRUE(std::any_of(
+                    app::safetyPlan::sections().begin(), app::safetyPlan::sections().end(),
+                    [&](const auto& s) { return next.rfind(s.heading, 0) == 0; }))
+                    << "page " << page << " opens with: " << next.substr(0, 60);
+            }
             // Each short entry is whole on one page: its number and the words after it.
             for (int i = 1; i <= 140; ++i) {
                 const std::string name = "Entry" + std::to_string(i) + " ";

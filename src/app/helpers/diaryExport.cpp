@@ -461,7 +461,10 @@ diaryReport::SafetyPlan reportPlan(const std::vector<stores::SafetyPlanRow>& row
             entries[static_cast<size_t>(r.section - 1)].push_back({r.text, r.number});
     for (size_t i = 0; i < sp::sectionCount; ++i)
         if (!entries[i].empty())
-            plan.sections.push_back({sp::sections()[i].heading, std::move(entries[i])});
+            plan.sections.push_back(
+                {.heading = sp::sections()[i].heading,
+                 .continued = std::string(sp::sections()[i].heading) + " (continued)",
+                 .entries = std::move(entries[i])});
     return plan;
 }
 

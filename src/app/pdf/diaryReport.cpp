@@ -260,13 +260,31 @@ void Pages::plan(const SafetyPlan& p) {
     planHeading(p.title, titleSize);
     const double pitch = lineSpacing * planEntrySize, headingPitch = lineSpacing * planHeadingSize;
     const double entryW = width - planIndent;
-    // The most a fresh page holds under the continued heading, for keeping an entry whole.
-    const double roomOnAPage = columnsBottom - (margin + lineSpacing * continuedSize + 12);
+    auto headingLines = [&](const std::string& text) {
+        return textLines::lines(plain(text, true), width, [&](char32_t c, bool bold) {
+            return canvas_.advance(c, bold, planHeadingSize);
+        });
+    };
+    auto drawHeading = [&](const std::vector<textLines::Line>& lines) {
+        color(black);
+        for (const auto& line : lines) {
+            if (drawing_) canvas_.line(line, margin, y_, planHeadingSize);
+            y_ += headingPitch;
+        }
+        y_ += 2;
+    };
     bool firstSection = true;
     for (const PlanSection& section : p.sections) {
-        const auto heading = textLines::lines(
-            plain(section.heading, true), width,
-            [&](char32_t c, bool bold) { return canvas_.advance(c, bold, planHeadingSize); });
+        const auto heading = headingLines(section.heading);
+        // A page that starts inside a section names the section again.
+        const auto again = headingLines(section.continued);
+        auto pageInSection = [&] {
+            planHeading(p.continued, continuedSize);
+            drawHeading(again);
+        };
+        // The most a fresh page holds under the two headings, for keeping an entry whole.
+        const double roomOnAPage = columnsBottom - (margin + lineSpacing * continuedSize + 12) -
+                                   (headingPitch * static_cast<double>(again.size()) + 2);
         std::vector<std::vector<textLines::Line>> entries;
         for (const PlanEntry& e : section.entries) entries.push_back(planEntry(e, entryW));
         if (!firstSection) y_ += planHeadingGap;
@@ -275,20 +293,14 @@ void Pages::plan(const SafetyPlan& p) {
         const double headingH = headingPitch * static_cast<double>(heading.size());
         const double firstLine = entries.empty() ? 0 : pitch;
         if (y_ + headingH + firstLine > columnsBottom) planHeading(p.continued, continuedSize);
-        color(black);
-        for (const auto& line : heading) {
-            if (drawing_) canvas_.line(line, margin, y_, planHeadingSize);
-            y_ += headingPitch;
-        }
-        y_ += 2;
+        drawHeading(heading);
         for (const auto& lines : entries) {
             // An entry that fits on a page is kept whole; a longer one flows from line to line.
             const double whole = pitch * static_cast<double>(lines.size());
-            if (whole <= roomOnAPage && y_ + whole > columnsBottom)
-                planHeading(p.continued, continuedSize);
+            if (whole <= roomOnAPage && y_ + whole > columnsBottom) pageInSection();
             bool first = true;
             for (const auto& line : lines) {
-                if (y_ + pitch > columnsBottom) planHeading(p.continued, continuedSize);
+                if (y_ + pitch > columnsBottom) pageInSection();
                 if (drawing_) {
                     if (first) {
                         color(ink);

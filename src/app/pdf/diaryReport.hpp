@@ -63,6 +63,7 @@ struct PlanEntry {
 };
 struct PlanSection {
     std::string heading;             ///< "My warning signs"
+    std::string continued;           ///< its heading on a later page it runs onto
     std::vector<PlanEntry> entries;  ///< in the person's order
 };
 /// The safety plan's part of the report: its sections that hold entries, in the plan's order.
