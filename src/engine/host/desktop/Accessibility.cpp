@@ -20,8 +20,8 @@ bool equal(const ScreenRect& a, const ScreenRect& b) {
 DesktopAccessibility::DesktopAccessibility(Engine& engine, ToScreen toScreen)
     : engine_(engine), toScreen_(std::move(toScreen)), alive_(std::make_shared<bool>(true)) {}
 
-std::unique_ptr<DesktopAccessibility> DesktopAccessibility::start(Engine& engine, ToScreen toScreen,
-                                                                  Wake wake) {
+std::unique_ptr<DesktopAccessibility> DesktopAccessibility::start(Engine& engine,
+                                                                  ToScreen toScreen) {
     // The same switch the desktop's own toolkits read: a session that wants no bridge says so.
     if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0)
         return nullptr;
@@ -43,12 +43,10 @@ std::unique_ptr<DesktopAccessibility> DesktopAccessibility::start(Engine& engine
     // and is dropped when the host went away in the meantime.
     std::weak_ptr<bool> alive = self->alive_;
     Engine* e = &engine;
-    hooks.perform = [alive, e, wake](std::uint64_t id, semantics::Action action,
-                                     std::string value) {
+    hooks.perform = [alive, e](std::uint64_t id, semantics::Action action, std::string value) {
         e->queue.post([alive, e, id, action, value = std::move(value)] {
             if (alive.lock()) semantics::perform(*e, id, action, value);
         });
-        if (wake) wake();
     };
     AccessibilityBridge* bridge = reinterpret_cast<StartBridgeFn>(entry)(std::move(hooks), &why);
     if (!bridge) {

@@ -59,13 +59,11 @@ class DesktopAccessibility {
   public:
     /// Maps a rectangle in content units to screen pixels.
     using ToScreen = std::function<ScreenRect(const display::Bounds&)>;
-    /// Wakes the loop when an action was posted, so a sleeping host runs it at once.
-    using Wake = std::function<void()>;
 
     /// Loads the module and starts the bridge; null when the module or the bus is missing
-    /// (said once in the log), or when NO_AT_BRIDGE=1 asks for none.
-    static std::unique_ptr<DesktopAccessibility> start(Engine& engine, ToScreen toScreen,
-                                                       Wake wake);
+    /// (said once in the log), or when NO_AT_BRIDGE=1 asks for none. An action a reader asks
+    /// for is posted into the engine's queue, whose wake rouses a sleeping loop.
+    static std::unique_ptr<DesktopAccessibility> start(Engine& engine, ToScreen toScreen);
     ~DesktopAccessibility();
     DesktopAccessibility(const DesktopAccessibility&) = delete;
     DesktopAccessibility& operator=(const DesktopAccessibility&) = delete;

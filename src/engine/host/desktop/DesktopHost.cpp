@@ -368,24 +368,16 @@ std::unique_ptr<DesktopHost> DesktopHost::open(const DesktopOptions& options, st
     host->alerts_ = std::make_unique<native::AlertLayer>(e);
     e.tweens.motion.reducedBySystem = animationsTurnedOff();
     // Screen readers: the semantics tree on the accessibility bus. An action a reader asks for
-    // wakes the loop with an event of its own, so it runs even while the window sleeps.
-    host->accessibility_ = DesktopAccessibility::start(
-        e,
-        [self](const display::Bounds& b) {
-            int wx = 0, wy = 0;
-            SDL_GetWindowPosition(self->window(), &wx, &wy);
-            auto a = self->contentToWindow(b.xMin, b.yMin);
-            auto z = self->contentToWindow(b.xMax, b.yMax);
-            return ScreenRect{wx + static_cast<int>(std::lround(a[0])),
-                              wy + static_cast<int>(std::lround(a[1])),
-                              static_cast<int>(std::lround(z[0] - a[0])),
-                              static_cast<int>(std::lround(z[1] - a[1]))};
-        },
-        [] {
-            SDL_Event wake{};
-            wake.type = SDL_USEREVENT;
-            SDL_PushEvent(&wake);
-        });
+    // is posted into the queue, whose wake (set in run) rouses the loop while the window sleeps.
+    host->accessibility_ = DesktopAccessibility::start(e, [self](const display::Bounds& b) {
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(self->window(), &wx, &wy);
+        auto a = self->contentToWindow(b.xMin, b.yMin);
+        auto z = self->contentToWindow(b.xMax, b.yMax);
+        return ScreenRect{
+            wx + static_cast<int>(std::lround(a[0])), wy + static_cast<int>(std::lround(a[1])),
+            static_cast<int>(std::lround(z[0] - a[0])), static_cast<int>(std::lround(z[1] - a[1]))};
+    });
     return host;
 }
 
