@@ -54,6 +54,23 @@ std::uint64_t focused(Engine& engine);
 bool isFocusable(const Node& node);
 /// The word a role is printed with ("button", "textField").
 std::string_view roleName(Role role);
+/// The word an action is known by to the hosts' readers ("press", "setValue"). In the header,
+/// so the desktop's bridge module, which links no engine, names them the same way.
+constexpr const char* actionName(Action action) {
+    switch (action) {
+        case Action::press:
+            return "press";
+        case Action::increase:
+            return "increase";
+        case Action::decrease:
+            return "decrease";
+        case Action::focus:
+            return "focus";
+        case Action::setValue:
+            return "setValue";
+    }
+    return "";
+}
 
 /// Makes the engine answer keys through the tree (its `keyboard`); each host calls it once.
 void attach(Engine& engine);

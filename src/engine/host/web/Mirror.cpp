@@ -7,22 +7,6 @@ namespace engine::host::web {
 
 namespace {
 
-const char* actionName(semantics::Action action) {
-    switch (action) {
-        case semantics::Action::press:
-            return "press";
-        case semantics::Action::increase:
-            return "increase";
-        case semantics::Action::decrease:
-            return "decrease";
-        case semantics::Action::focus:
-            return "focus";
-        case semantics::Action::setValue:
-            return "setValue";
-    }
-    return "";
-}
-
 /// Half a CSS pixel is as close as a finger or a reader's frame gets.
 double rounded(float v) {
     return std::round(static_cast<double>(v) * 2) / 2;
@@ -46,7 +30,7 @@ std::string mirrorJson(const semantics::Tree& tree, std::uint64_t focused, const
         if (n.current) node["now"] = *n.current;
         if (n.headingLevel > 0) node["level"] = n.headingLevel;
         json actions = json::array();
-        for (auto a : n.actions) actions.push_back(actionName(a));
+        for (auto a : n.actions) actions.push_back(semantics::actionName(a));
         node["actions"] = std::move(actions);
         auto r = toPage(n.bounds);
         node["x"] = rounded(r[0]);

@@ -89,22 +89,6 @@ std::vector<Action> readerActions(const semantics::Node& node) {
     return out;
 }
 
-const char* actionName(Action action) {
-    switch (action) {
-        case Action::press:
-            return "press";
-        case Action::increase:
-            return "increase";
-        case Action::decrease:
-            return "decrease";
-        case Action::focus:
-            return "focus";
-        case Action::setValue:
-            return "setValue";
-    }
-    return "";
-}
-
 std::uint64_t idOf(gpointer object) {
     return reinterpret_cast<NodeObject*>(object)->id;
 }
@@ -407,7 +391,7 @@ gboolean doAction(AtkAction* action, gint index) {
 const gchar* actionNameAt(AtkAction* action, gint index) {
     auto actions = actionsOf(action);
     if (index < 0 || static_cast<size_t>(index) >= actions.size()) return nullptr;
-    return actionName(actions[static_cast<size_t>(index)]);
+    return semantics::actionName(actions[static_cast<size_t>(index)]);
 }
 
 void actionInit(gpointer iface, gpointer) {
