@@ -45,8 +45,6 @@ size_t CurlWorker::appendBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-namespace {}  // namespace
-
 CurlWorker::CurlWorker() = default;
 
 void CurlWorker::start() {
