@@ -11,7 +11,6 @@
 // year, which the first opening after an import works out from the entries.
 //   build/bin/mood_trends --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "figure.hpp"
+#include "scratch.hpp"
 
 namespace col = app::stores::col;
 
@@ -48,14 +48,15 @@ struct Session {
     }
 };
 
-// A diary of about `rows` rows ending on `today`, made once per size in a memory-backed folder
-// and removed when the program ends.
+// A diary of about `rows` rows ending on `today`, made once per size in a scratch folder kept
+// until the program ends.
 class Diary {
+    bench::ScratchFolder folder_{"brivolen-trends"};
+
   public:
+    const fs::path& dir = folder_.path();
+
     explicit Diary(int rows) {
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "brivolen-trends-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         Session session(dir);
         const int years = std::max(1, (rows + rowsPerYear / 2) / rowsPerYear);
         const int last = mt::dayNumber(today);
@@ -103,11 +104,6 @@ class Diary {
         for (auto range : {mt::Range::fourWeeks, mt::Range::twelveMonths, mt::Range::allTime})
             benchmark::DoNotOptimize(mt::load(range, today));
     }
-    ~Diary() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
     int stored = 0;
 };
 
