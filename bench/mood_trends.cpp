@@ -48,6 +48,16 @@ struct Session {
     }
 };
 
+// A stored row with only the date of day number `n` filled in.
+stores::CalendarRow rowOn(int n) {
+    const mt::Date d = mt::dateOfDay(n);
+    stores::CalendarRow r;
+    r[col::year] = std::to_string(d.year);
+    r[col::month] = std::to_string(d.month);
+    r[col::day] = std::to_string(d.day);
+    return r;
+}
+
 // A diary of about `rows` rows ending on `today`, made once per size in a scratch folder kept
 // until the program ends.
 class Diary {
@@ -63,11 +73,7 @@ class Diary {
         const int first = mt::dayNumber({today.year - years, today.month, today.day}) + 1;
         std::vector<stores::CalendarRow> all;
         for (int n = first; n <= last; ++n) {
-            mt::Date d = mt::dateOfDay(n);
-            stores::CalendarRow r;
-            r[col::year] = std::to_string(d.year);
-            r[col::month] = std::to_string(d.month);
-            r[col::day] = std::to_string(d.day);
+            stores::CalendarRow r = rowOn(n);
             r[col::time] = "0";
             r[col::type] = "mood";
             r[col::mood] = std::to_string(1 + n % 3);
@@ -82,11 +88,7 @@ class Diary {
         for (int g = 0; g < groups; ++g) {
             int start = first + static_cast<int>(static_cast<long>(g) * days / groups);
             for (int k = 0; k < 30; ++k) {
-                mt::Date d = mt::dateOfDay(start + k);
-                stores::CalendarRow o;
-                o[col::year] = std::to_string(d.year);
-                o[col::month] = std::to_string(d.month);
-                o[col::day] = std::to_string(d.day);
+                stores::CalendarRow o = rowOn(start + k);
                 o[col::time] = "08:30";
                 o[col::type] = "reminder";
                 o[col::mood] = "1";
