@@ -18,6 +18,7 @@
 
 #include "app/helpers/moodTrends.hpp"
 #include "app/helpers/stores.hpp"
+#include "documents.hpp"
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "figure.hpp"
@@ -34,19 +35,6 @@ namespace mt = app::moodTrends;
 const mt::Date today{2026, 3, 14};
 constexpr int sizes[] = {3000, 300000};
 constexpr int rowsPerYear = 365 + 100 * 30;
-
-// An engine on a diary's documents folder, current while it lives.
-struct Session {
-    engine::core::VirtualClock clock;
-    std::unique_ptr<engine::Engine> engine;
-    explicit Session(const fs::path& docs) {
-        auto profile = *engine::system::presetProfile("phone");
-        profile.documentsDir = docs.string();
-        engine = std::make_unique<engine::Engine>(clock, profile);
-        stores::useDocuments(engine->system);
-        stores::createAll();
-    }
-};
 
 // A stored row with only the date of day number `n` filled in.
 stores::CalendarRow rowOn(int n) {
@@ -67,7 +55,7 @@ class Diary {
     const fs::path& dir = folder_.path();
 
     explicit Diary(int rows) {
-        Session session(dir);
+        bench::Documents session(dir);
         const int years = std::max(1, (rows + rowsPerYear / 2) / rowsPerYear);
         const int last = mt::dayNumber(today);
         const int first = mt::dayNumber({today.year - years, today.month, today.day}) + 1;
@@ -118,7 +106,7 @@ Diary& diary(int rows) {
 
 void Range(benchmark::State& state) {
     auto& d = diary(static_cast<int>(state.range(0)));
-    Session session(d.dir);
+    bench::Documents session(d.dir);
     auto range = static_cast<mt::Range>(state.range(1));
     for (auto _ : state) benchmark::DoNotOptimize(mt::load(range, today));
     state.counters["rows"] = d.stored;
@@ -131,7 +119,7 @@ BENCHMARK(Range)
 
 // The best of many runs, in ms, so that the ratio is of the work and not of the noise.
 double bestMs(const fs::path& dir, mt::Range range, int runs = 60) {
-    Session session(dir);
+    bench::Documents session(dir);
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
         auto t0 = std::chrono::steady_clock::now();
