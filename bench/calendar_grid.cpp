@@ -35,6 +35,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "figure.hpp"
+#include "scratch.hpp"
 
 namespace {
 
@@ -74,14 +75,15 @@ class App {
     engine::core::LogSink oldSink_;
 };
 
-// A diary of about `rows` rows ending on `today`, made once per size in a memory-backed folder
-// and removed when the program ends.
+// A diary of about `rows` rows ending on `today`, made once per size in a scratch folder kept
+// until the program ends.
 class Diary {
+    bench::ScratchFolder folder_{"brivolen-calendar"};
+
   public:
+    const fs::path& dir = folder_.path();
+
     explicit Diary(int rows) {
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "brivolen-calendar-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         App app(dir);
         const int years = std::max(1, (rows + rowsPerYear / 2) / rowsPerYear);
         cal::Date day{today.year - years, today.month, today.day};
@@ -112,11 +114,6 @@ class Diary {
         lastGroup = groups + 1;
         stored = static_cast<int>(days.size() + occurrences.size());
     }
-    ~Diary() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
     int lastGroup = 0;
     int stored = 0;
 };

@@ -19,6 +19,7 @@
 #include "app/helpers/diaryExport.hpp"
 #include "app/helpers/moodTrends.hpp"
 #include "app/pdf/diaryPdfHaru.hpp"
+#include "documents.hpp"
 #include "engine/Engine.hpp"
 #include "engine/system/Assets.hpp"
 #include "figure.hpp"
@@ -137,12 +138,7 @@ struct StoredDiary {
     explicit StoredDiary(int rows) {
         std::string tmpl = (fs::temp_directory_path() / "brivolen-bench-XXXXXX").string();
         if (mkdtemp(tmpl.data())) docs = tmpl;
-        engine::core::VirtualClock clock;
-        auto profile = *engine::system::presetProfile("phone");
-        profile.documentsDir = docs.string();
-        engine::Engine engine(clock, profile);
-        app::stores::useDocuments(engine.system);
-        app::stores::createAll();
+        bench::Documents session(docs);
         app::stores::insertRows(diary(0, rows));
     }
     ~StoredDiary() {

@@ -11,7 +11,6 @@
 // year, which the first opening after an import works out from the entries.
 //   build/bin/mood_trends --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,9 +18,11 @@
 
 #include "app/helpers/moodTrends.hpp"
 #include "app/helpers/stores.hpp"
+#include "documents.hpp"
 #include "engine/Engine.hpp"
 #include "engine/core/Log.hpp"
 #include "figure.hpp"
+#include "scratch.hpp"
 
 namespace col = app::stores::col;
 
@@ -35,38 +36,32 @@ const mt::Date today{2026, 3, 14};
 constexpr int sizes[] = {3000, 300000};
 constexpr int rowsPerYear = 365 + 100 * 30;
 
-// An engine on a diary's documents folder, current while it lives.
-struct Session {
-    engine::core::VirtualClock clock;
-    std::unique_ptr<engine::Engine> engine;
-    explicit Session(const fs::path& docs) {
-        auto profile = *engine::system::presetProfile("phone");
-        profile.documentsDir = docs.string();
-        engine = std::make_unique<engine::Engine>(clock, profile);
-        stores::useDocuments(engine->system);
-        stores::createAll();
-    }
-};
+// A stored row with only the date of day number `n` filled in.
+stores::CalendarRow rowOn(int n) {
+    const mt::Date d = mt::dateOfDay(n);
+    stores::CalendarRow r;
+    r[col::year] = std::to_string(d.year);
+    r[col::month] = std::to_string(d.month);
+    r[col::day] = std::to_string(d.day);
+    return r;
+}
 
-// A diary of about `rows` rows ending on `today`, made once per size in a memory-backed folder
-// and removed when the program ends.
+// A diary of about `rows` rows ending on `today`, made once per size in a scratch folder kept
+// until the program ends.
 class Diary {
+    bench::ScratchFolder folder_{"brivolen-trends"};
+
   public:
+    const fs::path& dir = folder_.path();
+
     explicit Diary(int rows) {
-        fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "brivolen-trends-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        Session session(dir);
+        bench::Documents session(dir);
         const int years = std::max(1, (rows + rowsPerYear / 2) / rowsPerYear);
         const int last = mt::dayNumber(today);
         const int first = mt::dayNumber({today.year - years, today.month, today.day}) + 1;
         std::vector<stores::CalendarRow> all;
         for (int n = first; n <= last; ++n) {
-            mt::Date d = mt::dateOfDay(n);
-            stores::CalendarRow r;
-            r[col::year] = std::to_string(d.year);
-            r[col::month] = std::to_string(d.month);
-            r[col::day] = std::to_string(d.day);
+            stores::CalendarRow r = rowOn(n);
             r[col::time] = "0";
             r[col::type] = "mood";
             r[col::mood] = std::to_string(1 + n % 3);
@@ -81,11 +76,7 @@ class Diary {
         for (int g = 0; g < groups; ++g) {
             int start = first + static_cast<int>(static_cast<long>(g) * days / groups);
             for (int k = 0; k < 30; ++k) {
-                mt::Date d = mt::dateOfDay(start + k);
-                stores::CalendarRow o;
-                o[col::year] = std::to_string(d.year);
-                o[col::month] = std::to_string(d.month);
-                o[col::day] = std::to_string(d.day);
+                stores::CalendarRow o = rowOn(start + k);
                 o[col::time] = "08:30";
                 o[col::type] = "reminder";
                 o[col::mood] = "1";
@@ -103,11 +94,6 @@ class Diary {
         for (auto range : {mt::Range::fourWeeks, mt::Range::twelveMonths, mt::Range::allTime})
             benchmark::DoNotOptimize(mt::load(range, today));
     }
-    ~Diary() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
     int stored = 0;
 };
 
@@ -120,7 +106,7 @@ Diary& diary(int rows) {
 
 void Range(benchmark::State& state) {
     auto& d = diary(static_cast<int>(state.range(0)));
-    Session session(d.dir);
+    bench::Documents session(d.dir);
     auto range = static_cast<mt::Range>(state.range(1));
     for (auto _ : state) benchmark::DoNotOptimize(mt::load(range, today));
     state.counters["rows"] = d.stored;
@@ -133,7 +119,7 @@ BENCHMARK(Range)
 
 // The best of many runs, in ms, so that the ratio is of the work and not of the noise.
 double bestMs(const fs::path& dir, mt::Range range, int runs = 60) {
-    Session session(dir);
+    bench::Documents session(dir);
     double best = 1e9;
     for (int i = 0; i < runs; ++i) {
         auto t0 = std::chrono::steady_clock::now();

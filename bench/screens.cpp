@@ -83,6 +83,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "app/App.hpp"
 #include "app/config.hpp"
@@ -661,29 +662,26 @@ WholeFrames measureWholeFrames(const FrameCase& c, const std::string& device) {
     return fig;
 }
 
-// Both figures of a motion come from one run; whichever benchmark runs first takes it.
-const WholeFrames& wholeFrames(const FrameCase& c, const std::string& device) {
-    static std::map<std::string, WholeFrames> taken;
+// Figures that several benchmarks read from one run of `measure` on a case and device:
+// whichever benchmark runs first takes them, the others reuse them.
+template <auto measure, class CaseT>
+const auto& takenOnce(const CaseT& c, const std::string& device) {
+    using Figures = std::invoke_result_t<decltype(measure), const CaseT&, const std::string&>;
+    static std::map<std::string, Figures> taken;
     const std::string name = c.name + "/" + device;
     auto it = taken.find(name);
-    if (it == taken.end()) it = taken.emplace(name, measureWholeFrames(c, device)).first;
+    if (it == taken.end()) it = taken.emplace(name, measure(c, device)).first;
     return it->second;
 }
 
-void slowestFrame(benchmark::State& state, const FrameCase& c, const std::string& device) {
+// One figure of a motion's whole frames: the slowest or the 99th percentile.
+void wholeFrame(benchmark::State& state, const FrameCase& c, const std::string& device,
+                double WholeFrames::*figure) {
     const WholeFrames* fig = nullptr;
-    for (auto _ : state) fig = &wholeFrames(c, device);
+    for (auto _ : state) fig = &takenOnce<measureWholeFrames>(c, device);
     if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
     state.counters["frames"] = fig->frames;
-    bench::figure(state, fig->slowest, 16.7, "ms");
-}
-
-void p99Frame(benchmark::State& state, const FrameCase& c, const std::string& device) {
-    const WholeFrames* fig = nullptr;
-    for (auto _ : state) fig = &wholeFrames(c, device);
-    if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
-    state.counters["frames"] = fig->frames;
-    bench::figure(state, fig->p99, 16.7, "ms");
+    bench::figure(state, fig->*figure, 16.7, "ms");
 }
 
 void registerFrames(const std::string& device) {
@@ -693,10 +691,11 @@ void registerFrames(const std::string& device) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
-        benchmark::RegisterBenchmark(("Slowest/" + c.name + "/" + device).c_str(), slowestFrame, c,
-                                     device)
+        benchmark::RegisterBenchmark(("Slowest/" + c.name + "/" + device).c_str(), wholeFrame, c,
+                                     device, &WholeFrames::slowest)
             ->Iterations(1);
-        benchmark::RegisterBenchmark(("P99/" + c.name + "/" + device).c_str(), p99Frame, c, device)
+        benchmark::RegisterBenchmark(("P99/" + c.name + "/" + device).c_str(), wholeFrame, c,
+                                     device, &WholeFrames::p99)
             ->Iterations(1);
     }
 }
@@ -757,25 +756,16 @@ DrawFigures measureDraw(const Case& c, const std::string& device) {
     return fig;
 }
 
-// Both figures of a screen come from one run of turns; whichever benchmark runs first takes it.
-const DrawFigures& drawFigures(const Case& c, const std::string& device) {
-    static std::map<std::string, DrawFigures> taken;
-    const std::string name = c.name + "/" + device;
-    auto it = taken.find(name);
-    if (it == taken.end()) it = taken.emplace(name, measureDraw(c, device)).first;
-    return it->second;
-}
-
 void loop(benchmark::State& state, const Case& c, const std::string& device) {
     const DrawFigures* fig = nullptr;
-    for (auto _ : state) fig = &drawFigures(c, device);
+    for (auto _ : state) fig = &takenOnce<measureDraw>(c, device);
     if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
     bench::yardstick(state, fig->loop, "ms");
 }
 
 void draw(benchmark::State& state, const Case& c, const std::string& device) {
     const DrawFigures* fig = nullptr;
-    for (auto _ : state) fig = &drawFigures(c, device);
+    for (auto _ : state) fig = &takenOnce<measureDraw>(c, device);
     if (!fig->error.empty()) state.SkipWithError(fig->error.c_str());
     state.counters["loop"] = fig->loop;
     bench::figure(state, fig->draw, std::min(fig->loop * 1.0 + 0.02, 16.7), "ms");

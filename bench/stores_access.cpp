@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/helpers/stores.hpp"
+#include "documents.hpp"
 #include "engine/Engine.hpp"
 #include "figure.hpp"
 
@@ -19,17 +20,12 @@ using namespace app;
 
 struct Diary {
     fs::path docs;
-    engine::core::VirtualClock clock;
-    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<bench::Documents> session;
 
     explicit Diary(int rows) {
         std::string tmpl = (fs::temp_directory_path() / "brivolen-bench-XXXXXX").string();
         if (mkdtemp(tmpl.data())) docs = tmpl;
-        auto profile = *engine::system::presetProfile("phone");
-        profile.documentsDir = docs.string();
-        engine = std::make_unique<engine::Engine>(clock, profile);
-        stores::useDocuments(engine->system);
-        stores::createAll();
+        session = std::make_unique<bench::Documents>(docs);
         std::vector<stores::ReminderOccurrence> batch;
         for (int i = 0; i < rows; ++i) {
             if (i % 2 == 0) {
@@ -44,7 +40,7 @@ struct Diary {
         stores::insertReminders(batch);
     }
     ~Diary() {
-        engine.reset();
+        session.reset();
         std::error_code ec;
         fs::remove_all(docs, ec);
     }
