@@ -788,6 +788,18 @@ struct ExportSlices::State {
         job.result.message = notWritten;
         stage = Stage::done;
     }
+    /// Writes the report into its part file with `write` and checks it is whole; then the
+    /// files are put in place in the next step, or the export fails here.
+    template <class Write>
+    void savePdf(Write&& write) {
+        pdfFile = std::make_unique<PartFile>(job.pdfPath);
+        if (!pdfFile->ok() || !write(pdfFile->partPath()) || !wholeReport(*pdfFile)) {
+            fail(job.pdfPath);
+            return;
+        }
+        pages.reset();
+        stage = Stage::place;
+    }
 };
 
 ExportSlices::ExportSlices(ExportJob job) : s_(std::make_unique<State>(std::move(job))) {}
@@ -834,15 +846,9 @@ bool ExportSlices::step() {
             }
             if (!s.pages->canvas()) {
                 // The module draws and writes the whole report in one go.
-                s.pdfFile = std::make_unique<PartFile>(s.job.pdfPath);
-                if (!s.pdfFile->ok() ||
-                    !s.pages->writeAll(s.pdfFile->partPath(), *s.source, s.why) ||
-                    !wholeReport(*s.pdfFile)) {
-                    s.fail(s.job.pdfPath);
-                    break;
-                }
-                s.pages.reset();
-                s.stage = Stage::place;
+                s.savePdf([&s](const std::string& part) {
+                    return s.pages->writeAll(part, *s.source, s.why);
+                });
                 break;
             }
             s.layout = std::make_unique<diaryReport::Pages>(*s.pages->canvas(), 0);
@@ -876,16 +882,9 @@ bool ExportSlices::step() {
             s.stage = Stage::save;
             break;
         case Stage::save:
-            s.pdfFile = std::make_unique<PartFile>(s.job.pdfPath);
-            if (!s.pdfFile->ok() || !s.pages->save(s.pdfFile->partPath(), s.why) ||
-                !wholeReport(*s.pdfFile)) {
-                s.fail(s.job.pdfPath);
-                break;
-            }
-            s.pages.reset();
             // The files are put in place, and handed over, in a frame of their own: saving
             // the report is the longest piece.
-            s.stage = Stage::place;
+            s.savePdf([&s](const std::string& part) { return s.pages->save(part, s.why); });
             break;
         case Stage::place:
             if (!writePlanPart(s.job, s.planFile)) {
