@@ -721,6 +721,21 @@ bool placePlan(const ExportJob& job, std::unique_ptr<PartFile>& part) {
     ::unlink(job.pdfPath.c_str());
     return false;
 }
+
+// Writes the plan's file, then puts the written files in place, the diary's first; a failure
+// after the first is placed takes the placed ones away again. The path of the file that
+// failed, or null when all are in place.
+const std::string* placeFiles(const ExportJob& job, PartFile& csv, PartFile& pdf,
+                              std::unique_ptr<PartFile>& plan) {
+    if (!writePlanPart(job, plan)) return &job.planPath;
+    if (!csv.place()) return &job.csvPath;
+    if (!pdf.place()) {
+        ::unlink(job.csvPath.c_str());
+        return &job.pdfPath;
+    }
+    if (!placePlan(job, plan)) return &job.planPath;
+    return nullptr;
+}
 }  // namespace
 
 void writeExport(ExportJob& job) {
@@ -746,13 +761,7 @@ void writeExport(ExportJob& job) {
     RowsSource source(job.rows, job.reportName, reportedPlan(job));
     if (!pdf.ok() || !writeReport(pdf.partPath(), source, why) || !wholeReport(pdf))
         return fail(job.pdfPath);
-    if (!writePlanPart(job, plan)) return fail(job.planPath);
-    if (!csv.place()) return fail(job.csvPath);
-    if (!pdf.place()) {
-        ::unlink(job.csvPath.c_str());
-        return fail(job.pdfPath);
-    }
-    if (!placePlan(job, plan)) return fail(job.planPath);
+    if (const std::string* failed = placeFiles(job, csv, pdf, plan)) return fail(*failed);
     job.result.ok = true;
 }
 
@@ -887,21 +896,8 @@ bool ExportSlices::step() {
             s.savePdf([&s](const std::string& part) { return s.pages->save(part, s.why); });
             break;
         case Stage::place:
-            if (!writePlanPart(s.job, s.planFile)) {
-                s.fail(s.job.planPath);
-                break;
-            }
-            if (!s.csvFile->place()) {
-                s.fail(s.job.csvPath);
-                break;
-            }
-            if (!s.pdfFile->place()) {
-                ::unlink(s.job.csvPath.c_str());
-                s.fail(s.job.pdfPath);
-                break;
-            }
-            if (!placePlan(s.job, s.planFile)) {
-                s.fail(s.job.planPath);
+            if (const std::string* failed = placeFiles(s.job, *s.csvFile, *s.pdfFile, s.planFile)) {
+                s.fail(*failed);
                 break;
             }
             s.job.result.ok = true;
