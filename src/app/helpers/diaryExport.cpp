@@ -721,6 +721,21 @@ bool placePlan(const ExportJob& job, std::unique_ptr<PartFile>& part) {
     ::unlink(job.pdfPath.c_str());
     return false;
 }
+
+// Writes the plan's file, then puts the written files in place, the diary's first; a failure
+// after the first is placed takes the placed ones away again. The path of the file that
+// failed, or null when all are in place.
+const std::string* placeFiles(const ExportJob& job, PartFile& csv, PartFile& pdf,
+                              std::unique_ptr<PartFile>& plan) {
+    if (!writePlanPart(job, plan)) return &job.planPath;
+    if (!csv.place()) return &job.csvPath;
+    if (!pdf.place()) {
+        ::unlink(job.csvPath.c_str());
+        return &job.pdfPath;
+    }
+    if (!placePlan(job, plan)) return &job.planPath;
+    return nullptr;
+}
 }  // namespace
 
 void writeExport(ExportJob& job) {
@@ -746,13 +761,7 @@ void writeExport(ExportJob& job) {
     RowsSource source(job.rows, job.reportName, reportedPlan(job));
     if (!pdf.ok() || !writeReport(pdf.partPath(), source, why) || !wholeReport(pdf))
         return fail(job.pdfPath);
-    if (!writePlanPart(job, plan)) return fail(job.planPath);
-    if (!csv.place()) return fail(job.csvPath);
-    if (!pdf.place()) {
-        ::unlink(job.csvPath.c_str());
-        return fail(job.pdfPath);
-    }
-    if (!placePlan(job, plan)) return fail(job.planPath);
+    if (const std::string* failed = placeFiles(job, csv, pdf, plan)) return fail(*failed);
     job.result.ok = true;
 }
 
@@ -787,6 +796,18 @@ struct ExportSlices::State {
         job.error = "cannot write " + path;
         job.result.message = notWritten;
         stage = Stage::done;
+    }
+    /// Writes the report into its part file with `write` and checks it is whole; then the
+    /// files are put in place in the next step, or the export fails here.
+    template <class Write>
+    void savePdf(Write&& write) {
+        pdfFile = std::make_unique<PartFile>(job.pdfPath);
+        if (!pdfFile->ok() || !write(pdfFile->partPath()) || !wholeReport(*pdfFile)) {
+            fail(job.pdfPath);
+            return;
+        }
+        pages.reset();
+        stage = Stage::place;
     }
 };
 
@@ -834,15 +855,9 @@ bool ExportSlices::step() {
             }
             if (!s.pages->canvas()) {
                 // The module draws and writes the whole report in one go.
-                s.pdfFile = std::make_unique<PartFile>(s.job.pdfPath);
-                if (!s.pdfFile->ok() ||
-                    !s.pages->writeAll(s.pdfFile->partPath(), *s.source, s.why) ||
-                    !wholeReport(*s.pdfFile)) {
-                    s.fail(s.job.pdfPath);
-                    break;
-                }
-                s.pages.reset();
-                s.stage = Stage::place;
+                s.savePdf([&s](const std::string& part) {
+                    return s.pages->writeAll(part, *s.source, s.why);
+                });
                 break;
             }
             s.layout = std::make_unique<diaryReport::Pages>(*s.pages->canvas(), 0);
@@ -876,33 +891,13 @@ bool ExportSlices::step() {
             s.stage = Stage::save;
             break;
         case Stage::save:
-            s.pdfFile = std::make_unique<PartFile>(s.job.pdfPath);
-            if (!s.pdfFile->ok() || !s.pages->save(s.pdfFile->partPath(), s.why) ||
-                !wholeReport(*s.pdfFile)) {
-                s.fail(s.job.pdfPath);
-                break;
-            }
-            s.pages.reset();
             // The files are put in place, and handed over, in a frame of their own: saving
             // the report is the longest piece.
-            s.stage = Stage::place;
+            s.savePdf([&s](const std::string& part) { return s.pages->save(part, s.why); });
             break;
         case Stage::place:
-            if (!writePlanPart(s.job, s.planFile)) {
-                s.fail(s.job.planPath);
-                break;
-            }
-            if (!s.csvFile->place()) {
-                s.fail(s.job.csvPath);
-                break;
-            }
-            if (!s.pdfFile->place()) {
-                ::unlink(s.job.csvPath.c_str());
-                s.fail(s.job.pdfPath);
-                break;
-            }
-            if (!placePlan(s.job, s.planFile)) {
-                s.fail(s.job.planPath);
+            if (const std::string* failed = placeFiles(s.job, *s.csvFile, *s.pdfFile, s.planFile)) {
+                s.fail(*failed);
                 break;
             }
             s.job.result.ok = true;

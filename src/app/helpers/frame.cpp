@@ -33,6 +33,19 @@ ColorPair topicColors(int index) {
     return {c(t->sceneBackgroundColor), c(t->sceneForegroundColor)};
 }
 
+std::shared_ptr<display::Group> newFilledButton(display::Group* parent, const std::string& label,
+                                                float x, float y, float width, float height,
+                                                Color fill, float size, const std::string& image) {
+    auto g = display::newGroup(parent);
+    auto face = display::newImageRect(g.get(), image, width, height);
+    face->x = x;
+    face->y = y;
+    face->fill = fill;
+    auto word = display::newText(g.get(), label, x, y, roman, size, 0, display::Align::center);
+    word->fill = {1, 1, 1, 1};
+    return g;
+}
+
 std::shared_ptr<display::Rect> newShield(Engine& engine, display::Group* parent, float x, float y,
                                          float w, float h, Color fill,
                                          std::function<void()> onReleased) {

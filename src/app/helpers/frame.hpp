@@ -56,6 +56,13 @@ std::shared_ptr<engine::display::Rect> newShield(engine::Engine& engine,
                                                  float w, float h, Color fill,
                                                  std::function<void()> onReleased = {});
 
+/// The filled button most screens draw: `image` of `width` by `height` in `fill`, centred on
+/// (`x`, `y`), with `label` over it in white at `size`. Made in `parent`; the caller wires it
+/// (`Frame::addButton`, `Frame::addLink`).
+std::shared_ptr<engine::display::Group> newFilledButton(
+    engine::display::Group* parent, const std::string& label, float x, float y, float width,
+    float height, Color fill, float size, const std::string& image = "images/snake/btnLarge.png");
+
 /// The frame values of a screen.
 struct FrameDef {
     std::string title;

@@ -246,14 +246,8 @@ class Crisis : public scene::Scene {
     void buildPlanButton(float y) {
         float w = L_.cardWidth, h = L_.cardHeight;
         y = std::min(y, frame_->contentBottom() - h / 2 - 2);
-        auto button = display::newGroup(&frame_->content());
-        auto face = display::newImageRect(button.get(), "images/snake/btnLarge.png", w, h);
-        face->x = contentWidth / 2;
-        face->y = y;
-        face->fill = fg_;
-        auto word = display::newText(button.get(), "My Safety Plan", face->x, y, roman,
-                                     L_.cardTextSize, 0, display::Align::center);
-        word->fill = {1, 1, 1, 1};
+        auto button = newFilledButton(&frame_->content(), "My Safety Plan", contentWidth / 2, y, w,
+                                      h, fg_, L_.cardTextSize);
         frame_->addLink(button, safetyPlanKey, index_, "safetyPlan");
     }
 

@@ -127,14 +127,8 @@ class CrisisCard : public scene::Scene {
         // A card without a last page of its own shows the button at the top of the empty one.
         if (lastPageBottom_ == 0) lastPageBottom_ = frame_->contentTop() + 20;
         const float y = std::min(lastPageBottom_ + 20 + h / 2, L.dotsY - L.dotSize - h / 2 - 8);
-        plan_ = display::newGroup(&frame_->content());
-        auto face = display::newImageRect(plan_.get(), "images/snake/btnLarge.png", w, h);
-        face->x = contentWidth / 2;
-        face->y = y;
-        face->fill = fg_;
-        auto word = display::newText(plan_.get(), "My Safety Plan", face->x, y, roman,
-                                     L.planTextSize, 0, display::Align::center);
-        word->fill = {1, 1, 1, 1};
+        plan_ = newFilledButton(&frame_->content(), "My Safety Plan", contentWidth / 2, y, w, h,
+                                fg_, L.planTextSize);
         pager_->passSidewaysDrags(*plan_);
         frame_->addLink(plan_, safetyPlanKey, index, "safetyPlan");
     }

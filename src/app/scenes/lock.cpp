@@ -83,16 +83,9 @@ class Lock : public scene::Scene {
         frame_->addButton(
             forgot, [this] { askToErase(); }, "forgot");
 
-        auto help = display::newGroup(&g);
-        float helpY = frame_->contentBottom() - L.helpAboveBottom;
-        auto face = display::newImageRect(help.get(), "images/snake/btnLarge.png", L.helpWidth,
-                                          L.helpHeight);
-        face->x = contentWidth / 2;
-        face->y = helpY;
-        face->fill = topicColors(crisisTopic).text();
-        auto word = display::newText(help.get(), "Need help now?", face->x, helpY, roman,
-                                     L.helpSize, 0, display::Align::center);
-        word->fill = {1, 1, 1, 1};
+        auto help = newFilledButton(&g, "Need help now?", contentWidth / 2,
+                                    frame_->contentBottom() - L.helpAboveBottom, L.helpWidth,
+                                    L.helpHeight, topicColors(crisisTopic).text(), L.helpSize);
         frame_->addButton(
             help,
             [this] { openScreen(engine(), crisisKey, scene::Effect::slideLeft, crisisTopic); },

@@ -155,15 +155,7 @@ class SafetyPlan : public scene::Scene {
         if (w == 0) w = L_.buttonWidth;
         if (size == 0) size = L_.buttonText;
         auto [faceWidth, faceHeight] = faceSize(word, w, size);
-        auto g = display::newGroup(parent);
-        auto face =
-            display::newImageRect(g.get(), "images/snake/btnLarge.png", faceWidth, faceHeight);
-        face->x = x;
-        face->y = y;
-        face->fill = fg_;
-        auto label = display::newText(g.get(), word, x, y, roman, size, 0, display::Align::center);
-        label->fill = {1, 1, 1, 1};
-        return g;
+        return newFilledButton(parent, word, x, y, faceWidth, faceHeight, fg_, size);
     }
 
     void buildIntroduction() {
