@@ -57,6 +57,11 @@ struct CalendarRun : FreshDocs, shelltest::AppRun {
         engine().scenes.gotoScene("calendar", o);
         host->advance(100);
     }
+    /// Opens My Moods straight, as the diary's button does.
+    void openMoodTrends() {
+        engine().scenes.gotoScene("moodTrends");
+        host->advance(100);
+    }
 
     bool shows(const std::string& text) const { return !host->findText(text).empty(); }
     /// Taps the top-most shown text; false when none is shown.
