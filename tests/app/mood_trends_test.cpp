@@ -297,10 +297,7 @@ TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
     ASSERT_TRUE(run.tapId("export"));
     ASSERT_TRUE(run.tapId("exportReport"));
     // The files are written on their own thread: frames go on while it works.
-    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
-        run.host->advance(20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    run.waitForAlert();
     EXPECT_EQ(run.frontAlert(),
               "Exported | brivolen-diary-2026-03-14.csv\nbrivolen-diary-2026-03-14.pdf");
     EXPECT_TRUE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.csv"));
@@ -362,10 +359,7 @@ TEST(MoodTrendsScreen, WrittenFilesAreHandedOverAndARefusalFailsTheExport) {
         run.openMoodTrends();
         ASSERT_TRUE(run.tapId("export"));
         ASSERT_TRUE(run.tapId("exportReport"));
-        for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
-            run.host->advance(20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        run.waitForAlert();
         EXPECT_EQ(run.frontAlert(), c.alert);
         EXPECT_EQ(offered, (std::vector<std::string>{"brivolen-diary-2026-03-14.csv",
                                                      "brivolen-diary-2026-03-14.pdf"}));

@@ -33,10 +33,7 @@ std::shared_ptr<engine::native::TextField> nameField(CalendarRun& run) {
 // Presses Export on the card and waits for the export's answer.
 void exportNow(CalendarRun& run) {
     ASSERT_TRUE(run.tapId("exportReport"));
-    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
-        run.host->advance(20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    run.waitForAlert();
     EXPECT_EQ(run.frontAlert().rfind("Exported |", 0), 0u) << run.frontAlert();
     run.pressAlert("OK");
 }
