@@ -20,11 +20,7 @@ namespace display = engine::display;
 // The index a screen is opened with: the first topic whose screen it is (for a topic's help
 // screens, the first topic with a help menu), else 0.
 int indexFor(const std::string& key) {
-    const auto& topics = app::utilities::menuInfo();
-    const std::string owner = key.rfind("help.", 0) == 0 ? "help_menu" : key;
-    for (size_t i = 0; i < topics.size(); ++i)
-        if (app::screenKey(topics[i].sceneName) == owner) return static_cast<int>(i) + 1;
-    return 0;
+    return topicIndexOf(key.rfind("help.", 0) == 0 ? "help_menu" : key);
 }
 
 // The openings a screen is walked with: one, or for a body area each of the topic's areas.

@@ -4,7 +4,9 @@
 // and the reminder editor's tests.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/helpers/stores.hpp"
@@ -57,6 +59,11 @@ struct CalendarRun : FreshDocs, shelltest::AppRun {
         engine().scenes.gotoScene("calendar", o);
         host->advance(100);
     }
+    /// Opens My Moods straight, as the diary's button does.
+    void openMoodTrends() {
+        engine().scenes.gotoScene("moodTrends");
+        host->advance(100);
+    }
 
     bool shows(const std::string& text) const { return !host->findText(text).empty(); }
     /// Taps the top-most shown text; false when none is shown.
@@ -99,6 +106,14 @@ struct CalendarRun : FreshDocs, shelltest::AppRun {
         const auto& standing = host->engine().alerts.standing();
         if (standing.empty()) return "";
         return standing.back()->title + " | " + standing.back()->message;
+    }
+    /// Runs frames until an alert stands, for work the app does on its own thread (an export);
+    /// gives up after 1000 frames.
+    void waitForAlert() {
+        for (int i = 0; i < 1000 && frontAlert().empty(); ++i) {
+            host->advance(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     void pressAlert(const std::string& label) {
         engine().alerts.press(label);

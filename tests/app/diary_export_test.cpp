@@ -14,9 +14,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/diaryCommand.hpp"
 #include "app/helpers/diaryExport.hpp"
 #include "calendar_fixture.hpp"
+#include "diary_command.hpp"
 #include "sqlite_peek.hpp"
 
 using namespace calendartest;
@@ -178,34 +178,20 @@ TEST(DiaryExport, CommandLineImportsThenExportsTheSameFile) {
                        "\"🎉\nparty\",,,,,\r\n"
                        "reminder,2026-01-05,,,,,Call Mum,18:00,Weekly,2,2026-01-19\r\n";
     std::ofstream(in, std::ios::binary) << file;
-    auto command = [&](std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        return app::runDiaryCommand(
-            static_cast<int>(argv.size()), argv.data(), "", [](const std::string& dir) {
-                struct Platform {
-                    engine::core::VirtualClock clock;
-                    std::unique_ptr<engine::Engine> engine;
-                };
-                auto p = std::make_shared<Platform>();
-                auto profile = *engine::system::presetProfile("phone");
-                profile.documentsDir = dir;
-                p->engine = std::make_unique<engine::Engine>(p->clock, profile);
-                return std::shared_ptr<engine::Engine>(p, p->engine.get());
-            });
-    };
     std::string d = docs.path.string();
-    EXPECT_EQ(command({"brivolen", "--import", in.string(), "--docs", d}), 0);
-    EXPECT_EQ(command({"brivolen", "--export", out.string(), "--docs", d}), 0);
+    EXPECT_EQ(diarycommand::run({"brivolen", "--import", in.string(), "--docs", d}), 0);
+    EXPECT_EQ(diarycommand::run({"brivolen", "--export", out.string(), "--docs", d}), 0);
     EXPECT_EQ(readText(out), file);
     EXPECT_EQ(apptest::plain(docs.path / "calendarInfo.db3",
                              "SELECT COUNT(*) FROM info WHERE type = 'reminder'"),
               std::vector<std::string>{"3"});
 
     std::ofstream(in, std::ios::binary) << headerLine() << "mood,2026-13-01,sad,,,,,,,,\r\n";
-    EXPECT_EQ(command({"brivolen", "--import", in.string(), "--docs", d}), 1);
-    EXPECT_EQ(command({"brivolen", "--export", (docs.path / "x.txt").string(), "--docs", d}), 1);
-    EXPECT_EQ(command({"brivolen", "--import"}), 2);
+    EXPECT_EQ(diarycommand::run({"brivolen", "--import", in.string(), "--docs", d}), 1);
+    EXPECT_EQ(
+        diarycommand::run({"brivolen", "--export", (docs.path / "x.txt").string(), "--docs", d}),
+        1);
+    EXPECT_EQ(diarycommand::run({"brivolen", "--import"}), 2);
 }
 
 TEST(DiaryExport, AFieldIsQuotedWhenASpreadsheetWouldSplitOrTrimIt) {

@@ -227,16 +227,14 @@ TEST(MoodTrendsScreen, OpensFromTheDiaryAndTapsOpenTheCalendarThere) {
     EXPECT_EQ(run.monthCaption(), "18th February");
     EXPECT_EQ(run.yearCaption(), "2026");
 
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     ASSERT_EQ(run.engine().scenes.currentKey(), "moodTrends");
     ASSERT_TRUE(run.tap("12 Months"));
     ASSERT_TRUE(tapArea(run, "month11"));  // from April 2025: the 11th is February 2026
     ASSERT_EQ(run.engine().scenes.currentKey(), "calendar");
     EXPECT_EQ(run.monthCaption(), "February");
 
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     run.host->tap(30, run.host->engine().display.contentHeight - 20);  // Back
     run.host->advance(400);
     EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
@@ -246,9 +244,7 @@ TEST(MoodTrendsScreen, EmptyRangeShowsAxesAndLeadsToTheDiary) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::setTutorialShown();
     stores::insertMoodEntry(2025, 6, 1, stores::Mood::happy, "a", "b", "c");  // outside the 4 weeks
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     EXPECT_TRUE(run.shows("No moods recorded yet"));
     EXPECT_FALSE(run.shows("0 days recorded"));
     ASSERT_TRUE(run.tap("All Time"));
@@ -265,9 +261,7 @@ TEST(MoodTrendsScreen, TheChartNamesItsLevelsAndTheDatesEachRangeNeeds) {
     stores::setTutorialShown();
     stores::insertMoodEntry(2025, 11, 20, stores::Mood::soso, "a", "b", "c");
     stores::insertMoodEntry(2026, 3, 2, stores::Mood::happy, "a", "b", "c");
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     struct Case {
         const char* range;
         std::vector<std::string> shown, notShown;
@@ -287,9 +281,7 @@ TEST(MoodTrendsScreen, TheChartNamesItsLevelsAndTheDatesEachRangeNeeds) {
 
 TEST(MoodTrendsScreen, AnEmptyDiaryHasNothingToExport) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     EXPECT_TRUE(run.shows("No moods recorded yet"));
     ASSERT_TRUE(run.tapId("export"));
     run.host->advance(100);
@@ -301,16 +293,11 @@ TEST(MoodTrendsScreen, AnEmptyDiaryHasNothingToExport) {
 TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     ASSERT_TRUE(run.tapId("export"));
     ASSERT_TRUE(run.tapId("exportReport"));
     // The files are written on their own thread: frames go on while it works.
-    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
-        run.host->advance(20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    run.waitForAlert();
     EXPECT_EQ(run.frontAlert(),
               "Exported | brivolen-diary-2026-03-14.csv\nbrivolen-diary-2026-03-14.pdf");
     EXPECT_TRUE(std::filesystem::exists(run.docs.path / "brivolen-diary-2026-03-14.csv"));
@@ -330,7 +317,7 @@ TEST(MoodTrendsScreen, ExportWritesBothFilesOffTheLoopAndSaysSo) {
     };
     ASSERT_TRUE(run.tapId("export"));
     ASSERT_TRUE(run.tapId("exportReport"));
-    run.engine().scenes.gotoScene("wellbeing", o);
+    run.engine().scenes.gotoScene("wellbeing");
     run.host->advance(100);
     EXPECT_EQ(run.engine().scenes.currentKey(), "wellbeing");
     const bool leftWhileWriting =
@@ -369,15 +356,10 @@ TEST(MoodTrendsScreen, WrittenFilesAreHandedOverAndARefusalFailsTheExport) {
             offered.push_back(std::filesystem::path(path).filename().string());
             return !(c.refusePdf && path.ends_with(".pdf"));
         };
-        engine::scene::GotoOptions o;
-        run.engine().scenes.gotoScene("moodTrends", o);
-        run.host->advance(100);
+        run.openMoodTrends();
         ASSERT_TRUE(run.tapId("export"));
         ASSERT_TRUE(run.tapId("exportReport"));
-        for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
-            run.host->advance(20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        run.waitForAlert();
         EXPECT_EQ(run.frontAlert(), c.alert);
         EXPECT_EQ(offered, (std::vector<std::string>{"brivolen-diary-2026-03-14.csv",
                                                      "brivolen-diary-2026-03-14.pdf"}));
@@ -387,9 +369,7 @@ TEST(MoodTrendsScreen, WrittenFilesAreHandedOverAndARefusalFailsTheExport) {
 TEST(MoodTrendsScreen, ADiaryThatCannotBeReadIsNotShownAsEmpty) {
     CalendarRun run(2026, 3, 14, 10, 0);
     std::ofstream(run.docs.path / "calendarInfo.db3", std::ios::trunc) << "not a database";
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     EXPECT_TRUE(run.shows("The diary cannot be read just now"));
     EXPECT_FALSE(run.shows("No moods recorded yet"));
 }

@@ -33,10 +33,7 @@ std::shared_ptr<engine::native::TextField> nameField(CalendarRun& run) {
 // Presses Export on the card and waits for the export's answer.
 void exportNow(CalendarRun& run) {
     ASSERT_TRUE(run.tapId("exportReport"));
-    for (int i = 0; i < 1000 && run.frontAlert().empty(); ++i) {
-        run.host->advance(20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    run.waitForAlert();
     EXPECT_EQ(run.frontAlert().rfind("Exported |", 0), 0u) << run.frontAlert();
     run.pressAlert("OK");
 }
@@ -64,9 +61,7 @@ std::string exportAs(CalendarRun& run, const std::string& typed, bool toggle,
 TEST(ReportName, TypedNameIsOnTheTitlePageAndKeptOnlyWhenAsked) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     const bool havePdftotext = std::system("command -v pdftotext >/dev/null 2>&1") == 0;
 
     std::string before;
@@ -96,9 +91,7 @@ TEST(ReportName, TypedNameIsOnTheTitlePageAndKeptOnlyWhenAsked) {
 TEST(ReportName, CancelExportsNothingAndLeavesNothingOnScreen) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     ASSERT_TRUE(run.tapId("export"));
     ASSERT_TRUE(nameField(run));
     // The screen under the card cannot be pressed: Export again opens no second card.
@@ -113,7 +106,7 @@ TEST(ReportName, CancelExportsNothingAndLeavesNothingOnScreen) {
 
     // Leaving the screen with the card up takes it along.
     ASSERT_TRUE(run.tapId("export"));
-    run.engine().scenes.gotoScene("wellbeing", o);
+    run.engine().scenes.gotoScene("wellbeing");
     run.host->advance(600);
     EXPECT_FALSE(nameField(run));
 }
@@ -136,9 +129,7 @@ std::optional<sem::Node> planTickBox(CalendarRun& run) {
 // written either way. An empty diary with a plan exports too.
 TEST(ReportName, TheSafetyPlanIsInTheReportOnlyWhenTicked) {
     CalendarRun run(2026, 3, 14, 10, 0);
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     const bool havePdftotext = std::system("command -v pdftotext >/dev/null 2>&1") == 0;
     const fs::path pdf = run.docs.path / "brivolen-diary-2026-03-14.pdf";
     const fs::path planFile = run.docs.path / "brivolen-safety-plan-2026-03-14.csv";
@@ -188,9 +179,7 @@ TEST(ReportName, TheSafetyPlanIsInTheReportOnlyWhenTicked) {
 TEST(ReportName, TheCardIsAllAScreenReaderMeetsAndEscapeClosesIt) {
     CalendarRun run(2026, 3, 14, 10, 0);
     stores::insertMoodEntry(2026, 3, 10, stores::Mood::happy, "a", "b", "c");
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     ASSERT_TRUE(run.tapId("export"));
     run.host->advance(50);
     auto tree = sem::snapshot(run.engine());
@@ -215,9 +204,7 @@ TEST(ReportName, TheCardIsAllAScreenReaderMeetsAndEscapeClosesIt) {
 TEST(ReportName, TheKeyboardTicksThePlansBox) {
     CalendarRun run(2026, 3, 14, 10, 0);
     ASSERT_TRUE(stores::saveSafetyPlan({{4, "Aunt Jo", "07700 900456"}}));
-    engine::scene::GotoOptions o;
-    run.engine().scenes.gotoScene("moodTrends", o);
-    run.host->advance(100);
+    run.openMoodTrends();
     ASSERT_TRUE(run.tapId("export"));
     auto key = [&](engine::input::Key k) {
         run.engine().offerHostEvent(engine::input::KeyInput{k, false});

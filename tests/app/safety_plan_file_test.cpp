@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
-#include "app/diaryCommand.hpp"
 #include "app/helpers/diaryExport.hpp"
 #include "calendar_fixture.hpp"
+#include "diary_command.hpp"
 #include "pdf_text.hpp"
 
 using namespace calendartest;
@@ -56,20 +57,7 @@ const std::vector<stores::SafetyPlanRow> plan = {
 // `brivolen ARGS...` on a phone's platform in the folder it is given.
 int command(std::vector<std::string> args) {
     args.insert(args.begin(), "brivolen");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return app::runDiaryCommand(static_cast<int>(argv.size()), argv.data(), "",
-                                [](const std::string& dir) {
-                                    struct Platform {
-                                        engine::core::VirtualClock clock;
-                                        std::unique_ptr<engine::Engine> engine;
-                                    };
-                                    auto p = std::make_shared<Platform>();
-                                    auto profile = *engine::system::presetProfile("phone");
-                                    profile.documentsDir = dir;
-                                    p->engine = std::make_unique<engine::Engine>(p->clock, profile);
-                                    return std::shared_ptr<engine::Engine>(p, p->engine.get());
-                                });
+    return diarycommand::run(std::move(args));
 }
 
 }  // namespace

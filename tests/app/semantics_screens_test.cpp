@@ -23,13 +23,6 @@ namespace sem = engine::semantics;
 
 namespace {
 
-int indexFor(const std::string& key) {
-    const auto& topics = app::utilities::menuInfo();
-    for (size_t i = 0; i < topics.size(); ++i)
-        if (app::screenKey(topics[i].sceneName) == key) return static_cast<int>(i) + 1;
-    return 0;
-}
-
 bool pressable(const sem::Node& n) {
     return std::find(n.actions.begin(), n.actions.end(), sem::Action::press) != n.actions.end();
 }
@@ -97,8 +90,8 @@ TEST(ScreenSemantics, EveryControlOnEveryScreenHasARoleANameAndATargetToHit) {
             const std::string key = screen.key.str();
             SCOPED_TRACE(key);
             if (key != "home")
-                app::openNamedScreen(run.engine(), key, engine::scene::Effect::none, indexFor(key),
-                                     {}, 0);
+                app::openNamedScreen(run.engine(), key, engine::scene::Effect::none,
+                                     topicIndexOf(key), {}, 0);
             run.host->advance(3000);
             // The screens that open on something of their own (the splash, the tour) are read as
             // they open, and again once it is closed.

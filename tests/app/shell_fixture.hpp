@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/App.hpp"
+#include "app/helpers/navigation.hpp"
 #include "app/helpers/sideMenu.hpp"
 #include "app/helpers/utilities.hpp"
 #include "engine/core/Log.hpp"
@@ -27,6 +28,14 @@ inline engine::system::DateTime march14() {
     t.day = 14;
     t.hour = 10;
     return t;
+}
+
+/// The index a screen is opened with: the first topic of the menu whose screen it is, else 0.
+inline int topicIndexOf(const std::string& key) {
+    const auto& topics = app::utilities::menuInfo();
+    for (size_t i = 0; i < topics.size(); ++i)
+        if (app::screenKey(topics[i].sceneName) == key) return static_cast<int>(i) + 1;
+    return 0;
 }
 
 /// The app on the headless host: a preset device on a documents folder, the log and the screen

@@ -15,14 +15,6 @@ using namespace shelltest;
 
 namespace {
 
-// The index a screen is opened with: the first topic whose screen it is, else 0.
-int indexFor(const std::string& key) {
-    const auto& topics = app::utilities::menuInfo();
-    for (size_t i = 0; i < topics.size(); ++i)
-        if (app::screenKey(topics[i].sceneName) == key) return static_cast<int>(i) + 1;
-    return 0;
-}
-
 using engine::host::headless::alive;
 using engine::host::headless::Alive;
 using engine::host::headless::describe;
@@ -63,8 +55,8 @@ TEST(Smoke, EveryScreenOpensRunsAndLeavesNothingBehindOnEveryProfile) {
             const std::string key = screen.key.str();
             if (key == "home") continue;
             SCOPED_TRACE(key);
-            app::openNamedScreen(run.engine(), key, engine::scene::Effect::none, indexFor(key), {},
-                                 0);
+            app::openNamedScreen(run.engine(), key, engine::scene::Effect::none, topicIndexOf(key),
+                                 {}, 0);
             run.host->advance(3000);
             EXPECT_FALSE(run.host->dump().empty());
             // Back where the screen has one (an overlay such as the tour may hold it still),

@@ -24,6 +24,7 @@
 #include "engine/net/Http.hpp"
 #include "shell_fixture.hpp"
 #include "sqlite_peek.hpp"
+#include "support/loopback.hpp"
 
 namespace trusttest {
 
@@ -56,25 +57,10 @@ class FailingServer {
 /// handshake into the backlog, and nothing ever reads or writes.
 class SilentServer {
   public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentServer() { ::close(fd_); }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/tovik/"; }
+    std::string baseUrl() const { return socket_.url("/tovik/"); }
 
   private:
-    int fd_ = -1;
-    int port_ = 0;
+    testsupport::Listening socket_;
 };
 
 /// A loopback address where nothing listens: a port bound once to learn a free number, then

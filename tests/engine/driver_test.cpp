@@ -19,6 +19,7 @@
 #include "engine/core/Log.hpp"
 #include "engine/host/AppStart.hpp"
 #include "engine/net/Http.hpp"
+#include "support/loopback.hpp"
 #include "support/testSupport.hpp"
 
 using namespace engine;
@@ -225,19 +226,10 @@ namespace {
 class SlowServer {
   public:
     explicit SlowServer(int delayMs) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
         thread_ = std::thread([this, delayMs] {
-            pollfd p{fd_, POLLIN, 0};
+            pollfd p{socket_.fd(), POLLIN, 0};
             if (::poll(&p, 1, 5000) <= 0) return;
-            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            int client = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) return;
             char buf[2048];
             pollfd r{client, POLLIN, 0};
@@ -249,14 +241,11 @@ class SlowServer {
             ::close(client);
         });
     }
-    ~SlowServer() {
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    ~SlowServer() { thread_.join(); }
+    std::string url() const { return socket_.url(); }
 
   private:
-    int fd_ = -1, port_ = 0;
+    testsupport::Listening socket_{4};
     std::thread thread_;
 };
 

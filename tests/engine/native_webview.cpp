@@ -14,6 +14,7 @@
 #include "engine/host/headless/HeadlessHost.hpp"
 #include "engine/native/HtmlPage.hpp"
 #include "engine/native/WebView.hpp"
+#include "support/loopback.hpp"
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -25,33 +26,19 @@ namespace {
 class PageServer {
   public:
     PageServer(std::map<std::string, std::string> pages, int count) : pages_(std::move(pages)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
         thread_ = std::thread([this, count] {
             for (int i = 0; i < count; ++i) serveOne();
         });
     }
-    ~PageServer() {
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int port() const { return port_; }
+    ~PageServer() { thread_.join(); }
+    std::string url(const std::string& path) const { return socket_.url(path); }
+    int port() const { return socket_.port(); }
 
   private:
     void serveOne() {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{socket_.fd(), POLLIN, 0};
         if (::poll(&p, 1, 5000) <= 0) return;
-        int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int client = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
         std::string request;
         char buf[2048];
@@ -74,7 +61,7 @@ class PageServer {
         ::close(client);
     }
     std::map<std::string, std::string> pages_;
-    int fd_ = -1, port_ = 0;
+    testsupport::Listening socket_;
     std::thread thread_;
 };
 

@@ -18,6 +18,7 @@
 #include "engine/net/Http.hpp"
 #include "engine/net/PercentEncoding.hpp"
 #include "queue_wait.hpp"
+#include "support/loopback.hpp"
 
 using namespace std::chrono_literals;
 using engine::core::PostQueue;
@@ -28,32 +29,7 @@ using engine::net::Response;
 
 namespace {
 
-// A listening socket on an ephemeral port of 127.0.0.1; it never accepts, so a client that
-// connects waits for an answer that never comes.
-class Listening {
-  public:
-    Listening() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listening() { ::close(fd_); }
-    int fd() const { return fd_; }
-    int port() const { return port_; }
-    std::string url(const std::string& path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+using testsupport::Listening;
 
 // A port nobody listens on: bound once to learn a free number, then closed.
 int closedPort() {

@@ -2,11 +2,11 @@
 // and VoiceOver are handed) names and roles what the headless driver's `tree` lists, on home
 // and on the crisis screen; a press on a mirrored button opens its screen, the mood slider moves
 // through its element, and a saved mood's alert is an alert dialog that is also announced.
-import {describe, test, before, after} from 'node:test';
+import {describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {join} from 'node:path';
-import {launch, newPage, openApp, run, waitForEvent, events, repo} from './lib/browser.mjs';
+import {browserForSuite, openApp, run, waitForEvent, events, repo} from './lib/browser.mjs';
 
 const slow = {timeout: 120000};
 const now = '2026-03-10 09:00';
@@ -122,18 +122,10 @@ function activate(page, selector, name) {
 }
 
 describe('the screen reader in the browser', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const fresh = browserForSuite();
 
   test('Chromium reads home and the crisis screen as the headless tree lists them', slow, async (t) => {
-    const context = await browser.createBrowserContext();
-    t.after(() => context.close().catch(() => {}));
-    const page = await newPage(context, 'phone');
+    const {page} = await fresh(t, 'phone');
     await openApp(page, {now, clock: 'virtual'});
     await run(page, 'wait 1000');
 
@@ -153,9 +145,7 @@ describe('the screen reader in the browser', () => {
 
   test('keys reach the app once whether the page\'s focus is on the canvas or on an element', slow,
       async (t) => {
-        const context = await browser.createBrowserContext();
-        t.after(() => context.close().catch(() => {}));
-        const page = await newPage(context, 'phone');
+        const {page} = await fresh(t, 'phone');
         await openApp(page, {now, clock: 'virtual'});
         await run(page, 'wait 1000');
         await page.focus('#canvas');
@@ -187,9 +177,7 @@ describe('the screen reader in the browser', () => {
       });
 
   test('a saved mood\'s alert is an alert dialog, announced once', slow, async (t) => {
-    const context = await browser.createBrowserContext();
-    t.after(() => context.close().catch(() => {}));
-    const page = await newPage(context, 'phone');
+    const {page} = await fresh(t, 'phone');
     await openApp(page, {now, clock: 'virtual'});
     await run(page, 'goto wellbeing\nwait 1200\ntap #howtoClose\nwait 800');
 

@@ -2,10 +2,10 @@
 // a reminder's notification shows at its time, a track plays, a form reaches the back end, the
 // app starts with the network off, a helpline's number is handed to the browser, and the diary's
 // export is written between frames.
-import {describe, test, before, after} from 'node:test';
+import {describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {launch, newPage, openApp, appReady, run, dump, find, touch, waitForEvent,
+import {browserForSuite, openApp, appReady, run, dump, find, touch, waitForEvent,
   waitForScene, events, origin, backendDb, backendBin} from './lib/browser.mjs';
 
 // A browser start, the splash and a screen's motion take seconds in real time.
@@ -15,20 +15,9 @@ const settle = (ms) => new Promise((r) => setTimeout(r, ms));
 
 for (const viewport of ['phone', 'tablet']) {
   describe(`the web app on a ${viewport}`, () => {
-    let browser;
-    before(async () => {
-      browser = await launch();
-    });
-    after(async () => {
-      await browser?.close();
-    });
-
     // Each test in a browser context of its own: its own storage, service worker and permissions.
-    async function fresh(t) {
-      const context = await browser.createBrowserContext();
-      t.after(() => context.close().catch(() => {}));
-      return {context, page: await newPage(context, viewport)};
-    }
+    const inContext = browserForSuite();
+    const fresh = (t) => inContext(t, viewport);
 
     test('the diary is exported between frames, downloaded, and no part is left', slow,
         async (t) => {

@@ -1,8 +1,8 @@
 // The keyboard in the browser: Tab moves the app's focus from control to control, Enter presses
 // the focused one, and typing into a field still reaches the field, spaces included.
-import {describe, test, before, after} from 'node:test';
+import {describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {launch, newPage, openApp, run, waitForScene} from './lib/browser.mjs';
+import {browserForSuite, openApp, run, waitForScene} from './lib/browser.mjs';
 
 const slow = {timeout: 120000};
 
@@ -12,18 +12,10 @@ const focusedLine = async (page) =>
   (await settle(150), await run(page, 'tree')).split('\n').find((l) => / focused( |$)/.test(l)) ?? '';
 
 describe('the keyboard in the browser', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const fresh = browserForSuite();
 
   test('Tab reaches My Wellbeing, Enter opens it, and a field takes typed spaces', slow, async (t) => {
-    const context = await browser.createBrowserContext();
-    t.after(() => context.close().catch(() => {}));
-    const page = await newPage(context, 'phone');
+    const {page} = await fresh(t, 'phone');
     await openApp(page, {});
     await waitForScene(page, 'home');
     await page.focus('#canvas');

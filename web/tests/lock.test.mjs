@@ -1,26 +1,18 @@
 // The passcode lock in a real browser: set on the Privacy screen, it covers the app when the tab
 // is hidden and when the page is loaded again, and the keyboard types its digits.
-import {describe, test, before, after} from 'node:test';
+import {describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {launch, newPage, openApp, appReady, run, find, waitForEvent, waitForScene} from
+import {browserForSuite, newPage, openApp, appReady, run, find, waitForEvent, waitForScene} from
   './lib/browser.mjs';
 
 const slow = {timeout: 120000};
 
 describe('the passcode lock on a phone', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const fresh = browserForSuite();
 
   test('a hidden tab locks at once, a reload opens locked, and typed digits unlock', slow,
       async (t) => {
-        const context = await browser.createBrowserContext();
-        t.after(() => context.close().catch(() => {}));
-        const page = await newPage(context, 'phone');
+        const {context, page} = await fresh(t, 'phone');
         await openApp(page, {now: '2026-03-10 09:00'});
         await waitForScene(page, 'home');
         await run(page, 'goto privacy\nwait 300\ntap "Turn Passcode On"\nwait 200\n' +

@@ -1,8 +1,8 @@
 // The browser's reduce-motion setting: with it, a screen change fades in place instead of
 // sliding, and turning it off in the browser while the page is open brings the slide back.
-import {describe, test, before, after} from 'node:test';
+import {describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {launch, newPage, openApp, run, dump, parseDump} from './lib/browser.mjs';
+import {browserForSuite, openApp, run, dump, parseDump} from './lib/browser.mjs';
 
 const slow = {timeout: 120000};
 
@@ -21,19 +21,11 @@ async function titleDuringChange(page) {
 }
 
 describe('reduce motion in the browser', () => {
-  let browser;
-  before(async () => {
-    browser = await launch();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const fresh = browserForSuite();
 
   test('a screen change fades in place while the browser asks for less motion', slow,
       async (t) => {
-        const context = await browser.createBrowserContext();
-        t.after(() => context.close().catch(() => {}));
-        const page = await newPage(context, 'phone');
+        const {page} = await fresh(t, 'phone');
         await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
         await openApp(page, {clock: 'virtual', now: '2026-03-10 09:00'});
 

@@ -1,13 +1,13 @@
 // Home, the mood diary and the calendar drawn by the browser match the headless host's drawing
 // of the same state at the same pixel size. Both shots and a picture of their difference are
 // kept in build-web/shots/ to look at.
-import {describe, test, before, after} from 'node:test';
+import {describe, test, before} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {launch, newPage, openApp, run, viewports, repo, splashMs} from './lib/browser.mjs';
+import {browserForSuite, openApp, run, viewports, repo, splashMs} from './lib/browser.mjs';
 import {comparePng} from './lib/png.mjs';
 
 // A browser start, the splash and a screen's motion take seconds in real time.
@@ -43,20 +43,14 @@ function headlessShot(viewport, script, file) {
 
 for (const viewport of ['phone', 'tablet']) {
   describe(`shots on a ${viewport}`, () => {
-    let browser;
-    before(async () => {
+    before(() => {
       mkdirSync(shots, {recursive: true});
-      browser = await launch();
     });
-    after(async () => {
-      await browser?.close();
-    });
+    const fresh = browserForSuite();
 
     for (const [name, script] of Object.entries(states)) {
       test(`${name} draws as in the headless host`, slow, async (t) => {
-        const context = await browser.createBrowserContext();
-        t.after(() => context.close().catch(() => {}));
-        const page = await newPage(context, viewport);
+        const {page} = await fresh(t, viewport);
         await openApp(page, {now, clock: 'virtual', seed});
         await run(page, script);
         // The page's loading cover fades out in real time.

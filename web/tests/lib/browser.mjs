@@ -4,6 +4,7 @@ import {mkdtempSync, rmSync, existsSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {execFileSync} from 'node:child_process';
+import {before, after} from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 /// The address the back end serves the app at (web/test starts it), with a trailing slash.
@@ -107,6 +108,24 @@ export async function newPage(browser, viewport) {
     if (process.env.BRIVOLEN_WEB_VERBOSE) console.log(`[page] ${m.text()}`);
   });
   return page;
+}
+
+/// One browser for the tests of the suite this is called in, started before them and closed
+/// after; returns `fresh(t, viewport)`, which gives each test a page in a browser context of its
+/// own (its own storage, service worker and permissions), closed when the test ends.
+export function browserForSuite() {
+  let browser;
+  before(async () => {
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return async function fresh(t, viewport) {
+    const context = await browser.createBrowserContext();
+    t.after(() => context.close().catch(() => {}));
+    return {context, page: await newPage(context, viewport)};
+  };
 }
 
 /// Navigates (or reloads when `url` is omitted) and waits until home's first frame is drawn.
